@@ -1,0 +1,450 @@
+#include "common/QCommonUtils.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace MyQtCustom {
+
+namespace {
+
+// Written once by InitName before any thread starts, only read afterwards.
+QString organizationName;
+QString applicationName;
+
+// Stands in for an empty text so that every input yields a stable name.
+const char *const kEmptyTextStandIn = "https://velmorin.example";
+
+// A refusal is logged once per folder; the log handler itself asks for the
+// folder, so repeating the message on every line would flood the log.
+void reportRefusedFolder(const QString &path, const QString &reason)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    {
+        QMutexLocker locker(&mutex);
+        if (reported.contains(path))
+            return;
+        reported.insert(path);
+    }
+    qCritical("work folder %s refused: %s", qPrintable(path), qPrintable(reason));
+}
+
+// Makes sure `path` is a real folder of ours that only we can enter; creates
+// it (mode 0700) when missing. A symlink or a folder of another user is refused.
+bool ensurePrivateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(native.constData(), &info) != 0)
+            return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        reportRefusedFolder(path, "it is a symbolic link");
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        reportRefusedFolder(path, "it is not a folder");
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        reportRefusedFolder(path, "it belongs to another user");
+        return false;
+    }
+    if ((info.st_mode & 077) != 0)
+        ::chmod(native.constData(), 0700);
+    return true;
+}
+
+// Used for the rest of the process when the regular work folder is refused.
+QString fallbackWorkFolder()
+{
+    static QMutex mutex;
+    static QString folder;
+    QMutexLocker locker(&mutex);
+    if (folder.isEmpty()) {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/" + organizationName + "-" +
+                                               applicationName + "-XXXXXX");
+        if (::mkdtemp(pattern.data()))
+            folder = QFile::decodeName(pattern);
+    }
+    return folder;
+}
+
+// The work folder's root: the user's cache folder, the organisation and the
+// application, each level private to the user.
+QString workFolderRoot()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + "/.cache";
+    if (!QFileInfo::exists(base)) {
+        QDir().mkpath(base);
+        QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path = base;
+    for (const QString &level : {organizationName, applicationName}) {
+        if (level.isEmpty())
+            continue;
+        path += "/" + level;
+        if (!ensurePrivateFolder(path)) {
+            const QString fallback = fallbackWorkFolder();
+            return fallback.isEmpty() ? path : fallback;
+        }
+    }
+    return path;
+}
+
+QStringList visibleEntries(const QString &folder)
+{
+    // System makes broken symlinks, sockets and pipes visible too, so that a
+    // cleaned folder can really end up empty.
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                  QDir::Name | QDir::IgnoreCase);
+}
+
+bool isRealFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Copies a symbolic link as a link, keeping its target text unchanged.
+bool copyLink(const QString &source, const QString &target)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t length =
+        ::readlink(QFile::encodeName(source).constData(), buffer.data(), buffer.size() - 1);
+    if (length < 0)
+        return false;
+    buffer.truncate(int(length));
+    return ::symlink(buffer.constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+// Moves one file or link; across file systems a link is re-created and a
+// file copied (QFile::rename does that for files).
+void moveEntry(const QFileInfo &info, const QString &target)
+{
+    if (entryExists(target) && !QFileInfo(target).isDir() && !QFile::remove(target))
+        return;
+    if (info.isSymLink()) {
+        if (::rename(QFile::encodeName(info.filePath()).constData(),
+                     QFile::encodeName(target).constData()) == 0)
+            return;
+        if (copyLink(info.filePath(), target))
+            QFile::remove(info.filePath());
+        return;
+    }
+    QFile::rename(info.filePath(), target);
+}
+
+QString md5Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+bool matchesAnyPattern(const QString &name, const QStringList &extensions)
+{
+    for (const QString &extension : extensions) {
+        if (name.endsWith("." + extension))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QCommonUtils::QCommonUtils(QObject *parent) : QObject(parent) {}
+
+// ---- Names, folders and remembered paths ------------------------------------
+
+void QCommonUtils::InitName(const QString &organization, const QString &application)
+{
+    organizationName = organization;
+    applicationName = application;
+}
+
+QString QCommonUtils::OrganizationName()
+{
+    return organizationName;
+}
+
+QString QCommonUtils::ApplicationName()
+{
+    return applicationName;
+}
+
+QString QCommonUtils::GetMainTempFolder(const QString &sub)
+{
+    const QString root = workFolderRoot();
+    if (sub.isEmpty())
+        return root;
+    const QString path = root + "/" + sub;
+    if (!QFileInfo(path).isDir())
+        QDir().mkpath(path);
+    return path;
+}
+
+QString QCommonUtils::GetDocumentPath(const QString &sub)
+{
+    const QString home = QDir::homePath();
+    QString base = home + "/Documents/";
+    if (!QFileInfo(home + "/Documents").isDir()) {
+        if (QFileInfo(home + "/My Documents").isDir())
+            base = home + "/My Documents/";
+        else
+            QDir(home).mkdir("Documents");
+    }
+    QString path = base + organizationName;
+    if (!QFileInfo::exists(path))
+        QDir().mkdir(path);
+    path += "/" + applicationName;
+    if (!QFileInfo::exists(path))
+        QDir().mkdir(path);
+    if (!sub.isEmpty()) {
+        path += "/" + sub;
+        if (!QFileInfo::exists(path))
+            QDir().mkdir(path);
+    }
+    return path;
+}
+
+QString QCommonUtils::GetDefaultPath(const QString &key)
+{
+    const QSettings settings(organizationName, applicationName);
+    const QString stored = settings.value(key).toString();
+    return stored.isEmpty() ? GetDocumentPath(QString()) : stored;
+}
+
+void QCommonUtils::SetUserUsedPath(const QString &key, const QString &path)
+{
+    QSettings settings(organizationName, applicationName);
+    settings.setValue(key, path);
+}
+
+QString QCommonUtils::GetUserUsedPath(const QString &key)
+{
+    const QSettings settings(organizationName, applicationName);
+    return settings.value(key).toString();
+}
+
+QString QCommonUtils::GetUpdateTempFolder()
+{
+    return GetMainTempFolder("upgrade");
+}
+
+// ---- File kinds ----------------------------------------------------------------
+
+bool QCommonUtils::CheckfileIsVideo(const QString &path)
+{
+    static const QStringList extensions{"3g2", "3gp", "asf", "avi",  "dv",  "flv",  "m2ts",
+                                        "m4v", "mkv", "mod", "mov",  "mp4", "mpeg", "mpg",
+                                        "mts", "ra",  "rm",  "rmvb", "td",  "tod",  "trp",
+                                        "ts",  "vob", "wmv", "webm"};
+    return matchesAnyPattern(path.toLower(), extensions);
+}
+
+bool QCommonUtils::CheckfileIsMusic(const QString &path)
+{
+    static const QStringList extensions{"aac", "ac3", "aiff", "amr", "ape", "flac", "iff", "m4a",
+                                        "mka", "mp2", "mp3",  "ogg", "ra",  "wav",  "wma"};
+    return matchesAnyPattern(path.toLower(), extensions);
+}
+
+bool QCommonUtils::CheckfileIsSubtitle(const QString &path)
+{
+    return matchesAnyPattern(path, {"vtt", "srt"});
+}
+
+bool QCommonUtils::CheckfileIsImage(const QString &path)
+{
+    return matchesAnyPattern(path, {"png", "jpg", "jpeg", "bmp"});
+}
+
+// ---- Whole files -------------------------------------------------------------
+
+QString QCommonUtils::ReadAllFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QByteArray data = file.readAll();
+    const int nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    return QString::fromUtf8(data);
+}
+
+bool QCommonUtils::WriteAllToFile(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const int nul = text.indexOf(QChar(0));
+    const QByteArray data = (nul >= 0 ? text.left(nul) : text).toUtf8();
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool QCommonUtils::CheckisEmailAddress(const QString &text)
+{
+    static const QRegularExpression pattern(R"(\A(?:\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,4}\b)\z)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+bool QCommonUtils::CheckisPhoneNumber(const QString &text)
+{
+    static const QRegularExpression pattern(
+        R"(\A1([358][0-9]|4[579]|66|7[0135678]|9[89])[0-9]{8}\z)");
+    return pattern.match(text).hasMatch();
+}
+
+bool QCommonUtils::CheckFolderhadWritePermission(const QString &folder)
+{
+    QString path = folder;
+    if (path.endsWith("/"))
+        path.chop(1);
+    if (!QFileInfo(path).isDir())
+        return false;
+    QTemporaryFile probe(path + "/permission.txt");
+    if (!probe.open())
+        return false;
+    probe.write("Test");
+    probe.close();
+    return true; // the probe file is removed with `probe`
+}
+
+// ---- Folder trees --------------------------------------------------------------
+
+void QCommonUtils::Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
+                                    bool includeSubfolders)
+{
+    static const QRegularExpression digestFolder("/([a-fA-F0-9]{32})");
+    if (folder.length() < 3)
+        return;
+    if (onlyDigestNamed && !digestFolder.match(folder).hasMatch())
+        return;
+    const QFileInfo folderInfo(folder);
+    if (!isRealFolder(folderInfo))
+        return;
+    for (const QString &name : visibleEntries(folder)) {
+        const QFileInfo entry(folder + "/" + name);
+        if (isRealFolder(entry)) {
+            if (includeSubfolders)
+                Cleanfolderfiles(entry.filePath(), onlyDigestNamed, true);
+        } else {
+            QFile::remove(entry.filePath()); // a symlink goes, its target stays
+        }
+    }
+    QDir().rmdir(folder);
+}
+
+bool QCommonUtils::RenameFolder(const QString &source, const QString &target)
+{
+    QString destination = target;
+    if (destination.endsWith("/"))
+        destination.chop(1);
+    if (!isRealFolder(QFileInfo(source)))
+        return false;
+    if (!QFileInfo(destination).isDir())
+        QDir().mkpath(destination);
+    for (const QString &name : visibleEntries(source)) {
+        const QFileInfo entry(source + "/" + name);
+        if (isRealFolder(entry))
+            RenameFolder(entry.filePath(), destination + "/" + name);
+        else
+            moveEntry(entry, destination + "/" + name);
+    }
+    QDir().rmdir(source);
+    return true;
+}
+
+bool QCommonUtils::CopyFolder(const QString &source, const QString &target)
+{
+    QString destination = target;
+    if (destination.endsWith("/"))
+        destination.chop(1);
+    if (!isRealFolder(QFileInfo(source)))
+        return false;
+    if (!QFileInfo(destination).isDir())
+        QDir().mkpath(destination);
+    for (const QString &name : visibleEntries(source)) {
+        const QFileInfo entry(source + "/" + name);
+        const QString copy = destination + "/" + name;
+        if (isRealFolder(entry))
+            CopyFolder(entry.filePath(), copy);
+        else if (entryExists(copy))
+            continue; // an existing entry is kept, and never written through
+        else if (entry.isSymLink())
+            copyLink(entry.filePath(), copy);
+        else
+            QFile::copy(entry.filePath(), copy);
+    }
+    return true;
+}
+
+// ---- Digests -------------------------------------------------------------------
+
+QString QCommonUtils::GetStringMD5(const QString &text)
+{
+    QString input = text.isEmpty() ? QString::fromLatin1(kEmptyTextStandIn) : text;
+    const int nul = input.indexOf(QChar(0));
+    if (nul >= 0)
+        input.truncate(nul);
+    return md5Hex(input.toUtf8()).toUpper();
+}
+
+QString QCommonUtils::CalculateFileMD5(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex()).toUpper();
+}
+
+QString QCommonUtils::CalculateFileMD5_Fast(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = file.size();
+    QByteArray samples = file.read(1024);
+    if (size >= 4098 && file.seek(size / 2))
+        samples += file.read(1024);
+    if (size >= 2049 && file.seek(size - 1024))
+        samples += file.read(1024);
+    return md5Hex(samples);
+}
+
+} // namespace MyQtCustom

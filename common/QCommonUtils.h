@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QTime>
+#include <QtGlobal>
+
+class QApplication;
+class QMessageLogContext;
+class QWidget;
+
+namespace MyQtCustom {
+
+// Static helpers that every subsystem calls: names and folders, remembered
+// paths, files and digests, time/size/version texts, the log file, start-up
+// settings, desktop hand-over and small text utilities. Nothing is instantiated.
+class QCommonUtils : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QCommonUtils(QObject *parent = nullptr);
+
+    // ---- Names, folders and remembered paths --------------------------------
+    static void InitName(const QString &organization, const QString &application);
+    static QString OrganizationName();
+    static QString ApplicationName();
+    // The private work folder (0700, under the user's cache folder) plus `sub`.
+    static QString GetMainTempFolder(const QString &sub);
+    static QString GetDocumentPath(const QString &sub);
+    static QString GetDefaultPath(const QString &key);
+    static void SetUserUsedPath(const QString &key, const QString &path);
+    static QString GetUserUsedPath(const QString &key);
+    static QString GetUpdateTempFolder();
+
+    // ---- File kinds, files, folders and digests -----------------------------
+    static bool CheckfileIsVideo(const QString &path);
+    static bool CheckfileIsMusic(const QString &path);
+    static bool CheckfileIsSubtitle(const QString &path);
+    static bool CheckfileIsImage(const QString &path);
+    static QString ReadAllFromFile(const QString &path);
+    // Writes through a temporary file renamed into place; false when it failed.
+    static bool WriteAllToFile(const QString &path, const QString &text);
+    static bool CheckisEmailAddress(const QString &text);
+    static bool CheckisPhoneNumber(const QString &text);
+    static bool CheckFolderhadWritePermission(const QString &folder);
+    // Symbolic links are removed, moved or copied as links; never followed.
+    static void Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
+                                 bool includeSubfolders);
+    static bool RenameFolder(const QString &source, const QString &target);
+    static bool CopyFolder(const QString &source, const QString &target);
+    static QString GetStringMD5(const QString &text);
+    static QString CalculateFileMD5(const QString &path);
+    static QString CalculateFileMD5_Fast(const QString &path);
+
+    // ---- Time, size, speed and version texts (microseconds) -----------------
+    static QString TimetoString(qint64 time);
+    static QString TimetoString2(qint64 time);
+    static QString TimetoString3(qint64 time);
+    static int Timetohour(qint64 time);
+    static int Timetominute(qint64 time);
+    static int Timetosecond(qint64 time);
+    static qint64 QTimetominsecond(const QTime &time);
+    static qint64 StringToTime(const QString &text);
+    static int StringToSecond(const QString &text);
+    static QString GetFileSizeString(qint64 bytes);
+    static QString GetDisksizeString(qint64 bytes);
+    static qint64 convertSpeedStringtoInt(const QString &text);
+    static QString convertSpeedInttoString(qint64 bytesPerSecond);
+    // Comparable across texts of one to three parts: 10 bits per part.
+    static int VersionToInt(const QString &version);
+
+    // ---- Log file ------------------------------------------------------------
+    static void MyInstallMessageHandler();
+    static void ResetDebugLogs(const QString &organization, const QString &application);
+    static QString LogFilePath();
+    static void Exportlogs();
+    static bool CheckCurrentProgramisRunning();
+
+    // ---- Start-up and interface environment ---------------------------------
+    static void CheckApplicationRunningPath(QApplication &application);
+    static void SetLocaleLangUTF8();
+    static float GetScaleDxy(QWidget *widget);
+    static QRect GetDesktopRect(QWidget *widget);
+    static void setFontFamily(const QString &language);
+    static void moveDialogToCenter(QWidget *dialog, QWidget *parent);
+    static void UISleep(int milliseconds);
+    static bool IntervalTime(int milliseconds);
+    // Starts `program` (a path, not split at blanks) detached.
+    static bool Run_ExecuteFile(const QString &program);
+
+    // ---- Desktop integration -------------------------------------------------
+    static void QDesktopServices_OpenFolder(const QString &path);
+    static void QDesktopServices_PlayFile(const QString &file);
+    static bool CheckDesktopShortcut(const QString &name);
+    static void CreateDesktopShortcut(const QString &, const QString &, const QString &, bool);
+    static void CreateStartMenuShortcut(const QString &, const QString &, const QString &,
+                                        const QString &, bool);
+    static bool ModifyShortcutArguments(const QString &, const QString &);
+    static QString GetShortcutArguments(const QString &);
+    static bool CheckProcessIsRunning(const QString &);
+
+    // ---- Strings, codecs and the machine ---------------------------------------
+    static QString TrimSubStr(const QString &text, const QString &start, const QString &end,
+                              int from, int *endPos);
+    static void RemoveSubStr(QString &text, const QString &start, const QString &end, int from);
+    static QString removeSymbol(const QString &text);
+    static QString AppendURL(const QString &base, const QString &path);
+    static QString GBK2UTF8(const QString &text);
+    static QString UTF82GBK(const QString &text);
+    static QString Data2HexString(const QString &text);
+    static QString HexString2Data(const QString &hex);
+    static char croLeft(unsigned char value, int count);
+    static unsigned char croRight(unsigned char value, int count);
+    static void shutdownComputer();
+    static void restartComputer();
+    static bool SetSystemNotSleepState(bool keepAwake);
+};
+
+// The process-wide Qt message handler: echoes on standard output and appends
+// to the log file.
+void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+} // namespace MyQtCustom

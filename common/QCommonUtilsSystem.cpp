@@ -1,0 +1,257 @@
+// The log file hooks, start-up and interface environment, and the desktop
+// hand-over of QCommonUtils.
+#include "common/QCommonUtils.h"
+
+#include "common/GlobalUserData.h"
+#include "common/LogFile.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTextCodec>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace MyQtCustom {
+
+// ---- Log file --------------------------------------------------------------------
+
+void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(context);
+    // Set while this thread is inside the handler: a message raised from in
+    // here (a Qt warning about a file, say) is only echoed, never written,
+    // so the handler cannot wait on its own lock.
+    static thread_local bool inside = false;
+
+    if (message.startsWith(QLatin1String("libpng warning:"), Qt::CaseInsensitive))
+        return;
+    const QByteArray echo = message.toUtf8();
+    std::fwrite(echo.constData(), 1, size_t(echo.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (inside)
+        return;
+    inside = true;
+    LogFile::append(QCommonUtils::LogFilePath(), message);
+    inside = false;
+}
+
+QString QCommonUtils::LogFilePath()
+{
+    return GetMainTempFolder(QString()) + "/logs.log";
+}
+
+void QCommonUtils::MyInstallMessageHandler()
+{
+    qInstallMessageHandler(MyLogMessageHandler);
+}
+
+void QCommonUtils::ResetDebugLogs(const QString &organization, const QString &application)
+{
+    InitName(organization, application);
+    const QString dayFormat = QStringLiteral("MM-dd-yyyy");
+    const QDate today = QDate::currentDate();
+    {
+        QSettings settings(organization, application);
+        const QDate lastReset =
+            QDate::fromString(settings.value("Reset_DebugLogs").toString(), dayFormat);
+        if (lastReset != today) {
+            settings.setValue("Reset_DebugLogs", today.toString(dayFormat));
+            LogFile::remove(LogFilePath());
+        }
+    }
+    qDebug().noquote() << QString(5, '\n') + QString(93, '-') + "\n";
+    qDebug().noquote() << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ddd");
+    qDebug().noquote() << QString(45, '-') + "Logs start" + QString(45, '-') + "\n";
+}
+
+void QCommonUtils::Exportlogs()
+{
+    const QString proposed = QDir::homePath() + "/Desktop/" + OrganizationName() + "-" +
+                             ApplicationName() + "-" +
+                             QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
+    QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save Logfile"), proposed,
+                                                  QObject::tr("Logfile (*.log)"));
+    if (chosen.isEmpty())
+        return;
+    chosen.replace('\\', '/');
+    const QString log = LogFilePath();
+    if (QFileInfo::exists(log))
+        QFile::copy(log, chosen);
+}
+
+bool QCommonUtils::CheckCurrentProgramisRunning()
+{
+    return false; // several instances may run side by side
+}
+
+// ---- Start-up and interface environment ------------------------------------------
+
+void QCommonUtils::CheckApplicationRunningPath(QApplication &application)
+{
+    Q_UNUSED(application);
+    // Qt's own plug-in folders stay (they hold the SQLite driver and the image
+    // readers); bundled plug-in folders are searched first when they exist.
+    const QString bundle =
+        QFileInfo(QCoreApplication::applicationDirPath() + "/../..").absoluteFilePath();
+    for (const char *folder : {"/PlugIns", "/plugins", "/Frameworks"}) {
+        const QString path = QDir::cleanPath(bundle + folder);
+        if (QFileInfo(path).isDir())
+            QCoreApplication::addLibraryPath(path);
+    }
+}
+
+void QCommonUtils::SetLocaleLangUTF8()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+float QCommonUtils::GetScaleDxy(QWidget *widget)
+{
+    // High-DPI scaling is switched on by main before the application exists;
+    // Qt refuses the attribute afterwards.
+    Q_UNUSED(widget);
+    return 1.0f;
+}
+
+QRect QCommonUtils::GetDesktopRect(QWidget *widget)
+{
+    QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1920, 1080);
+    return screen->geometry();
+}
+
+void QCommonUtils::setFontFamily(const QString &language)
+{
+    const int id = QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
+                                                     "/font/Lato-Regular.ttf");
+    if (id >= 0) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            QApplication::setFont(QFont(families.first(), 10));
+    }
+    if (language.toUpper() != "ZH")
+        return;
+    // "Noto Sans CJK SC" stands in where "Microsoft YaHei" is not installed.
+    const QStringList installed = QFontDatabase().families();
+    for (const char *wanted : {"microsoft yahei", "noto sans cjk sc"}) {
+        for (const QString &family : installed) {
+            if (family.toLower() == QLatin1String(wanted)) {
+                QApplication::setFont(QFont(family));
+                return;
+            }
+        }
+    }
+}
+
+void QCommonUtils::moveDialogToCenter(QWidget *dialog, QWidget *parent)
+{
+    if (!dialog)
+        return;
+    if (parent) {
+        dialog->move((parent->width() - dialog->width()) / 2,
+                     (parent->height() - dialog->height()) / 2);
+        return;
+    }
+    QRect reference;
+    GlobalUserData *global = GlobalUserData::getInstance();
+    if (global && global->mainWindow()) {
+        reference = global->mainWindow()->geometry();
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        reference = QRect(QPoint(0, 0), screen->virtualSize());
+    }
+    const int x = reference.x() + (reference.width() - dialog->width()) / 2;
+    const int y = reference.y() + (reference.height() - dialog->height()) / 2;
+    dialog->move(qMax(0, x), qMax(0, y));
+}
+
+void QCommonUtils::UISleep(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool QCommonUtils::IntervalTime(int milliseconds)
+{
+    // A monotonic clock, so that a change of the wall clock cannot stall it.
+    static QElapsedTimer clock;
+    static qint64 stamp = -1;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    if (stamp < 0)
+        stamp = now;
+    if (now - stamp < milliseconds)
+        return true;
+    stamp = now;
+    return false;
+}
+
+bool QCommonUtils::Run_ExecuteFile(const QString &program)
+{
+    return QProcess::startDetached(program, QStringList());
+}
+
+// ---- Desktop integration ----------------------------------------------------------
+
+void QCommonUtils::QDesktopServices_OpenFolder(const QString &path)
+{
+    QString folder = path;
+    folder.replace('\\', '/');
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void QCommonUtils::QDesktopServices_PlayFile(const QString &file)
+{
+    QString path = file;
+    path.replace('\\', '/');
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+bool QCommonUtils::CheckDesktopShortcut(const QString &name)
+{
+    const QString shortcut = name.isEmpty() ? ApplicationName() : name;
+    return QFileInfo::exists(QDir::homePath() + "/Desktop/" + shortcut + ".lnk");
+}
+
+void QCommonUtils::CreateDesktopShortcut(const QString &, const QString &, const QString &, bool) {}
+
+void QCommonUtils::CreateStartMenuShortcut(const QString &, const QString &, const QString &,
+                                           const QString &, bool)
+{}
+
+bool QCommonUtils::ModifyShortcutArguments(const QString &, const QString &)
+{
+    return false;
+}
+
+QString QCommonUtils::GetShortcutArguments(const QString &)
+{
+    return QString();
+}
+
+bool QCommonUtils::CheckProcessIsRunning(const QString &)
+{
+    return false;
+}
+
+} // namespace MyQtCustom

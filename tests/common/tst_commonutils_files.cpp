@@ -1,0 +1,357 @@
+#include "common/QCommonUtils.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString md5(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray pattern(int size, char salt = 0)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + salt) & 0xFF);
+    return data;
+}
+
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+} // namespace
+
+// File kinds, whole files, folder trees and digests.
+class tst_CommonUtilsFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_scratch;
+
+    QString path(const QString &relative) const { return m_scratch.filePath(relative); }
+
+private slots:
+    void fileKinds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<bool>("subtitle");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("upper-case MKV path")
+            << "/home/u/My Films/A.MKV" << true << false << false << false;
+        QTest::newRow("dot and extension only") << ".mp4" << true << false << false << false;
+        QTest::newRow("ra is both") << "song.ra" << true << true << false << false;
+        QTest::newRow("rmvb") << "x.rmvb" << true << false << false << false;
+        QTest::newRow("webm") << "x.webm" << true << false << false << false;
+        QTest::newRow("flac") << "x.FLAC" << false << true << false << false;
+        QTest::newRow("srt") << "/a/b.srt" << false << false << true << false;
+        QTest::newRow("upper-case SRT") << "b.SRT" << false << false << false << false;
+        QTest::newRow("vtt") << "b.vtt" << false << false << true << false;
+        QTest::newRow("jpeg") << "p.jpeg" << false << false << false << true;
+        QTest::newRow("upper-case PNG") << "p.PNG" << false << false << false << false;
+        QTest::newRow("no dot") << "mp4" << false << false << false << false;
+        QTest::newRow("extension inside") << "a.mp4.txt" << false << false << false << false;
+        QTest::newRow("mp4a is not mp4") << "a.mp4a" << false << false << false << false;
+    }
+
+    void fileKinds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, video);
+        QFETCH(bool, music);
+        QFETCH(bool, subtitle);
+        QFETCH(bool, image);
+        QCOMPARE(QCommonUtils::CheckfileIsVideo(name), video);
+        QCOMPARE(QCommonUtils::CheckfileIsMusic(name), music);
+        QCOMPARE(QCommonUtils::CheckfileIsSubtitle(name), subtitle);
+        QCOMPARE(QCommonUtils::CheckfileIsImage(name), image);
+    }
+
+    void everyListedExtension()
+    {
+        const QStringList video{"3g2", "3gp", "asf", "avi",  "dv",  "flv", "m2ts", "m4v", "mkv",
+                                "mod", "mov", "mp4", "mpeg", "mpg", "mts", "ra",   "rm",  "rmvb",
+                                "td",  "tod", "trp", "ts",   "vob", "wmv", "webm"};
+        const QStringList music{"aac", "ac3", "aiff", "amr", "ape", "flac", "iff", "m4a",
+                                "mka", "mp2", "mp3",  "ogg", "ra",  "wav",  "wma"};
+        for (const QString &extension : video)
+            QVERIFY2(QCommonUtils::CheckfileIsVideo("f." + extension.toUpper()),
+                     qPrintable(extension));
+        for (const QString &extension : music)
+            QVERIFY2(QCommonUtils::CheckfileIsMusic("f." + extension), qPrintable(extension));
+        QVERIFY(!QCommonUtils::CheckfileIsMusic("f.mp4"));
+        QVERIFY(!QCommonUtils::CheckfileIsVideo("f.mp3"));
+    }
+
+    void readAndWriteWholeFiles()
+    {
+        const QString file = path("text/whole.txt");
+        QDir().mkpath(QFileInfo(file).path());
+        const QString text = QString::fromUtf8("line one\nzweite Zeile – 字幕\n");
+        QVERIFY(QCommonUtils::WriteAllToFile(file, text));
+        QCOMPARE(QCommonUtils::ReadAllFromFile(file), text);
+
+        QVERIFY(QCommonUtils::WriteAllToFile(file, QString("short") + QChar(0) + "cut"));
+        QCOMPARE(readFile(file), QByteArray("short"));
+
+        writeFile(file, QByteArray("a\r\nb\0c", 7));
+        QCOMPARE(QCommonUtils::ReadAllFromFile(file), QString("a\nb"));
+
+        QCOMPARE(QCommonUtils::ReadAllFromFile(path("text/missing.txt")), QString());
+        QVERIFY(!QCommonUtils::WriteAllToFile(path("no/such/folder/x.txt"), "x"));
+        QVERIFY(!QFileInfo::exists(path("no/such/folder/x.txt")));
+    }
+
+    void addressChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("email");
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("lower-case address") << "ann.lee+subs@mail.example.io" << true << false;
+        QTest::newRow("upper-case address") << "ANN@EXAMPLE.COM" << true << false;
+        QTest::newRow("five-letter label") << "ann@example.store" << false << false;
+        QTest::newRow("no at") << "ann.example.com" << false << false;
+        QTest::newRow("trailing text") << "ann@example.com and more" << false << false;
+        QTest::newRow("mobile 138") << "13812345678" << false << true;
+        QTest::newRow("mobile 199") << "19912345678" << false << true;
+        QTest::newRow("starts 12") << "12812345678" << false << false;
+        QTest::newRow("ten digits") << "1381234567" << false << false;
+        QTest::newRow("twelve digits") << "138123456789" << false << false;
+    }
+
+    void addressChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, email);
+        QFETCH(bool, phone);
+        QCOMPARE(QCommonUtils::CheckisEmailAddress(text), email);
+        QCOMPARE(QCommonUtils::CheckisPhoneNumber(text), phone);
+    }
+
+    void writePermission()
+    {
+        const QString folder = path("writable");
+        QDir().mkpath(folder);
+        QVERIFY(QCommonUtils::CheckFolderhadWritePermission(folder));
+        QVERIFY(QCommonUtils::CheckFolderhadWritePermission(folder + "/"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+        QVERIFY(!QCommonUtils::CheckFolderhadWritePermission(path("absent")));
+        writeFile(path("plain.txt"), "x");
+        QVERIFY(!QCommonUtils::CheckFolderhadWritePermission(path("plain.txt")));
+        if (::geteuid() != 0) { // root writes anywhere
+            const QString locked = path("locked");
+            QDir().mkpath(locked);
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+            QVERIFY(!QCommonUtils::CheckFolderhadWritePermission(locked));
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+
+    void cleanDigestFolder()
+    {
+        const QString parent = path("project");
+        const QString digest = parent + "/0123456789abcdefABCDEF0123456789_thumb";
+        writeFile(digest + "/1.jpg", "x");
+        writeFile(digest + "/sub/2.jpg", "x");
+        writeFile(parent + "/keep.txt", "x");
+
+        QCommonUtils::Cleanfolderfiles(parent, true, true); // no digest in the path
+        QVERIFY(QFileInfo::exists(digest + "/1.jpg"));
+        QVERIFY(QFileInfo::exists(parent + "/keep.txt"));
+
+        QCommonUtils::Cleanfolderfiles(digest, true, true);
+        QVERIFY(!QFileInfo::exists(digest));
+        QVERIFY(QFileInfo::exists(parent + "/keep.txt"));
+
+        QCommonUtils::Cleanfolderfiles("/a", false, true); // too short: nothing happens
+    }
+
+    void cleanKeepsSubfoldersAndHiddenFiles()
+    {
+        const QString folder = path("clean-flat");
+        writeFile(folder + "/a.txt", "x");
+        writeFile(folder + "/sub/b.txt", "x");
+        QCommonUtils::Cleanfolderfiles(folder, false, false);
+        QVERIFY(!QFileInfo::exists(folder + "/a.txt"));
+        QVERIFY(QFileInfo::exists(folder + "/sub/b.txt"));
+
+        const QString hidden = path("clean-hidden");
+        writeFile(hidden + "/.keep", "x");
+        writeFile(hidden + "/gone.txt", "x");
+        QCommonUtils::Cleanfolderfiles(hidden, false, true);
+        QVERIFY(QFileInfo::exists(hidden + "/.keep"));
+        QVERIFY(!QFileInfo::exists(hidden + "/gone.txt"));
+    }
+
+    void cleanNeverFollowsLinks()
+    {
+        const QString outside = path("precious");
+        writeFile(outside + "/data.txt", "keep me");
+        writeFile(path("precious.txt"), "keep me too");
+        const QString folder = path("links/00000000000000000000000000000000");
+        QDir().mkpath(folder);
+        QVERIFY(QFile::link(outside, folder + "/dirlink"));
+        QVERIFY(QFile::link(path("precious.txt"), folder + "/filelink"));
+        QVERIFY(QFile::link(path("nowhere"), folder + "/broken"));
+
+        QCommonUtils::Cleanfolderfiles(folder, true, true);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(readFile(outside + "/data.txt"), QByteArray("keep me"));
+        QCOMPARE(readFile(path("precious.txt")), QByteArray("keep me too"));
+
+        // A cleaned folder that is itself a link is left alone.
+        const QString linkedFolder = path("links/11111111111111111111111111111111");
+        QVERIFY(QFile::link(outside, linkedFolder));
+        QCommonUtils::Cleanfolderfiles(linkedFolder, true, true);
+        QCOMPARE(readFile(outside + "/data.txt"), QByteArray("keep me"));
+    }
+
+    void renameFolderReplacesAndMoves()
+    {
+        const QString source = path("move-src");
+        const QString target = path("move-dst");
+        writeFile(source + "/a.txt", "new a");
+        writeFile(source + "/deep/b.txt", "new b");
+        writeFile(source + "/.hidden", "h");
+        writeFile(target + "/a.txt", "old a");
+        writeFile(path("outside.txt"), "outside");
+        QVERIFY(QFile::link(path("outside.txt"), source + "/link"));
+
+        QVERIFY(QCommonUtils::RenameFolder(source, target + "/"));
+        QCOMPARE(readFile(target + "/a.txt"), QByteArray("new a"));
+        QCOMPARE(readFile(target + "/deep/b.txt"), QByteArray("new b"));
+        QVERIFY(isLink(target + "/link"));
+        QCOMPARE(readFile(path("outside.txt")), QByteArray("outside"));
+        QVERIFY(!QFileInfo::exists(target + "/.hidden"));
+        // The hidden file stays, and so does its folder.
+        QVERIFY(QFileInfo::exists(source + "/.hidden"));
+        QVERIFY(!QFileInfo::exists(source + "/deep"));
+
+        QVERIFY(!QCommonUtils::RenameFolder(path("no-such-folder"), target));
+    }
+
+    void copyFolderKeepsExisting()
+    {
+        const QString source = path("copy-src");
+        const QString target = path("copy-dst");
+        writeFile(source + "/a.txt", "new a");
+        writeFile(source + "/deep/b.txt", "new b");
+        writeFile(target + "/a.txt", "old a");
+        writeFile(path("secret.txt"), "secret");
+        QVERIFY(QFile::link(path("secret.txt"), source + "/link"));
+        // A dangling link in the target must not be written through.
+        QVERIFY(QFile::link(path("written-through.txt"), target + "/deep-file.txt"));
+        writeFile(source + "/deep-file.txt", "payload");
+
+        QVERIFY(QCommonUtils::CopyFolder(source, target));
+        QCOMPARE(readFile(target + "/a.txt"), QByteArray("old a"));
+        QCOMPARE(readFile(target + "/deep/b.txt"), QByteArray("new b"));
+        QVERIFY(isLink(target + "/link"));
+        QCOMPARE(QFileInfo(target + "/link").symLinkTarget(), path("secret.txt"));
+        QVERIFY(!QFileInfo::exists(path("written-through.txt")));
+        QVERIFY(QFileInfo::exists(source + "/a.txt"));
+        QVERIFY(!QCommonUtils::CopyFolder(path("no-such-folder"), target));
+    }
+
+    void stringDigest()
+    {
+        QCOMPARE(QCommonUtils::GetStringMD5("abc"), md5("abc").toUpper());
+        QCOMPARE(QCommonUtils::GetStringMD5("abc"), QString("900150983CD24FB0D6963F7D28E17F72"));
+        const QString chinese = QString::fromUtf8("/home/u/视频.mp4");
+        QCOMPARE(QCommonUtils::GetStringMD5(chinese), md5(chinese.toUtf8()).toUpper());
+        // An empty text names something stable, not the digest of zero bytes.
+        const QString empty = QCommonUtils::GetStringMD5(QString());
+        QCOMPARE(empty.size(), 32);
+        QVERIFY(empty != md5(QByteArray()).toUpper());
+        QCOMPARE(QCommonUtils::GetStringMD5(""), empty);
+        QCOMPARE(QCommonUtils::GetStringMD5(QString("ab") + QChar(0) + "zz"),
+                 QCommonUtils::GetStringMD5("ab"));
+    }
+
+    void fileDigest()
+    {
+        const QByteArray data = pattern(3 * 1024 * 1024 + 17);
+        writeFile(path("big.bin"), data);
+        QCOMPARE(QCommonUtils::CalculateFileMD5(path("big.bin")), md5(data).toUpper());
+        writeFile(path("empty.bin"), QByteArray());
+        QCOMPARE(QCommonUtils::CalculateFileMD5(path("empty.bin")), md5(QByteArray()).toUpper());
+        QCOMPARE(QCommonUtils::CalculateFileMD5(path("missing.bin")), QString());
+        QCOMPARE(QCommonUtils::CalculateFileMD5_Fast(path("missing.bin")), QString());
+    }
+
+    void fastDigestSamples_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("middle");
+        QTest::addColumn<bool>("tail");
+        QTest::newRow("100") << 100 << false << false;
+        QTest::newRow("1024") << 1024 << false << false;
+        QTest::newRow("2048") << 2048 << false << false;
+        QTest::newRow("2049") << 2049 << false << true;
+        QTest::newRow("4097") << 4097 << false << true;
+        QTest::newRow("4098") << 4098 << true << true;
+        QTest::newRow("1 MiB + 3") << 1048579 << true << true;
+    }
+
+    void fastDigestSamples()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, middle);
+        QFETCH(bool, tail);
+        const QByteArray data = pattern(size);
+        QByteArray samples = data.left(1024);
+        if (middle)
+            samples += data.mid(size / 2, 1024);
+        if (tail)
+            samples += data.right(1024);
+        const QString file = path(QString("fast-%1.bin").arg(size));
+        writeFile(file, data);
+        const QString digest = QCommonUtils::CalculateFileMD5_Fast(file);
+        QCOMPARE(digest, md5(samples));
+        QCOMPARE(digest, digest.toLower());
+    }
+
+    void fastDigestIgnoresUnsampledBytes()
+    {
+        QByteArray first = pattern(2000);
+        QByteArray second = first;
+        second[1500] = char(second[1500] ^ 0x55);
+        writeFile(path("same-a.bin"), first);
+        writeFile(path("same-b.bin"), second);
+        QCOMPARE(QCommonUtils::CalculateFileMD5_Fast(path("same-a.bin")),
+                 QCommonUtils::CalculateFileMD5_Fast(path("same-b.bin")));
+        QVERIFY(QCommonUtils::CalculateFileMD5(path("same-a.bin")) !=
+                QCommonUtils::CalculateFileMD5(path("same-b.bin")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CommonUtilsFiles)
+#include "tst_commonutils_files.moc"

@@ -1,0 +1,147 @@
+#include "common/QCommonUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+QString cacheHome()
+{
+    return qEnvironmentVariable("XDG_CACHE_HOME");
+}
+
+} // namespace
+
+// Names, the private work folder, the documents folder and remembered paths.
+class tst_CommonUtilsFolders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QCommonUtils::InitName("Velmorin", "Halcrest");
+        m_home = qEnvironmentVariable("HOME");
+    }
+
+    void cleanup() { qputenv("HOME", m_home.toLocal8Bit()); }
+
+    void workFolderIsPrivate()
+    {
+        const QString root = cacheHome() + "/Velmorin/Halcrest";
+        QCOMPARE(QCommonUtils::GetMainTempFolder(QString()), root);
+        QVERIFY(QFileInfo(root).isDir());
+        QCOMPARE(modeOf(cacheHome() + "/Velmorin"), 0700);
+        QCOMPARE(modeOf(root), 0700);
+        QCOMPARE(QCommonUtils::GetMainTempFolder("temp"), root + "/temp");
+        QVERIFY(QFileInfo(root + "/temp").isDir());
+        QCOMPARE(QCommonUtils::GetUpdateTempFolder(), QCommonUtils::GetMainTempFolder("upgrade"));
+        QVERIFY(QFileInfo(root + "/upgrade").isDir());
+    }
+
+    void workFolderTightensLooseModes()
+    {
+        const QString root = QCommonUtils::GetMainTempFolder(QString());
+        QFile::setPermissions(root, QFileDevice::Permissions(0x7755));
+        QCOMPARE(QCommonUtils::GetMainTempFolder(QString()), root);
+        QCOMPARE(modeOf(root), 0700);
+    }
+
+    void workFolderSubfolderOfTwoLevels()
+    {
+        const QString path = QCommonUtils::GetMainTempFolder("job/one");
+        QVERIFY(path.endsWith("/Velmorin/Halcrest/job/one"));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void workFolderRefusesALink()
+    {
+        QCommonUtils::InitName("LinkedOrg", "Halcrest");
+        const QString elsewhere = QDir::tempPath() + "/attacker";
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, cacheHome() + "/LinkedOrg"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("LinkedOrg refused: .*link"));
+        const QString path = QCommonUtils::GetMainTempFolder("temp");
+        QVERIFY2(!path.startsWith(cacheHome() + "/LinkedOrg"), qPrintable(path));
+        QVERIFY(!QFileInfo::exists(elsewhere + "/Halcrest"));
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(modeOf(QFileInfo(path).path()), 0700);
+        // The fallback stays the same for the rest of the process.
+        QCOMPARE(QCommonUtils::GetMainTempFolder("temp"), path);
+    }
+
+    void documentsFolder()
+    {
+        const QString home = QDir::homePath();
+        QCOMPARE(QCommonUtils::GetDocumentPath(QString()), home + "/Documents/Velmorin/Halcrest");
+        QVERIFY(QFileInfo(home + "/Documents/Velmorin/Halcrest").isDir());
+        QCOMPARE(QCommonUtils::GetDocumentPath("run"), home + "/Documents/Velmorin/Halcrest/run");
+        QVERIFY(QFileInfo(home + "/Documents/Velmorin/Halcrest/run").isDir());
+
+        // Two levels: returned, but not created (one level at a time).
+        const QString twoLevels = QCommonUtils::GetDocumentPath("a/b");
+        QCOMPARE(twoLevels, home + "/Documents/Velmorin/Halcrest/a/b");
+        QVERIFY(!QFileInfo::exists(home + "/Documents/Velmorin/Halcrest/a"));
+    }
+
+    void documentsFolderChoice()
+    {
+        const QString myDocumentsHome = qEnvironmentVariable("TMPDIR") + "/home-my-documents";
+        QDir().mkpath(myDocumentsHome + "/My Documents");
+        qputenv("HOME", myDocumentsHome.toLocal8Bit());
+        QCOMPARE(QCommonUtils::GetDocumentPath(QString()),
+                 myDocumentsHome + "/My Documents/Velmorin/Halcrest");
+        QVERIFY(!QFileInfo::exists(myDocumentsHome + "/Documents"));
+
+        const QString bareHome = qEnvironmentVariable("TMPDIR") + "/home-bare";
+        QDir().mkpath(bareHome);
+        qputenv("HOME", bareHome.toLocal8Bit());
+        QCOMPARE(QCommonUtils::GetDocumentPath(QString()),
+                 bareHome + "/Documents/Velmorin/Halcrest");
+        QVERIFY(QFileInfo(bareHome + "/Documents").isDir());
+    }
+
+    void rememberedPaths()
+    {
+        const QString documents = QCommonUtils::GetDocumentPath(QString());
+        QCOMPARE(QCommonUtils::GetDefaultPath("lastexportfolder"), documents);
+        QCOMPARE(QCommonUtils::GetUserUsedPath("lastexportfolder"), QString());
+
+        const QString chosen = QDir::tempPath() + "/chosen folder";
+        QDir().mkpath(chosen);
+        QCommonUtils::SetUserUsedPath("lastexportfolder", chosen);
+        QCOMPARE(QCommonUtils::GetDefaultPath("lastexportfolder"), chosen);
+        QCOMPARE(QCommonUtils::GetUserUsedPath("lastexportfolder"), chosen);
+        QDir(chosen).removeRecursively();
+        QCOMPARE(QCommonUtils::GetDefaultPath("lastexportfolder"), chosen);
+
+        // Stored as a plain string in the user's native store.
+        const QString store = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf";
+        QVERIFY(QFileInfo::exists(store));
+        QSettings settings(store, QSettings::IniFormat);
+        QCOMPARE(settings.value("lastexportfolder").toString(), chosen);
+    }
+
+private:
+    QString m_home;
+};
+
+QTEST_GUILESS_MAIN(tst_CommonUtilsFolders)
+#include "tst_commonutils_folders.moc"
