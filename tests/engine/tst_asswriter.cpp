@@ -2,6 +2,7 @@
 #include "engine/CLibAssConvert.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/CVideoItemInterface.h"
 
 #include <QtTest>
 
@@ -192,6 +193,43 @@ private slots:
         QCOMPARE(QString::fromStdString(m_holder->ExporttoAssText()), expected);
     }
 
+    // The script's resolution is the timeline's output frame, taken from the
+    // main media item's picture.
+    void playResolutionFollowsMainMedia_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("videoStream");
+        QTest::addColumn<QString>("resolution");
+        QTest::newRow("720p") << 1280 << 720 << 1 << "PlayResX: 1280\nPlayResY: 720\n";
+        QTest::newRow("portrait") << 1080 << 1920 << 1 << "PlayResX: 1080\nPlayResY: 1920\n";
+        QTest::newRow("width below 2") << 1 << 720 << 1 << "PlayResX: 1920\nPlayResY: 720\n";
+        QTest::newRow("sound only") << 1280 << 720 << 0 << "PlayResX: 1920\nPlayResY: 1080\n";
+    }
+
+    void playResolutionFollowsMainMedia()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, videoStream);
+        QFETCH(QString, resolution);
+        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+        CItemlistInterface *videoList = manager->addTimeLine();
+        MyUtilsDecoder::VACoderINFO info;
+        info.Duration = 10000000;
+        info.bVideoStream = videoStream;
+        info.Width = width;
+        info.Height = height;
+        QVERIFY(videoList->AddVideoItem("/nonexistent/clip.mp4", &info, 0));
+        addItem("Hello", 0, 1000000);
+        const QString script = QString::fromStdString(m_holder->ExporttoAssText());
+        manager->setMainVideoItem(nullptr);
+        videoList->ClearAllItem(true);
+        manager->deleteTimeLine(videoList);
+        QVERIFY2(script.contains("WrapStyle: 0\n" + resolution + "Timer: 100.0000\n"),
+                 qPrintable(script));
+    }
+
     void textSlotsWithoutRecords()
     {
         m_holder->setAssParams(0, nullptr, nullptr);
@@ -218,6 +256,18 @@ private slots:
         QCOMPARE(QString::fromStdString(holder->convertTestAssString()), expected);
         m_style.Fontsize = -1;
         QVERIFY(holder->convertTestV4StyletoAssString().find(",Arial,25,") != std::string::npos);
+    }
+
+    void fillsRectanglesBytewise()
+    {
+        auto *holder = static_cast<CLibAssConvert *>(m_holder);
+        QByteArray buffer(6 * 4 * 4, '\0');
+        holder->bend32bpp(reinterpret_cast<uint8_t *>(buffer.data()), 6 * 4, 1, 2, 3, 1,
+                          0x11223344u);
+        QByteArray expected(6 * 4 * 4, '\0');
+        for (int x = 1; x <= 3; ++x)
+            expected.replace((2 * 6 + x) * 4, 4, QByteArray("\x11\x22\x33\x44", 4));
+        QCOMPARE(buffer, expected);
     }
 
 private:

@@ -597,6 +597,22 @@ private slots:
         QVERIFY(drawer.item->CacheImage.isNull());
     }
 
+    void olderBuilderWrapsInsideTheMargins()
+    {
+        m_style.MarginL = 40;
+        m_style.MarginR = 60;
+        m_style.MarginV = 30;
+        Drawer drawer(640, 360);
+        drawer.item->text = "several words that need more than one line of this frame";
+        QVERIFY(drawer.item->ProcessTextToCacheImage(nullptr));
+        const QRect area(40, 30, 640 - 100, 360 - 60);
+        QVERIFY(area.contains(drawer.item->CacheRect));
+        const int ls = QFontMetrics(QFont("Arial", 36)).lineSpacing();
+        QVERIFY(drawer.item->CacheRect.height() >= 2 * ls);
+        QCOMPARE(drawer.item->CacheRect.bottom(), 360 - 30 - 1);
+        QVERIFY(!drawer.item->CacheImage.isNull());
+    }
+
     void sampleImage()
     {
         m_style.MarginV = 10;
