@@ -47,17 +47,15 @@ void CSubTitleDecoration::drawFrontImages(QImage &frame, const ScriptInfo &info,
         return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     };
     const int mode = info.FrontHORMode;
+    const QImage left = (mode == 0 || mode == 2) ? scaledFor(info.FrontImageL) : QImage();
+    const QImage right = (mode == 1 || mode == 2) ? scaledFor(info.FrontImageR) : QImage();
+    if (left.isNull() && right.isNull())
+        return;
     QPainter painter(&frame);
-    if (mode == 0 || mode == 2) {
-        const QImage left = scaledFor(info.FrontImageL);
-        if (!left.isNull())
-            painter.drawImage(x - h / 8 - left.width() - info.FrontHORSpec, y + h / 4, left);
-    }
-    if (mode == 1 || mode == 2) {
-        const QImage right = scaledFor(info.FrontImageR);
-        if (!right.isNull())
-            painter.drawImage(x + w - h / 4 + info.FrontHORSpec, y + h / 4, right);
-    }
+    if (!left.isNull())
+        painter.drawImage(x - h / 8 - left.width() - info.FrontHORSpec, y + h / 4, left);
+    if (!right.isNull())
+        painter.drawImage(x + w - h / 4 + info.FrontHORSpec, y + h / 4, right);
 }
 
 } // namespace VESDKManager
