@@ -132,7 +132,6 @@ public:
     // place of "name.ext", each by one atomic rename.
     static void ChangeRenameUpdateNewNameFile();
     static void ChangeRenameUpdateNewNameFile(const QString &folder);
-
 };
 
 // The process-wide Qt message handler: echoes on standard output and appends
