@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QtGlobal>
 
@@ -116,6 +117,21 @@ public:
     static void shutdownComputer();
     static void restartComputer();
     static bool SetSystemNotSleepState(bool keepAwake);
+
+    // ---- Helper-program deployment ---------------------------------------------
+    static void CopyFFmpeg(const QString &sourceFolder, const QString &destinationFolder);
+    static void DeleteFFmpeg(const QString &folder);
+    static bool SafeCopySingleEntryptionFile(const QString &source, const QString &destination);
+    static bool CheckFileisExecutable(const QString &path);
+    static void CopyQt4Env(const QString &sourceFolder, const QString &destinationFolder);
+    static void CopyQt5Env(const QString &sourceFolder, const QString &destinationFolder);
+    static bool ExecuteAsAdmin(const QString &program, const QStringList &arguments);
+
+    // ---- Update file hand-over ---------------------------------------------------
+    // Puts "name-new.ext" files of the application folder (or `folder`) in
+    // place of "name.ext", each by one atomic rename.
+    static void ChangeRenameUpdateNewNameFile();
+    static void ChangeRenameUpdateNewNameFile(const QString &folder);
 };
 
 // The process-wide Qt message handler: echoes on standard output and appends
