@@ -17,6 +17,11 @@ QString sourceDir()
     return qEnvironmentVariable("HALCREST_SOURCE_DIR");
 }
 
+QString fakeHelperPath()
+{
+    return qEnvironmentVariable("HALCREST_FAKEHELPER");
+}
+
 int runProgram(const QString &program, const QStringList &arguments, QString *output,
                int timeoutMs)
 {

@@ -12,6 +12,10 @@ QString appDir();
 // The source tree's root, for fixtures kept under tests/.
 QString sourceDir();
 
+// The tests' fake helper program (see tests/support/fakehelper/fakehelper.cpp
+// for the behaviours it can be told to show).
+QString fakeHelperPath();
+
 // Runs a program to the end and returns its exit code (-1 when it could not
 // start or timed out). Standard output and error land in `output`.
 int runProgram(const QString &program, const QStringList &arguments,

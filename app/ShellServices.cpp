@@ -1,0 +1,86 @@
+#include "app/ShellServices.h"
+
+#include "common/GlobalUserData.h"
+#include "common/QCommonUtils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+QString g_AppDirPath;
+QWidget *g_DialogParent = nullptr;
+float g_ScaleDxy = 1.0f;
+bool g_UseX86EdgeTTS = false;
+
+namespace {
+
+bool isRunnable(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// First runnable file among `candidates` (relative to the application folder),
+// else `systemName` looked up on PATH when given.
+QString findProgram(const QStringList &candidates, const QString &systemName)
+{
+    for (const QString &relative : candidates) {
+        const QString path = g_AppDirPath + "/" + relative;
+        if (isRunnable(path))
+            return path;
+    }
+    if (!systemName.isEmpty()) {
+        const QString path = QStandardPaths::findExecutable(systemName);
+        if (!path.isEmpty())
+            return path;
+    }
+    qWarning() << "program not found:" << candidates.join(", ")
+               << (systemName.isEmpty() ? QString() : "or " + systemName + " on PATH");
+    return QString();
+}
+
+} // namespace
+
+QString GetFFmpegExePath()
+{
+    return findProgram({"ffmpeg"}, "ffmpeg");
+}
+
+QString GetEdgeTTSExePath()
+{
+    if (g_UseX86EdgeTTS)
+        return findProgram({"data/edgetts_x86", "edgetts_x86"}, QString());
+    return findProgram({"data/edgetts", "edgetts"}, QString());
+}
+
+QString GetAria2cExePath()
+{
+    return findProgram({"data/aria2c", "aria2c"}, "aria2c");
+}
+
+QString Get7zExePath()
+{
+    return findProgram({"data/7z", "7z"}, "7z");
+}
+
+QString GetCacheTempFolder()
+{
+    QSettings settings(MyQtCustom::QCommonUtils::OrganizationName(),
+                       MyQtCustom::QCommonUtils::ApplicationName());
+    QString folder = settings.value("CacheTempFolder").toString();
+    folder.replace('\\', '/');
+    if (folder.length() < 3 || !QFileInfo(folder).isDir()) {
+        folder = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+        settings.setValue("CacheTempFolder", folder);
+        return folder;
+    }
+    return QDir(folder).absolutePath();
+}
+
+bool IsUILanguageZH()
+{
+    const GlobalUserData *data = GlobalUserData::getInstance();
+    return data && data->language().toUpper() == "ZH";
+}

@@ -1,0 +1,174 @@
+#include "common/GlobalUserData.h"
+#include "common/LogFile.h"
+#include "common/QCommonUtils.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QSettings>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using MyQtCustom::LogFile;
+using MyQtCustom::QCommonUtils;
+
+class LogFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void messagesBecomeLinesOfAPrivateFile();
+    void libpngWarningsAreSkipped();
+    void fullFileStartsAfresh();
+    void dailyReset_data();
+    void dailyReset();
+    void manyThreadsWriteWholeLines();
+    void applicationObjectRecordsItself();
+
+private:
+    static QByteArray logText();
+};
+
+void LogFileTest::initTestCase()
+{
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    QCommonUtils::MyInstallMessageHandler();
+}
+
+void LogFileTest::init()
+{
+    LogFile::remove(QCommonUtils::LogFilePath());
+}
+
+void LogFileTest::cleanupTestCase()
+{
+    qInstallMessageHandler(nullptr);
+}
+
+QByteArray LogFileTest::logText()
+{
+    QFile file(QCommonUtils::LogFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void LogFileTest::messagesBecomeLinesOfAPrivateFile()
+{
+    qDebug().noquote() << "first line";
+    qWarning().noquote() << "second line";
+    QCOMPARE(logText(), QByteArray("first line\r\nsecond line\r\n"));
+
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(QCommonUtils::LogFilePath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+}
+
+void LogFileTest::libpngWarningsAreSkipped()
+{
+    qWarning().noquote() << "libpng warning: iCCP: known incorrect sRGB profile";
+    qDebug().noquote() << "kept";
+    QCOMPARE(logText(), QByteArray("kept\r\n"));
+}
+
+void LogFileTest::fullFileStartsAfresh()
+{
+    const QString path = QCommonUtils::LogFilePath();
+    QVERIFY(LogFile::append(path, QString(LogFile::kSizeLimit - 3, 'x')));
+    QCOMPARE(QFileInfo(path).size(), LogFile::kSizeLimit - 1);
+
+    // Still under the limit: appended.
+    QVERIFY(LogFile::append(path, "a"));
+    QCOMPARE(QFileInfo(path).size(), LogFile::kSizeLimit + 2);
+    // At the limit: the old content goes before the line is written.
+    QVERIFY(LogFile::append(path, "fresh"));
+    QCOMPARE(logText(), QByteArray("fresh\r\n"));
+}
+
+void LogFileTest::dailyReset_data()
+{
+    QTest::addColumn<int>("daysSinceReset");
+    QTest::addColumn<bool>("oldLinesKept");
+    QTest::newRow("first start today") << 1 << false;
+    QTest::newRow("never reset") << -1 << false;
+    QTest::newRow("second start today") << 0 << true;
+}
+
+void LogFileTest::dailyReset()
+{
+    QFETCH(int, daysSinceReset);
+    QFETCH(bool, oldLinesKept);
+    QSettings settings("Velmorin", "Halcrest");
+    if (daysSinceReset < 0)
+        settings.remove("Reset_DebugLogs");
+    else
+        settings.setValue("Reset_DebugLogs",
+                          QDate::currentDate().addDays(-daysSinceReset).toString("MM-dd-yyyy"));
+    settings.sync();
+    qDebug().noquote() << "yesterday's line";
+
+    QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
+
+    const QByteArray text = logText();
+    QCOMPARE(text.contains("yesterday's line"), oldLinesKept);
+    QVERIFY(text.contains("Logs start"));
+    QCOMPARE(QSettings("Velmorin", "Halcrest").value("Reset_DebugLogs").toString(),
+             QDate::currentDate().toString("MM-dd-yyyy"));
+}
+
+void LogFileTest::manyThreadsWriteWholeLines()
+{
+    constexpr int threads = 8;
+    constexpr int linesEach = 300;
+    QList<QThread *> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers << QThread::create([t] {
+            for (int i = 0; i < linesEach; ++i)
+                qDebug().noquote() << QString("thread %1 line %2 %3").arg(t).arg(i).arg(
+                                          QString(40, QChar('a' + t)));
+        });
+        workers.last()->start();
+    }
+    for (QThread *worker : workers) {
+        QVERIFY(worker->wait(60000));
+        delete worker;
+    }
+
+    const QList<QByteArray> lines = logText().split('\n');
+    QCOMPARE(lines.size(), threads * linesEach + 1); // the text ends with a line end
+    QRegularExpression whole("^thread (\\d) line \\d+ ([a-h])\\2{39}\r$");
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        const auto match = whole.match(QString::fromUtf8(lines[i]));
+        QVERIFY2(match.hasMatch(), lines[i].constData());
+        QCOMPARE(match.captured(2).at(0).unicode() - 'a', match.captured(1).toInt());
+    }
+}
+
+void LogFileTest::applicationObjectRecordsItself()
+{
+    QSettings("Velmorin", "Halcrest").setValue("Lang", "FR");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
+    GlobalUserData *data = GlobalUserData::getInstance();
+    QVERIFY(data);
+    QCOMPARE(data->language(), QString("FR"));
+    QCOMPARE(data->productCode(), QString("HC"));
+
+    const QSettings settings("Velmorin", "Halcrest");
+    QCOMPARE(settings.value("CurrentVersion").toString(), QString("1.0.41"));
+    QCOMPARE(settings.value("ExecuteFilename").toString(),
+             QCoreApplication::applicationFilePath());
+
+    // A second creation changes nothing.
+    GlobalUserData::createInstace(nullptr, "Other", "Name", "XX", "9.9");
+    QCOMPARE(GlobalUserData::getInstance(), data);
+    QCOMPARE(data->organizationName(), QString("Velmorin"));
+
+    data->setLanguage("ZH");
+    QCOMPARE(QSettings("Velmorin", "Halcrest").value("Lang").toString(), QString("ZH"));
+}
+
+QTEST_GUILESS_MAIN(LogFileTest)
+#include "tst_logfile.moc"

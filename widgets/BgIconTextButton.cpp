@@ -1,0 +1,183 @@
+#include "widgets/BgIconTextButton.h"
+
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/PictureBrush.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace MyQtCustom {
+
+namespace {
+enum Look { Normal = 0, Light = 1, Clicked = 2, Disabled = 3, Checked = 4 };
+enum Picture { NormalPicture = 0, LightPicture = 1, DisabledPicture = 2, CheckedPicture = 3 };
+} // namespace
+
+BgIconTextButton::BgIconTextButton(QWidget *parent) : QWidget(parent)
+{
+    qRegisterMetaType<MyQtCustom::BgIconTextButton *>("MyQtCustom::BgIconTextButton*");
+    m_background = new QWidget(this);
+    m_icon = new QWidget(this);
+    m_text = new QLabel(this);
+}
+
+void BgIconTextButton::setSkinConfig(const QString &section, int fontPx, int weight, int radius,
+                                     int borderWidth, bool left, bool top, bool right, bool bottom)
+{
+    SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
+    for (int state = 0; state < 5; ++state) {
+        m_bgSheets[state] = skin->GetButtonSheet(0, section, state, fontPx, weight, radius,
+                                                 borderWidth, left, top, right, bottom);
+    }
+    applyStoredLook();
+    for (int state = 0; state < 5; ++state) {
+        m_textSheets[state] = skin->GetButtonSheet(1, section, state, fontPx, weight, radius, 0,
+                                                   false, false, false, false);
+    }
+    applyStoredLook();
+}
+
+void BgIconTextButton::setBgStyeSheet(const QString &normal, const QString &light,
+                                      const QString &clicked, const QString &disabled,
+                                      const QString &checked)
+{
+    m_bgSheets[Normal] = normal;
+    m_bgSheets[Light] = light;
+    m_bgSheets[Clicked] = clicked;
+    m_bgSheets[Disabled] = disabled;
+    m_bgSheets[Checked] = checked;
+    setEnabled(m_enabled);
+}
+
+void BgIconTextButton::setTextStyeSheet(const QString &normal, const QString &light,
+                                        const QString &clicked, const QString &disabled,
+                                        const QString &checked)
+{
+    m_textSheets[Normal] = normal;
+    m_textSheets[Light] = light;
+    m_textSheets[Clicked] = clicked;
+    m_textSheets[Disabled] = disabled;
+    m_textSheets[Checked] = checked;
+    setEnabled(m_enabled);
+}
+
+void BgIconTextButton::setIconPixmap(const QPixmap &normal, const QPixmap &light,
+                                     const QPixmap &disabled, const QPixmap &checked)
+{
+    m_pixmaps[NormalPicture] = normal;
+    m_pixmaps[LightPicture] = light;
+    m_pixmaps[DisabledPicture] = disabled;
+    m_pixmaps[CheckedPicture] = checked;
+    setEnabled(m_enabled);
+}
+
+void BgIconTextButton::setIconRotate(int degrees)
+{
+    for (int picture : {NormalPicture, LightPicture, DisabledPicture})
+        m_pixmaps[picture] = rotatedPicture(m_pixmaps[picture], degrees);
+}
+
+void BgIconTextButton::setGeometry(int x, int y, int w, int h)
+{
+    QWidget::setGeometry(x, y, w, h);
+    m_background->setGeometry(0, 0, w, h);
+}
+
+void BgIconTextButton::setIconGeometry(int x, int y, int w, int h)
+{
+    m_background->setGeometry(0, 0, width(), height());
+    m_icon->setGeometry(x, y, w, h);
+}
+
+void BgIconTextButton::setTextGeometry(int x, int y, int w, int h)
+{
+    m_background->setGeometry(0, 0, width(), height());
+    m_text->setGeometry(x, y, w, h);
+}
+
+int BgIconTextButton::setTextadjustSize()
+{
+    m_text->adjustSize();
+    return m_text->width() + 10;
+}
+
+void BgIconTextButton::setEnabled(bool enabled)
+{
+    QWidget::setEnabled(enabled);
+    m_enabled = enabled;
+    applyStoredLook();
+}
+
+void BgIconTextButton::setChecked(bool checked)
+{
+    m_checked = checked;
+    applyStoredLook();
+}
+
+void BgIconTextButton::showLook(int look, const QPixmap &picture)
+{
+    m_background->setStyleSheet(m_bgSheets[look]);
+    m_text->setStyleSheet(m_textSheets[look]);
+    // A missing picture leaves the icon area with the button's own palette;
+    // a missing hover picture leaves it as it is.
+    if (picture.isNull() && look != Light && look != Clicked) {
+        m_icon->setPalette(palette());
+        m_icon->setAutoFillBackground(true);
+    } else if (!picture.isNull()) {
+        showPictureOn(m_icon, picture, palette());
+    }
+}
+
+void BgIconTextButton::applyStoredLook()
+{
+    if (!m_enabled)
+        showLook(Disabled, m_pixmaps[DisabledPicture]);
+    else if (m_checked)
+        showLook(Checked, m_pixmaps[CheckedPicture]);
+    else
+        showLook(Normal, m_pixmaps[NormalPicture]);
+}
+
+void BgIconTextButton::enterEvent(QEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (!m_enabled)
+        return;
+    showLook(Light, m_pixmaps[LightPicture]);
+    emit mouseEnter();
+}
+
+void BgIconTextButton::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (!m_enabled)
+        return;
+    applyStoredLook();
+    emit mouseLeave();
+}
+
+void BgIconTextButton::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_enabled || event->button() != Qt::LeftButton)
+        return;
+    showLook(Clicked, m_pixmaps[LightPicture]);
+    emit Pressclicked();
+}
+
+void BgIconTextButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_enabled || event->button() != Qt::LeftButton)
+        return;
+    applyStoredLook();
+    if (!rect().contains(event->pos()))
+        return;
+    QPointer<BgIconTextButton> self(this);
+    emit clicked();
+    if (self)
+        emit clicked(this);
+}
+
+} // namespace MyQtCustom

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace MyQtCustom {
+
+// A text button: a label whose own style sheet changes with its look
+// (normal, light, clicked, disabled, checked). Dialog buttons and the text
+// buttons of pages and bars are of this kind.
+class LabelButton : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit LabelButton(QWidget *parent = nullptr);
+
+    // The five sheets from a button section of the skin.
+    void setSkinConfig(const QString &section, int fontPx, int weight, int radius, int borderWidth,
+                       bool left, bool top, bool right, bool bottom);
+    void setBgStyeSheet(const QString &normal, const QString &light, const QString &clicked,
+                        const QString &disabled, const QString &checked);
+
+    void setEnabled(bool enabled);
+    void setChecked(bool checked);
+    bool isButtonEnabled() const { return m_enabled; }
+    bool isChecked() const { return m_checked; }
+    // The sheet of look 0 normal, 1 light, 2 clicked, 3 disabled, 4 checked.
+    QString lookSheet(int look) const;
+
+signals:
+    void Pressclicked();
+    void clicked();
+    void clicked(MyQtCustom::LabelButton *button);
+    void mouseEnter();
+    void mouseLeave();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void applyStoredLook();
+
+    bool m_enabled = true;
+    bool m_checked = false;
+    QString m_sheets[5];
+};
+
+} // namespace MyQtCustom
+
+Q_DECLARE_METATYPE(MyQtCustom::LabelButton *)

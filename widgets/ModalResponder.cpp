@@ -1,0 +1,125 @@
+#include "widgets/ModalResponder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace MyQtCustom {
+
+ModalResponder::ModalResponder(QObject *parent) : QObject(parent)
+{
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &ModalResponder::poll);
+    m_timer.start();
+}
+
+ModalResponder::~ModalResponder() = default;
+
+void ModalResponder::answerNext(const Answer &answer)
+{
+    m_answers.append(answer);
+}
+
+void ModalResponder::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    for (const QPointer<QWidget> &handled : qAsConst(m_handled)) {
+        if (handled == modal)
+            return;
+    }
+    m_handled.append(modal);
+
+    QStringList texts;
+    const QList<QLabel *> labels = modal->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    m_seenTexts.append(texts.join('\n'));
+
+    if (m_answers.isEmpty()) {
+        ++m_unexpectedCount;
+        reject()(modal);
+        return;
+    }
+    const Answer answer = m_answers.takeFirst();
+    ++m_answeredCount;
+    answer(modal);
+}
+
+void ModalResponder::click(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QPoint centre = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+ModalResponder::Answer ModalResponder::clickButtonWithText(const QString &text)
+{
+    return [text](QWidget *modal) {
+        const QList<QWidget *> children = modal->findChildren<QWidget *>();
+        for (QWidget *child : children) {
+            if (!child->isVisible())
+                continue;
+            QString childText;
+            if (auto *label = qobject_cast<QLabel *>(child))
+                childText = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(child))
+                childText = button->text();
+            if (childText == text) {
+                click(child);
+                return;
+            }
+        }
+        qWarning("ModalResponder: no button \"%s\"; rejecting the window", qPrintable(text));
+        reject()(modal);
+    };
+}
+
+ModalResponder::Answer ModalResponder::clickChildNamed(const QString &objectName)
+{
+    return [objectName](QWidget *modal) {
+        QWidget *child = modal->findChild<QWidget *>(objectName);
+        if (child) {
+            click(child);
+            return;
+        }
+        qWarning("ModalResponder: no child \"%s\"; rejecting the window", qPrintable(objectName));
+        reject()(modal);
+    };
+}
+
+ModalResponder::Answer ModalResponder::pressEscape()
+{
+    return [](QWidget *modal) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &release);
+    };
+}
+
+ModalResponder::Answer ModalResponder::reject()
+{
+    return [](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    };
+}
+
+} // namespace MyQtCustom

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+namespace MyQtCustom {
+
+// The one way tests answer modal boxes and dialogs.
+//
+// Code under test runs a dialog with exec() (a MyQMessageBox, a
+// MySelectQMessageBox, a QFileDialog, any QDialog) and blocks in the nested
+// event loop. Queue one answer per modal window you expect, before the code
+// that opens it runs; the responder watches for the active modal widget and
+// hands each new one, once, to the next queued answer:
+//
+//     MyQtCustom::ModalResponder responder;
+//     responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("Delete"));
+//     page->deleteProject();                   // runs MyQMessageBox::information
+//     QVERIFY(responder.allAnswered());
+//     QCOMPARE(responder.seenTexts().first().contains("Delete this project?"), true);
+//
+// An answer is any function of the modal widget: click a button, pick a combo
+// entry, type a file name, or just reject(). Answers run on the GUI thread
+// inside the dialog's event loop. A modal window that appears when no answer
+// is queued is rejected (counted in unexpectedCount()) so a test never hangs.
+class ModalResponder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Answer = std::function<void(QWidget *modal)>;
+
+    explicit ModalResponder(QObject *parent = nullptr);
+    ~ModalResponder() override;
+
+    void answerNext(const Answer &answer);
+    bool allAnswered() const { return m_answers.isEmpty(); }
+    int answeredCount() const { return m_answeredCount; }
+    int unexpectedCount() const { return m_unexpectedCount; }
+    // The visible label texts of every modal window answered so far.
+    QStringList seenTexts() const { return m_seenTexts; }
+
+    // Ready-made answers.
+    // Presses and releases the left mouse button on the first visible child
+    // (a label button, a push button ...) whose text is `text`.
+    static Answer clickButtonWithText(const QString &text);
+    // Presses and releases on the child widget with that object name.
+    static Answer clickChildNamed(const QString &objectName);
+    // Sends Escape to the modal window.
+    static Answer pressEscape();
+    // Calls QDialog::reject() (or close() on another widget).
+    static Answer reject();
+
+    // A mouse press and release at the centre of `widget`, as a user click.
+    static void click(QWidget *widget);
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QList<Answer> m_answers;
+    QList<QPointer<QWidget>> m_handled;
+    QStringList m_seenTexts;
+    int m_answeredCount = 0;
+    int m_unexpectedCount = 0;
+};
+
+} // namespace MyQtCustom
