@@ -146,6 +146,8 @@ void GetMediaInfoThread::run()
     record->fileName = info.fileName();
     record->fileSize = info.size();
     parseMediaInfo(record, text);
+    // The page uses the record on its own thread once this one has ended.
+    record->moveToThread(thread());
     mediaInfo = record;
 }
 

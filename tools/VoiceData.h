@@ -104,7 +104,8 @@ public:
     // ---- The job ---------------------------------------------------------------
     OCRExtractThread *ocrThread = nullptr;
     bool selected = false;
-    JobProcess process;
+    // A child object, so that it follows the item to another thread.
+    JobProcess process{this};
     int state = StateNew;
     bool finishIgnored = false;
     QString outputPath;

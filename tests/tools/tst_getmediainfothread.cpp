@@ -313,6 +313,8 @@ void TestGetMediaInfoThread::probeRealFiles()
     std::unique_ptr<VoiceData> record(thread.mediaInfo);
     thread.mediaInfo = nullptr;
 
+    QCOMPARE(record->thread(), QThread::currentThread());
+    QCOMPARE(record->process.thread(), QThread::currentThread());
     QCOMPARE(record->filePath, path);
     QCOMPARE(record->fileName, QFileInfo(path).fileName());
     QCOMPARE(record->fileSize, QFileInfo(path).size());
