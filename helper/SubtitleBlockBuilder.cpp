@@ -1,12 +1,25 @@
 #include "helper/SubtitleBlockBuilder.h"
 
+namespace {
+
+// The recogniser spells every word in lower case; the pronoun "I" and its
+// contractions ("i'm", "i'll") read wrongly that way.
+QString readableWord(const QString &word)
+{
+    if (word == QLatin1String("i") || word.startsWith(QLatin1String("i'")))
+        return QLatin1Char('I') + word.mid(1);
+    return word;
+}
+
+} // namespace
+
 void SubtitleBlockBuilder::startBlock(const RecognizedWord &word)
 {
     SubtitleBlock block;
     block.number = m_blocks.size() + 1;
     block.startMs = word.startMs;
     block.endMs = word.endMs;
-    block.text = word.text;
+    block.text = readableWord(word.text);
     if (!block.text.isEmpty())
         block.text[0] = block.text.at(0).toUpper();
     m_blocks.append(block);
@@ -26,7 +39,7 @@ void SubtitleBlockBuilder::addRegion(const RecognizedWordList &words)
             continue;
         }
         SubtitleBlock &block = m_blocks.last();
-        block.text += QLatin1Char(' ') + word.text;
+        block.text += QLatin1Char(' ') + readableWord(word.text);
         block.endMs = word.endMs;
         ++m_wordsInBlock;
     }

@@ -31,6 +31,7 @@ private slots:
     void unsupportedLanguageIsRefused();
     void translationFailures_data();
     void translationFailures();
+    void missingTranslationEngine();
     void usageErrors_data();
     void usageErrors();
     void killedHelperLeavesNoOutput();
@@ -338,6 +339,20 @@ void EdgeTtsTest::translationFailures()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
     QVERIFY(!QFile::exists(path("failed.json")));
+}
+
+void EdgeTtsTest::missingTranslationEngine()
+{
+    writeFile("in.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", path("no-programs-here"));
+    process.setProcessEnvironment(environment);
+    process.start(m_helper, translation("es", path("in.srt"), path("unreached.json")));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("\"apertium\" is not installed"));
+    QVERIFY(!QFile::exists(path("unreached.json")));
 }
 
 void EdgeTtsTest::usageErrors_data()

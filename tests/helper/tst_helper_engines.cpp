@@ -189,7 +189,13 @@ void HelperEnginesTest::silenceHasNoRegion()
 void HelperEnginesTest::blocksBreakAtPausesAndLength()
 {
     SubtitleBlockBuilder builder;
-    builder.addRegion({{"hello", 100, 400}, {"there", 420, 800}, {"friend", 1300, 1700}});
+    builder.addRegion({{"hello", 100, 400},
+                       {"there", 420, 800},
+                       {"friend", 1300, 1700},
+                       {"i", 1750, 1800},
+                       {"think", 1800, 2000},
+                       {"i'm", 2000, 2100},
+                       {"in", 2100, 2200}});
     RecognizedWordList talk;
     for (int i = 0; i < 20; ++i)
         talk.append({"word", 5000 + i * 300, 5000 + i * 300 + 250});
@@ -200,8 +206,8 @@ void HelperEnginesTest::blocksBreakAtPausesAndLength()
     QCOMPARE(blocks.at(0).text, QString("Hello there"));
     QCOMPARE(blocks.at(0).startMs, 100);
     QCOMPARE(blocks.at(0).endMs, 800);
-    QCOMPARE(blocks.at(1).text, QString("Friend")); // after a 500 ms pause
-    QCOMPARE(blocks.at(2).startMs, 5000);           // a new stretch of speech
+    QCOMPARE(blocks.at(1).text, QString("Friend I think I'm in")); // after a 500 ms pause
+    QCOMPARE(blocks.at(2).startMs, 5000);                          // a new stretch of speech
     QCOMPARE(blocks.at(2).text.count("ord"), SubtitleBlockBuilder::MostWords);
     QCOMPARE(blocks.at(3).number, 4);
     QCOMPARE(blocks.at(3).endMs, 5000 + 19 * 300 + 250);
