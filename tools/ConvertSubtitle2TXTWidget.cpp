@@ -139,8 +139,11 @@ void ConvertSubtitle2TXTWidget::showListOrHelp(bool hasItems)
 QString ConvertSubtitle2TXTWidget::decodeSubtitleBytes(const QByteArray &bytes)
 {
     if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr)) {
-        // A byte-order mark names the encoding; the decoder drops the mark.
-        return codec->toUnicode(bytes);
+        // A byte-order mark names the encoding; the mark is no text.
+        QString text = codec->toUnicode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
     }
     switch (guessUtf16(bytes)) {
     case 1:

@@ -454,9 +454,17 @@ void ToolsBaseWidget::startWaitingItems()
                 continue;
             item->startConvert();
             refreshItem(item);
-            ++running;
+            // An item that ended at once (its output was there, its input
+            // was not) holds no running place.
+            if (item->state == VoiceData::StateRunning)
+                ++running;
         }
     }
+    // Nested end reports may have changed the states meanwhile: Abort shows
+    // only while something really runs.
+    running = 0;
+    for (VoiceData *item : items())
+        running += item->state == VoiceData::StateRunning;
     showConvertButton(running == 0);
 }
 

@@ -32,6 +32,8 @@ public:
     {
         VoiceData::startConvert();
         m_startLog->append(fileName);
+        if (endsAtOnce)
+            finish(StateDone);
     }
     void stopConvert() override
     {
@@ -48,6 +50,7 @@ public:
     }
 
     int stops = 0;
+    bool endsAtOnce = false;
 
 private:
     QStringList *m_startLog;
@@ -101,6 +104,7 @@ private slots:
     void movedItemStartsEarlier();
     void convertAfterBatchRunsEveryItemAgain();
     void failingItemDoesNotStopTheBatch();
+    void itemsEndingAtOnceLeaveConvertShown();
     void abortTakesWaitingItemsOutOfTheQueue();
     void deletingRunningItemStopsItAndStartsNext();
     void deletingSelectedItemLeavesNoSelection();
@@ -253,6 +257,17 @@ void TestToolsBaseWidget::failingItemDoesNotStopTheBatch()
     page->convertButton_slots();
     page->at(0)->finish(VoiceData::StateFailed);
     QCOMPARE(states(page->items()), (QList<int>{3, 1, 1}));
+}
+
+void TestToolsBaseWidget::itemsEndingAtOnceLeaveConvertShown()
+{
+    FakePage *page = makePage(3);
+    for (int i = 0; i < 3; ++i)
+        page->at(i)->endsAtOnce = true;
+    page->convertButton_slots();
+    QCOMPARE(states(page->items()), (QList<int>{2, 2, 2}));
+    QCOMPARE(page->startLog.size(), 3);
+    QVERIFY(page->convertShown());
 }
 
 void TestToolsBaseWidget::abortTakesWaitingItemsOutOfTheQueue()
