@@ -62,6 +62,7 @@ ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
     bottomPanel = new QWidget(bottomBar);
     outputLabel = new QLabel(bottomBar);
     outputPathLabel = new QLabel(bottomBar);
+    outputPathLabel->setTextFormat(Qt::PlainText);
     selectOutputButton = new MyQtCustom::LabelButton(bottomBar);
     openOutputButton = new MyQtCustom::LabelButton(bottomBar);
     convertButton = new MyQtCustom::LabelButton(bottomBar);

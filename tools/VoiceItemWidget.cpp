@@ -54,6 +54,10 @@ VoiceItemWidget::VoiceItemWidget(QWidget *parent) : MyTableItemWidget(parent)
     busyLabel = new QLabel(this);
     convertingLabel = new QLabel(this);
     busyAnimation = new MyQtCustom::MyMoveWidget(busyLabel);
+    // File names, codec names and failure reasons come from outside: never
+    // read as markup.
+    for (QLabel *label : {nameLabel, infoLabel, statusLabel})
+        label->setTextFormat(Qt::PlainText);
 
     connect(playButton, SIGNAL(clicked()), this, SLOT(playButton_slots()));
     connect(startButton, SIGNAL(clicked()), this, SLOT(startButton_slots()));

@@ -26,6 +26,7 @@ private slots:
     void mediaLineSkipsEmptyParts_data();
     void mediaLineSkipsEmptyParts();
     void longNameIsElidedInTheMiddle();
+    void markupInNamesIsShownAsText();
     void unboundRowIgnoresButtons();
     void buttonsEmitWithTheirItem();
     void startButtonSitsLeftOfDelete();
@@ -219,6 +220,16 @@ void TestVoiceItemWidget::longNameIsElidedInTheMiddle()
     QVERIFY(shown.contains(QChar(0x2026)));
     QVERIFY(shown.endsWith("end.mp4"));
     QVERIFY(shown.startsWith("aaa"));
+}
+
+void TestVoiceItemWidget::markupInNamesIsShownAsText()
+{
+    m_item->fileName = "<b>bold</b>.mp4";
+    m_item->audioCodec = "<i>aac</i>";
+    m_row->updateStatus();
+    QCOMPARE(m_row->nameLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(m_row->infoLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(m_row->nameLabel->text(), QStringLiteral("<b>bold</b>.mp4"));
 }
 
 void TestVoiceItemWidget::unboundRowIgnoresButtons()
