@@ -9,9 +9,11 @@
 #include "tools/VoiceItemWidget.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
+#include "widgets/ModalResponder.h"
 #include "widgets/MyTableListWidget.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -113,6 +115,7 @@ private slots:
     void setAllItemsStateShowsConvert();
     void itemsFromPathsWithoutProbe();
     void filesAddedDuringProbeAreKept();
+    void addDialogQueuesAllAndRemembersFirstFolder();
     void outputFolderChoice_data();
     void outputFolderChoice();
     void sourceActionRestoresSourceFolder();
@@ -380,6 +383,31 @@ void TestToolsBaseWidget::filesAddedDuringProbeAreKept()
     QCOMPARE(names(page->items()), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
     QVERIFY(page->pendingFiles.isEmpty());
     QVERIFY(page->bottomBar->isVisible());
+}
+
+void TestToolsBaseWidget::addDialogQueuesAllAndRemembersFirstFolder()
+{
+    QStringList clips;
+    for (const char *name : {"x.mp4", "y.mp4"}) {
+        clips << m_work.filePath(name);
+        QVERIFY(TestSupport::makeMedia(
+            clips.last(), {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1"}));
+    }
+    MyQtCustom::QCommonUtils::SetUserUsedPath("addVideoPath", m_work.path());
+    FakePage *page = makePage(0);
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext([](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Files"));
+        dialog->selectFile("\"x.mp4\" \"y.mp4\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    page->addfileButton_slots();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(FakePrograms::waitUntil([&] { return page->items().size() == 2; }, 60000));
+    QCOMPARE(names(page->items()), (QStringList{"x.mp4", "y.mp4"}));
+    QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("addVideoPath"), m_work.path() + "/");
 }
 
 void TestToolsBaseWidget::outputFolderChoice_data()
