@@ -37,6 +37,7 @@ private slots:
     void failingRecognitionAlternatesServicesThenFails();
     void stopAndRestartResumesWithoutPartialResult();
     void existingOutputIsReportedNotSucceeded();
+    void deletingRunningItemKillsItsHelperAndStartsNext();
     void oneClickWritesSrtAndKeepsPace();
 
 private:
@@ -313,6 +314,39 @@ void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).contains("--action bcutasr"));
     QVERIFY(FakePrograms::readAll(m_work->filePath("talk.srt")).contains("fake helper"));
+}
+
+void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString control = m_work->filePath("control");
+    QFile controlFile(control);
+    QVERIFY(controlFile.open(QIODevice::WriteOnly));
+    controlFile.write("FAKEHELPER_SLEEP_MS=20000\n");
+    controlFile.close();
+    qputenv("FAKEHELPER_CONTROL", control.toUtf8());
+    QStringList clips;
+    for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
+        clips << m_work->filePath(name);
+        QVERIFY(TestSupport::makeMedia(clips.last(),
+                                       {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    }
+    GenVideoSubtitlesWidget *page = makePage(clips);
+    page->convertButton_slots();
+    GenVideoSubtitleItemData *first = itemAt(0);
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return first->stage == VoiceData::StageRecognition &&
+               first->process.state() == QProcess::Running;
+    }));
+    const qint64 helperPid = first->process.processId();
+    QCOMPARE(itemAt(2)->state, int(VoiceData::StateWaiting));
+
+    page->ItemDeleted_slots(first);
+    QVERIFY(!FakePrograms::processAlive(helperPid));
+    QCOMPARE(page->items().size(), 2);
+    QCOMPARE(itemAt(1)->fileName, QStringLiteral("three.mp4"));
+    QCOMPARE(itemAt(1)->state, int(VoiceData::StateRunning));
+    page->abortButton_slots();
 }
 
 void TestSpeechToText::existingOutputIsReportedNotSucceeded()
