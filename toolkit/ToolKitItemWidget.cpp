@@ -108,8 +108,11 @@ ToolKitItemWidget::~ToolKitItemWidget()
 {
     // A reload deletes cards whatever they are doing: nothing half-written stays.
     if (m_reply) {
+        // Aborting makes the manager report the reply as finished: not to us.
+        m_manager->disconnect(this);
         m_reply->disconnect(this);
         m_reply->abort();
+        m_reply = nullptr;
     }
     closeDownloadFile(true);
     if (m_archiver) {

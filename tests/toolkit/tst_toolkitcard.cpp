@@ -280,6 +280,8 @@ void ToolkitCardTest::freeToolkitsShowTheBadge()
     card->updateContent();
     QVERIFY(!card->badge()->isHidden());
     QCOMPARE(card->badge()->geometry(), QRect(310 - 41, 1, 40, 40));
+    QVERIFY(!QPixmap(":/images/free.png").isNull());
+    QVERIFY(card->badge()->autoFillBackground());
 }
 
 void ToolkitCardTest::helpLinkOpensOnlyWebPages_data()
@@ -479,8 +481,10 @@ void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QVERIFY(card->isBusy()); // the second phase kept the running download
-    list.loadToolkits();     // drops the records; the old card still holds its own
+    TestSupport::WarningCollector warnings;
+    list.loadToolkits(); // drops the records; the old card still holds its own
     QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 15000);
+    QVERIFY2(warnings.unexpected().isEmpty(), qPrintable(warnings.unexpected().join('\n')));
     QVERIFY(!QFileInfo::exists(part));
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
