@@ -118,6 +118,16 @@ public:
     static void restartComputer();
     static bool SetSystemNotSleepState(bool keepAwake);
 
+    // ---- Web server, page fetch and system proxy --------------------------------
+    // The maker's web server: the "WebServerBaseUrl" setting, else
+    // "https://velmorin.example"; never ends with "/".
+    static QString GetWebServerBaseUrl();
+    // Blocks in a local event loop that keeps processing user input.
+    static QString MyGetHtmlData(const QString &url, bool useSystemProxy);
+    static QString MyGetHtmlDataByCurl(const QString &url);
+    static void MySendHtmlData(const QString &url);
+    static bool GetSystemProxyConfig(QString &type, QString &host, QString &port);
+
     // ---- Helper-program deployment ---------------------------------------------
     static void CopyFFmpeg(const QString &sourceFolder, const QString &destinationFolder);
     static void DeleteFFmpeg(const QString &folder);
@@ -132,6 +142,21 @@ public:
     // place of "name.ext", each by one atomic rename.
     static void ChangeRenameUpdateNewNameFile();
     static void ChangeRenameUpdateNewNameFile(const QString &folder);
+
+    // ---- Network time, proxy text and other helpers ------------------------------
+    // Daytime servers as "host" (port 13) or "host:port", asked in order.
+    static QStringList DefaultDaytimeServers();
+    static QString GetCurrentNetDateTime_UTC();
+    static QString GetCurrentNetDateTime_UTC(const QStringList &servers);
+    static QString GetCurrentNetDateTime_Locale();
+    static QString GetCurrentNetDateTime_Locale(const QStringList &servers);
+    // A port above 65535 does not count as a match.
+    static bool MatchRegular_ProxyPort(const QString &text, QString &protocol, QString &address,
+                                       QString &port);
+    // "" for a divisor of 0.
+    static QString ConvertFrameRatetoQString(int divisor, int dividend);
+    static bool CheckDirectoryHasReadWritePermission(const QString &path);
+    static bool CheckCurrentSystemIsDarkMode();
 };
 
 // The process-wide Qt message handler: echoes on standard output and appends

@@ -1,0 +1,149 @@
+#pragma once
+
+// The decoder and encoder library's interface, shared by libMyEncoder.so and
+// the engine that loads it. Both sides are built from this one header, so the
+// records below are plain C++ structures in declaration order.
+
+#include <cstdint>
+#include <string>
+
+namespace MyUtilsDecoder {
+
+// Media information of one file. Times are microseconds, bit rates bits per
+// second. Width and Height are the picture as shown (after its rotation).
+struct VACoderINFO
+{
+    int64_t Duration = 0;
+    int32_t Seekable = 0;
+    int32_t bVideoStream = 0;
+    int32_t VideoFormat = 0; // FFmpeg codec id of the video stream
+    int64_t VideoBitRate = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t FrameRateNum = 0;
+    int32_t FrameRateDen = 0;
+    std::string VideoCodecName;
+    int32_t bAudioStream = 0;
+    int32_t AudioFormat = 0; // FFmpeg codec id of the audio stream
+    int64_t AudioBitRate = 0;
+    int32_t SampleRate = 0;
+    int32_t nChannel = 0;
+    int32_t BitsPerSample = 0;
+    std::string AudioCodecName;
+    // Clockwise display rotation in degrees ("90", "180", "270"); empty when
+    // the picture is shown as stored.
+    std::string Rotation;
+};
+
+// What a decoder delivers: the output frame rate it steps at, the picture
+// size and the PCM format (interleaved signed integers).
+struct VDecoderParam
+{
+    int32_t VideoDisable = 0;
+    int32_t AudioDisable = 0;
+    int64_t StartOffset = 0; // media position of the first frame, microseconds
+    int32_t FrameRateDen = 1;
+    int32_t FrameRateNum = 25;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::string Reserved;
+    int32_t BitsPerSample = 16;
+    int32_t SampleRate = 48000;
+    int32_t Channels = 2;
+};
+
+// One decoder reads one media file. Pictures are Width x Height x 4 bytes, each
+// pixel the 32-bit word 0xAARRGGBB in the processor's byte order.
+class VideoDecoderInterface
+{
+public:
+    static VideoDecoderInterface *newInstance();
+    static void delInstance(VideoDecoderInterface *decoder);
+
+    // Opens the file for probing and decoding; 0 on success, -1 on failure.
+    virtual int OpenFile(const std::string &path) = 0;
+    // A new record (freed by the caller with delete) or null when the file
+    // is not open. A non-empty firstFramePath receives the first picture as
+    // a BMP file. streamIndex is reserved (-1).
+    virtual VACoderINFO *GetMediaInfo(const std::string &firstFramePath, int streamIndex) = 0;
+    // One BMP of `width` pixels every `seconds` into folder, named
+    // "<whole seconds>.bmp"; progress runs 0..10000 when given.
+    virtual bool WriteThumbnails(const std::string &folder, int *progress, int seconds,
+                                 int width) = 0;
+    // The sound as a mono 16-bit WAV file; progress runs 0..10000 when given.
+    virtual bool WriteWaveData(const std::string &path, int *progress) = 0;
+    virtual void SetParam(const VDecoderParam *param) = 0;
+    // Decoding threads per stream; 0 chooses by the processor count.
+    virtual void SetThreadCount(int count) = 0;
+    // Non-zero turns pictures by the file's display rotation.
+    virtual void SetAutoRotate(int enable) = 0;
+    // Preview pictures are scaled with a faster, plainer filter.
+    virtual void SetPreviewMode(bool preview) = 0;
+    // Starts decoding at the parameter's start offset; 0 or -1.
+    virtual int Start() = 0;
+    virtual void Stop() = 0;
+    // Positions picture and sound at a media position in microseconds.
+    virtual int Seek(int64_t position) = 0;
+    // Steps one frame of the output frame rate.
+    virtual int NextFrame() = 0;
+    virtual bool IsEOF() = 0;
+    // Fills buffer with exactly `bytes` bytes of the sound that belongs to
+    // the current frame and onward; silence where the file has none.
+    virtual int GetAudio(uint8_t *buffer, int bytes) = 0;
+    // Writes the current picture; false when there is none.
+    virtual bool GetPicture(uint8_t *buffer, int bytes) = 0;
+
+protected:
+    ~VideoDecoderInterface() = default;
+};
+
+} // namespace MyUtilsDecoder
+
+namespace MyUtilsEncoder {
+
+// What an encoder writes: container, codecs, rates and sizes.
+struct VEncoderParam
+{
+    std::string OutFileName;
+    std::string FormatName;
+    std::string Reserved;
+    int32_t VideoDisable = 0;
+    std::string VideoCodec;
+    int32_t VideoBitRate = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t FrameRateDen = 1;
+    int32_t FrameRateNum = 25;
+    int32_t AudioDisable = 0;
+    std::string AudioCodec;
+    int32_t Channels = 2;
+    int32_t AudioBitRate = 64000;
+    int32_t SampleRate = 48000;
+};
+
+// Encodes pictures (the decoder's layout) and interleaved signed 16-bit PCM
+// into one file.
+class VideoEncoderInterface
+{
+public:
+    static VideoEncoderInterface *newInstance();
+    static void delInstance(VideoEncoderInterface *encoder);
+
+    // Non-zero lets the codecs use several threads.
+    virtual void SetMultiThread(int enable) = 0;
+    // Opens the output; true when it is ready for frames.
+    virtual bool Open(const VEncoderParam *param) = 0;
+    // One picture of Width x Height x 4 bytes; 0 or -1.
+    virtual int WriteVideo(const uint8_t *frame) = 0;
+    // PCM in the parameter's rate and channels; 0 or -1.
+    virtual int WriteAudio(const uint8_t *pcm, int bytes) = 0;
+    // Drains the codecs and closes the file; 0 or -1.
+    virtual int Finish() = 0;
+    // There is no GPU encoder on this platform: a non-zero value is ignored.
+    virtual void SetHardwareEncode(int enable) = 0;
+
+protected:
+    ~VideoEncoderInterface() = default;
+};
+
+} // namespace MyUtilsEncoder

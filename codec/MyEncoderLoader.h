@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// Finds libMyEncoder.so in the application folder and binds its entry points.
+// The interfaces' newInstance/delInstance go through it; it loads the library
+// once, on first use, and keeps it for the life of the process.
+class MyEncoderLoader
+{
+public:
+    // Raised whenever the interfaces or records in MyEncoder.h change.
+    static constexpr int kInterfaceVersion = 1;
+
+    // True when the library is loaded and its entry points are bound.
+    static bool isLoaded();
+    // Why loading failed; empty while it has not failed.
+    static std::string errorText();
+    // The folder the library is taken from: the executable's own folder when
+    // the library is there, else HALCREST_APP_DIR (the build's application
+    // folder, for programs that run from elsewhere in the build tree).
+    static std::string libraryFolder();
+};

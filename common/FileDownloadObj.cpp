@@ -1,0 +1,217 @@
+#include "common/FileDownloadObj.h"
+
+#include "common/QCommonUtils.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace MyQtCustom {
+
+FileDownloadObj::FileDownloadObj(QObject *parent) : QObject(parent)
+{
+    m_noResponseTimer.setSingleShot(true);
+    m_noResponseTimer.setInterval(120000);
+    connect(&m_noResponseTimer, SIGNAL(timeout()), this, SLOT(downloadTimer_slots()));
+}
+
+FileDownloadObj::~FileDownloadObj()
+{
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        disconnect(m_manager, nullptr, this, nullptr);
+        m_reply->abort();
+    }
+    const QString temporary = m_temporary;
+    const bool running = m_file != nullptr;
+    releaseAttempt();
+    if (running)
+        QFile::remove(temporary);
+}
+
+void FileDownloadObj::setNoResponseTimeout(int milliseconds)
+{
+    m_noResponseTimer.setInterval(milliseconds);
+}
+
+bool FileDownloadObj::startDownload(const QString &url, const QString &file, const QString &md5)
+{
+    if (url.isEmpty() || file.isEmpty())
+        return false;
+    m_url = url;
+    m_target = file;
+    m_expectedMd5 = md5;
+    m_temporary = file + ".tmp";
+    QFile::remove(m_temporary);
+
+    m_file = new QFile(m_temporary);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        delete m_file;
+        m_file = nullptr;
+        return false;
+    }
+    m_writeFailed = false;
+    m_manager = new QNetworkAccessManager(this);
+
+    if (m_retriesLeft == 3) {
+        QString type, host, port;
+        if (QCommonUtils::GetSystemProxyConfig(type, host, port)) {
+            QNetworkProxy proxy;
+            if (type.contains("socks", Qt::CaseInsensitive))
+                proxy.setType(QNetworkProxy::Socks5Proxy);
+            else if (type.contains("http", Qt::CaseInsensitive))
+                proxy.setType(QNetworkProxy::HttpProxy);
+            else
+                proxy.setType(QNetworkProxy::DefaultProxy);
+            proxy.setHostName(host);
+            proxy.setPort(quint16(port.toInt(nullptr, 10)));
+            m_manager->setProxy(proxy);
+        }
+    }
+
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    // A redirect is an answer like any other (and a failed one): no other host
+    // is contacted behind the caller's back.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (url.contains("https:")) {
+        QSslConfiguration configuration = request.sslConfiguration();
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        configuration.setProtocol(QSsl::SecureProtocols);
+        request.setSslConfiguration(configuration);
+    }
+
+    m_reply = m_manager->get(request);
+    connect(m_reply, SIGNAL(downloadProgress(qint64, qint64)), this,
+            SLOT(downloadProgress_slots(qint64, qint64)));
+    connect(m_reply, SIGNAL(readyRead()), this, SLOT(downloadreadyRead_slots()));
+    connect(m_manager, SIGNAL(finished(QNetworkReply *)), this,
+            SLOT(downloadfinished_slots(QNetworkReply *)));
+    m_noResponseTimer.start();
+    return true;
+}
+
+void FileDownloadObj::stopDownload()
+{
+    if (!m_reply)
+        return;
+    m_stopped = true;
+    m_reply->abort();
+}
+
+void FileDownloadObj::downloadProgress_slots(qint64 received, qint64 total)
+{
+    if (received > 0)
+        m_noResponseTimer.start(); // something arrived: the stall clock starts again
+    if (!(received > 0 && received < total))
+        return;
+    emit updateprogress(int(received * 10000 / total));
+    emit updateprogress(received, total);
+}
+
+bool FileDownloadObj::replyIsUsable() const
+{
+    if (m_reply->error() != QNetworkReply::NoError)
+        return false;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
+void FileDownloadObj::downloadreadyRead_slots()
+{
+    if (!m_reply || !m_file)
+        return;
+    m_noResponseTimer.start();
+    if (!replyIsUsable()) {
+        qDebug("Download Error(%d): %d",
+               m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+               int(m_reply->error()));
+        m_reply->readAll();
+        return;
+    }
+    const QByteArray data = m_reply->readAll();
+    if (m_file->write(data) != data.size())
+        m_writeFailed = true;
+}
+
+void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
+{
+    if (reply != m_reply)
+        return;
+    disconnect(m_reply, nullptr, this, nullptr);
+    disconnect(m_manager, nullptr, this, nullptr);
+    m_noResponseTimer.stop();
+
+    bool ok = false;
+    if (!replyIsUsable()) {
+        if (m_reply->isOpen())
+            m_reply->readAll();
+        m_file->close();
+        m_file->remove();
+    } else {
+        const QByteArray rest = m_reply->readAll();
+        if (m_file->write(rest) != rest.size())
+            m_writeFailed = true;
+        if (!m_file->flush())
+            m_writeFailed = true;
+        const qint64 written = m_file->size();
+        m_file->close();
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool complete = !length.isValid() || length.toLongLong() == written;
+        const bool verified =
+            m_expectedMd5.isEmpty() ||
+            QCommonUtils::CalculateFileMD5(m_temporary).toUpper() == m_expectedMd5.toUpper();
+        // rename(2) replaces the old file in one step, so the target is either
+        // the old file or the complete new one.
+        ok = !m_writeFailed && complete && verified &&
+             std::rename(QFile::encodeName(m_temporary).constData(),
+                         QFile::encodeName(m_target).constData()) == 0;
+        if (!ok)
+            QFile::remove(m_temporary);
+    }
+    releaseAttempt();
+
+    if (!ok && !m_stopped) {
+        const int before = m_retriesLeft--;
+        if (before > 0 && startDownload(m_url, m_target, m_expectedMd5))
+            return;
+    }
+    emit finished(ok);
+}
+
+void FileDownloadObj::downloadTimer_slots()
+{
+    if (!m_reply)
+        return;
+    disconnect(m_reply, nullptr, this, nullptr);
+    disconnect(m_manager, nullptr, this, nullptr);
+    m_reply->abort();
+    if (m_file)
+        m_file->close();
+    QFile::remove(m_temporary);
+    releaseAttempt();
+    emit finished(false);
+}
+
+void FileDownloadObj::releaseAttempt()
+{
+    if (m_reply) {
+        m_reply->close();
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    if (m_manager)
+        m_manager->deleteLater();
+    delete m_file;
+    m_reply = nullptr;
+    m_manager = nullptr;
+    m_file = nullptr;
+}
+
+} // namespace MyQtCustom

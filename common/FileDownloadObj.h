@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace MyQtCustom {
+
+// Downloads one URL into one file. The body goes to "<file>.tmp" and replaces
+// the file only when the transfer is complete, has a success status and
+// matches the expected MD5. Failed transfers are tried up to three more times;
+// a transfer that receives nothing for the no-response time is given up.
+// One object per download.
+class FileDownloadObj : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileDownloadObj(QObject *parent = nullptr);
+    ~FileDownloadObj() override;
+
+    // False, with no signal to follow, when the URL or file is empty or the
+    // temporary file cannot be created. `md5` may be empty (no check).
+    bool startDownload(const QString &url, const QString &file, const QString &md5);
+    // Ends the download: `finished(false)` follows, without further attempts.
+    void stopDownload();
+    // How long an attempt may go without receiving anything (120 s by default).
+    void setNoResponseTimeout(int milliseconds);
+
+signals:
+    void finished(bool ok);
+    void updateprogress(int permyriad);
+    void updateprogress(qint64 received, qint64 total);
+
+private slots:
+    void downloadProgress_slots(qint64 received, qint64 total);
+    void downloadreadyRead_slots();
+    void downloadfinished_slots(QNetworkReply *reply);
+    void downloadTimer_slots();
+
+private:
+    void releaseAttempt();
+    bool replyIsUsable() const;
+
+    QString m_url;
+    QString m_target;
+    QString m_temporary;
+    QString m_expectedMd5;
+    QFile *m_file = nullptr;
+    int m_retriesLeft = 3;
+    QNetworkReply *m_reply = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
+    QTimer m_noResponseTimer;
+    bool m_writeFailed = false;
+    bool m_stopped = false;
+};
+
+} // namespace MyQtCustom

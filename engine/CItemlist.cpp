@@ -1,0 +1,386 @@
+#include "engine/CItemlist.h"
+
+#include "engine/CItemBaseInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "engine/CVideoItemInterface.h"
+#include "engine/EngineUtils.h"
+#include "engine/SDKUtils.h"
+#include "engine/VDstData.h"
+
+#include <algorithm>
+
+namespace VESDKManager {
+
+namespace {
+
+std::atomic<int32_t> g_listIdCounter{100000};
+
+const int64_t kDefaultMediaSpan = 4000000;
+const int64_t kProposedSpan = 5000000;
+const int64_t kShortestGap = 1000000;
+
+} // namespace
+
+CItemlist::CItemlist() : m_listID(++g_listIdCounter) {}
+
+CItemlist::~CItemlist()
+{
+    // Items outlive the list; they must not point back at it.
+    MyClsLockGuard guard(m_lock);
+    for (CItemBaseInterface *item : m_items) {
+        if (item && item->getOwnerList() == this)
+            item->setOwnerList(nullptr);
+    }
+}
+
+bool CItemlist::isInited()
+{
+    return m_inited;
+}
+
+int CItemlist::getListID()
+{
+    return m_listID;
+}
+
+void CItemlist::setListID(int id)
+{
+    m_listID = id;
+}
+
+std::list<CItemBaseInterface *> *CItemlist::getItemList()
+{
+    return &m_items;
+}
+
+bool CItemlist::isListDisabled()
+{
+    return m_disabled;
+}
+
+void CItemlist::SetListisDisabled(bool disabled)
+{
+    m_disabled = disabled;
+    const int64_t now = m_curTime;
+    if (!disabled && now >= 1)
+        Seek(now);
+}
+
+CItemBaseInterface *CItemlist::AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
+                                            int64_t start)
+{
+    CVideoItemInterface *item = CVideoItemInterface::newInstance();
+    if (!item)
+        return nullptr;
+    item->setMedia(path, info, 0);
+    item->setOwnerList(this);
+    const int64_t end = info ? start + info->Duration : start + kDefaultMediaSpan;
+    item->setTimeLineEndPos(end);
+    item->setTimeLineStartPos(start);
+    {
+        MyClsLockGuard guard(m_lock);
+        insertSorted(item);
+    }
+    CMediaManagerInterface::getInstance()->setMainVideoItem(item);
+    // The refreshes above ran before the item was in the list.
+    RefreshTimelineDuration();
+    return item;
+}
+
+CItemBaseInterface *CItemlist::AddSubTitleItem(std::string text, int64_t start, int64_t end)
+{
+    CSubTitleItem *item = new CSubTitleItem(0);
+    item->setOwnerList(this);
+    item->text = text;
+    item->setTimeLineEndPos(end);
+    item->setTimeLineStartPos(start);
+    {
+        MyClsLockGuard guard(m_lock);
+        insertSorted(item);
+    }
+    RefreshTimelineDuration();
+    return item;
+}
+
+CItemBaseInterface *CItemlist::AddItem(std::string json)
+{
+    const int kind = SDKUtils::GetJson_MediaType(json);
+    CItemBaseInterface *item = nullptr;
+    CVideoItemInterface *mediaItem = nullptr;
+    if (kind == 2) {
+        item = new CSubTitleItem(0);
+    } else if (kind == 0) {
+        mediaItem = CVideoItemInterface::newInstance();
+        item = mediaItem;
+    }
+    if (!item)
+        return nullptr;
+    item->setOwnerList(this);
+    if (!item->setItem4Json(json)) {
+        item->setOwnerList(nullptr);
+        destroyItem(item);
+        return nullptr;
+    }
+    // Registered only once the item is readable, so a rejected text leaves the
+    // earlier main video item in place.
+    if (mediaItem)
+        CMediaManagerInterface::getInstance()->setMainVideoItem(mediaItem);
+    AddItem(item);
+    return item;
+}
+
+int CItemlist::AddItem(CItemBaseInterface *item)
+{
+    if (!item)
+        return 0;
+    {
+        MyClsLockGuard guard(m_lock);
+        insertSorted(item);
+        item->setOwnerList(this);
+    }
+    RefreshTimelineDuration();
+    return 0;
+}
+
+int CItemlist::SwapItem(CItemBaseInterface *, CItemBaseInterface *)
+{
+    MyClsLockGuard guard(m_lock);
+    return 0;
+}
+
+int CItemlist::DeleteItem(CItemBaseInterface *item, bool destroy)
+{
+    {
+        MyClsLockGuard guard(m_lock);
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if (*it == item) {
+                if (item)
+                    item->setOwnerList(nullptr);
+                it = m_items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (item && destroy)
+            destroyItem(item);
+    }
+    return RefreshTimelineDuration();
+}
+
+int CItemlist::ClearAllItem(bool destroy)
+{
+    {
+        MyClsLockGuard guard(m_lock);
+        if (destroy) {
+            for (CItemBaseInterface *item : m_items)
+                destroyItem(item);
+        }
+        m_items.clear();
+    }
+    return RefreshTimelineDuration();
+}
+
+CItemBaseInterface *CItemlist::SearchItem(int id)
+{
+    MyClsLockGuard guard(m_lock);
+    for (CItemBaseInterface *item : m_items) {
+        if (item && item->id == static_cast<int64_t>(id))
+            return item;
+    }
+    return nullptr;
+}
+
+int CItemlist::SearchActiveItem(int, int)
+{
+    return 0;
+}
+
+void CItemlist::SearchEmptyTimes(int64_t *start, int64_t *end)
+{
+    if (!start || !end)
+        return;
+    MyClsLockGuard guard(m_lock);
+    for (CItemBaseInterface *item : m_items) {
+        if (!item)
+            continue;
+        const int64_t itemStart = item->TimeLineStartPos;
+        const int64_t itemEnd = item->TimeLineEndPos;
+        if (*start > itemEnd)
+            continue;
+        if (itemStart <= *start && *start < itemEnd) {
+            *start = itemEnd;
+            *end = itemEnd + kProposedSpan;
+            continue;
+        }
+        if (*end > itemStart)
+            *end = itemStart;
+        if (*end - *start > kShortestGap)
+            continue;
+        *start = itemEnd;
+        *end = itemEnd + kProposedSpan;
+    }
+}
+
+int CItemlist::SortListItems()
+{
+    MyClsLockGuard guard(m_lock);
+    m_items.sort([](const CItemBaseInterface *a, const CItemBaseInterface *b) {
+        return a->TimeLineStartPos < b->TimeLineStartPos;
+    });
+    return 0;
+}
+
+int CItemlist::Init(VDstData *format, int mode)
+{
+    MyClsLockGuard guard(m_lock);
+    m_curTime = 0;
+    m_format = format;
+    m_mode = mode;
+    m_inited = true;
+    computeMaxTimeLocked();
+    return 0;
+}
+
+int CItemlist::UnInit()
+{
+    MyClsLockGuard guard(m_lock);
+    m_curTime = 0;
+    m_inited = false;
+    for (CItemBaseInterface *item : m_items)
+        item->UnInit();
+    return 0;
+}
+
+int CItemlist::Seek(int64_t time)
+{
+    MyClsLockGuard guard(m_lock);
+    seekLocked(time);
+    return 0;
+}
+
+int CItemlist::NextTime(int64_t time)
+{
+    MyClsLockGuard guard(m_lock);
+    m_curTime = time;
+    if (m_disabled)
+        return 0;
+    for (CItemBaseInterface *item : m_items) {
+        if (item->isActiveAt(time)) {
+            if (!item->isInited())
+                item->Init(m_format, m_mode);
+            item->NextFrame();
+        } else if (item->isInited() && item->TimeLineStartPos > time) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int CItemlist::GetAudioBuffer(uint8_t *buffer, int bytes)
+{
+    MyClsLockGuard guard(m_lock);
+    const int64_t now = m_curTime;
+    for (CItemBaseInterface *item : m_items) {
+        if (item->isActiveAt(now)) {
+            if (!item->isInited())
+                item->Init(m_format, m_mode);
+            item->ProcessAudio(buffer, bytes, now);
+        } else if (item->TimeLineStartPos > now) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int CItemlist::GetVideoBuffer(uint8_t *frame, uint8_t *scratch)
+{
+    // Locked although only the engine's thread draws: the editor may delete items
+    // from the list at the same time.
+    MyClsLockGuard guard(m_lock);
+    const int64_t now = m_curTime;
+    const int width = m_format ? m_format->Width : 0;
+    const int height = m_format ? m_format->Height : 0;
+    int active = 0;
+    for (CItemBaseInterface *item : m_items) {
+        if (item->isActiveAt(now)) {
+            if (!item->isInited())
+                item->Init(m_format, m_mode);
+            if (!scratch || active == 0) {
+                item->ProcessVideo(frame, now);
+            } else {
+                item->ProcessVideo(scratch, now);
+                item->blendVideo(frame, width * 4, 0, 0, scratch, width * 4, height);
+            }
+            ++active;
+        } else if (item->TimeLineStartPos > now) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int CItemlist::updateMaxTime()
+{
+    MyClsLockGuard guard(m_lock);
+    computeMaxTimeLocked();
+    return 0;
+}
+
+int64_t CItemlist::getMaxTime()
+{
+    return m_maxTime;
+}
+
+int64_t CItemlist::getCurTime()
+{
+    return m_curTime;
+}
+
+void CItemlist::insertSorted(CItemBaseInterface *item)
+{
+    // After every item with the same or an earlier start, so that equal starts
+    // keep the order in which they were added.
+    const int64_t start = item->TimeLineStartPos;
+    auto at = std::find_if(m_items.begin(), m_items.end(), [start](CItemBaseInterface *other) {
+        return other->TimeLineStartPos > start;
+    });
+    m_items.insert(at, item);
+}
+
+void CItemlist::seekLocked(int64_t time)
+{
+    m_curTime = time;
+    for (CItemBaseInterface *item : m_items) {
+        if (item->IsEOF())
+            item->UnInit();
+        if (item->isActiveAt(time)) {
+            if (!item->isInited())
+                item->Init(m_format, m_mode);
+            item->Seek(time - item->TimeLineStartPos + item->getMediaStartOffset());
+        } else {
+            item->UnInit();
+        }
+    }
+}
+
+void CItemlist::computeMaxTimeLocked()
+{
+    int64_t largest = 0;
+    for (CItemBaseInterface *item : m_items)
+        largest = std::max<int64_t>(largest, item->TimeLineEndPos);
+    m_maxTime = largest;
+}
+
+void CItemlist::destroyItem(CItemBaseInterface *item)
+{
+    if (!item)
+        return;
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    CVideoItemInterface *main = manager->getMainVideoItem();
+    if (main && static_cast<CItemBaseInterface *>(main) == item)
+        manager->setMainVideoItem(nullptr);
+    delete item;
+}
+
+} // namespace VESDKManager

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/CItemlistInterface.h"
+#include "engine/MyClsLock.h"
+
+#include <atomic>
+
+namespace VESDKManager {
+
+class CItemlist : public CItemlistInterface
+{
+public:
+    CItemlist();
+    ~CItemlist() override;
+
+    bool isInited() override;
+    int getListID() override;
+    void setListID(int id) override;
+    std::list<CItemBaseInterface *> *getItemList() override;
+    bool isListDisabled() override;
+    void SetListisDisabled(bool disabled) override;
+    CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
+                                     int64_t start) override;
+    CItemBaseInterface *AddSubTitleItem(std::string text, int64_t start, int64_t end) override;
+    CItemBaseInterface *AddItem(std::string json) override;
+    int AddItem(CItemBaseInterface *item) override;
+    int SwapItem(CItemBaseInterface *a, CItemBaseInterface *b) override;
+    int DeleteItem(CItemBaseInterface *item, bool destroy) override;
+    int ClearAllItem(bool destroy) override;
+    CItemBaseInterface *SearchItem(int id) override;
+    int SearchActiveItem(int a, int b) override;
+    void SearchEmptyTimes(int64_t *start, int64_t *end) override;
+    int SortListItems() override;
+
+    int Init(VDstData *format, int mode) override;
+    int UnInit() override;
+    int Seek(int64_t time) override;
+    int NextTime(int64_t time) override;
+    int GetAudioBuffer(uint8_t *buffer, int bytes) override;
+    int GetVideoBuffer(uint8_t *frame, uint8_t *scratch) override;
+    int updateMaxTime() override;
+    int64_t getMaxTime() override;
+    int64_t getCurTime() override;
+
+private:
+    // Both expect the lock to be held.
+    void insertSorted(CItemBaseInterface *item);
+    void seekLocked(int64_t time);
+    void computeMaxTimeLocked();
+    // Frees an item and makes sure the media manager does not keep it as its
+    // main video item.
+    static void destroyItem(CItemBaseInterface *item);
+
+    std::atomic<int> m_listID;
+    std::atomic<bool> m_inited{false};
+    std::atomic<bool> m_disabled{false};
+    std::list<CItemBaseInterface *> m_items;
+    VDstData *m_format = nullptr;
+    int m_mode = 0;
+    std::atomic<int64_t> m_curTime{0};
+    std::atomic<int64_t> m_maxTime{0};
+    MyClsLock m_lock;
+};
+
+} // namespace VESDKManager

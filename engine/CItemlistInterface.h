@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/VACoderINFO.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+namespace VESDKManager {
+
+class CItemBaseInterface;
+struct VDstData;
+
+// One track of the timeline: items kept in ascending order of start time, an
+// id, a disabled flag and the play state the timeline engine drives.
+class CItemlistInterface
+{
+public:
+    virtual ~CItemlistInterface() = default;
+
+    virtual bool isInited() = 0;
+    virtual int getListID() = 0;
+    virtual void setListID(int id) = 0;
+    // The list itself; walk it on the thread that edits the list.
+    virtual std::list<CItemBaseInterface *> *getItemList() = 0;
+    virtual bool isListDisabled() = 0;
+    virtual void SetListisDisabled(bool disabled) = 0;
+    virtual CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
+                                             int64_t start) = 0;
+    virtual CItemBaseInterface *AddSubTitleItem(std::string text, int64_t start, int64_t end) = 0;
+    // Makes a media or subtitle item from its item JSON; null for any other kind
+    // or a text the item does not accept.
+    virtual CItemBaseInterface *AddItem(std::string json) = 0;
+    virtual int AddItem(CItemBaseInterface *item) = 0;
+    virtual int SwapItem(CItemBaseInterface *a, CItemBaseInterface *b) = 0;
+    virtual int DeleteItem(CItemBaseInterface *item, bool destroy) = 0;
+    virtual int ClearAllItem(bool destroy) = 0;
+    virtual CItemBaseInterface *SearchItem(int id) = 0;
+    virtual int SearchActiveItem(int a, int b) = 0;
+    // Moves the proposed span [*start, *end] into the first free gap longer than
+    // one second, or behind the items it meets.
+    virtual void SearchEmptyTimes(int64_t *start, int64_t *end) = 0;
+    virtual int SortListItems() = 0;
+
+    // The play state, driven by the timeline engine.
+    virtual int Init(VDstData *format, int mode) = 0;
+    virtual int UnInit() = 0;
+    virtual int Seek(int64_t time) = 0;
+    virtual int NextTime(int64_t time) = 0;
+    virtual int GetAudioBuffer(uint8_t *buffer, int bytes) = 0;
+    virtual int GetVideoBuffer(uint8_t *frame, uint8_t *scratch) = 0;
+    virtual int updateMaxTime() = 0;
+    virtual int64_t getMaxTime() = 0;
+    virtual int64_t getCurTime() = 0;
+};
+
+} // namespace VESDKManager

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/CSubTitleItemInterface.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+
+namespace VESDKManager {
+
+struct VDstData;
+
+// One subtitle: a span on the timeline with its text, its translation and the
+// translation's language code. The item data and JSON live in CSubTitleItem.cpp;
+// the drawing onto output frames lives in its own source file.
+class CSubTitleItem : public CSubTitleItemInterface
+{
+public:
+    explicit CSubTitleItem(int unused);
+    ~CSubTitleItem() override;
+
+    bool setItem4Json(std::string json) override;
+    std::string getItem4Json() override;
+    void Init(VDstData *format, int mode) override;
+    void UnInit() override;
+    void ProcessVideo(uint8_t *frame, int64_t time) override;
+
+    // Drawing: the cached text image and the style profile's decorations.
+    bool ProcessTextToCacheImage2(uint8_t *unused);
+    bool ProcessTextToCacheImage(uint8_t *unused);
+    void ProcessBGImage(QImage &frame, int x, int y, int width, int height);
+    void ProcessFrontImage(QImage &frame, int x, int y, int width, int height);
+    int caldraw_fontsize();
+    void caldraw_act2autoEnter(QString text, QFont font, int widthLimit, QStringList &lines);
+
+    // ASS colour texts ("&H" + AABBGGRR) to and from Qt's AARRGGBB order.
+    static QString convertColor2QColor(QString color);
+    static QString convertQColor2Color(QString color);
+
+    // Public data: the editor, the style panel and the translation step replace
+    // these between frames. UTF-8.
+    std::string text;
+    std::string transtate_text;
+    std::string transtate_lang;
+
+    VDstData *DstData = nullptr;
+    bool TestMode = false;
+    QImage CacheImage;
+    QRect CacheRect;
+    QString CacheKey;
+};
+
+} // namespace VESDKManager

@@ -1,0 +1,304 @@
+#include "common/FileDownloadObj.h"
+
+#include "LocalHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using MyQtCustom::FileDownloadObj;
+using TestSupport::LocalHttpServer;
+using Response = TestSupport::LocalHttpServer::Response;
+Q_DECLARE_METATYPE(TestSupport::LocalHttpServer::Response)
+
+namespace {
+
+QByteArray body(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 31 + 7) & 0xFF);
+    return data;
+}
+
+QString md5(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// The byte-count form of the overloaded progress signal.
+const char *const kByteProgress = SIGNAL(updateprogress(qint64, qint64));
+const char *const kPermyriadProgress = SIGNAL(updateprogress(int));
+
+} // namespace
+
+// One URL into one file against a server on 127.0.0.1.
+class tst_FileDownloadObj : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_scratch = nullptr;
+    LocalHttpServer *m_server = nullptr;
+
+    QString target() const { return m_scratch->filePath("download.bin"); }
+    QString temporary() const { return target() + ".tmp"; }
+
+    // Runs one download to its end; returns the `finished` arguments seen.
+    QList<bool> run(FileDownloadObj &downloader, const QString &url, const QString &md5Text,
+                    int timeoutMs = 60000)
+    {
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        if (!downloader.startDownload(url, target(), md5Text))
+            return {};
+        finished.wait(timeoutMs);
+        QTest::qWait(50); // a second `finished` would show here
+        QList<bool> results;
+        for (const QList<QVariant> &arguments : finished)
+            results.append(arguments.at(0).toBool());
+        return results;
+    }
+
+private slots:
+    void init()
+    {
+        m_scratch = new QTemporaryDir;
+        QVERIFY(m_scratch->isValid());
+        m_server = new LocalHttpServer;
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        delete m_scratch;
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QList<Response>>("responses");
+        QTest::addColumn<QString>("expectedMd5");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("requests");
+
+        const QByteArray data = body(50000);
+        QTest::newRow("success") << QList<Response>{Response::ok(data)} << QString() << true << 1;
+        QTest::newRow("MD5 match, any letter case")
+            << QList<Response>{Response::ok(data)} << md5(data).toUpper() << true << 1;
+        QTest::newRow("MD5 mismatch")
+            << QList<Response>{Response::ok(data)} << md5("something else") << false << 4;
+        QTest::newRow("not found")
+            << QList<Response>{Response::withStatus(404, "missing")} << QString() << false << 4;
+        QTest::newRow("redirect") << QList<Response>{Response::redirect("/elsewhere")} << QString()
+                                  << false << 4;
+        Response cut = Response::ok(data);
+        cut.closeAfter = 1000;
+        QTest::newRow("connection closed early") << QList<Response>{cut} << QString() << false << 4;
+        QTest::newRow("recovers on a retry")
+            << QList<Response>{Response::withStatus(503), Response::withStatus(500),
+                               Response::ok(data)}
+            << md5(data) << true << 3;
+    }
+
+    void outcome()
+    {
+        QFETCH(QList<Response>, responses);
+        QFETCH(QString, expectedMd5);
+        QFETCH(bool, ok);
+        QFETCH(int, requests);
+        m_server->setRoutes("/file.bin", responses);
+        m_server->setRoute("/elsewhere", Response::ok("redirect target"));
+        writeFile(target(), "the old file");
+
+        FileDownloadObj downloader;
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), expectedMd5), QList<bool>{ok});
+
+        QCOMPARE(m_server->requestCount("/file.bin"), requests);
+        QCOMPARE(m_server->requestCount("/elsewhere"), 0);
+        QCOMPARE(readFile(target()), ok ? body(50000) : QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void failedDownloadCreatesNoFile()
+    {
+        FileDownloadObj downloader;
+        QCOMPARE(run(downloader, m_server->url("/nothing-here"), QString()), QList<bool>{false});
+        QCOMPARE(QDir(m_scratch->path()).entryList(QDir::Files), QStringList());
+    }
+
+    void bodyWithNulBytesIsKeptWhole()
+    {
+        const QByteArray data("head\0middle\0tail", 16);
+        m_server->setRoute("/file.bin", Response::ok(data));
+        FileDownloadObj downloader;
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), md5(data)), QList<bool>{true});
+        QCOMPARE(readFile(target()), data);
+    }
+
+    void progressSignals()
+    {
+        Response slow = Response::ok(body(40000));
+        slow.chunkSize = 4000;
+        slow.chunkIntervalMs = 100; // Qt reports progress at most every 150 ms
+        m_server->setRoute("/file.bin", slow);
+
+        FileDownloadObj downloader;
+        QSignalSpy permyriad(&downloader, kPermyriadProgress);
+        QSignalSpy bytes(&downloader, kByteProgress);
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+
+        QVERIFY2(permyriad.size() >= 2, qPrintable(QString::number(permyriad.size())));
+        QCOMPARE(bytes.size(), permyriad.size());
+        int previous = -1;
+        for (int i = 0; i < bytes.size(); ++i) {
+            const qint64 received = bytes.at(i).at(0).toLongLong();
+            const qint64 total = bytes.at(i).at(1).toLongLong();
+            const int value = permyriad.at(i).at(0).toInt();
+            QCOMPARE(total, qint64(40000));
+            QVERIFY(received > 0 && received < total);
+            QCOMPARE(value, int(received * 10000 / total));
+            QVERIFY(value > previous && value <= 9999);
+            previous = value;
+        }
+    }
+
+    void unknownLengthGivesNoProgress()
+    {
+        Response unsized = Response::ok(body(30000));
+        unsized.reportLength = false;
+        unsized.chunkSize = 3000;
+        unsized.chunkIntervalMs = 10;
+        m_server->setRoute("/file.bin", unsized);
+
+        FileDownloadObj downloader;
+        QSignalSpy permyriad(&downloader, kPermyriadProgress);
+        QSignalSpy bytes(&downloader, kByteProgress);
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QCOMPARE(permyriad.size(), 0);
+        QCOMPARE(bytes.size(), 0);
+        QCOMPARE(readFile(target()), body(30000));
+    }
+
+    void noResponseGivesUpWithoutRetry_data()
+    {
+        QTest::addColumn<Response>("response");
+        Response silent;
+        silent.silent = true;
+        QTest::newRow("nothing at all") << silent;
+        Response stalled = Response::ok(body(20000));
+        stalled.stallAfter = 5000;
+        QTest::newRow("stall after the first bytes") << stalled;
+    }
+
+    void noResponseGivesUpWithoutRetry()
+    {
+        QFETCH(Response, response);
+        m_server->setRoute("/file.bin", response);
+        writeFile(target(), "the old file");
+
+        FileDownloadObj downloader;
+        downloader.setNoResponseTimeout(1500);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{false});
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requestCount("/file.bin"), 1);
+        QCOMPARE(readFile(target()), QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void slowSteadyTransferIsNotTimedOut()
+    {
+        Response slow = Response::ok(body(8000));
+        slow.chunkSize = 1000;
+        slow.chunkIntervalMs = 300; // about 2.4 s in all, never 1.5 s without data
+        m_server->setRoute("/file.bin", slow);
+
+        FileDownloadObj downloader;
+        downloader.setNoResponseTimeout(1500);
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QCOMPARE(readFile(target()), body(8000));
+    }
+
+    void stopEndsTheDownload()
+    {
+        Response slow = Response::ok(body(100000));
+        slow.chunkSize = 1000;
+        slow.chunkIntervalMs = 50;
+        m_server->setRoute("/file.bin", slow);
+        writeFile(target(), "the old file");
+
+        FileDownloadObj downloader;
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QSignalSpy bytes(&downloader, kByteProgress);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        QVERIFY(bytes.wait(10000));
+        downloader.stopDownload();
+        QTRY_COMPARE(finished.size(), 1);
+        QTest::qWait(300);
+
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(m_server->requestCount("/file.bin"), 1);
+        QCOMPARE(readFile(target()), QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+        downloader.stopDownload(); // nothing running: nothing happens
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void refusedStarts()
+    {
+        FileDownloadObj downloader;
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(!downloader.startDownload(QString(), target(), QString()));
+        QVERIFY(!downloader.startDownload(m_server->url("/a"), QString(), QString()));
+        QVERIFY(!downloader.startDownload(m_server->url("/a"),
+                                          m_scratch->filePath("missing/folder/file"), QString()));
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_server->requestCount("/a"), 0);
+    }
+
+    void secureDownload_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted authority") << true;
+        QTest::newRow("unknown authority") << false;
+    }
+
+    void secureDownload()
+    {
+        QFETCH(bool, trusted);
+        LocalHttpServer server(LocalHttpServer::Scheme::Https);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        if (trusted)
+            server.trustInThisProcess();
+        server.setRoute("/file.bin", Response::ok(body(10000)));
+
+        FileDownloadObj downloader;
+        QCOMPARE(run(downloader, server.url("/file.bin"), md5(body(10000))), QList<bool>{trusted});
+        QCOMPARE(QFileInfo::exists(target()), trusted);
+        QCOMPARE(server.requestCount("/file.bin"), trusted ? 1 : 0);
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FileDownloadObj)
+#include "tst_filedownloadobj.moc"
