@@ -11,7 +11,6 @@
 
 QString g_AppDirPath;
 QWidget *g_DialogParent = nullptr;
-float g_ScaleDxy = 1.0f;
 bool g_UseX86EdgeTTS = false;
 
 namespace {

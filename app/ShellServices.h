@@ -11,7 +11,8 @@ class QWidget;
 extern QString g_AppDirPath;
 // Parent for dialogs opened from menus and timers; set by the main window.
 extern QWidget *g_DialogParent;
-// The interface scale factor; every pixel size is multiplied by it.
+// The interface scale factor; every pixel size is multiplied by it (kept by
+// the skin, the lowest layer that scales).
 extern float g_ScaleDxy;
 // Set once the helper's output shows it could not start; selects the x86 build.
 extern bool g_UseX86EdgeTTS;

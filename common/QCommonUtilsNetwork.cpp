@@ -165,6 +165,11 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
 
 QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
 {
+    // Only web pages: anything else (a local file, a bare word that curl would
+    // take for a host name) is not fetched.
+    if (!url.startsWith("http://", Qt::CaseInsensitive) &&
+        !url.startsWith("https://", Qt::CaseInsensitive))
+        return QString();
     const QString program = findCurl();
     if (program.isEmpty())
         return QString();

@@ -85,7 +85,12 @@ QString SkinHelper_QSetting::GetButtonSheet(int kind, QString section, int state
         break;
     }
 
-    QString sheet = kind == 0 ? "QWidget{" : "QLabel{";
+    // Only kinds 0 and 1 are ever passed; another kind gets no selector.
+    QString sheet;
+    if (kind == 0)
+        sheet = "QWidget{";
+    else if (kind == 1)
+        sheet = "QLabel{";
     if (fontSize > 0)
         sheet += "font-size:" + QString::number(fontSize) + "px;";
     if (fontWeight > 0)

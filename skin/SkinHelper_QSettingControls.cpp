@@ -1,13 +1,11 @@
 // Style sheets of menus, check boxes, radio buttons, combo boxes and text fields.
 #include "skin/SkinHelper_QSetting.h"
 
+#include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
 
 #include <QColor>
 #include <QFile>
-#include <QFont>
-#include <QFontDatabase>
-#include <QPainter>
 #include <QPixmap>
 
 namespace {
@@ -15,35 +13,6 @@ namespace {
 QString num(int value)
 {
     return QString::number(value);
-}
-
-// The family of the first icon font (Font Awesome 4.7): the compiled-in copy
-// when present, else the one fontconfig knows by that name.
-QString iconFontFamily()
-{
-    static QString family;
-    if (family.isEmpty()) {
-        const int id = QFontDatabase::addApplicationFont(":/font/awesome-webfont.ttf");
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        family = families.isEmpty() ? QString("FontAwesome") : families.first();
-    }
-    return family;
-}
-
-// One glyph of the icon font on a transparent pixmap, centred.
-QPixmap glyphPixmap(const QColor &color, int code, int pixelSize, int width, int height)
-{
-    QPixmap pixmap(qMax(width, 1), qMax(height, 1));
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(iconFontFamily());
-    font.setPixelSize(qMax(pixelSize, 1));
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignHCenter | Qt::AlignVCenter, QString(QChar(code)));
-    return pixmap;
 }
 
 } // namespace
@@ -92,7 +61,12 @@ void SkinHelper_QSetting::applyIconFontImages(const QString &section, int fontSi
             color.setNamedColor(GetValue(section, "icon_" + group + "_FontAwesone_color_" + state));
             const int side = scaled(indicatorSize);
             const int pixelSize = scaled(fontSize) + side / 4;
-            glyphPixmap(color, code, pixelSize, side, side).save(path, "png");
+            MyQtCustom::IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, color, code,
+                                              static_cast<unsigned int>(qMax(pixelSize, 0)),
+                                              static_cast<unsigned int>(qMax(side, 0)),
+                                              static_cast<unsigned int>(qMax(side, 0)),
+                                              Qt::AlignHCenter | Qt::AlignVCenter)
+                .save(path, "png");
         }
         if (QFile::exists(path))
             images[first + index] = path;

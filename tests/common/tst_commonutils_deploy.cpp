@@ -315,7 +315,8 @@ private slots:
         QTest::newRow("replaces the old file")
             << Tree{{"a.txt", "old"}, {"a-new.txt", "new"}} << Tree{{"a.txt", "new"}};
         QTest::newRow("target missing") << Tree{{"b-new.txt", "b"}} << Tree{{"b.txt", "b"}};
-        QTest::newRow("two markers, later name wins")
+        // By name, "a-new-new.txt" comes before "a-new.txt" ('-' sorts before '.').
+        QTest::newRow("two markers, the later name wins")
             << Tree{{"a-new.txt", "one"}, {"a-new-new.txt", "two"}} << Tree{{"a.txt", "one"}};
         QTest::newRow("marker is case-sensitive")
             << Tree{{"c-NEW.txt", "c"}} << Tree{{"c-NEW.txt", "c"}};

@@ -62,6 +62,10 @@ private slots:
             << 0 << "Button-Menu" << 4 << -2 << -1 << -3 << 1 << 10
             << "QWidget{color:#b2b2b2;background-color:#39393d;border-left: none;border-top:1px "
                "solid #39393d;border-right: none;border-bottom:1px solid #39393d;}";
+        QTest::newRow("unknown kind has no selector")
+            << 2 << "Button1" << 0 << 0 << 0 << 0 << 1 << 0
+            << "color:#d2d2d2;background-color:#39393d;border-left: none;border-top: "
+               "none;border-right: none;border-bottom: none;}";
         QTest::newRow("section without button keys")
             << 1 << "Button4" << 0 << 0 << 0 << 0 << 1 << 1
             << "QLabel{color:;background-color:;border-left:1px solid ;border-top: "

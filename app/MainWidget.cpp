@@ -1,0 +1,345 @@
+#include "app/MainWidget.h"
+
+#include "app/ShellServices.h"
+#include "app/TopWidget.h"
+#include "common/GlobalUserData.h"
+#include "common/QCommonUtils.h"
+#include "skin/SkinHelper_QSetting.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QUndoStack>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+using MyQtCustom::QCommonUtils;
+
+MainWidget *g_MainWidget = nullptr;
+
+namespace {
+
+const char *const kProductCode = "HC";
+const char *const kVersion = "1.0.41";
+
+int S(int pixels)
+{
+    return int(pixels * g_ScaleDxy);
+}
+
+QString skinValue(const QString &section, const QString &key)
+{
+    return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
+}
+
+} // namespace
+
+ToolsDrop sortToolsDrop(const QList<QUrl> &urls)
+{
+    ToolsDrop drop;
+    for (const QUrl &url : urls) {
+        const QString file = url.toLocalFile();
+        if (file.isEmpty())
+            continue;
+        if (QCommonUtils::CheckfileIsVideo(file))
+            drop.videoFiles << file;
+        else if (QCommonUtils::CheckfileIsSubtitle(file))
+            drop.subtitleFiles << file;
+    }
+    return drop;
+}
+
+MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
+{
+    g_MainWidget = this;
+    m_parent = parent;
+    g_DialogParent = parent ? parent : this;
+    g_AppDirPath = QCoreApplication::applicationDirPath();
+    g_ScaleDxy = QCommonUtils::GetScaleDxy(this);
+    m_maximized = false;
+
+    GlobalUserData::createInstace(g_DialogParent, "Velmorin", "Halcrest", kProductCode, kVersion,
+                                  false, QStringList());
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+
+    resetNormalGeometry();
+    setProductPageAddress();
+
+    createWidgets();
+    resetLayout();
+    loadSkin();
+    retranslateUi();
+
+    cleanTempFiles();
+    qDebug("Soft Name: %s", "Halcrest");
+    qDebug("Current Version: %s", kVersion);
+    openproject_slots("EasyMode");
+}
+
+MainWidget::~MainWidget()
+{
+    if (g_MainWidget == this)
+        g_MainWidget = nullptr;
+    if (g_DialogParent == this)
+        g_DialogParent = nullptr;
+}
+
+MainWidget *MainWidget::getInstance()
+{
+    return g_MainWidget;
+}
+
+QWidget *MainWidget::topLevel()
+{
+    return m_parent ? m_parent : this;
+}
+
+void MainWidget::createWidgets()
+{
+    m_undoStack = new QUndoStack(this);
+    m_undoStack->setUndoLimit(50);
+    m_container = new QWidget(this);
+    m_topWidget = new TopWidget(this);
+    m_timelineArea = new QWidget(this);
+    setAcceptDrops(true);
+    m_topWidget->setMenuControlsHidden(true);
+}
+
+void MainWidget::resetNormalGeometry()
+{
+    const int width = S(1106);
+    const int height = S(676);
+    QWidget *window = topLevel();
+    window->resize(width, height);
+    m_maximized = false;
+    if (QScreen *screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        // Centred on the available area, whose origin may sit beside a panel.
+        window->move(available.x() + (available.width() - window->width()) / 2,
+                     available.y() + (available.height() - window->height()) / 2);
+    }
+    if (m_parent)
+        setGeometry(0, 0, width, height);
+}
+
+void MainWidget::showMaximizedWindow()
+{
+    QWidget *window = topLevel();
+    if (QScreen *screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        window->resize(available.size());
+        window->setGeometry(available);
+        if (m_parent)
+            setGeometry(0, 0, available.width(), available.height());
+    } else {
+        window->showMaximized();
+    }
+    m_maximized = true;
+    QTimer::singleShot(20, this, &MainWidget::reLoadandLayout_slots);
+}
+
+void MainWidget::showMinimizedWindow()
+{
+    topLevel()->showMinimized();
+}
+
+bool MainWidget::closeWindow()
+{
+    return topLevel()->close();
+}
+
+void MainWidget::resetLayout()
+{
+    const int w = width();
+    const int h = height();
+    const int m = S(12);
+    const int T = S(45);
+    const int L = S(260);
+
+    m_container->setGeometry(0, 0, w, h);
+    m_topWidget->setGeometry(0, 0, w, T);
+    m_timelineArea->setGeometry(m, h - L - m, w - 2 * m, L);
+    m_topWidget->resetLayout();
+}
+
+void MainWidget::loadSkin()
+{
+    m_container->setStyleSheet("QWidget{border: 1px solid " + skinValue("main", "bgbordercolor") +
+                               ";border-radius: 0px; background-color:" +
+                               skinValue("main", "topbgcolor") + ";}");
+    m_timelineArea->setStyleSheet("QWidget{border: 0px solid " +
+                                  skinValue("main", "bgbordercolor") +
+                                  ";border-radius: 8px; background-color:" +
+                                  skinValue("main", "bgcolor") + ";}");
+    m_topWidget->loadSkin();
+    const QIcon icon(":/images/program.png");
+    setWindowIcon(icon);
+    if (m_parent)
+        m_parent->setWindowIcon(icon);
+}
+
+void MainWidget::retranslateUi()
+{
+    m_topWidget->retranslateUi();
+    setProductPageAddress();
+    setWindowTitle(tr("Dorvel Caption"));
+    if (m_parent)
+        m_parent->setWindowTitle(tr("Dorvel Caption"));
+}
+
+void MainWidget::setProductPageAddress()
+{
+    GlobalUserData *data = GlobalUserData::getInstance();
+    if (!data)
+        return;
+    const QString base = QCommonUtils::GetWebServerBaseUrl();
+    data->setHomePageUrl(base + (IsUILanguageZH() ? "/zh/obrel/" : "/obrel/"));
+}
+
+void MainWidget::cleanTempFiles()
+{
+    // Helpers run where they are installed, so only copies left by older
+    // builds are cleared away.
+    const QString temp = QCommonUtils::GetMainTempFolder("temp");
+    const QString run = QCommonUtils::GetDocumentPath("run");
+    for (const QString &path : {temp + "/edgetts.exe", temp + "/edgetts_x86.exe",
+                                run + "/edgetts.exe", run + "/edgetts_x86.exe"}) {
+        if (QFileInfo::exists(path))
+            QFile::remove(path);
+    }
+    QCommonUtils::DeleteFFmpeg(QCommonUtils::GetMainTempFolder("ffmpeg"));
+}
+
+void MainWidget::reLoadandLayout_slots()
+{
+    if (m_parent)
+        setGeometry(0, 0, m_parent->width(), m_parent->height());
+    resetLayout();
+    retranslateUi();
+}
+
+void MainWidget::openproject_slots(QString filename)
+{
+    m_topWidget->setMenuControlsHidden(false);
+    if (filename == "EasyMode") {
+        m_timelineArea->hide();
+        m_topWidget->showToolButtons();
+        return;
+    }
+    // The project mode's panels are not part of this build yet.
+    qWarning() << "project mode is not available:" << filename;
+}
+
+void MainWidget::showToolsPage(int page)
+{
+    Q_UNUSED(page);
+}
+
+void MainWidget::test_slots() {}
+
+void MainWidget::parserOCRJsonData(QString &jsonstr, QList<QString> &textlist,
+                                   QList<QRect> &rectlist)
+{
+    if (jsonstr.isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(jsonstr.toUtf8());
+    if (!document.isObject() || !document.object().contains("data"))
+        return;
+    for (const QJsonValue &element : document.object().value("data").toArray()) {
+        const QJsonObject line = element.toObject();
+        const QString text = line.value("text").toString();
+        QString box = line.value("box").toString();
+        QRect rect;
+        if (!box.isEmpty()) {
+            box.remove('(').remove(')');
+            const QStringList parts = box.split(',');
+            // A box needs all four corners; anything less stays a null rectangle.
+            if (parts.size() >= 8) {
+                int value[8];
+                for (int i = 0; i < 8; ++i)
+                    value[i] = parts[i].trimmed().toInt();
+                const int left = std::min({value[0], value[2], value[4], value[6]});
+                const int right = std::max({value[0], value[2], value[4], value[6]});
+                const int top = std::min({value[1], value[3], value[5], value[7]});
+                const int bottom = std::max({value[1], value[3], value[5], value[7]});
+                rect = QRect(QPoint(left, top), QPoint(right, bottom));
+            }
+        }
+        textlist.append(text);
+        rectlist.append(rect);
+    }
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_C) {
+            qDebug("Ctrl+C pressed in QLineEdit: Copy action triggered!");
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    m_dragging = false;
+    const int y = qRound(event->localPos().y());
+    if (y <= S(49)) {
+        m_dragging = true;
+        m_pressX = qRound(event->localPos().x());
+        m_pressY = y;
+    }
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (m_maximized || m_parent || !m_dragging)
+        return;
+    const int x = qRound(event->localPos().x());
+    const int y = qRound(event->localPos().y());
+    const int dx = x - m_pressX;
+    const int dy = y - m_pressY;
+    if (std::abs(dx) <= 100 && std::abs(dy) <= 100) {
+        setGeometry(geometry().translated(dx, dy));
+    } else {
+        m_pressX = x;
+        m_pressY = y;
+    }
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    QWidget::dragEnterEvent(event);
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWidget::dropEvent(QDropEvent *event)
+{
+    QWidget::dropEvent(event);
+    const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
+    Q_UNUSED(drop);
+}

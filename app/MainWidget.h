@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class QUndoStack;
+class TopWidget;
+class MainWidget;
+
+extern MainWidget *g_MainWidget;
+
+// Where a drop on the main window goes while the tools area shows: media and
+// subtitle files in two lists, in the drop's order. Audio-only files stay out.
+struct ToolsDrop
+{
+    QStringList videoFiles;
+    QStringList subtitleFiles;
+};
+ToolsDrop sortToolsDrop(const QList<QUrl> &urls);
+
+// The one main window: title bar, the tools area of the tools mode and the
+// editor panels of the project mode, the undo stack, and the hub through
+// which the rest of the program reaches them.
+class MainWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWidget(QWidget *parent = nullptr);
+    ~MainWidget() override;
+
+    static MainWidget *getInstance();
+
+    void resetNormalGeometry();
+    void showMaximizedWindow();
+    void showMinimizedWindow();
+    bool closeWindow();
+
+    void createWidgets();
+    void resetLayout();
+    void loadSkin();
+    void retranslateUi();
+    void cleanTempFiles();
+    // Shows a page of the tools area (0..3 tool pages, 9999 the toolkit page).
+    void showToolsPage(int page);
+
+    bool isMaximizedWindow() const { return m_maximized; }
+    TopWidget *topWidget() const { return m_topWidget; }
+    QUndoStack *undoStack() const { return m_undoStack; }
+    QWidget *timelineArea() const { return m_timelineArea; }
+
+public slots:
+    void reLoadandLayout_slots();
+    void openproject_slots(QString filename);
+    void test_slots();
+    void parserOCRJsonData(QString &jsonstr, QList<QString> &textlist, QList<QRect> &rectlist);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QWidget *topLevel();
+    void setProductPageAddress();
+
+    QWidget *m_parent = nullptr;
+    QWidget *m_container = nullptr;
+    TopWidget *m_topWidget = nullptr;
+    QWidget *m_timelineArea = nullptr;
+    QUndoStack *m_undoStack = nullptr;
+    bool m_maximized = false;
+    bool m_dragging = false;
+    int m_pressX = 0;
+    int m_pressY = 0;
+};

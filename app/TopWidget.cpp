@@ -1,0 +1,475 @@
+#include "app/TopWidget.h"
+
+#include "app/MainWidget.h"
+#include "app/ShellServices.h"
+#include "common/GlobalUserData.h"
+#include "common/IconHelper.h"
+#include "common/QCommonUtils.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/BgIconButton.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/LabelButton.h"
+#include "widgets/MyLabel.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+using MyQtCustom::BgIconButton;
+using MyQtCustom::BgIconTextButton;
+using MyQtCustom::IconHelper;
+using MyQtCustom::LabelButton;
+
+namespace {
+
+const char *const kVersion = "1.0.41";
+
+int S(int pixels)
+{
+    return int(pixels * g_ScaleDxy);
+}
+
+QString skinValue(const QString &section, const QString &key)
+{
+    return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
+}
+
+struct TranslateTarget
+{
+    const char *text;
+    const char *code;
+};
+
+const TranslateTarget kTranslateTargets[] = {
+    {QT_TRANSLATE_NOOP("TopWidget", "Chinese"), "zh-Hans"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Chinese-TW"), "zh-TW"},
+    {QT_TRANSLATE_NOOP("TopWidget", "English"), "en"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Japanese"), "ja"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Korean"), "ko"},
+    {QT_TRANSLATE_NOOP("TopWidget", "French"), "fr"},
+    {QT_TRANSLATE_NOOP("TopWidget", "German"), "de"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Spanish"), "es"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Russian"), "ru"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Portuguese"), "pt"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Turkish"), "tr"},
+    {QT_TRANSLATE_NOOP("TopWidget", "Yue"), "yue"},
+};
+
+const char *const kToolTabTexts[5] = {
+    QT_TRANSLATE_NOOP("TopWidget", "Generate"), QT_TRANSLATE_NOOP("TopWidget", "Merge"),
+    QT_TRANSLATE_NOOP("TopWidget", "Translate"), QT_TRANSLATE_NOOP("TopWidget", "Extract Text"),
+    QT_TRANSLATE_NOOP("TopWidget", "Mores...")};
+
+// Glyph pictures of a skinned button in its normal, light and disabled colours.
+void setGlyphPictures(BgIconTextButton *button, const QString &section, int glyph)
+{
+    auto picture = [&](const char *key) {
+        return IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, QColor(skinValue(section, key)),
+                                     glyph, S(12), S(20), S(20), Qt::AlignCenter);
+    };
+    const QPixmap normal = picture("txtcolor_normal");
+    button->setIconPixmap(normal, picture("txtcolor_light"), picture("txtcolor_disabled"), normal);
+}
+
+} // namespace
+
+TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
+{
+    m_autoSaveTimer = new QTimer();
+    m_bgWidget = new QWidget(this);
+    m_logoLabel = new QLabel(this);
+    m_titleLabel = new QLabel(this);
+    m_statusLabel = new QLabel(this);
+    m_closeButton = new BgIconButton(this);
+    m_minButton = new BgIconButton(this);
+    m_maxButton = new BgIconButton(this);
+    m_versionLabel = new MyQtCustom::MyLabel(this);
+    m_lineLabel = new QLabel(this);
+    m_menuButton = new BgIconTextButton(this);
+    m_exportButton = new BgIconTextButton(this);
+    for (LabelButton *&tab : m_toolTabs)
+        tab = new LabelButton(this);
+
+    m_mainMenu = new QMenu(this);
+    m_importVideoAction = new QAction(this);
+    m_importSRTAction = new QAction(this);
+    m_saveAction = new QAction(this);
+    m_saveAsAction = new QAction(this);
+    m_genSubtitleAction = new QAction(this);
+    m_translateMenu = new QMenu(this);
+    m_preferencesAction = new QAction(this);
+    m_proxyAction = new QAction(this);
+    m_homepageAction = new QAction(this);
+    m_contactusAction = new QAction(this);
+    m_checkUpgradeAction = new QAction(this);
+    m_languageMenu = new QMenu(m_mainMenu);
+    m_exportlogsAction = new QAction(this);
+    m_desktopShortcutAction = new QAction(this);
+    m_mainMenu->addAction(m_importVideoAction);
+    m_mainMenu->addAction(m_importSRTAction);
+    m_mainMenu->addAction(m_saveAction);
+    m_mainMenu->addAction(m_saveAsAction);
+    m_mainMenu->addSeparator();
+    m_mainMenu->addAction(m_genSubtitleAction);
+    m_mainMenu->addMenu(m_translateMenu);
+    m_mainMenu->addAction(m_preferencesAction);
+    m_mainMenu->addAction(m_proxyAction);
+    m_mainMenu->addSeparator();
+    m_mainMenu->addAction(m_homepageAction);
+    m_mainMenu->addAction(m_contactusAction);
+    m_mainMenu->addAction(m_checkUpgradeAction);
+    m_mainMenu->addMenu(m_languageMenu);
+    m_mainMenu->addAction(m_exportlogsAction);
+    m_mainMenu->addAction(m_desktopShortcutAction);
+
+    m_exportMenu = new QMenu(this);
+    m_exportVideoAction = m_exportMenu->addAction(QString());
+    m_exportSRTAction = m_exportMenu->addAction(QString());
+    m_exportAssAction = m_exportMenu->addAction(QString());
+    m_exportXmlAction = m_exportMenu->addAction(QString());
+    m_exportTXTAction = m_exportMenu->addAction(QString());
+
+    // The project commands, the dialogs and the interface-language list come
+    // with the editor and the settings dialogs; until then their entries
+    // cannot be chosen.
+    for (QAction *action :
+         {m_importVideoAction, m_importSRTAction, m_saveAction, m_saveAsAction, m_genSubtitleAction,
+          m_preferencesAction, m_proxyAction, m_contactusAction, m_checkUpgradeAction,
+          m_desktopShortcutAction, m_exportVideoAction, m_exportSRTAction, m_exportAssAction,
+          m_exportXmlAction, m_exportTXTAction})
+        action->setEnabled(false);
+    m_translateMenu->setEnabled(false);
+    m_languageMenu->setEnabled(false);
+
+    connect(m_closeButton, SIGNAL(clicked()), this, SLOT(closeButton_slots()));
+    connect(m_minButton, SIGNAL(clicked()), this, SLOT(minButton_slots()));
+    connect(m_maxButton, SIGNAL(clicked()), this, SLOT(maxButton_slots()));
+    connect(m_menuButton, SIGNAL(clicked()), this, SLOT(menuButton_slots()));
+    connect(m_exportButton, SIGNAL(clicked()), this, SLOT(exportButton_slots()));
+    connect(m_versionLabel, SIGNAL(clicked()), this, SLOT(versionLabel_slots()));
+    connect(m_toolTabs[0], SIGNAL(clicked()), this, SLOT(tools_generateButton_slots()));
+    connect(m_toolTabs[1], SIGNAL(clicked()), this, SLOT(tools_mergeButton_slots()));
+    connect(m_toolTabs[2], SIGNAL(clicked()), this, SLOT(tools_translateButton_slots()));
+    connect(m_toolTabs[3], SIGNAL(clicked()), this, SLOT(tools_convert2txtButton_slots()));
+    connect(m_toolTabs[4], SIGNAL(clicked()), this, SLOT(tools_moresButton_slots()));
+    connect(m_homepageAction, SIGNAL(triggered(bool)), this, SLOT(homepageAction_slots()));
+    connect(m_exportlogsAction, SIGNAL(triggered(bool)), this, SLOT(exportlogsAction_slots()));
+
+    for (LabelButton *tab : m_toolTabs)
+        tab->hide();
+    m_statusLabel->hide();
+    m_exportXmlAction->setVisible(false);
+    m_autoSaveCount = 0;
+    m_easyMode = false;
+}
+
+TopWidget::~TopWidget()
+{
+    delete m_autoSaveTimer;
+}
+
+QList<LabelButton *> TopWidget::toolTabs() const
+{
+    return {m_toolTabs[0], m_toolTabs[1], m_toolTabs[2], m_toolTabs[3], m_toolTabs[4]};
+}
+
+QList<BgIconButton *> TopWidget::windowButtons() const
+{
+    return {m_closeButton, m_minButton, m_maxButton};
+}
+
+void TopWidget::resetLayout()
+{
+    const int W = width();
+    const int H = height();
+    m_bgWidget->setGeometry(0, 0, W, H);
+    m_logoLabel->setGeometry(S(12), (H - S(26)) / 2, S(26), S(26));
+    m_titleLabel->setGeometry(S(12) + m_logoLabel->width() + S(6), (H - S(34)) / 2, S(300),
+                              S(34));
+    m_closeButton->hide();
+    m_maxButton->hide();
+    m_minButton->hide();
+    m_closeButton->setGeometry(W - S(34), S(8), S(24), S(24));
+    m_maxButton->setGeometry(W - 2 * S(34), S(8), S(24), S(24));
+    m_minButton->setGeometry(W - 3 * S(34), S(8), S(24), S(24));
+    m_menuButton->setGeometry(W - 2 * S(34), S(8), S(240), S(24));
+    m_exportButton->setGeometry(W - 3 * S(34), S(8), S(240), S(24));
+    m_lineLabel->setGeometry(W - 3 * S(34), S(10), 1, S(20));
+}
+
+void TopWidget::loadSkin()
+{
+    QPalette logoPalette = palette();
+    logoPalette.setBrush(QPalette::Window,
+                         QPixmap(":/images/program.png")
+                             .scaled(m_logoLabel->size(), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation));
+    m_logoLabel->setPalette(logoPalette);
+    m_logoLabel->setAutoFillBackground(true);
+
+    QPalette linePalette = palette();
+    linePalette.setBrush(QPalette::Window, QColor(skinValue("main", "linecolor")));
+    m_lineLabel->setPalette(linePalette);
+    m_lineLabel->setAutoFillBackground(true);
+
+    m_closeButton->setIconPixmap(
+        QPixmap(":/images/close/close4.png"), QPixmap(":/images/close/close2.png"),
+        QPixmap(":/images/close/close3.png"), QPixmap(":/images/close/close2.png"));
+    m_minButton->setIconPixmap(
+        QPixmap(":/images/close/min4.png"), QPixmap(":/images/close/min2.png"),
+        QPixmap(":/images/close/min3.png"), QPixmap(":/images/close/min2.png"));
+    const MainWidget *window = MainWidget::getInstance();
+    const QString maxSet = window && window->isMaximizedWindow() ? "normal" : "max";
+    m_maxButton->setIconPixmap(QPixmap(":/images/close/" + maxSet + "4.png"),
+                               QPixmap(":/images/close/" + maxSet + "2.png"),
+                               QPixmap(":/images/close/" + maxSet + "3.png"),
+                               QPixmap(":/images/close/" + maxSet + "2.png"));
+    m_maxButton->setEnabled(m_maxButton->isButtonEnabled());
+
+    m_menuButton->setSkinConfig("Button-Menu", S(12), 0, S(6), 0, true, true, true, true);
+    setGlyphPictures(m_menuButton, "Button-Menu", 0xF107);
+    m_menuButton->setEnabled(m_menuButton->isButtonEnabled());
+    m_exportButton->setSkinConfig("Button-Export", S(12), 0, S(6), 0, true, true, true, true);
+    setGlyphPictures(m_exportButton, "Button-Export", 0xF093);
+    m_exportButton->setEnabled(m_exportButton->isButtonEnabled());
+}
+
+void TopWidget::retranslateUi()
+{
+    const int W = width();
+    const int H = height();
+
+    m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(S(14)) +
+                                "px;color:" + skinValue("main", "txtcolor") + ";}");
+    m_titleLabel->setText(tr("Dorvel Caption"));
+    m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_titleLabel->adjustSize();
+    m_titleLabel->setGeometry(m_logoLabel->x() + m_logoLabel->width() + S(12) / 2,
+                              (H - S(34)) / 2, m_titleLabel->width() + S(12), S(34));
+
+    m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusLabel->setStyleSheet("QLabel{font-size:" + QString::number(S(11)) +
+                                 "px;color:" + skinValue("main", "txtcolor2") + ";}");
+    m_statusLabel->setGeometry(m_titleLabel->geometry().right() + 1 + S(40) + S(12),
+                               (H - S(34)) / 2, S(300), S(34));
+
+    m_menuButton->textLabel()->setText(tr("Menu"));
+    m_menuButton->textLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int menuText = m_menuButton->setTextadjustSize();
+    const int menuWidth = menuText + S(20);
+    const int menuHeight = S(24);
+    m_menuButton->setGeometry(W - S(34) - S(20) - menuWidth, S(8), menuWidth, menuHeight);
+    m_menuButton->setTextGeometry(0, 0, menuText, menuHeight);
+    m_menuButton->setIconGeometry(menuText, (menuHeight - S(20)) / 2, S(20), S(20));
+    m_menuButton->setEnabled(true);
+
+    m_lineLabel->setGeometry(m_menuButton->x() - S(10) - 1, S(10), 1, S(20));
+
+    m_exportButton->textLabel()->setText(tr("Export"));
+    m_exportButton->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int exportText = m_exportButton->setTextadjustSize();
+    const int exportWidth = S(20) + exportText + 5;
+    const int exportHeight = S(24);
+    m_exportButton->setGeometry(m_lineLabel->x() - S(10) - exportWidth, S(8), exportWidth,
+                                exportHeight);
+    m_exportButton->setIconGeometry(5, (exportHeight - S(20)) / 2, S(20), S(20));
+    m_exportButton->setTextGeometry(S(20) + 5, 0, exportText, exportHeight);
+    m_exportButton->setEnabled(true);
+
+    m_versionLabel->setGeometry(W - S(34) - S(200), S(8), S(100), S(24));
+    m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_versionLabel->setText(tr("Ver: ") + kVersion);
+    m_versionLabel->setStyleSheet("QLabel { color: " + skinValue("main", "txtcolor3") +
+                                  ";font:" + QString::number(S(10)) + "px;}");
+
+    auto tabSheet = [](const QString &colour, const QString &background) {
+        return "QLabel{font-size:" + QString::number(S(13)) + "px;border: 0px solid " +
+               skinValue("main", "linecolor") + ";color:" + colour +
+               ";background-color:" + background + ";}";
+    };
+    const QString sheetA = tabSheet(skinValue("main", "txtcolor"), skinValue("main", "topbgcolor"));
+    const QString sheetB =
+        tabSheet(skinValue("main", "txtcolor2"), skinValue("main", "topbgcolor"));
+    const QString sheetC = tabSheet(skinValue("main", "txtcolor"), skinValue("main", "bgcolor"));
+    int widest = 0;
+    for (int i = 0; i < 5; ++i) {
+        LabelButton *tab = m_toolTabs[i];
+        tab->setBgStyeSheet(sheetA, sheetB, sheetA, sheetC, sheetC);
+        tab->setText(tr(kToolTabTexts[i]));
+        tab->setAlignment(Qt::AlignCenter);
+        tab->adjustSize();
+        widest = std::max(widest, tab->width());
+    }
+    const int tabWidth = widest + 2 * S(12);
+    const int firstX = (W - 5 * tabWidth) / 2;
+    for (int i = 0; i < 5; ++i)
+        m_toolTabs[i]->setGeometry(firstX + i * tabWidth, 1, tabWidth, H);
+
+    m_importVideoAction->setText(tr("Import Video/Audio "));
+    m_importSRTAction->setText(tr("Import Subtitle "));
+    m_saveAction->setText(tr("Save "));
+    m_saveAsAction->setText(tr("Save As "));
+    m_genSubtitleAction->setText(tr("AI Subtitle"));
+    m_translateMenu->setTitle(tr("AI Translate"));
+    m_preferencesAction->setText(tr("Preferences"));
+    m_proxyAction->setText(tr("Proxy settings"));
+    m_homepageAction->setText(tr("Visit website"));
+    m_contactusAction->setText(tr("Contact us"));
+    m_checkUpgradeAction->setText(tr("Check update"));
+    m_languageMenu->setTitle(tr("Language"));
+    m_exportlogsAction->setText(tr("Export logs"));
+    m_desktopShortcutAction->setText(tr("Desktop Shortcut"));
+    m_exportVideoAction->setText(tr("Export Video "));
+    m_exportSRTAction->setText(tr("Export SRT "));
+    m_exportAssAction->setText(tr("Export ASS "));
+    m_exportXmlAction->setText(tr("Export XML+PNG "));
+    m_exportTXTAction->setText(tr("Export TXT "));
+
+    m_saveAsAction->setVisible(false);
+    m_proxyAction->setVisible(false);
+    m_preferencesAction->setVisible(false);
+    if (m_easyMode) {
+        for (QAction *action : {m_importVideoAction, m_importSRTAction, m_saveAction,
+                                m_saveAsAction, m_genSubtitleAction})
+            action->setVisible(false);
+        m_translateMenu->menuAction()->setVisible(false);
+        m_mainMenu->removeAction(m_translateMenu->menuAction());
+    }
+    m_desktopShortcutAction->setVisible(false);
+
+    const QString menuSheet = SkinHelper_QSetting::GetInstance()->GetQMenuQSS(100, 30, 13, "QMenu");
+    for (QMenu *menu : {m_mainMenu, m_exportMenu, m_languageMenu, m_translateMenu})
+        menu->setStyleSheet(menuSheet);
+
+    m_translateMenu->clear();
+    createTranslateMenu(m_translateMenu);
+}
+
+void TopWidget::setMenuControlsHidden(bool hide)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_menuButton, m_exportButton,
+                                                           m_lineLabel, m_minButton, m_maxButton})
+        widget->setVisible(!hide);
+    m_minButton->hide();
+    m_maxButton->hide();
+    retranslateUi();
+}
+
+void TopWidget::showToolButtons()
+{
+    m_exportButton->hide();
+    m_lineLabel->hide();
+    m_easyMode = true;
+    retranslateUi();
+    for (LabelButton *tab : m_toolTabs)
+        tab->show();
+    selectToolTab(0);
+}
+
+void TopWidget::createTranslateMenu(QMenu *menu)
+{
+    if (m_easyMode || !menu)
+        return;
+    for (const TranslateTarget &target : kTranslateTargets) {
+        auto *action = new QAction(tr(target.text), this);
+        action->setData(QString(target.code));
+        menu->addAction(action);
+    }
+}
+
+void TopWidget::selectToolTab(int index)
+{
+    static const int pages[5] = {0, 1, 2, 3, 9999};
+    if (MainWidget *window = MainWidget::getInstance())
+        window->showToolsPage(pages[index]);
+    for (int i = 0; i < 5; ++i)
+        m_toolTabs[i]->setEnabled(i != index);
+}
+
+void TopWidget::closeButton_slots()
+{
+    if (MainWidget *window = MainWidget::getInstance())
+        window->closeWindow();
+}
+
+void TopWidget::minButton_slots()
+{
+    if (MainWidget *window = MainWidget::getInstance())
+        window->showMinimizedWindow();
+}
+
+void TopWidget::maxButton_slots()
+{
+    MainWidget *window = MainWidget::getInstance();
+    if (!window)
+        return;
+    if (window->isMaximizedWindow())
+        window->resetNormalGeometry();
+    else
+        window->showMaximizedWindow();
+    m_maxButton->setEnabled(true);
+    QTimer::singleShot(50, window, &MainWidget::reLoadandLayout_slots);
+}
+
+void TopWidget::menuButton_slots()
+{
+    m_mainMenu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+}
+
+void TopWidget::exportButton_slots()
+{
+    const MainWidget *window = MainWidget::getInstance();
+    QPoint origin;
+    if (window)
+        origin = window->parentWidget() ? window->parentWidget()->pos() : window->pos();
+    m_exportMenu->exec(QPoint(origin.x() + x() + m_exportButton->x(),
+                              origin.y() + y() + m_exportButton->y() +
+                                  m_exportButton->height() + 6));
+}
+
+void TopWidget::versionLabel_slots() {}
+
+void TopWidget::tools_generateButton_slots()
+{
+    selectToolTab(0);
+}
+
+void TopWidget::tools_mergeButton_slots()
+{
+    selectToolTab(1);
+}
+
+void TopWidget::tools_translateButton_slots()
+{
+    selectToolTab(2);
+}
+
+void TopWidget::tools_convert2txtButton_slots()
+{
+    selectToolTab(3);
+}
+
+void TopWidget::tools_moresButton_slots()
+{
+    selectToolTab(4);
+}
+
+void TopWidget::homepageAction_slots()
+{
+    const GlobalUserData *data = GlobalUserData::getInstance();
+    if (!data)
+        return;
+    const QUrl url(data->homePageUrl(), QUrl::TolerantMode);
+    if (url.scheme() == "https" || url.scheme() == "http")
+        QDesktopServices::openUrl(url);
+}
+
+void TopWidget::exportlogsAction_slots()
+{
+    MyQtCustom::QCommonUtils::Exportlogs();
+}

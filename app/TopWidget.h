@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace MyQtCustom {
+class BgIconButton;
+class BgIconTextButton;
+class LabelButton;
+class MyLabel;
+} // namespace MyQtCustom
+
+// The strip across the top of the main window: program image and title,
+// save status, version, the Menu and Export pop-ups and, in the tools mode,
+// the five tool tabs.
+class TopWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TopWidget(QWidget *parent = nullptr);
+    ~TopWidget() override;
+
+    void resetLayout();
+    void loadSkin();
+    void retranslateUi();
+    void setMenuControlsHidden(bool hide);
+    void showToolButtons();
+    void createTranslateMenu(QMenu *menu);
+
+    QMenu *mainMenu() const { return m_mainMenu; }
+    QMenu *exportMenu() const { return m_exportMenu; }
+    QList<MyQtCustom::LabelButton *> toolTabs() const;
+    MyQtCustom::BgIconTextButton *menuButton() const { return m_menuButton; }
+    MyQtCustom::BgIconTextButton *exportButton() const { return m_exportButton; }
+    QLabel *lineLabel() const { return m_lineLabel; }
+    MyQtCustom::MyLabel *versionLabel() const { return m_versionLabel; }
+    QList<MyQtCustom::BgIconButton *> windowButtons() const;
+
+public slots:
+    void closeButton_slots();
+    void minButton_slots();
+    void maxButton_slots();
+    void menuButton_slots();
+    void exportButton_slots();
+    void versionLabel_slots();
+    void tools_generateButton_slots();
+    void tools_mergeButton_slots();
+    void tools_translateButton_slots();
+    void tools_convert2txtButton_slots();
+    void tools_moresButton_slots();
+    void homepageAction_slots();
+    void exportlogsAction_slots();
+
+private:
+    void selectToolTab(int index);
+
+    QTimer *m_autoSaveTimer = nullptr;
+    int m_autoSaveCount = 0;
+    bool m_easyMode = false;
+
+    QWidget *m_bgWidget = nullptr;
+    QLabel *m_logoLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    MyQtCustom::BgIconButton *m_closeButton = nullptr;
+    MyQtCustom::BgIconButton *m_minButton = nullptr;
+    MyQtCustom::BgIconButton *m_maxButton = nullptr;
+    MyQtCustom::MyLabel *m_versionLabel = nullptr;
+    MyQtCustom::BgIconTextButton *m_menuButton = nullptr;
+    QLabel *m_lineLabel = nullptr;
+    MyQtCustom::BgIconTextButton *m_exportButton = nullptr;
+    MyQtCustom::LabelButton *m_toolTabs[5] = {};
+
+    QMenu *m_mainMenu = nullptr;
+    QAction *m_importVideoAction = nullptr;
+    QAction *m_importSRTAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_saveAsAction = nullptr;
+    QAction *m_genSubtitleAction = nullptr;
+    QMenu *m_translateMenu = nullptr;
+    QAction *m_preferencesAction = nullptr;
+    QAction *m_proxyAction = nullptr;
+    QAction *m_homepageAction = nullptr;
+    QAction *m_contactusAction = nullptr;
+    QAction *m_checkUpgradeAction = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    QAction *m_exportlogsAction = nullptr;
+    QAction *m_desktopShortcutAction = nullptr;
+
+    QMenu *m_exportMenu = nullptr;
+    QAction *m_exportVideoAction = nullptr;
+    QAction *m_exportSRTAction = nullptr;
+    QAction *m_exportAssAction = nullptr;
+    QAction *m_exportXmlAction = nullptr;
+    QAction *m_exportTXTAction = nullptr;
+
+    QStringList m_languageNames;
+    QStringList m_languageCodes;
+};

@@ -1,0 +1,210 @@
+#include "helper/ApertiumTranslator.h"
+
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+const int EngineTimeoutMs = 10 * 60 * 1000;
+
+// Pairs are named with two- or three-letter codes ("eng-spa", "es-fr").
+QString twoLetterCode(const QString &code)
+{
+    static const QHash<QString, QString> threeLetter{{QStringLiteral("eng"), QStringLiteral("en")},
+                                                     {QStringLiteral("spa"), QStringLiteral("es")},
+                                                     {QStringLiteral("fra"), QStringLiteral("fr")},
+                                                     {QStringLiteral("fre"), QStringLiteral("fr")},
+                                                     {QStringLiteral("por"), QStringLiteral("pt")},
+                                                     {QStringLiteral("deu"), QStringLiteral("de")},
+                                                     {QStringLiteral("ger"), QStringLiteral("de")},
+                                                     {QStringLiteral("rus"), QStringLiteral("ru")},
+                                                     {QStringLiteral("tur"), QStringLiteral("tr")},
+                                                     {QStringLiteral("jpn"), QStringLiteral("ja")},
+                                                     {QStringLiteral("kor"), QStringLiteral("ko")}};
+    return threeLetter.value(code, code);
+}
+
+// The mode for `from` to `to`, or an empty text.
+QString findMode(const QString &from, const QString &to, const QStringList &modes)
+{
+    static const QRegularExpression pair(QStringLiteral("^([a-z]{2,3})-([a-z]{2,3})$"));
+    for (const QString &mode : modes) {
+        const QRegularExpressionMatch match = pair.match(mode);
+        if (match.hasMatch() && twoLetterCode(match.captured(1)) == from &&
+            twoLetterCode(match.captured(2)) == to)
+            return mode;
+    }
+    return QString();
+}
+
+QString decodeEntities(QString text)
+{
+    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);"));
+    static const QHash<QString, QString> named{{QStringLiteral("amp"), QStringLiteral("&")},
+                                               {QStringLiteral("lt"), QStringLiteral("<")},
+                                               {QStringLiteral("gt"), QStringLiteral(">")},
+                                               {QStringLiteral("quot"), QStringLiteral("\"")},
+                                               {QStringLiteral("apos"), QStringLiteral("'")},
+                                               {QStringLiteral("nbsp"), QStringLiteral(" ")}};
+    QString result;
+    int position = 0;
+    QRegularExpressionMatchIterator it = entity.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.mid(position, match.capturedStart() - position);
+        const QString name = match.captured(1);
+        bool ok = false;
+        uint codePoint = 0;
+        if (name.startsWith(QLatin1String("#x")))
+            codePoint = name.mid(2).toUInt(&ok, 16);
+        else if (name.startsWith(QLatin1Char('#')))
+            codePoint = name.mid(1).toUInt(&ok, 10);
+        if (ok && codePoint > 0 && codePoint <= 0x10FFFF)
+            result += QString::fromUcs4(&codePoint, 1);
+        else
+            result += named.value(name, match.captured(0));
+        position = match.capturedEnd();
+    }
+    result += text.mid(position);
+    return result;
+}
+
+} // namespace
+
+QStringList ApertiumTranslator::parseModeList(const QByteArray &listing)
+{
+    QStringList modes;
+    const QList<QByteArray> lines = listing.split('\n');
+    for (const QByteArray &line : lines) {
+        const QString mode = QString::fromUtf8(line.trimmed());
+        if (!mode.isEmpty())
+            modes << mode;
+    }
+    return modes;
+}
+
+QStringList ApertiumTranslator::route(const QString &targetCode, const QStringList &modes)
+{
+    const QString english = QStringLiteral("en");
+    const QString spanish = QStringLiteral("es");
+    // The subtitles are English already; a round trip through Spanish would only blur them.
+    if (targetCode == english)
+        return {};
+    const QString direct = findMode(english, targetCode, modes);
+    if (!direct.isEmpty())
+        return {direct};
+    const QString toSpanish = findMode(english, spanish, modes);
+    const QString onward = findMode(spanish, targetCode, modes);
+    if (!toSpanish.isEmpty() && !onward.isEmpty())
+        return {toSpanish, onward};
+    return {};
+}
+
+QByteArray ApertiumTranslator::toHtml(const QStringList &texts)
+{
+    QString html;
+    for (int i = 0; i < texts.size(); ++i) {
+        QString text = texts.at(i);
+        // Only the markup characters are escaped: the engine reads an
+        // escaped apostrophe as a word of its own.
+        text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+        text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+        text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        html += QStringLiteral("<p id=\"b%1\">%2</p>\n").arg(i + 1).arg(text);
+    }
+    return html.toUtf8();
+}
+
+bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList *texts)
+{
+    static const QRegularExpression paragraph(QStringLiteral("<p id=\"b(\\d+)\">(.*?)</p>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression otherTag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression doubleBlank(QStringLiteral(" {2,}"));
+    QStringList result;
+    QRegularExpressionMatchIterator it = paragraph.globalMatch(QString::fromUtf8(html));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).toInt() != result.size() + 1)
+            return false;
+        QString text = match.captured(2);
+        text.replace(lineBreak, QStringLiteral("\n"));
+        text.remove(otherTag);
+        text = decodeEntities(text);
+        text.replace(doubleBlank, QStringLiteral(" "));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QStringList trimmed;
+        for (const QString &line : lines)
+            trimmed << line.trimmed();
+        result << trimmed.join(QLatin1Char('\n'));
+    }
+    if (result.size() != count)
+        return false;
+    *texts = result;
+    return true;
+}
+
+bool ApertiumTranslator::runEngine(const QStringList &arguments, const QByteArray &input,
+                                   QByteArray *output, QString *error) const
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("apertium"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("the translation engine \"apertium\" is not installed");
+        return false;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        *error = QStringLiteral("the translation engine could not be started: %1")
+                     .arg(process.errorString());
+        return false;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(EngineTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        *error = QStringLiteral("the translation engine did not finish");
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = QStringLiteral("the translation engine failed: %1")
+                     .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    *output = process.readAllStandardOutput();
+    return true;
+}
+
+bool ApertiumTranslator::installedModes(QStringList *modes, QString *error) const
+{
+    QByteArray listing;
+    if (!runEngine({QStringLiteral("-l")}, QByteArray(), &listing, error))
+        return false;
+    *modes = parseModeList(listing);
+    return true;
+}
+
+bool ApertiumTranslator::translate(const QStringList &texts, const QStringList &route,
+                                   QStringList *translations, QString *error) const
+{
+    QByteArray html = toHtml(texts);
+    for (const QString &mode : route) {
+        QByteArray translated;
+        if (!runEngine({QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"), mode},
+                       html, &translated, error))
+            return false;
+        html = translated;
+    }
+    if (!fromHtml(html, texts.size(), translations)) {
+        *error = QStringLiteral("the translation engine's output does not match the blocks");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+#include "helper/HelperProgram.h"
+
+#include "helper/ApertiumTranslator.h"
+#include "helper/ResultFile.h"
+#include "helper/SpeechRecognizer.h"
+#include "helper/SpeechSegmenter.h"
+#include "helper/SrtReader.h"
+#include "helper/SrtWriter.h"
+#include "helper/SubtitleBlockBuilder.h"
+#include "helper/TranslationResult.h"
+#include "helper/WavReader.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+const int RecognitionSampleRate = 16000;
+}
+
+void HelperProgram::progress(const QString &message)
+{
+    std::fprintf(stdout, "edgetts: %s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int HelperProgram::fail(const QString &message)
+{
+    std::fprintf(stderr, "edgetts: error: %s\n", message.toUtf8().constData());
+    std::fflush(stderr);
+    return Failure;
+}
+
+int HelperProgram::run(const QStringList &arguments)
+{
+    HelperCommandLine commandLine;
+    QString error;
+    if (!commandLine.parse(arguments, &error)) {
+        std::fprintf(stderr, "edgetts: error: %s\n%s", error.toUtf8().constData(),
+                     HelperCommandLine::usage().toUtf8().constData());
+        return UsageError;
+    }
+    if (commandLine.task == HelperCommandLine::Task::Recognition)
+        return recognize(commandLine);
+    return translate(commandLine);
+}
+
+int HelperProgram::recognize(const HelperCommandLine &commandLine)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QVector<qint16> samples;
+    int sampleRate = 0;
+    QString error;
+    if (!WavReader::readFile(commandLine.input, &samples, &sampleRate, &error))
+        return fail(error);
+    if (sampleRate != RecognitionSampleRate)
+        return fail(
+            QStringLiteral("the WAV file must be sampled at 16000 Hz, not %1 Hz").arg(sampleRate));
+    const double seconds = static_cast<double>(samples.size()) / sampleRate;
+    progress(QStringLiteral("recognising %1 s of sound from \"%2\"")
+                 .arg(seconds, 0, 'f', 1)
+                 .arg(commandLine.input));
+
+    const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, sampleRate);
+    const QString noSpeech =
+        QStringLiteral("no speech was recognised in \"%1\"").arg(commandLine.input);
+    if (regions.isEmpty())
+        return fail(noSpeech);
+    SpeechRecognizer recognizer;
+    if (!recognizer.open(&error))
+        return fail(error);
+    SubtitleBlockBuilder builder;
+    for (int i = 0; i < regions.size(); ++i) {
+        const SpeechRegion &region = regions.at(i);
+        RecognizedWordList words;
+        const qint64 offsetMs = static_cast<qint64>(region.startSample) * 1000 / sampleRate;
+        if (!recognizer.recognize(samples.constData() + region.startSample,
+                                  region.endSample - region.startSample, offsetMs, &words, &error))
+            return fail(error);
+        builder.addRegion(words);
+        progress(QStringLiteral("progress %1%").arg((i + 1) * 100 / regions.size()));
+    }
+    const SubtitleBlockList blocks = builder.blocks();
+    if (blocks.isEmpty())
+        return fail(noSpeech);
+    if (!ResultFile::write(commandLine.output, SrtWriter::toSrt(blocks), &error))
+        return fail(error);
+    const double elapsed = qMax<qint64>(1, timer.elapsed()) / 1000.0;
+    progress(QStringLiteral("wrote %1 blocks to \"%2\" (%3 s of sound per second)")
+                 .arg(blocks.size())
+                 .arg(commandLine.output)
+                 .arg(seconds / elapsed, 0, 'f', 1));
+    return Success;
+}
+
+int HelperProgram::translate(const HelperCommandLine &commandLine)
+{
+    QString error;
+    if (!QFileInfo(commandLine.input).isFile())
+        return fail(QStringLiteral("the input file \"%1\" does not exist").arg(commandLine.input));
+    ApertiumTranslator translator;
+    QStringList modes;
+    if (!translator.installedModes(&modes, &error))
+        return fail(error);
+    const QStringList route = ApertiumTranslator::route(commandLine.language, modes);
+    if (route.isEmpty())
+        return fail(QStringLiteral("unsupported language \"%1\": no installed language pair "
+                                   "translates English into it")
+                        .arg(commandLine.language));
+
+    SubtitleBlockList blocks;
+    if (!SrtReader::readFile(commandLine.input, &blocks, &error))
+        return fail(error);
+    if (blocks.isEmpty())
+        return fail(QStringLiteral("the input file \"%1\" holds no subtitle blocks")
+                        .arg(commandLine.input));
+    progress(QStringLiteral("translating %1 blocks into \"%2\" (%3)")
+                 .arg(blocks.size())
+                 .arg(commandLine.language, route.join(QStringLiteral(", "))));
+
+    QStringList texts;
+    for (const SubtitleBlock &block : qAsConst(blocks))
+        texts << block.text;
+    QStringList translations;
+    if (!translator.translate(texts, route, &translations, &error))
+        return fail(error);
+    if (!ResultFile::write(commandLine.output, TranslationResult::toJson(blocks, translations),
+                           &error))
+        return fail(error);
+    progress(QStringLiteral("wrote \"%1\"").arg(commandLine.output));
+    return Success;
+}

@@ -1,0 +1,89 @@
+#include "helper/SpeechRecognizer.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+namespace {
+const int FramesPerSecond = 100;
+}
+
+SpeechRecognizer::SpeechRecognizer() = default;
+
+SpeechRecognizer::~SpeechRecognizer()
+{
+    if (m_decoder)
+        ps_free(m_decoder);
+}
+
+bool SpeechRecognizer::open(QString *error)
+{
+    const QString modelDir = QStringLiteral(HALCREST_POCKETSPHINX_MODELDIR "/en-us");
+    const QString acoustic = modelDir + QStringLiteral("/en-us");
+    const QString language = modelDir + QStringLiteral("/en-us.lm.bin");
+    const QString dictionary = modelDir + QStringLiteral("/cmudict-en-us.dict");
+    for (const QString &path : {acoustic, language, dictionary}) {
+        if (!QFileInfo::exists(path)) {
+            *error = QStringLiteral("the English speech model is missing (\"%1\")").arg(path);
+            return false;
+        }
+    }
+    // The decoder's own chatter would drown our progress lines.
+    err_set_logfp(nullptr);
+    const QByteArray acousticPath = acoustic.toLocal8Bit();
+    const QByteArray languagePath = language.toLocal8Bit();
+    const QByteArray dictionaryPath = dictionary.toLocal8Bit();
+    // Silence is kept so that frame numbers stay true times within a stretch.
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticPath.constData(),
+                                   "-lm", languagePath.constData(), "-dict",
+                                   dictionaryPath.constData(), "-remove_silence", "no", nullptr);
+    if (!config) {
+        *error = QStringLiteral("the speech decoder rejected its configuration");
+        return false;
+    }
+    m_decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    if (!m_decoder) {
+        *error = QStringLiteral("the speech decoder could not load its model");
+        return false;
+    }
+    return true;
+}
+
+QString SpeechRecognizer::wordFromToken(const QString &token)
+{
+    if (token.isEmpty() || token.startsWith(QLatin1Char('<')) ||
+        token.startsWith(QLatin1Char('[')) || token.startsWith(QLatin1Char('+')))
+        return QString();
+    static const QRegularExpression variant(QStringLiteral("\\(\\d+\\)$"));
+    QString word = token;
+    word.remove(variant);
+    return word;
+}
+
+bool SpeechRecognizer::recognize(const qint16 *samples, int count, qint64 offsetMs,
+                                 RecognizedWordList *words, QString *error)
+{
+    if (ps_start_utt(m_decoder) < 0 ||
+        ps_process_raw(m_decoder, samples, static_cast<size_t>(count), FALSE, TRUE) < 0 ||
+        ps_end_utt(m_decoder) < 0) {
+        *error = QStringLiteral("the speech decoder failed");
+        return false;
+    }
+    for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
+        const QString text = wordFromToken(QString::fromUtf8(ps_seg_word(segment)));
+        if (text.isEmpty())
+            continue;
+        int startFrame = 0;
+        int endFrame = 0;
+        ps_seg_frames(segment, &startFrame, &endFrame);
+        RecognizedWord word;
+        word.text = text;
+        word.startMs = offsetMs + startFrame * 1000 / FramesPerSecond;
+        word.endMs = offsetMs + (endFrame + 1) * 1000 / FramesPerSecond;
+        words->append(word);
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "helper/RecognizedWord.h"
+
+#include <QString>
+
+struct ps_decoder_s;
+
+// English speech recognition with PocketSphinx and its US English model.
+class SpeechRecognizer
+{
+public:
+    SpeechRecognizer();
+    ~SpeechRecognizer();
+    SpeechRecognizer(const SpeechRecognizer &) = delete;
+    SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
+
+    // Loads the model; returns false with a message when it is missing.
+    bool open(QString *error);
+
+    // Decodes one stretch of 16 kHz sound that starts `offsetMs` into the
+    // recording; the words' times count from the recording's start.
+    bool recognize(const qint16 *samples, int count, qint64 offsetMs, RecognizedWordList *words,
+                   QString *error);
+
+    // Turns a decoder token into a word: "hello(2)" is "hello"; fillers such
+    // as "<sil>" and "[NOISE]" give an empty text.
+    static QString wordFromToken(const QString &token);
+
+private:
+    ps_decoder_s *m_decoder = nullptr;
+};

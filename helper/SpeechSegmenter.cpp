@@ -1,0 +1,100 @@
+#include "helper/SpeechSegmenter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int FramesPerSecond = 100;
+const int PauseFrames = 30;        // a pause this long ends a region
+const int PaddingFrames = 15;      // kept around the speech so word edges are not cut
+const int MinimumSpeechFrames = 5; // shorter bursts are clicks, not words
+const int MaximumRegionFrames = 30 * FramesPerSecond;
+const int CutSearchFrames = 10 * FramesPerSecond;
+
+QVector<double> frameLoudness(const QVector<qint16> &samples, int frameSize)
+{
+    QVector<double> loudness(samples.size() / frameSize);
+    for (int frame = 0; frame < loudness.size(); ++frame) {
+        double sum = 0;
+        for (int i = 0; i < frameSize; ++i) {
+            const double value = samples.at(frame * frameSize + i) / 32768.0;
+            sum += value * value;
+        }
+        loudness[frame] = 10.0 * std::log10(sum / frameSize + 1e-10);
+    }
+    return loudness;
+}
+
+double percentile(QVector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(qBound(0, static_cast<int>(fraction * values.size()), values.size() - 1));
+}
+
+} // namespace
+
+QVector<SpeechRegion> SpeechSegmenter::findRegions(const QVector<qint16> &samples, int sampleRate)
+{
+    const int frameSize = qMax(1, sampleRate / FramesPerSecond);
+    const QVector<double> loudness = frameLoudness(samples, frameSize);
+    QVector<SpeechRegion> regions;
+    if (loudness.isEmpty())
+        return regions;
+
+    // Speech stands well above the noise floor; -50 dBFS keeps digital
+    // silence and faint hiss out, the upper bound keeps loud music usable.
+    const double floor = percentile(loudness, 0.1);
+    const double loud = percentile(loudness, 0.95);
+    const double threshold = qMax(-50.0, qMin(floor + 12.0, loud - 10.0));
+
+    QVector<QPair<int, int>> spans; // [first, last] speech frame of each region
+    int first = -1;
+    int last = -1;
+    int speechFrames = 0;
+    auto close = [&]() {
+        if (first >= 0 && speechFrames >= MinimumSpeechFrames)
+            spans.append({first, last});
+        first = -1;
+        speechFrames = 0;
+    };
+    for (int frame = 0; frame < loudness.size(); ++frame) {
+        const bool speech = loudness.at(frame) > threshold;
+        if (first >= 0 && frame - last > PauseFrames)
+            close();
+        if (!speech)
+            continue;
+        if (first < 0)
+            first = frame;
+        last = frame;
+        ++speechFrames;
+        if (last - first + 1 >= MaximumRegionFrames) {
+            // Endless talk without a pause: cut at the quietest frame of the last stretch.
+            const int searchFrom = last - CutSearchFrames;
+            int cut = searchFrom;
+            for (int i = searchFrom; i <= last; ++i) {
+                if (loudness.at(i) < loudness.at(cut))
+                    cut = i;
+            }
+            last = cut;
+            speechFrames = MinimumSpeechFrames;
+            close();
+            first = cut + 1;
+            last = frame;
+            speechFrames = 1;
+        }
+    }
+    close();
+
+    int previousEnd = 0;
+    for (const auto &span : qAsConst(spans)) {
+        SpeechRegion region;
+        region.startSample = qMax(previousEnd, (span.first - PaddingFrames) * frameSize);
+        region.endSample = qMin(samples.size(), (span.second + 1 + PaddingFrames) * frameSize);
+        if (region.endSample <= region.startSample)
+            continue;
+        regions.append(region);
+        previousEnd = region.endSample;
+    }
+    return regions;
+}

@@ -1,0 +1,198 @@
+#include "app/MainWidget.h"
+#include "app/ShellServices.h"
+#include "app/TopWidget.h"
+#include "common/QCommonUtils.h"
+#include "widgets/BgIconButton.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/LabelButton.h"
+#include "widgets/MyLabel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QUndoStack>
+#include <QtTest>
+
+#include "TestSupport.h"
+
+class MainWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void constructorResults();
+    void normalLayoutRectangles();
+    void titleBarInToolsMode();
+    void toolTabsStayCentred();
+    void toolTabsSelectOnePage();
+    void dragBand_data();
+    void dragBand();
+    void toolsDropSorting();
+    void ocrBoxes_data();
+    void ocrBoxes();
+
+private:
+    MainWidget *m_window = nullptr;
+};
+
+void MainWidgetTest::initTestCase()
+{
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    m_window = new MainWidget;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void MainWidgetTest::cleanupTestCase()
+{
+    delete m_window;
+    QCOMPARE(MainWidget::getInstance(), static_cast<MainWidget *>(nullptr));
+}
+
+void MainWidgetTest::constructorResults()
+{
+    QCOMPARE(MainWidget::getInstance(), m_window);
+    QCOMPARE(g_DialogParent, static_cast<QWidget *>(m_window));
+    QCOMPARE(g_AppDirPath, QCoreApplication::applicationDirPath());
+    QCOMPARE(m_window->undoStack()->count(), 0);
+    QCOMPARE(m_window->undoStack()->undoLimit(), 50);
+    QVERIFY(!m_window->isMaximizedWindow());
+    QVERIFY(!m_window->timelineArea()->isVisible());
+    QCOMPARE(m_window->windowTitle(), QString("Dorvel Caption"));
+    QVERIFY(!m_window->windowIcon().isNull());
+}
+
+void MainWidgetTest::normalLayoutRectangles()
+{
+    QCOMPARE(m_window->size(), QSize(1106, 676));
+    QCOMPARE(m_window->topWidget()->geometry(), QRect(0, 0, 1106, 45));
+    QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 404, 1082, 260));
+}
+
+void MainWidgetTest::titleBarInToolsMode()
+{
+    TopWidget *bar = m_window->topWidget();
+    QStringList visible;
+    for (QAction *action : bar->mainMenu()->actions())
+        if (action->isVisible() && !action->isSeparator())
+            visible << action->text();
+    QCOMPARE(visible, QStringList({"Visit website", "Contact us", "Check update", "Language",
+                                   "Export logs"}));
+
+    QVERIFY(bar->menuButton()->isVisible());
+    QVERIFY(!bar->exportButton()->isVisible());
+    QVERIFY(!bar->lineLabel()->isVisible());
+    for (MyQtCustom::BgIconButton *button : bar->windowButtons())
+        QVERIFY(!button->isVisible());
+    // The Menu button's right edge sits 20 pixels left of the close button's place.
+    const QRect menu = bar->menuButton()->geometry();
+    QCOMPARE(menu.x() + menu.width(), 1106 - 34 - 20);
+    QCOMPARE(bar->versionLabel()->geometry(), QRect(1106 - 34 - 200, 8, 100, 24));
+    QCOMPARE(bar->versionLabel()->text(), QString("Ver: 1.0.41"));
+}
+
+void MainWidgetTest::toolTabsStayCentred()
+{
+    TopWidget *bar = m_window->topWidget();
+    for (int width : {1106, 1400}) {
+        bar->resize(width, 45);
+        bar->retranslateUi();
+        const QList<MyQtCustom::LabelButton *> tabs = bar->toolTabs();
+        const int tabWidth = tabs.first()->width();
+        int widestText = 0;
+        for (MyQtCustom::LabelButton *tab : tabs) {
+            QVERIFY(tab->isVisible());
+            QCOMPARE(tab->width(), tabWidth);
+            QCOMPARE(tab->y(), 1);
+            QCOMPARE(tab->height(), 45);
+            widestText = std::max(widestText, tab->sizeHint().width());
+        }
+        QCOMPARE(tabWidth, widestText + 24);
+        for (int i = 1; i < tabs.size(); ++i)
+            QCOMPARE(tabs[i]->x(), tabs[i - 1]->x() + tabWidth);
+        QCOMPARE(tabs.first()->x(), (width - 5 * tabWidth) / 2);
+    }
+    bar->resize(1106, 45);
+    bar->retranslateUi();
+}
+
+void MainWidgetTest::toolTabsSelectOnePage()
+{
+    TopWidget *bar = m_window->topWidget();
+    const QList<MyQtCustom::LabelButton *> tabs = bar->toolTabs();
+    QVERIFY(!tabs[0]->isButtonEnabled()); // the first page shows at start
+    bar->tools_translateButton_slots();
+    for (int i = 0; i < tabs.size(); ++i)
+        QCOMPARE(tabs[i]->isButtonEnabled(), i != 2);
+    bar->tools_generateButton_slots();
+    QVERIFY(!tabs[0]->isButtonEnabled());
+}
+
+void MainWidgetTest::dragBand_data()
+{
+    QTest::addColumn<int>("pressY");
+    QTest::addColumn<QPoint>("moveTo");
+    QTest::addColumn<QPoint>("expectedShift");
+    QTest::newRow("in the band") << 49 << QPoint(130, 79) << QPoint(30, 30);
+    QTest::newRow("below the band") << 50 << QPoint(130, 80) << QPoint(0, 0);
+    QTest::newRow("jump re-anchors") << 20 << QPoint(201, 20) << QPoint(0, 0);
+}
+
+void MainWidgetTest::dragBand()
+{
+    QFETCH(int, pressY);
+    QFETCH(QPoint, moveTo);
+    QFETCH(QPoint, expectedShift);
+    const QPoint before = m_window->pos();
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(100, pressY));
+    QMouseEvent move(QEvent::MouseMove, moveTo, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &move);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, moveTo);
+    QCOMPARE(m_window->pos() - before, expectedShift);
+    m_window->move(before);
+}
+
+void MainWidgetTest::toolsDropSorting()
+{
+    const QList<QUrl> urls = {QUrl::fromLocalFile("/clips/a.mp4"), QUrl::fromLocalFile("/s/b.SRT"),
+                              QUrl::fromLocalFile("/music/c.mp3"),
+                              QUrl("https://example.org/d.mp4"), QUrl::fromLocalFile("/s/e.vtt"),
+                              QUrl::fromLocalFile("/clips/f.MKV")};
+    const ToolsDrop drop = sortToolsDrop(urls);
+    QCOMPARE(drop.videoFiles, QStringList({"/clips/a.mp4", "/clips/f.MKV"}));
+    // Subtitle names match case-sensitively, video names do not.
+    QCOMPARE(drop.subtitleFiles, QStringList({"/s/e.vtt"}));
+}
+
+void MainWidgetTest::ocrBoxes_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<QRect>>("rects");
+    QTest::newRow("corners in brackets")
+        << R"j({"text":"x","data":[{"text":"Hello","box":"(10,20),(110,24),(108,44),(8,40)"}]})j"
+        << QStringList{"Hello"} << QList<QRect>{QRect(QPoint(8, 20), QPoint(110, 44))};
+    QTest::newRow("no box and a short box")
+        << R"j({"data":[{"text":"a"},{"text":"b","box":"1,2,3"}]})j" << QStringList{"a", "b"}
+        << QList<QRect>{QRect(), QRect()};
+    QTest::newRow("not json") << "{broken" << QStringList() << QList<QRect>();
+    QTest::newRow("no data") << R"j({"text":"x"})j" << QStringList() << QList<QRect>();
+    QTest::newRow("empty") << "" << QStringList() << QList<QRect>();
+}
+
+void MainWidgetTest::ocrBoxes()
+{
+    QFETCH(QString, json);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<QRect>, rects);
+    QList<QString> textList;
+    QList<QRect> rectList;
+    m_window->parserOCRJsonData(json, textList, rectList);
+    QCOMPARE(QStringList(textList), texts);
+    QCOMPARE(rectList, rects);
+}
+
+QTEST_MAIN(MainWidgetTest)
+#include "tst_mainwidget.moc"

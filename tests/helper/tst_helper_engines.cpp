@@ -1,0 +1,242 @@
+#include "helper/ApertiumTranslator.h"
+#include "helper/SpeechRecognizer.h"
+#include "helper/SpeechSegmenter.h"
+#include "helper/SubtitleBlockBuilder.h"
+#include "helper/WavReader.h"
+
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+// The engine-side pieces that can be checked without running an engine:
+// language routes, the text exchange with the translator, WAV reading,
+// finding speech and grouping words into blocks.
+class HelperEnginesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routes_data();
+    void routes();
+    void htmlRoundTrip();
+    void htmlMismatchIsRejected();
+    void wavFormats_data();
+    void wavFormats();
+    void speechRegionsFollowPauses();
+    void silenceHasNoRegion();
+    void blocksBreakAtPausesAndLength();
+    void decoderTokens_data();
+    void decoderTokens();
+};
+
+namespace {
+
+const QStringList InstalledModes{"eco-es-fr", "eco-fr-es", "eng-spa", "es-fr",   "es-pt",
+                                 "es-pt_BR",  "fr-es",     "pt-es",   "spa-eng", "spa-eng_US"};
+
+QByteArray wav(int format, int channels, int rate, int bits, const QVector<qint16> &samples,
+               bool extensible = false)
+{
+    char header[40] = {};
+    qToLittleEndian<quint16>(extensible ? 0xFFFE : format, header);
+    qToLittleEndian<quint16>(channels, header + 2);
+    qToLittleEndian<quint32>(rate, header + 4);
+    qToLittleEndian<quint16>(bits, header + 14);
+    qToLittleEndian<quint16>(format, header + 24); // the extensible header's sub-format
+    const QByteArray fmt(header, extensible ? 40 : 16);
+    QByteArray data;
+    for (const qint16 sample : samples) {
+        char bytes[2];
+        qToLittleEndian<qint16>(sample, bytes);
+        data.append(bytes, 2);
+    }
+    auto chunk = [](const QByteArray &id, const QByteArray &body) {
+        QByteArray size(4, '\0');
+        qToLittleEndian<quint32>(body.size(), size.data());
+        return id + size + body;
+    };
+    return "RIFF" + QByteArray(4, '\0') + "WAVE" + chunk("LIST", "abcd") + chunk("fmt ", fmt) +
+           chunk("data", data);
+}
+
+// A 300 Hz tone at about -12 dBFS, or silence.
+void append(QVector<qint16> *samples, int milliseconds, bool tone)
+{
+    const int count = milliseconds * 16;
+    for (int i = 0; i < count; ++i)
+        samples->append(tone ? static_cast<qint16>(8000 * std::sin(i * 2 * M_PI * 300 / 16000))
+                             : 0);
+}
+
+} // namespace
+
+void HelperEnginesTest::routes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("route");
+
+    QTest::newRow("Spanish directly") << "es" << QStringList{"eng-spa"};
+    QTest::newRow("French through Spanish") << "fr" << QStringList{"eng-spa", "es-fr"};
+    QTest::newRow("Portuguese through Spanish") << "pt" << QStringList{"eng-spa", "es-pt"};
+    QTest::newRow("English is no target") << "en" << QStringList{};
+    QTest::newRow("German not installed") << "de" << QStringList{};
+    QTest::newRow("Chinese") << "zh-Hans" << QStringList{};
+    QTest::newRow("empty code") << "" << QStringList{};
+    QTest::newRow("variant name is no code") << "pt_BR" << QStringList{};
+}
+
+void HelperEnginesTest::routes()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, route);
+    const QStringList modes =
+        ApertiumTranslator::parseModeList("  " + InstalledModes.join("\n  ").toUtf8() + "\n");
+    QCOMPARE(modes, InstalledModes);
+    QCOMPARE(ApertiumTranslator::route(code, modes), route);
+}
+
+void HelperEnginesTest::htmlRoundTrip()
+{
+    const QStringList texts{"Tom & Jerry <live>", "two\nlines", "", "caf\u00e9 don't"};
+    const QByteArray html = ApertiumTranslator::toHtml(texts);
+    QVERIFY(!html.contains("<live>"));
+    QVERIFY(!html.contains("\n<br>") && html.contains("two<br>lines"));
+    QStringList back;
+    QVERIFY(ApertiumTranslator::fromHtml(html, texts.size(), &back));
+    QCOMPARE(back, texts);
+    // What the engine may hand back: numeric entities, doubled blanks, self-closing breaks.
+    QVERIFY(ApertiumTranslator::fromHtml(
+        "<p id=\"b1\">caf&#233;  y &#x74;&eacute;<br/>s&iacute;</p>", 1, &back));
+    QCOMPARE(back, QStringList{QString::fromUtf8("caf\xC3\xA9 y t&eacute;\ns&iacute;")});
+}
+
+void HelperEnginesTest::htmlMismatchIsRejected()
+{
+    QStringList back;
+    QVERIFY(!ApertiumTranslator::fromHtml("<p id=\"b1\">a</p>", 2, &back));
+    QVERIFY(!ApertiumTranslator::fromHtml("<p id=\"b2\">a</p><p id=\"b1\">b</p>", 2, &back));
+}
+
+void HelperEnginesTest::wavFormats_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVector<qint16>>("mono");
+
+    QTest::newRow("mono 16-bit") << wav(1, 1, 16000, 16, {100, -200, 300}) << true
+                                 << QVector<qint16>{100, -200, 300};
+    QTest::newRow("stereo mixed down")
+        << wav(1, 2, 16000, 16, {100, 300, -200, -400}) << true << QVector<qint16>{200, -300};
+    QTest::newRow("extensible PCM")
+        << wav(1, 1, 16000, 16, {7, 8}, true) << true << QVector<qint16>{7, 8};
+    QTest::newRow("float samples") << wav(3, 1, 16000, 32, {0, 0}) << false << QVector<qint16>{};
+    QTest::newRow("8-bit samples") << wav(1, 1, 16000, 8, {0}) << false << QVector<qint16>{};
+    QTest::newRow("not RIFF") << QByteArray("ID3 this is an mp3 file") << false
+                              << QVector<qint16>{};
+    QByteArray noData = wav(1, 1, 16000, 16, {});
+    noData.chop(8);
+    QTest::newRow("no data chunk") << noData << false << QVector<qint16>{};
+}
+
+void HelperEnginesTest::wavFormats()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(QVector<qint16>, mono);
+
+    QVector<qint16> samples;
+    int rate = 0;
+    QString error;
+    QCOMPARE(WavReader::parse(bytes, &samples, &rate, &error), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (valid) {
+        QCOMPARE(rate, 16000);
+        QCOMPARE(samples, mono);
+    }
+}
+
+void HelperEnginesTest::speechRegionsFollowPauses()
+{
+    // 0.5 s quiet, 1 s sound, 1 s quiet, 0.8 s sound, 0.1 s quiet (too short to split),
+    // 0.4 s sound, 0.5 s quiet.
+    QVector<qint16> samples;
+    append(&samples, 500, false);
+    append(&samples, 1000, true);
+    append(&samples, 1000, false);
+    append(&samples, 800, true);
+    append(&samples, 100, false);
+    append(&samples, 400, true);
+    append(&samples, 500, false);
+
+    const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, 16000);
+    QCOMPARE(regions.size(), 2);
+    // Each region holds its sound with a little margin, never more than 200 ms.
+    QVERIFY(regions.at(0).startSample <= 500 * 16 && regions.at(0).startSample >= 300 * 16);
+    QVERIFY(regions.at(0).endSample >= 1500 * 16 && regions.at(0).endSample <= 1700 * 16);
+    QVERIFY(regions.at(1).startSample <= 2500 * 16 && regions.at(1).startSample >= 2300 * 16);
+    QVERIFY(regions.at(1).endSample >= 3800 * 16 && regions.at(1).endSample <= 4000 * 16);
+}
+
+void HelperEnginesTest::silenceHasNoRegion()
+{
+    QVector<qint16> samples;
+    append(&samples, 2000, false);
+    QVERIFY(SpeechSegmenter::findRegions(samples, 16000).isEmpty());
+    QVERIFY(SpeechSegmenter::findRegions({}, 16000).isEmpty());
+}
+
+void HelperEnginesTest::blocksBreakAtPausesAndLength()
+{
+    SubtitleBlockBuilder builder;
+    builder.addRegion({{"hello", 100, 400},
+                       {"there", 420, 800},
+                       {"friend", 1300, 1700},
+                       {"i", 1750, 1800},
+                       {"think", 1800, 2000},
+                       {"i'm", 2000, 2100},
+                       {"in", 2100, 2200}});
+    RecognizedWordList talk;
+    for (int i = 0; i < 20; ++i)
+        talk.append({"word", 5000 + i * 300, 5000 + i * 300 + 250});
+    builder.addRegion(talk);
+
+    const SubtitleBlockList blocks = builder.blocks();
+    QCOMPARE(blocks.size(), 4);
+    QCOMPARE(blocks.at(0).text, QString("Hello there"));
+    QCOMPARE(blocks.at(0).startMs, 100);
+    QCOMPARE(blocks.at(0).endMs, 800);
+    QCOMPARE(blocks.at(1).text, QString("Friend I think I'm in")); // after a 500 ms pause
+    QCOMPARE(blocks.at(2).startMs, 5000);                          // a new stretch of speech
+    QCOMPARE(blocks.at(2).text.count("ord"), SubtitleBlockBuilder::MostWords);
+    QCOMPARE(blocks.at(3).number, 4);
+    QCOMPARE(blocks.at(3).endMs, 5000 + 19 * 300 + 250);
+}
+
+void HelperEnginesTest::decoderTokens_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("word") << "hello"
+                          << "hello";
+    QTest::newRow("variant") << "hello(2)"
+                             << "hello";
+    QTest::newRow("silence") << "<sil>"
+                             << "";
+    QTest::newRow("sentence start") << "<s>"
+                                    << "";
+    QTest::newRow("noise") << "[NOISE]"
+                           << "";
+    QTest::newRow("filler") << "++UH++"
+                            << "";
+}
+
+void HelperEnginesTest::decoderTokens()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, word);
+    QCOMPARE(SpeechRecognizer::wordFromToken(token), word);
+}
+
+QTEST_GUILESS_MAIN(HelperEnginesTest)
+#include "tst_helper_engines.moc"

@@ -1,0 +1,306 @@
+#include "app/ShellServices.h"
+#include "tools/OCRExtractThread.h"
+#include "tools/VoiceData.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Lines = QList<OCRTextLine>;
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QImage subtitleFrame(const QString &text, const QString &family)
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!text.isEmpty()) {
+        QPainter painter(&image);
+        QFont font(family);
+        font.setPixelSize(44);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 220, 640, 100), Qt::AlignCenter, text);
+    }
+    return image;
+}
+
+struct SrtBlock
+{
+    int number;
+    QString start;
+    QString end;
+    QString text;
+};
+
+QList<SrtBlock> readSrt(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kBom))
+        bytes.remove(0, 3);
+    QList<SrtBlock> blocks;
+    const QStringList parts = QString::fromUtf8(bytes).split("\n\n", Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QStringList lines = part.split('\n');
+        const QStringList times = lines.value(1).split(" --> ");
+        blocks.append(
+            {lines.value(0).toInt(), times.value(0), times.value(1), lines.mid(2).join('\n')});
+    }
+    return blocks;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Lines)
+
+class TestOCRExtractThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void mergeRepeatedLines_data();
+    void mergeRepeatedLines();
+    void srtWriter();
+    void srtWriterWithNoLines();
+    void frameTimes_data();
+    void frameTimes();
+    void readOcrJson_data();
+    void readOcrJson();
+    void cleanRecognizedText();
+
+    void recognizeDrawnText_data();
+    void recognizeDrawnText();
+    void framesBecomeSrtAndText();
+    void stopEndsTheStepEarly();
+
+private:
+    QTemporaryDir m_work;
+};
+
+void TestOCRExtractThread::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    g_AppDirPath = m_work.path();
+}
+
+void TestOCRExtractThread::mergeRepeatedLines_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<Lines>("merged");
+
+    QTest::newRow("growing line then another")
+        << Lines{{0, 1, "Hello"}, {1, 2, "Hello world"}, {2, 3, "Bye"}}
+        << Lines{{0, 1, "Hello world"}, {-1, 2, ""}, {2, 3, "Bye"}};
+    QTest::newRow("a line held over three frames") << Lines{{0, 1, "A"}, {1, 2, "A"}, {2, 3, "A"}}
+                                                   << Lines{{0, 2, "A"}, {-1, 2, ""}, {-1, 3, ""}};
+    QTest::newRow("removed lines are skipped") << Lines{{0, 1, "A"}, {1, 2, ""}, {2, 3, "A"}}
+                                               << Lines{{0, 2, "A"}, {1, 2, ""}, {-1, 3, ""}};
+    QTest::newRow("letter case counts")
+        << Lines{{0, 1, "hello"}, {1, 2, "Hello"}} << Lines{{0, 1, "hello"}, {1, 2, "Hello"}};
+    QTest::newRow("a shorter text ends the run") << Lines{{0, 1, "Hello world"}, {1, 2, "Hello"}}
+                                                 << Lines{{0, 1, "Hello world"}, {1, 2, "Hello"}};
+}
+
+void TestOCRExtractThread::mergeRepeatedLines()
+{
+    QFETCH(Lines, lines);
+    QFETCH(Lines, merged);
+
+    OCRExtractThread thread;
+    thread.lines = lines;
+    thread.mergeRepeatedLines();
+    QCOMPARE(thread.lines.size(), merged.size());
+    for (int i = 0; i < merged.size(); ++i) {
+        QCOMPARE(thread.lines.at(i).text, merged.at(i).text);
+        QCOMPARE(thread.lines.at(i).start, merged.at(i).start);
+        QCOMPARE(thread.lines.at(i).end, merged.at(i).end);
+    }
+}
+
+void TestOCRExtractThread::srtWriter()
+{
+    OCRExtractThread thread;
+    thread.fps = 5;
+    thread.srtPath = m_work.filePath("writer.srt");
+    thread.txtPath = m_work.filePath("writer.txt");
+    // At 5 frames a second a unit is 1/12 s: 12 units are one second.
+    thread.lines = {{0, 12, "Hello world"}, {-1, 24, ""}, {24, 750, "第二行\nsecond"}};
+    QVERIFY(thread.writeSrtFile());
+    QVERIFY(thread.writeTextFile());
+
+    QFile srt(thread.srtPath);
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    QCOMPARE(srt.readAll(), kBom + QString("1\n00:00:00,000 --> 00:00:01,000\nHello world\n\n"
+                                           "2\n00:00:02,000 --> 00:01:02,500\n第二行\nsecond\n\n")
+                                       .toUtf8());
+    QFile text(thread.txtPath);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(text.readAll(), QString("Hello world\n第二行\nsecond\n").toUtf8());
+}
+
+void TestOCRExtractThread::srtWriterWithNoLines()
+{
+    OCRExtractThread thread;
+    thread.srtPath = m_work.filePath("empty.srt");
+    QVERIFY(thread.writeSrtFile());
+    QFile srt(thread.srtPath);
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    QCOMPARE(srt.readAll(), kBom);
+
+    thread.srtPath = m_work.filePath("no/such/folder/x.srt");
+    QVERIFY(!thread.writeSrtFile());
+}
+
+void TestOCRExtractThread::frameTimes_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("frame");
+
+    for (int fps : {5, 12, 30}) {
+        for (int frame : {0, 1, 7, 150, 4000})
+            QTest::addRow("%d fps, frame %d", fps, frame) << fps << frame;
+    }
+}
+
+void TestOCRExtractThread::frameTimes()
+{
+    QFETCH(int, fps);
+    QFETCH(int, frame);
+
+    // A unit lasts fps / 60 seconds, so a frame's time is off by half of it at most.
+    const qint64 exact = qint64(frame) * 1000 / fps;
+    const qint64 written =
+        OCRExtractThread::unitsToMilliseconds(OCRExtractThread::unitsForFrame(frame, fps), fps);
+    QVERIFY2(qAbs(written - exact) <= fps * 1000 / 120 + 1,
+             qPrintable(QString("%1 ms for %2 ms").arg(written).arg(exact)));
+}
+
+void TestOCRExtractThread::readOcrJson_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("text member") << R"({"text":"你好 world","data":[{"text":"x","box":[]}]})"
+                                 << "你好 world";
+    QTest::newRow("no text member") << R"({"data":[]})"
+                                    << "before";
+    QTest::newRow("not JSON") << "{text"
+                              << "before";
+    QTest::newRow("empty") << ""
+                           << "before";
+}
+
+void TestOCRExtractThread::readOcrJson()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, text);
+    QString output = "before";
+    OCRExtractThread::readOcrJson(json, output);
+    QCOMPARE(output, text);
+}
+
+void TestOCRExtractThread::cleanRecognizedText()
+{
+    QCOMPARE(OCRExtractThread::cleanRecognizedText("  你 好 世 界 \n\n Hello  world \n\f"),
+             QString("你好世界\nHello  world"));
+}
+
+void TestOCRExtractThread::recognizeDrawnText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("English") << "Subtitles are easy"
+                             << "DejaVu Sans";
+    QTest::newRow("Chinese") << "你好世界"
+                             << "Noto Sans CJK SC";
+}
+
+void TestOCRExtractThread::recognizeDrawnText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(text, family), "eng+chi_sim"), text);
+    QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(QString(), family), "eng+chi_sim"),
+             QString());
+}
+
+void TestOCRExtractThread::framesBecomeSrtAndText()
+{
+    QTemporaryDir frames;
+    QVERIFY(frames.isValid());
+    const QStringList texts{"Hello world",  "Hello world",  "Hello world", "", "",
+                            "Good morning", "Good morning", "Good morning"};
+    for (int i = 0; i < texts.size(); ++i) {
+        QVERIFY(subtitleFrame(texts.at(i), "DejaVu Sans")
+                    .save(frames.filePath(QString::asprintf("frame_%04d.png", i + 1))));
+    }
+
+    VoiceData item;
+    item.stage = VoiceData::StageFrames;
+    item.finishIgnored = true;
+    const QString srtPath = m_work.filePath("frames.srt");
+    const QString textPath = m_work.filePath("frames.txt");
+    item.startOcrThread(frames.path(), srtPath, 5, textPath);
+    QVERIFY(item.ocrThread);
+    QVERIFY(item.ocrThread->wait(120000));
+    QTRY_COMPARE_WITH_TIMEOUT(item.ocrThread, nullptr, 10000);
+
+    const QList<SrtBlock> blocks = readSrt(srtPath);
+    QCOMPARE(blocks.size(), 2);
+    QCOMPARE(blocks.at(0).number, 1);
+    QCOMPARE(blocks.at(0).text, QString("Hello world"));
+    QCOMPARE(blocks.at(0).start, QString("00:00:00,000"));
+    QCOMPARE(blocks.at(1).number, 2);
+    QCOMPARE(blocks.at(1).text, QString("Good morning"));
+    QCOMPARE(blocks.at(1).start, QString("00:00:01,000"));
+    static const QRegularExpression stamp("^\\d\\d:\\d\\d:\\d\\d,\\d\\d\\d$");
+    for (const SrtBlock &block : blocks) {
+        QVERIFY(stamp.match(block.start).hasMatch());
+        QVERIFY(stamp.match(block.end).hasMatch());
+        QVERIFY2(block.start < block.end, qPrintable(block.start + " " + block.end));
+    }
+    QVERIFY(blocks.at(0).end <= blocks.at(1).start);
+    QFile text(textPath);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(text.readAll(), QByteArray("Hello world\nGood morning\n"));
+}
+
+void TestOCRExtractThread::stopEndsTheStepEarly()
+{
+    QTemporaryDir frames;
+    QVERIFY(frames.isValid());
+    const QImage frame = subtitleFrame("Stop me", "DejaVu Sans");
+    for (int i = 1; i <= 200; ++i)
+        QVERIFY(frame.save(frames.filePath(QString::asprintf("frame_%04d.png", i))));
+
+    VoiceData item;
+    item.state = VoiceData::StateRunning;
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    const QString srtPath = m_work.filePath("stopped.srt");
+    item.startOcrThread(frames.path(), srtPath, 5, m_work.filePath("stopped.txt"));
+    QElapsedTimer timer;
+    timer.start();
+    item.stopConvert();
+    QCOMPARE(item.state, int(VoiceData::StateStopped));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    // 200 frames take far longer than a stopped run.
+    QVERIFY(timer.elapsed() < 30000);
+    QCOMPARE(item.state, int(VoiceData::StateStopped));
+    QVERIFY(!QFileInfo::exists(srtPath));
+}
+
+QTEST_MAIN(TestOCRExtractThread)
+#include "tst_ocrextractthread.moc"

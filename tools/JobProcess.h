@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QVector>
+
+// The child process of a batch item's step. The child leads a process group
+// of its own, so that a stop can take down everything it started, and the
+// tree below it is found through /proc.
+class JobProcess : public QProcess
+{
+    Q_OBJECT
+
+public:
+    struct ProcessEntry
+    {
+        qint64 pid;
+        qint64 parentPid;
+    };
+
+    explicit JobProcess(QObject *parent = nullptr);
+    // A job process never outlives its owner, nor do the processes it started.
+    ~JobProcess() override;
+
+    // Every process of the system with its parent, from /proc; empty when
+    // /proc cannot be read.
+    static QVector<ProcessEntry> readProcessTable();
+    // All processes below `pid` in `table` (children, grandchildren, ...).
+    static QList<qint64> descendantsOf(qint64 pid, const QVector<ProcessEntry> &table);
+
+    // Kills the child, its process group and every descendant still found
+    // under it with SIGKILL; the tree is frozen first so nothing forks away.
+    void killTree();
+
+protected:
+    void setupChildProcess() override;
+};

@@ -1,0 +1,200 @@
+#include "tools/OCRExtractThread.h"
+
+#include "tools/VoiceData.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+#include <memory>
+#include <tesseract/baseapi.h>
+
+namespace {
+
+const char *const kLanguages = "eng+chi_sim";
+const char *const kFallbackLanguage = "eng";
+
+bool isChinese(QChar c)
+{
+    const ushort code = c.unicode();
+    return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3400 && code <= 0x4DBF) ||
+           (code >= 0x3000 && code <= 0x303F) || (code >= 0xFF00 && code <= 0xFFEF);
+}
+
+// One engine per thread: starts with the wanted languages, else English.
+std::unique_ptr<tesseract::TessBaseAPI> startEngine(const QString &languages)
+{
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    if (engine->Init(nullptr, languages.toUtf8().constData()) == 0)
+        return engine;
+    qWarning("The text recognition cannot load \"%s\"; trying \"%s\"", qUtf8Printable(languages),
+             kFallbackLanguage);
+    engine = std::make_unique<tesseract::TessBaseAPI>();
+    if (engine->Init(nullptr, kFallbackLanguage) == 0)
+        return engine;
+    qWarning("The text recognition engine cannot start");
+    return nullptr;
+}
+
+QString recognizeWith(tesseract::TessBaseAPI &engine, const QImage &image)
+{
+    if (image.isNull())
+        return QString();
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
+                    static_cast<int>(gray.bytesPerLine()));
+    std::unique_ptr<char[]> text(engine.GetUTF8Text());
+    engine.Clear();
+    return text ? OCRExtractThread::cleanRecognizedText(QString::fromUtf8(text.get())) : QString();
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning("Cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+OCRExtractThread::OCRExtractThread(QObject *parent) : QThread(parent) {}
+
+int OCRExtractThread::unitsForFrame(int frameIndex, int fps)
+{
+    // Frame k starts at k / fps seconds; a unit lasts fps / 60 seconds.
+    return static_cast<int>(std::lround(frameIndex * 60.0 / (double(fps) * fps)));
+}
+
+qint64 OCRExtractThread::unitsToMilliseconds(int units, int fps)
+{
+    return static_cast<qint64>(static_cast<float>(units * (fps * 1000)) / 60.0);
+}
+
+QString OCRExtractThread::cleanRecognizedText(const QString &text)
+{
+    QStringList kept;
+    const QStringList rawLines = text.split(QLatin1Char('\n'));
+    for (const QString &rawLine : rawLines) {
+        QString line = rawLine.trimmed();
+        for (int i = line.size() - 2; i > 0; --i) {
+            if (line.at(i) == QLatin1Char(' ') && isChinese(line.at(i - 1)) &&
+                isChinese(line.at(i + 1)))
+                line.remove(i, 1);
+        }
+        if (!line.isEmpty())
+            kept.append(line);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString OCRExtractThread::recognizeImage(const QImage &image, const QString &languages)
+{
+    const std::unique_ptr<tesseract::TessBaseAPI> engine = startEngine(languages);
+    if (!engine)
+        return QString();
+    const QString text = recognizeWith(*engine, image);
+    engine->End();
+    return text;
+}
+
+void OCRExtractThread::readOcrJson(const QString &json, QString &output)
+{
+    if (json.isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isObject() || !document.object().contains(QLatin1String("text")))
+        return;
+    output = document.object().value(QLatin1String("text")).toString();
+}
+
+void OCRExtractThread::run()
+{
+    // Frames in number order; the first one shows time 0.
+    static const QRegularExpression frameName(QStringLiteral("^frame_(\\d{4,})\\.png$"));
+    QMap<int, QString> frames;
+    const QStringList names = QDir(framesFolder).entryList(QDir::Files);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = frameName.match(name);
+        if (match.hasMatch())
+            frames.insert(match.captured(1).toInt(), name);
+    }
+    if (stopFlag)
+        return;
+    const std::unique_ptr<tesseract::TessBaseAPI> engine =
+        startEngine(QString::fromLatin1(kLanguages));
+    if (!engine)
+        return;
+
+    lines.clear();
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
+        if (stopFlag) {
+            engine->End();
+            return;
+        }
+        const QImage image(framesFolder + QLatin1Char('/') + it.value());
+        const QString text = recognizeWith(*engine, image);
+        if (text.isEmpty())
+            continue;
+        const int index = it.key() - 1;
+        lines.append({unitsForFrame(index, fps), unitsForFrame(index + 1, fps), text});
+    }
+    engine->End();
+    if (stopFlag)
+        return;
+    mergeRepeatedLines();
+    writeSrtFile();
+    writeTextFile();
+}
+
+void OCRExtractThread::mergeRepeatedLines()
+{
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].text.isEmpty())
+            continue;
+        for (int j = i + 1; j < lines.size(); ++j) {
+            if (lines[j].text.isEmpty())
+                continue;
+            if (!lines[j].text.contains(lines[i].text))
+                break;
+            lines[i].end = lines[j].start;
+            lines[i].text = lines[j].text;
+            lines[j].start = -1;
+            lines[j].text.clear();
+        }
+    }
+}
+
+bool OCRExtractThread::writeSrtFile()
+{
+    QByteArray srt("\xEF\xBB\xBF");
+    int number = 1;
+    for (const OCRTextLine &line : qAsConst(lines)) {
+        if (line.text.isEmpty())
+            continue;
+        const QString timeLine =
+            VoiceData::srtTimeText(unitsToMilliseconds(line.start, fps) * 1000) +
+            QStringLiteral(" --> ") +
+            VoiceData::srtTimeText(unitsToMilliseconds(line.end, fps) * 1000);
+        srt += QByteArray::number(number) + '\n' + timeLine.toUtf8() + '\n' + line.text.toUtf8() +
+               "\n\n";
+        ++number;
+    }
+    return writeWhole(srtPath, srt);
+}
+
+bool OCRExtractThread::writeTextFile()
+{
+    QByteArray text;
+    for (const OCRTextLine &line : qAsConst(lines)) {
+        if (!line.text.isEmpty())
+            text += line.text.toUtf8() + '\n';
+    }
+    return writeWhole(txtPath, text);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "tools/JobProcess.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class OCRExtractThread;
+
+// One file of a batch tool's list and the owner of the job that converts it:
+// the media description the probe found, the job's state, stage, progress and
+// retry count, and the one child process that runs every step.
+//
+// Each step writes its result under a partial name ("<base>.part.<ext>") that
+// becomes the result's real name only when the step's program ends cleanly,
+// so an interrupted step never leaves a file that a later start takes as done.
+class VoiceData : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { StateNew = -1, StateWaiting, StateRunning, StateDone, StateFailed, StateStopped };
+    enum Stage {
+        StageAudio = 0,
+        StageRecognition = 1,
+        StageTranslation = 2,
+        StageVideoEncoding = 3,
+        StageFrames = 4
+    };
+    // The smallest result that counts as one.
+    static constexpr qint64 kMinimumResultSize = 1024;
+    static constexpr int kMaximumRetries = 5;
+
+    explicit VoiceData(QObject *parent = nullptr);
+    ~VoiceData() override;
+
+    // Copies the file's description (not the job's state) from `other`.
+    void copyFrom(const VoiceData &other);
+
+    virtual bool isUnsupportedVideo();
+
+    // ---- Job steps -----------------------------------------------------------
+    virtual void videoEncodeArgs(QStringList &arguments);
+    virtual void extractAudio(const QString &wavPath);
+    virtual void extractFrames(const QString &framesFolder, int framesPerSecond);
+    virtual void runSpeechRecognition(const QString &inputWav, const QString &outputPath);
+    virtual void runTranslate(const QString &inputSrt, const QString &languageCode,
+                              const QString &outputJson);
+    // Writes the helper's translation JSON as SRT; mode 1 source over
+    // translation, 2 translation over source, else the translation alone.
+    virtual bool jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode);
+    virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
+                                int framesPerSecond, const QString &textPath);
+    // Switches later helper runs to the other helper build when `output`
+    // shows that this one cannot start.
+    virtual void checkHelperOutputError(const QString &output);
+    static void logCommandLine(const QStringList &arguments);
+
+    enum class StepResult { File, Folder };
+    // Starts `program` with `arguments` as the current step. The program is to
+    // write `partialPathFor(resultPath)` (a file, or a folder that is made
+    // here); its end reaches ffmpegProcess_Finished. A program that is missing
+    // or cannot start ends the step as failed.
+    void startStep(const QString &program, const QStringList &arguments,
+                   const QString &workingFolder, const QString &resultPath,
+                   StepResult kind = StepResult::File);
+    // "<folder>/<base>.part.<suffix>" for "<folder>/<base>.<suffix>".
+    static QString partialPathFor(const QString &resultPath);
+
+    // ---- Readers of recorded program output ----------------------------------
+    // The time stamp of a media tool status line ("00:00:30.00"), or "".
+    static QString parseTimeField(const QString &line);
+    // What the output slot does with one chunk of the process's output.
+    void handleProcessOutput(const QString &output, const QString &errorOutput);
+    // The JSON-to-SRT conversion on texts; false when `json` is not an object.
+    static bool convertJsonToSrtText(const QByteArray &json, int mode, QByteArray *srt);
+    // "HH:MM:SS,mmm" of a time in microseconds.
+    static QString srtTimeText(qint64 microseconds);
+
+    // Whether the last step's program ended by itself with exit code 0.
+    bool lastStepClean() const { return m_lastStepClean; }
+
+    // ---- The file and its media ----------------------------------------------
+    QString fileName;
+    QString filePath;
+    qint64 fileSize = 0;
+    qint64 duration = 0;
+    int hasVideo = 0;
+    int width = 0;
+    int height = 0;
+    int videoBitrate = 0;
+    QString videoCodec;
+    QString videoStreamInfo;
+    int frameRate = 30;
+    int hasAudio = 0;
+    int audioStreamCount = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    int audioBitrate = 0;
+    QString audioCodec;
+    QString audioStreamInfo;
+
+    // ---- The job ---------------------------------------------------------------
+    OCRExtractThread *ocrThread = nullptr;
+    bool selected = false;
+    // A child object, so that it follows the item to another thread.
+    JobProcess process{this};
+    int state = StateNew;
+    bool finishIgnored = false;
+    QString outputPath;
+    int progress = 0;
+    bool aborted = false;
+    int retryCount = 0;
+    bool showMediaInfo = true;
+    bool canPreview = false;
+    int stage = StageAudio;
+
+public slots:
+    virtual void startConvert();
+    virtual void stopConvert();
+    virtual void getProcessList(QStringList &pids, QStringList &parentPids);
+    virtual QStringList getChildProcessIds();
+    virtual void setFinishIgnored();
+    virtual void ffmpegProcess_StandardOutput_slots();
+    virtual void ffmpegProcess_Finished(int exitCode);
+    virtual void ocrExtractThread_Finished();
+
+signals:
+    void convertfinished(VoiceData *item);
+    void updateProgress(VoiceData *item);
+
+private slots:
+    void processEnded(int exitCode, QProcess::ExitStatus exitStatus);
+    void processError(QProcess::ProcessError error);
+    void startFailed();
+
+private:
+    void settleStepResult(bool clean);
+    static void removePath(const QString &path);
+
+    QString m_stepResultPath;
+    bool m_lastStepClean = false;
+    bool m_startFailurePending = false;
+};
