@@ -48,6 +48,7 @@ SubtitleBlockList SrtReader::parse(const QByteArray &bytes)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = text.split(QLatin1Char('\n'));
 
+    static const QRegularExpression numberLine(QStringLiteral("^\\s*\\d+\\s*$"));
     SubtitleBlockList blocks;
     int index = 0;
     while (index < lines.size()) {
@@ -64,10 +65,9 @@ SubtitleBlockList SrtReader::parse(const QByteArray &bytes)
             // A following block without a blank line before it still ends this one.
             qint64 nextStart = 0;
             qint64 nextEnd = 0;
-            if (index + 1 < lines.size() && !textLines.isEmpty() &&
-                QRegularExpression(QStringLiteral("^\\s*\\d+\\s*$"))
-                    .match(lines.at(index))
-                    .hasMatch() &&
+            if (parseTimeLine(lines.at(index), &nextStart, &nextEnd))
+                break;
+            if (index + 1 < lines.size() && numberLine.match(lines.at(index)).hasMatch() &&
                 parseTimeLine(lines.at(index + 1), &nextStart, &nextEnd))
                 break;
             textLines.append(lines.at(index));

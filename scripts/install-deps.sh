@@ -9,6 +9,7 @@ packages=(
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qtmultimedia5-dev
     libqt5sql5-sqlite libqt5multimedia5-plugins libcjson-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+    libfontconfig-dev
     libpocketsphinx-dev libtesseract-dev
     # programs the application runs
     ffmpeg aria2 p7zip-full curl

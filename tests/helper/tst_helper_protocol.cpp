@@ -43,6 +43,10 @@ void HelperProtocolTest::readsSrtVariants_data()
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\none\n2\n00:00:03,000 --> 00:00:04,000\n"
                       "two\n")
         << QStringList{"one", "two"} << QList<qint64>{1000, 2000, 3000, 4000};
+    QTest::newRow("empty texts, no blank lines, no number")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\n"
+                      "00:00:05,000 --> 00:00:06,000\nlast\n")
+        << QStringList{"", "", "last"} << QList<qint64>{1000, 2000, 3000, 4000, 5000, 6000};
     QTest::newRow("empty text, short fraction") << QByteArray("1\n00:00:01,5 --> 00:00:02,25\n\n")
                                                 << QStringList{""} << QList<qint64>{1500, 2250};
     QTest::newRow("no time line") << QByteArray("1\nhello\n\n") << QStringList{} << QList<qint64>{};

@@ -1,0 +1,681 @@
+#include "engine/CFontAliases.h"
+#include "engine/CLibAssConvert.h"
+#include "engine/CSubTitleItem.h"
+#include "engine/VDstData.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace VESDKManager;
+
+namespace {
+
+const QRgb kBackground = 0xff204060;
+
+QImage filledFrame(int width, int height, QRgb colour = kBackground)
+{
+    QImage frame(width, height, QImage::Format_ARGB32);
+    frame.fill(colour);
+    return frame;
+}
+
+// The smallest rectangle holding every pixel that differs between two frames.
+QRect changedBox(const QImage &before, const QImage &after)
+{
+    QRect box;
+    for (int y = 0; y < after.height(); ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x) {
+            if (a[x] != b[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool changedOutside(const QImage &before, const QImage &after, const QRect &allowed)
+{
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (!allowed.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+QImage solidImage(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Draws text onto frames through a subtitle item, as the track list does.
+struct Drawer
+{
+    explicit Drawer(int width, int height)
+    {
+        format.Width = width;
+        format.Height = height;
+        item.reset(new CSubTitleItem(0));
+        item->Init(&format, 0);
+    }
+
+    QImage draw(const QImage &background)
+    {
+        QImage frame = background.copy();
+        item->ProcessVideo(frame.bits(), 0);
+        return frame;
+    }
+
+    VDstData format;
+    std::unique_ptr<CSubTitleItem> item;
+};
+
+} // namespace
+
+// Subtitle drawing on ARGB frames: geometry that follows from the margins,
+// alignment and line spacing, the cache, decoration and the shared scratch.
+class tst_SubtitleDraw : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_info = ScriptInfo();
+        m_style = V4Style();
+        m_style.Fontsize = 36;
+        m_styles = {&m_style};
+        holder()->setAssParams(1, &m_info, &m_styles);
+        holder()->setSubtitleShowMode(0);
+    }
+
+    void cleanup() { holder()->setAssParams(0, nullptr, nullptr); }
+
+    void colourTexts_data()
+    {
+        QTest::addColumn<QString>("ass");
+        QTest::addColumn<QString>("argb");
+        QTest::newRow("opaque red") << "&H000000FF"
+                                    << "00FF0000";
+        QTest::newRow("half blue") << "&H80FF0000"
+                                   << "800000FF";
+        QTest::newRow("without prefix") << "11223344"
+                                        << "11443322";
+        QTest::newRow("short") << "&H0102"
+                               << "01" + QString() + "02";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void colourTexts()
+    {
+        QFETCH(QString, ass);
+        QFETCH(QString, argb);
+        QCOMPARE(CSubTitleItem::convertColor2QColor(ass), argb);
+    }
+
+    void colourTextsBack()
+    {
+        QCOMPARE(CSubTitleItem::convertQColor2Color("00FF0000"), QString("000000FF"));
+        QCOMPARE(CSubTitleItem::convertQColor2Color("#80112233"), QString("80332211"));
+    }
+
+    void fontNamesResolve_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("Arial") << "Arial"
+                               << "Liberation Sans";
+        QTest::newRow("Microsoft YaHei") << "Microsoft YaHei"
+                                         << "Noto Sans CJK SC";
+        QTest::newRow("Noto Sans SC") << "Noto Sans SC"
+                                      << "Noto Sans CJK SC";
+    }
+
+    void fontNamesResolve()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, resolved);
+        CFontAliases::install();
+        QVERIFY(CFontAliases::installed());
+        QCOMPARE(QFontInfo(QFont(family, 20)).family(), resolved);
+    }
+
+    // Where the cut-out lies for each alignment, and that the frame outside it,
+    // the bands beyond the margins included, keeps its pixels.
+    void alignments_data()
+    {
+        QTest::addColumn<int>("alignment");
+        for (int alignment : {1, 2, 3, 4, 5, 6, 7, 8, 9})
+            QTest::newRow(qPrintable(QString("alignment %1").arg(alignment))) << alignment;
+    }
+
+    void alignments()
+    {
+        QFETCH(int, alignment);
+        const int W = 1280, H = 720, ML = 100, MR = 200, MV = 50;
+        m_style.Alignment = alignment;
+        m_style.MarginL = ML;
+        m_style.MarginR = MR;
+        m_style.MarginV = MV;
+        Drawer drawer(W, H);
+        drawer.item->text = "Hello world";
+        const QImage before = filledFrame(W, H);
+        const QImage after = drawer.draw(before);
+
+        const QFontMetrics metrics(QFont("Arial", 36));
+        const int ls = metrics.lineSpacing();
+        const int w = metrics.horizontalAdvance("Hello world");
+        const int pw = w + ls / 2;
+        const int availW = W - ML - MR;
+        const int freeWidth = availW - pw;
+        const int H2 = H - 2 * MV;
+        int top = 0;
+        if (alignment >= 1 && alignment <= 3)
+            top = H2 + MV - ls / 2 - ls;
+        else if (alignment >= 4 && alignment <= 6)
+            top = (H2 - ls) / 2 + MV;
+        else
+            top = MV;
+        int x = 0;
+        if (alignment == 1 || alignment == 4 || alignment == 7)
+            x = ML;
+        else if (alignment == 2 || alignment == 5 || alignment == 8)
+            x = freeWidth / 2 + ML;
+        else
+            x = freeWidth + ML;
+        const QRect expected(
+            QPoint(std::max(x, 0), std::max(top, 0)),
+            QPoint(std::min(x + pw, availW + ML) - 1, std::min(top + ls + ls / 2, H - MV) - 1));
+        QCOMPARE(drawer.item->CacheRect, expected);
+
+        const QRect changed = changedBox(before, after);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY2(expected.contains(changed), qPrintable(QString("changed %1,%2 %3x%4")
+                                                            .arg(changed.x())
+                                                            .arg(changed.y())
+                                                            .arg(changed.width())
+                                                            .arg(changed.height())));
+        QVERIFY(!changedOutside(before, after, expected));
+        // Nothing ever reaches the bottom margin or the right margin.
+        QVERIFY(changed.bottom() < H - MV);
+        QVERIFY(changed.right() < W - MR);
+        // The glyphs sit on the line: ink starts near the line's left end and
+        // stays within the line's box vertically.
+        QVERIFY(changed.left() - x <= ls / 4 + 2);
+        QVERIFY(changed.top() >= top);
+    }
+
+    // Two lines with the default bottom margin on a 1080p frame: the box ends
+    // at the margin, ls/2 below the last baseline.
+    void bilingualBottomLines()
+    {
+        m_style.MarginV = 0;
+        Drawer drawer(1920, 1080);
+        drawer.item->text = "Hello there";
+        drawer.item->transtate_text = "Bonjour";
+        const QImage before = filledFrame(1920, 1080);
+        const QImage after = drawer.draw(before);
+        const int ls = QFontMetrics(QFont("Arial", 36)).lineSpacing();
+        QCOMPARE(drawer.item->CacheRect.bottom(), 971);
+        QCOMPARE(drawer.item->CacheRect.height(), 2 * ls + ls / 2);
+        const QRect changed = changedBox(before, after);
+        QVERIFY(changed.bottom() <= 971);
+        QVERIFY(changed.top() >= 972 - 2 * ls - ls / 2);
+        // Ink of both lines: something is drawn in the first and in the second line.
+        const int firstLineMiddle = 972 - ls / 2 - 2 * ls + ls / 2;
+        QVERIFY(changed.top() < firstLineMiddle + ls / 2);
+        QVERIFY(changed.bottom() > 972 - ls / 2 - ls / 2);
+    }
+
+    void showModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("mode 0") << 0 << "World" << 3;
+        QTest::newRow("mode 1") << 1 << "World" << 3;
+        QTest::newRow("mode 2") << 2 << "World" << 2;
+        QTest::newRow("mode 3") << 3 << "World" << 1;
+        QTest::newRow("mode 3 no translation") << 3 << "" << 2;
+        QTest::newRow("mode 7") << 7 << "World" << 2;
+    }
+
+    void showModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, translation);
+        QFETCH(int, lines);
+        holder()->setSubtitleShowMode(mode);
+        Drawer drawer(1280, 720);
+        drawer.item->text = "Hello\nthere";
+        drawer.item->transtate_text = translation.toStdString();
+        drawer.draw(filledFrame(1280, 720));
+        const int ls = QFontMetrics(QFont("Arial", 36)).lineSpacing();
+        QCOMPARE(drawer.item->CacheRect.height(), lines * ls + ls / 2);
+    }
+
+    void modeThreeWithoutTranslationDrawsText()
+    {
+        const QImage background = filledFrame(640, 360);
+        holder()->setSubtitleShowMode(2);
+        Drawer textOnly(640, 360);
+        textOnly.item->text = "Hello";
+        const QImage expected = textOnly.draw(background);
+        holder()->setSubtitleShowMode(3);
+        Drawer modeThree(640, 360);
+        modeThree.item->text = "Hello";
+        QCOMPARE(modeThree.draw(background), expected);
+        QVERIFY(expected != background);
+    }
+
+    void lineBreaking_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fitting");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("cut after the last fitting space")
+            << "aaa bbb ccc"
+            << "aaa bbb " << QStringList{"aaa bbb ", "ccc"};
+        QTest::newRow("first word overflows") << "aaaaaaaaaa bb"
+                                              << "aaaaaaaaaa" << QStringList{"aaaaaaaaaa", " bb"};
+        QTest::newRow("fits") << "aaa bbb"
+                              << "aaa bbb ccc" << QStringList{"aaa bbb"};
+        QTest::newRow("empty") << ""
+                               << "a" << QStringList{""};
+        QTest::newRow("line feeds keep empty lines") << "a\n\nb"
+                                                     << "aaa" << QStringList{"a", "", "b"};
+    }
+
+    void lineBreaking()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fitting);
+        QFETCH(QStringList, lines);
+        const QFont font("Arial", 36);
+        // The limit lies just above the width that must still fit.
+        const int limit = QFontMetrics(font).horizontalAdvance(fitting) + 1;
+        CSubTitleItem item(0);
+        QStringList result{"stale"};
+        item.caldraw_act2autoEnter(text, font, limit, result);
+        QCOMPARE(result, lines);
+    }
+
+    void textWithoutSpacesWrapsBetweenCharacters()
+    {
+        const QFont font("Microsoft YaHei", 36);
+        const QFontMetrics metrics(font);
+        const QString text =
+            QString::fromUtf8("这是一段没有空格的很长的中文字幕用来检查换行是否正确");
+        CSubTitleItem item(0);
+        QStringList lines;
+        const int limit = 400;
+        item.caldraw_act2autoEnter(text, font, limit, lines);
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(QString()), text);
+        for (const QString &line : qAsConst(lines))
+            QVERIFY2(metrics.horizontalAdvance(line) < limit, qPrintable(line));
+        // Each line but the last is as full as it can be.
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY(metrics.horizontalAdvance(lines.at(i) + lines.at(i + 1).left(1)) >= limit);
+    }
+
+    void longChineseLineStaysBetweenMargins()
+    {
+        const int W = 960, H = 540, ML = 60, MR = 90;
+        m_style.Fontname = "Microsoft YaHei";
+        m_style.MarginL = ML;
+        m_style.MarginR = MR;
+        Drawer drawer(W, H);
+        drawer.item->text = QString(40, QChar(0x5b57)).toStdString();
+        const QImage before = filledFrame(W, H);
+        const QImage after = drawer.draw(before);
+        const QRect changed = changedBox(before, after);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(changed.left() >= ML);
+        QVERIFY(changed.right() < W - MR);
+        const int ls = QFontMetrics(QFont("Microsoft YaHei", 36)).lineSpacing();
+        QVERIFY(drawer.item->CacheRect.height() >= 2 * ls + ls / 2);
+    }
+
+    void automaticFontSize()
+    {
+        m_style.Fontsize = 0;
+        Drawer drawer(1920, 1080);
+        const int size = drawer.item->caldraw_fontsize();
+        const int target = int(1080 * 0.05f);
+        QVERIFY(size >= 4);
+        QVERIFY(QFontMetrics(QFont("Arial", size)).lineSpacing() >= target);
+        if (size > 4)
+            QVERIFY(QFontMetrics(QFont("Arial", size - 1)).lineSpacing() < target);
+
+        drawer.item->text = "Hello";
+        drawer.draw(filledFrame(1920, 1080));
+        const int ls = QFontMetrics(QFont("Arial", size)).lineSpacing();
+        QCOMPARE(drawer.item->CacheRect.height(), ls + ls / 2);
+    }
+
+    void missingStyleOrFormatDrawsNothing()
+    {
+        holder()->setAssParams(0, nullptr, nullptr);
+        Drawer drawer(320, 180);
+        drawer.item->text = "Hello";
+        const QImage before = filledFrame(320, 180);
+        QVERIFY(!drawer.item->ProcessTextToCacheImage2(nullptr));
+        QCOMPARE(drawer.draw(before), before);
+        std::vector<V4Style *> empty;
+        holder()->setAssParams(1, &m_info, &empty);
+        QCOMPARE(drawer.draw(before), before);
+
+        CSubTitleItem unformatted(0);
+        unformatted.text = "Hello";
+        holder()->setAssParams(1, &m_info, &m_styles);
+        QVERIFY(!unformatted.ProcessTextToCacheImage2(nullptr));
+        QVERIFY(unformatted.CacheImage.isNull());
+    }
+
+    void cacheKey()
+    {
+        Drawer drawer(640, 360);
+        drawer.item->text = "ab";
+        drawer.item->transtate_text = "c";
+        drawer.draw(filledFrame(640, 360));
+        const qint64 first = drawer.item->CacheImage.cacheKey();
+        const QString key = drawer.item->CacheKey;
+
+        drawer.item->transtate_lang = "fr";
+        drawer.draw(filledFrame(640, 360));
+        QCOMPARE(drawer.item->CacheImage.cacheKey(), first);
+        QCOMPARE(drawer.item->CacheKey, key);
+
+        // Moving a character from the text to the translation changes what is shown.
+        drawer.item->text = "a";
+        drawer.item->transtate_text = "bc";
+        drawer.draw(filledFrame(640, 360));
+        QVERIFY(drawer.item->CacheKey != key);
+        QVERIFY(drawer.item->CacheImage.cacheKey() != first);
+
+        const QString before = drawer.item->CacheKey;
+        m_style.PrimaryColour = "&H00FFFFFE";
+        drawer.draw(filledFrame(640, 360));
+        QVERIFY(drawer.item->CacheKey != before);
+    }
+
+    void newFrameSizeRedraws()
+    {
+        Drawer drawer(1920, 1080);
+        drawer.item->text = "Hello";
+        drawer.draw(filledFrame(1920, 1080));
+        QVERIFY(drawer.item->CacheRect.bottom() >= 1000);
+        drawer.format.Width = 640;
+        drawer.format.Height = 360;
+        const QImage before = filledFrame(640, 360);
+        const QImage after = drawer.draw(before);
+        QVERIFY(QRect(0, 0, 640, 360).contains(drawer.item->CacheRect));
+        QVERIFY(!changedBox(before, after).isEmpty());
+    }
+
+    void shadowPasses()
+    {
+        m_style.Alignment = 5;
+        m_style.Fontsize = 60;
+        m_style.PrimaryColour = "&H000000FF";
+        m_style.OutlineColour = "&H000000FF";
+        m_style.BackColour = "&H0000FF00";
+        m_style.Outline = 0;
+        m_style.Shadow = 5;
+        const QImage background = filledFrame(640, 360, 0xff000000);
+        Drawer drawer(640, 360);
+        drawer.item->text = "I";
+        const QImage frame = drawer.draw(background);
+        int redRight = -1, greenRight = -1, redBottom = -1, greenBottom = -1;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 40) {
+                    redRight = std::max(redRight, x);
+                    redBottom = std::max(redBottom, y);
+                } else if (c.green() > 200 && c.red() < 40) {
+                    greenRight = std::max(greenRight, x);
+                    greenBottom = std::max(greenBottom, y);
+                }
+            }
+        }
+        QVERIFY(redRight >= 0 && greenRight >= 0);
+        // The last of the three passes lies 7 pixels right and down.
+        QVERIFY2(qAbs(greenRight - redRight - 7) <= 1,
+                 qPrintable(QString::number(greenRight - redRight)));
+        QVERIFY2(qAbs(greenBottom - redBottom - 7) <= 1,
+                 qPrintable(QString::number(greenBottom - redBottom)));
+
+        m_style.BorderStyle = 0;
+        Drawer flat(640, 360);
+        flat.item->text = "I";
+        const QImage plain = flat.draw(background);
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QColor c = plain.pixelColor(x, y);
+                QVERIFY(!(c.green() > 100 && c.red() < 40));
+            }
+        }
+    }
+
+    void backgroundBand()
+    {
+        m_style.Alignment = 5;
+        m_info.BackgroundImage = solidImage(8, 8, 0xff0000ff);
+        Drawer drawer(640, 360);
+        drawer.item->text = "Hello";
+        const QImage before = filledFrame(640, 360);
+        const QImage after = drawer.draw(before);
+        const QRect box = drawer.item->CacheRect;
+        const QRect band(0, box.top() - 20, 640, box.height() + 40);
+        QCOMPARE(changedBox(before, after), band);
+        // The band's corners, far from the text, show the image itself.
+        QCOMPARE(after.pixel(0, band.top()), QRgb(0xff0000ff));
+        QCOMPARE(after.pixel(639, band.bottom()), QRgb(0xff0000ff));
+    }
+
+    void backgroundBox()
+    {
+        m_style.Alignment = 5;
+        m_info.BackgroundImage = solidImage(8, 8, 0xff0000ff);
+        m_info.BGHORMode = 1;
+        m_info.BGHORSpec = -30;
+        Drawer drawer(640, 360);
+        drawer.item->text = "Hello";
+        const QImage before = filledFrame(640, 360);
+        const QImage after = drawer.draw(before);
+        const QRect box = drawer.item->CacheRect;
+        const QRect expected(box.left() - 30 - 20, box.top() - 20, box.width() + 30 + 40,
+                             box.height() + 40);
+        QCOMPARE(changedBox(before, after), expected);
+    }
+
+    void frontImages_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("left") << 0 << true << false;
+        QTest::newRow("right") << 1 << false << true;
+        QTest::newRow("both") << 2 << true << true;
+        QTest::newRow("none") << 3 << false << false;
+    }
+
+    void frontImages()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, left);
+        QFETCH(bool, right);
+        m_style.Alignment = 5;
+        m_info.FrontImageL = solidImage(20, 10, 0xffffff00);
+        m_info.FrontImageR = solidImage(20, 10, 0xffff00ff);
+        m_info.FrontHORMode = mode;
+        m_info.FrontHORSpec = 6;
+        Drawer drawer(640, 360);
+        drawer.item->text = "Hello";
+        const QImage after = drawer.draw(filledFrame(640, 360));
+        const QRect box = drawer.item->CacheRect;
+        const int h = box.height();
+        const QSize size(20 * (h / 2) / 10, h / 2);
+        const QRect leftRect(QPoint(box.left() - h / 8 - size.width() - 6, box.top() + h / 4),
+                             size);
+        const QRect rightRect(QPoint(box.left() + box.width() - h / 4 + 6, box.top() + h / 4),
+                              size);
+        QCOMPARE(after.pixel(leftRect.topLeft()) == 0xffffff00, left);
+        QCOMPARE(after.pixel(leftRect.bottomRight()) == 0xffffff00, left);
+        QCOMPARE(after.pixel(leftRect.left() - 1, leftRect.center().y()) == 0xffffff00, false);
+        QCOMPARE(after.pixel(rightRect.bottomRight()) == 0xffff00ff, right);
+        QCOMPARE(after.pixel(rightRect.right() + 1, rightRect.center().y()) == 0xffff00ff, false);
+    }
+
+    void emptyTextKeepsAnEmptyLineBox()
+    {
+        m_info.BackgroundImage = solidImage(4, 4, 0xff00ff00);
+        Drawer drawer(640, 360);
+        drawer.item->text = "";
+        const QImage before = filledFrame(640, 360);
+        const QImage after = drawer.draw(before);
+        const int ls = QFontMetrics(QFont("Arial", 36)).lineSpacing();
+        QCOMPARE(drawer.item->CacheRect.width(), ls / 2);
+        QCOMPARE(drawer.item->CacheRect.height(), ls + ls / 2);
+        QCOMPARE(drawer.item->CacheRect.bottom(), 360 - 10 - 1);
+        // Only the background band is drawn round the empty line.
+        const QRect box = drawer.item->CacheRect;
+        QCOMPARE(changedBox(before, after),
+                 QRect(0, box.top() - 20, 640, box.height() + 40).intersected(before.rect()));
+    }
+
+    void otherAlignmentUsesTheLeftMarginFromTheBottom_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("0") << 0;
+        QTest::newRow("12") << 12;
+        QTest::newRow("-1") << -1;
+    }
+
+    void otherAlignmentUsesTheLeftMarginFromTheBottom()
+    {
+        QFETCH(int, alignment);
+        m_style.Alignment = alignment;
+        m_style.MarginL = -60;
+        m_style.MarginR = 10;
+        m_style.MarginV = 10;
+        Drawer drawer(640, 360);
+        drawer.item->text = "Hello";
+        drawer.draw(filledFrame(640, 360));
+        const QFontMetrics metrics(QFont("Arial", 36));
+        const int ls = metrics.lineSpacing();
+        const int pw = metrics.horizontalAdvance("Hello") + ls / 2;
+        const int top = 360 - 20 - 60 - ls;
+        QCOMPARE(drawer.item->CacheRect.top(), top);
+        QCOMPARE(drawer.item->CacheRect.bottom(), top + ls + ls / 2 - 1);
+        QCOMPARE(drawer.item->CacheRect.left(), (640 + 60 - 10 - pw) / 2);
+    }
+
+    void textOutsideTheMarginsDrawsNothing()
+    {
+        m_style.MarginL = 400;
+        m_style.MarginR = 400;
+        m_info.BackgroundImage = solidImage(4, 4, 0xff00ff00);
+        Drawer drawer(640, 360);
+        drawer.item->text = "Hello";
+        const QImage before = filledFrame(640, 360);
+        QCOMPARE(drawer.draw(before), before);
+        QVERIFY(drawer.item->CacheImage.isNull());
+    }
+
+    void olderBuilderWrapsInsideTheMargins()
+    {
+        m_style.MarginL = 40;
+        m_style.MarginR = 60;
+        m_style.MarginV = 30;
+        Drawer drawer(640, 360);
+        drawer.item->text = "several words that need more than one line of this frame";
+        QVERIFY(drawer.item->ProcessTextToCacheImage(nullptr));
+        const QRect area(40, 30, 640 - 100, 360 - 60);
+        QVERIFY(area.contains(drawer.item->CacheRect));
+        const int ls = QFontMetrics(QFont("Arial", 36)).lineSpacing();
+        QVERIFY(drawer.item->CacheRect.height() >= 2 * ls);
+        QCOMPARE(drawer.item->CacheRect.bottom(), 360 - 30 - 1);
+        QVERIFY(!drawer.item->CacheImage.isNull());
+    }
+
+    void sampleImage()
+    {
+        m_style.MarginV = 10;
+        const QImage before = filledFrame(160, 80, 0xff336699);
+        QImage sample = before.copy();
+        holder()->ProcessTestImage(sample.bits(), 160, 80);
+        const QRect changed = changedBox(before, sample);
+        QVERIFY(!changed.isEmpty());
+        // Centred across the frame, and cut off at the bottom margin.
+        QVERIFY2(qAbs(changed.center().x() - 80) <= 3,
+                 qPrintable(QString::number(changed.center().x())));
+        QVERIFY(changed.bottom() < 70);
+        // The caller's pixels around the glyph stay as they were.
+        QCOMPARE(sample.pixel(0, 79), QRgb(0xff336699));
+    }
+
+    // The GUI thread's style samples and the export worker's frames share one
+    // scratch buffer; drawn at the same time they must match lone drawings.
+    void concurrentDrawingMatchesLoneDrawing()
+    {
+        const QImage sampleBackground = filledFrame(160, 80, 0xff336699);
+        const QImage frameBackground = filledFrame(1280, 720);
+        QImage sampleExpected = sampleBackground.copy();
+        holder()->ProcessTestImage(sampleExpected.bits(), 160, 80);
+        QStringList texts = {"First line", "Second line\nwith two", "Third"};
+        QList<QImage> framesExpected;
+        for (const QString &text : qAsConst(texts)) {
+            Drawer drawer(1280, 720);
+            drawer.item->text = text.toStdString();
+            framesExpected << drawer.draw(frameBackground);
+        }
+
+        std::atomic<int> mismatches{0};
+        std::atomic<bool> workerDone{false};
+        std::thread worker([&] {
+            Drawer drawer(1280, 720);
+            for (int round = 0; round < 40; ++round) {
+                const int index = round % texts.size();
+                drawer.item->text = texts.at(index).toStdString();
+                if (drawer.draw(frameBackground) != framesExpected.at(index))
+                    ++mismatches;
+            }
+            workerDone = true;
+        });
+        int samples = 0;
+        while (!workerDone || samples < 20) {
+            QImage sample = sampleBackground.copy();
+            holder()->ProcessTestImage(sample.bits(), 160, 80);
+            if (sample != sampleExpected)
+                ++mismatches;
+            ++samples;
+        }
+        worker.join();
+        QCOMPARE(mismatches.load(), 0);
+    }
+
+private:
+    static CLibassConvert_Interface *holder() { return CLibassConvert_Interface::GetInstance(); }
+
+    ScriptInfo m_info;
+    V4Style m_style;
+    std::vector<V4Style *> m_styles;
+};
+
+QTEST_MAIN(tst_SubtitleDraw)
+#include "tst_subtitledraw.moc"
