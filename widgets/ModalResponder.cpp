@@ -64,13 +64,15 @@ void ModalResponder::poll()
     }
     const Answer answer = m_answers.takeFirst();
     ++m_answeredCount;
-    // Answer from a fresh timer event: an answer may open a modal window of
-    // its own, which this poll timer must still be free to find.
-    QPointer<QWidget> target(modal);
-    QTimer::singleShot(0, this, [target, answer] {
-        if (target)
-            answer(target);
-    });
+    // Re-arming gives the poll a new timer, which Qt may fire again inside
+    // this one: an answer can open a modal window of its own.
+    m_timer.start();
+    // Typing focus is taken off the window's fields first, so that an answer
+    // that selects programmatically (QFileDialog::selectFile) is not ignored
+    // as if the user were typing.
+    if (QWidget *focus = modal->focusWidget())
+        focus->clearFocus();
+    answer(modal);
 }
 
 void ModalResponder::click(QWidget *widget)

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void answersInOrderByButtonText();
     void answersAFileDialog();
+    void fileDialogTakesProgrammaticSelection();
     void answersABoxOpenedFromAnotherBox();
     void missingButtonRejects();
     void waitTextAndDoNotShowAgain();
@@ -72,6 +73,38 @@ void TestModalResponder::answersAFileDialog()
                                                         nullptr, QFileDialog::DontUseNativeDialog);
     QCOMPARE(chosen, path);
     QVERIFY(responder.allAnswered());
+}
+
+void TestModalResponder::fileDialogTakesProgrammaticSelection()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : {"a.srt", "b.srt"}) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ModalResponder responder;
+    responder.answerNext([](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile("\"a.srt\" \"b.srt\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    // The name field holds the typing focus when the answer comes; the
+    // selection made by the answer must still count.
+    bool focused = false;
+    QTimer::singleShot(0, [&focused] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            QApplication::setActiveWindow(dialog);
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            name->setFocus();
+            focused = name->hasFocus();
+        }
+    });
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        nullptr, "Add Files", folder.path(), QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    QVERIFY(focused);
+    QCOMPARE(chosen, (QStringList{folder.filePath("a.srt"), folder.filePath("b.srt")}));
 }
 
 void TestModalResponder::answersABoxOpenedFromAnotherBox()
