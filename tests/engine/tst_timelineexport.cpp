@@ -3,6 +3,7 @@
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CTimeLineConvert.h"
+#include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,22 @@ QJsonObject probe(const QString &path)
     return QJsonDocument::fromJson(output.toUtf8()).object();
 }
 
+// The loudest sample of the file's sound (signed 16-bit), -1 when it cannot be read.
+int loudestSample(const QString &path, const QString &scratch)
+{
+    const int code = TestSupport::runProgram(
+        "ffmpeg", {"-v", "error", "-y", "-i", path, "-vn", "-f", "s16le", "-ac", "1", scratch});
+    QFile file(scratch);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = file.readAll();
+    const int16_t *samples = reinterpret_cast<const int16_t *>(data.constData());
+    int loudest = 0;
+    for (int i = 0; i < data.size() / 2; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    return loudest;
+}
+
 // The brightest luma value of the picture at `seconds`, -1 when it cannot be read.
 int brightestAt(const QString &path, const QString &seconds, const QString &scratch)
 {
@@ -119,6 +137,7 @@ private slots:
     void audioShareKeepsStep();
     void exportsSubtitleTimeline_data();
     void exportsSubtitleTimeline();
+    void exportsClipWithSubtitles();
     void progressOfPartialLastFrame();
     void stoppedExportLeavesNoFile();
     void secondExportIsRefused();
@@ -246,6 +265,46 @@ void tst_TimelineExport::exportsSubtitleTimeline()
     }
     // White text on a black frame: the subtitles are burnt in.
     QVERIFY(brightestAt(path, "0.5", m_dir.filePath("frame.gray")) > 200);
+}
+
+// A generated clip (picture and tone) as the main item with subtitles over it.
+void tst_TimelineExport::exportsClipWithSubtitles()
+{
+    const QString clip = m_dir.filePath("clip.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        clip, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "libx264", "-pix_fmt",
+               "yuv420p", "-c:a", "aac", "-shortest"}));
+    MyUtilsDecoder::VACoderINFO info;
+    QCOMPARE(SDKUtils::GetVideoInfo(clip.toStdString(), &info, ""), 0);
+    CItemlistInterface *subtitles = CMediaManagerInterface::getInstance()->addTimeLine();
+    m_list->AddVideoItem(clip.toStdString(), &info, 0);
+    subtitles->AddSubTitleItem("Over the clip", 500000, 2500000);
+
+    const QString path = m_dir.filePath("clip-out.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QVERIFY(waitForFinish());
+    subtitles->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->deleteTimeLine(subtitles);
+
+    QCOMPARE(finishCount(), 1);
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+    const QJsonObject probed = probe(path);
+    const QJsonObject video = stream(probed, "video");
+    // The clip's own size: the timeline and the encoder share it.
+    QCOMPARE(video.value("width").toInt(), 320);
+    QCOMPARE(video.value("height").toInt(), 240);
+    QCOMPARE(video.value("r_frame_rate").toString(), QString("25/1"));
+    QCOMPARE(video.value("nb_read_frames").toString(), QString("75"));
+    const QJsonObject audio = stream(probed, "audio");
+    QCOMPARE(audio.value("codec_name").toString(), QString("aac"));
+    QCOMPARE(audio.value("sample_rate").toString(), QString("48000"));
+    // As long as the pictures: the sound neither falls behind nor runs ahead.
+    QVERIFY2(qAbs(audio.value("duration").toString().toDouble() - 3.0) < 0.05,
+             qPrintable(audio.value("duration").toString()));
+    QVERIFY(loudestSample(path, m_dir.filePath("sound.raw")) > 3000);
+    QVERIFY(brightestAt(path, "1.0", m_dir.filePath("frame.gray")) > 200);
 }
 
 // 1.05 s at ten frames a second: eleven frames, the last step passes the end.

@@ -5,8 +5,11 @@
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CRenderInterface.h"
 #include "engine/CTimeLineRender.h"
+#include "engine/SDKUtils.h"
+#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -58,6 +61,7 @@ private slots:
     void leadDecidesSleep();
     void sinkHandsOutHeldFrame();
     void playsFramesAndAdvances();
+    void playsGeneratedClip();
     void pauseAndSeekWhilePaused();
     void reportsEndOnce();
     void startStopManyTimes();
@@ -206,6 +210,38 @@ void tst_TimelinePreview::playsFramesAndAdvances()
     const int framesAtStop = g_frames;
     QTest::qWait(200);
     QCOMPARE(int(g_frames), framesAtStop);
+}
+
+void tst_TimelinePreview::playsGeneratedClip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString clip = dir.filePath("clip.mp4");
+    QVERIFY(TestSupport::makeMedia(clip,
+                                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:v",
+                                    "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}));
+    MyUtilsDecoder::VACoderINFO info;
+    QCOMPARE(SDKUtils::GetVideoInfo(clip.toStdString(), &info, ""), 0);
+    m_list->AddVideoItem(clip.toStdString(), &info, 0);
+    QVERIFY(qAbs(renderer()->getDuration() - 4000000) < 100000);
+
+    play();
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() >= 500000, 5000);
+    int width = 0;
+    int height = 0;
+    const uint8_t *frame = renderer()->GetVideoData(&width, &height);
+    QVERIFY(frame);
+    QCOMPARE(width, 320);
+    QCOMPARE(height, 240);
+    QVERIFY(anyNonZero(frame, size_t(width) * size_t(height) * 4));
+
+    // Seeking near the end plays on to it and reports it.
+    renderer()->Seek(3700000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 5000);
+    renderer()->Stop();
+    m_list->ClearAllItem(true);
 }
 
 void tst_TimelinePreview::pauseAndSeekWhilePaused()
