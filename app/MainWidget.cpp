@@ -5,6 +5,7 @@
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "toolkit/ToolsMainWidget.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -171,6 +172,10 @@ void MainWidget::resetLayout()
     m_container->setGeometry(0, 0, w, h);
     m_topWidget->setGeometry(0, 0, w, T);
     m_timelineArea->setGeometry(m, h - L - m, w - 2 * m, L);
+    if (m_toolsWidget) {
+        m_toolsWidget->setGeometry(1, T, w - 2, h - 1 - T);
+        m_toolsWidget->layoutWidgets();
+    }
     m_topWidget->resetLayout();
 }
 
@@ -193,6 +198,8 @@ void MainWidget::loadSkin()
 void MainWidget::retranslateUi()
 {
     m_topWidget->retranslateUi();
+    if (m_toolsWidget)
+        m_toolsWidget->retranslateUi();
     setProductPageAddress();
     setWindowTitle(tr("Dorvel Caption"));
     if (m_parent)
@@ -235,6 +242,14 @@ void MainWidget::openproject_slots(QString filename)
     m_topWidget->setMenuControlsHidden(false);
     if (filename == "EasyMode") {
         m_timelineArea->hide();
+        if (!m_toolsWidget)
+            m_toolsWidget = new ToolsMainWidget(this);
+        m_toolsWidget->setGeometry(1, S(45), width() - 2, height() - 1 - S(45));
+        m_toolsWidget->layoutWidgets();
+        m_toolsWidget->updateStyleSheet();
+        m_toolsWidget->retranslateUi();
+        m_toolsWidget->show();
+        m_toolsWidget->raise();
         m_topWidget->showToolButtons();
         return;
     }
@@ -244,7 +259,8 @@ void MainWidget::openproject_slots(QString filename)
 
 void MainWidget::showToolsPage(int page)
 {
-    Q_UNUSED(page);
+    if (m_toolsWidget)
+        m_toolsWidget->showPage(page);
 }
 
 void MainWidget::test_slots() {}
@@ -340,6 +356,12 @@ void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 void MainWidget::dropEvent(QDropEvent *event)
 {
     QWidget::dropEvent(event);
-    const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
-    Q_UNUSED(drop);
+    if (m_toolsWidget && m_toolsWidget->isVisible()) {
+        const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
+        if (!drop.videoFiles.isEmpty())
+            m_toolsWidget->addVideoFiles(drop.videoFiles);
+        if (!drop.subtitleFiles.isEmpty())
+            m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
+    }
+    // The project mode takes drops once its import exists.
 }

@@ -8,6 +8,7 @@
 
 class QUndoStack;
 class TopWidget;
+class ToolsMainWidget;
 class MainWidget;
 
 extern MainWidget *g_MainWidget;
@@ -51,6 +52,8 @@ public:
     TopWidget *topWidget() const { return m_topWidget; }
     QUndoStack *undoStack() const { return m_undoStack; }
     QWidget *timelineArea() const { return m_timelineArea; }
+    // The tools area; null until the tools mode is first entered.
+    ToolsMainWidget *toolsWidget() const { return m_toolsWidget; }
 
 public slots:
     void reLoadandLayout_slots();
@@ -73,6 +76,7 @@ private:
     QWidget *m_parent = nullptr;
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
+    ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;
     QUndoStack *m_undoStack = nullptr;
     bool m_maximized = false;

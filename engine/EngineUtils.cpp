@@ -1,15 +1,17 @@
 #include "engine/EngineUtils.h"
 
+#include <chrono>
 #include <ctime>
-#include <unistd.h>
+#include <thread>
 
 namespace VESDKManager {
 
 void MySleep(int ms)
 {
+    // Through a 64-bit duration: long sleeps must not wrap in 32-bit microseconds.
     if (ms <= 0)
         return;
-    usleep(static_cast<useconds_t>(ms) * 1000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 int64_t GetTickCount()

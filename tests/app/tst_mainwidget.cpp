@@ -1,6 +1,8 @@
 #include "app/MainWidget.h"
 #include "app/ShellServices.h"
 #include "app/TopWidget.h"
+#include "toolkit/ToolsMainWidget.h"
+#include "tools/ToolsBaseWidget.h"
 #include "common/QCommonUtils.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
@@ -60,6 +62,8 @@ void MainWidgetTest::constructorResults()
     QCOMPARE(m_window->undoStack()->undoLimit(), 50);
     QVERIFY(!m_window->isMaximizedWindow());
     QVERIFY(!m_window->timelineArea()->isVisible());
+    QVERIFY(m_window->toolsWidget()->isVisible());
+    QVERIFY(m_window->toolsWidget()->toolPage(0)->isVisible());
     QCOMPARE(m_window->windowTitle(), QString("Dorvel Caption"));
     QVERIFY(!m_window->windowIcon().isNull());
 }
@@ -69,6 +73,7 @@ void MainWidgetTest::normalLayoutRectangles()
     QCOMPARE(m_window->size(), QSize(1106, 676));
     QCOMPARE(m_window->topWidget()->geometry(), QRect(0, 0, 1106, 45));
     QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 404, 1082, 260));
+    QCOMPARE(m_window->toolsWidget()->geometry(), QRect(1, 45, 1104, 630));
 }
 
 void MainWidgetTest::titleBarInToolsMode()
@@ -126,6 +131,8 @@ void MainWidgetTest::toolTabsSelectOnePage()
     bar->tools_translateButton_slots();
     for (int i = 0; i < tabs.size(); ++i)
         QCOMPARE(tabs[i]->isButtonEnabled(), i != 2);
+    QVERIFY(m_window->toolsWidget()->toolPage(2)->isVisible());
+    QVERIFY(!m_window->toolsWidget()->toolPage(0)->isVisible());
     bar->tools_generateButton_slots();
     QVERIFY(!tabs[0]->isButtonEnabled());
 }

@@ -1,5 +1,7 @@
 #include "engine/CFontAliases.h"
+#include "engine/CItemlistInterface.h"
 #include "engine/CLibAssConvert.h"
+#include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/VDstData.h"
 
@@ -627,6 +629,38 @@ private slots:
         QVERIFY(changed.bottom() < 70);
         // The caller's pixels around the glyph stay as they were.
         QCOMPARE(sample.pixel(0, 79), QRgb(0xff336699));
+    }
+
+    // The track list hands each frame to the items active at its time.
+    void trackDrawsActiveItems()
+    {
+        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+        CItemlistInterface *list = manager->addTimeLine();
+        list->AddSubTitleItem("First", 0, 1000000);
+        list->AddSubTitleItem("Second", 2000000, 3000000);
+        VDstData format;
+        format.Width = 640;
+        format.Height = 360;
+        list->Init(&format, 1);
+        const QImage background = filledFrame(640, 360);
+        const auto frameAt = [&](qint64 time) {
+            QImage frame = background.copy();
+            list->Seek(time);
+            list->GetVideoBuffer(frame.bits(), nullptr);
+            return frame;
+        };
+        Drawer second(640, 360);
+        second.item->text = "Second";
+        const QImage first = frameAt(500000);
+        const QImage gap = frameAt(1500000);
+        const QImage later = frameAt(2500000);
+        list->UnInit();
+        list->ClearAllItem(true);
+        manager->deleteTimeLine(list);
+        QVERIFY(first != background);
+        QCOMPARE(gap, background);
+        QCOMPARE(later, second.draw(background));
+        QVERIFY(later != first);
     }
 
     // The GUI thread's style samples and the export worker's frames share one

@@ -123,6 +123,10 @@ void spawnChild()
         for (;;)
             pause();
     }
+    // Both sides set the group, so the child is in it before its id is
+    // published, whichever of the two runs first.
+    if (child > 0 && setting("FAKEHELPER_CHILD_NEW_GROUP") == QLatin1String("1"))
+        setpgid(child, child);
     if (child > 0 && !setting("FAKEHELPER_CHILD_PIDFILE").isEmpty())
         writeText(setting("FAKEHELPER_CHILD_PIDFILE"), QByteArray::number(child) + '\n');
 }

@@ -1,0 +1,187 @@
+#include "engine/CTimeLineBase.h"
+
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CVideoItemInterface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace VESDKManager {
+
+namespace {
+
+// Holds the media manager's lock for a scope.
+class ManagerLock
+{
+public:
+    explicit ManagerLock(CMediaManagerInterface *manager) : m_manager(manager)
+    {
+        m_manager->Lock();
+    }
+    ~ManagerLock() { m_manager->Unlock(); }
+    ManagerLock(const ManagerLock &) = delete;
+    ManagerLock &operator=(const ManagerLock &) = delete;
+
+private:
+    CMediaManagerInterface *m_manager;
+};
+
+} // namespace
+
+CTimeLineBase::CTimeLineBase() = default;
+
+CTimeLineBase::~CTimeLineBase()
+{
+    delete[] videoBuffer;
+    delete[] audioBuffer;
+}
+
+void CTimeLineBase::timelineFrameSize(int *width, int *height)
+{
+    int w = 1920;
+    int h = 1080;
+    CVideoItemInterface *main = CMediaManagerInterface::getInstance()->getMainVideoItem();
+    if (main) {
+        const MyUtilsDecoder::VACoderINFO *info = main->getMediaInfo();
+        if (info && info->bVideoStream != 0) {
+            w = info->Width < 2 ? 1920 : info->Width;
+            h = info->Height < 2 ? 1080 : info->Height;
+        }
+    }
+    *width = w;
+    *height = h;
+}
+
+void CTimeLineBase::Init()
+{
+    UnInit();
+    curTime = 0;
+    frameIndex = 0;
+    timelineFrameSize(&dstData.Width, &dstData.Height);
+    videoSize = dstData.Width * 4 * dstData.Height;
+    // One sample frame more than a frame's share: the export hands some frames one
+    // extra sample so that the sound keeps in step with the pictures.
+    audioSize = dstData.AudioBytesPerFrame > 0
+                    ? dstData.AudioBytesPerFrame + dstData.Channels * dstData.BitsPerSample / 8
+                    : 0;
+    delete[] videoBuffer;
+    delete[] audioBuffer;
+    videoBuffer = new uint8_t[size_t(videoSize)]();
+    audioBuffer = audioSize > 0 ? new uint8_t[size_t(audioSize)]() : nullptr;
+    FlushDurationTime();
+}
+
+void CTimeLineBase::UnInit()
+{
+    delete[] videoBuffer;
+    delete[] audioBuffer;
+    videoBuffer = nullptr;
+    audioBuffer = nullptr;
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    for (CItemlistInterface *list : *manager->getTimeLineList())
+        list->UnInit();
+}
+
+void CTimeLineBase::ProcessAudio(int bytes)
+{
+    if (!audioBuffer)
+        return;
+    bytes = std::max(0, std::min(bytes, audioSize));
+    std::memset(audioBuffer, 0, size_t(bytes));
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (list->isListDisabled())
+            continue;
+        if (!list->isInited())
+            list->Init(&dstData, mode);
+        list->GetAudioBuffer(audioBuffer, bytes);
+    }
+}
+
+void CTimeLineBase::ProcessFrame()
+{
+    if (!videoBuffer)
+        return;
+    std::memset(videoBuffer, 0, size_t(videoSize));
+    // The manager's lock keeps the walk safe from lists being added or removed on
+    // the editor's thread; the lists take their own locks inside it.
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (!list->isListDisabled()) {
+            if (!list->isInited())
+                list->Init(&dstData, mode);
+            list->GetVideoBuffer(videoBuffer, nullptr);
+        } else if (list->isInited()) {
+            list->UnInit();
+        }
+    }
+}
+
+void CTimeLineBase::ProcessSeek(int64_t time)
+{
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (list->isListDisabled())
+            continue;
+        if (!list->isInited())
+            list->Init(&dstData, mode);
+        list->Seek(time);
+    }
+    curTime = time;
+    if (dstData.FrameRateDen > 0) {
+        frameIndex = int64_t(double(int64_t(dstData.FrameRateNum) * time) /
+                             double(int64_t(dstData.FrameRateDen) * 1000000));
+    } else {
+        frameIndex = 0;
+    }
+}
+
+int CTimeLineBase::NextTime()
+{
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    const int64_t now = curTime;
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (!list->isListDisabled() && !list->isInited())
+            list->Init(&dstData, mode);
+        list->NextTime(now);
+    }
+    frameIndex += 1;
+    curTime = VDstDataFrameTime(dstData, frameIndex);
+    return 0;
+}
+
+void CTimeLineBase::Abort()
+{
+    abort = 1;
+}
+
+int CTimeLineBase::FlushDurationTime()
+{
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    int64_t end = 1;
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (list->isListDisabled())
+            continue;
+        list->updateMaxTime();
+        end = std::max(end, list->getMaxTime());
+    }
+    // A long main item sets the length even when it is trimmed on the timeline,
+    // but items placed beyond its end are never cut off.
+    CVideoItemInterface *main = manager->getMainVideoItem();
+    if (main) {
+        const MyUtilsDecoder::VACoderINFO *info = main->getMediaInfo();
+        if (info && info->Duration >= 1000001)
+            end = std::max(end, info->Duration);
+    }
+    duration = end;
+    return 0;
+}
+
+} // namespace VESDKManager

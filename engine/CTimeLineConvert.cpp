@@ -1,0 +1,158 @@
+#include "engine/CTimeLineConvert.h"
+
+#include "codec/MyEncoder.h"
+
+#include <cstdio>
+
+namespace VESDKManager {
+
+CConvertInterface *CConvertInterface::getInstance()
+{
+    static CTimeLineConvert *converter = new CTimeLineConvert;
+    return converter;
+}
+
+CTimeLineConvert::CTimeLineConvert()
+{
+    abort = 0;
+    mode = 1;
+}
+
+CTimeLineConvert::~CTimeLineConvert()
+{
+    abort = 1;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int32_t CTimeLineConvert::audioBytesOfFrame(const VDstData &format, int64_t index)
+{
+    if (format.FrameRateNum <= 0 || format.FrameRateDen <= 0 || format.SampleRate <= 0)
+        return 0;
+    const int64_t perSecond = int64_t(format.SampleRate) * format.FrameRateDen;
+    const int64_t from = index * perSecond / format.FrameRateNum;
+    const int64_t to = (index + 1) * perSecond / format.FrameRateNum;
+    return int32_t((to - from) * format.Channels * format.BitsPerSample / 8);
+}
+
+void CTimeLineConvert::setMsgCallBack(EngineMsgCallBack callback)
+{
+    m_msgCallBack = callback;
+}
+
+EngineMsgCallBack CTimeLineConvert::getMsgCallBack()
+{
+    return m_msgCallBack;
+}
+
+void CTimeLineConvert::Stop()
+{
+    abort = 1;
+}
+
+void CTimeLineConvert::report(int code, int value)
+{
+    if (EngineMsgCallBack callback = getMsgCallBack())
+        callback(code, value);
+}
+
+int CTimeLineConvert::convert(ConvertOpts *options)
+{
+    // One export at a time: a second one would share the timeline engine.
+    if (!options || m_running)
+        return -1;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (options->FrameRateNum <= 0 || options->FrameRateDen <= 0 || options->OutFileName.empty())
+        return -1;
+    if (!options->AudioDisable &&
+        (options->SampleRate <= 0 || options->Channels <= 0 || options->BitsPerSample != 16))
+        return -1;
+
+    FlushDurationTime();
+    if (!convert_init(*options))
+        return -1;
+    Init();
+    abort = 0;
+    m_running = true;
+    m_worker = std::thread(&CTimeLineConvert::ThreadEntry, this);
+    return 0;
+}
+
+bool CTimeLineConvert::convert_init(const ConvertOpts &options)
+{
+    m_options = options;
+    dstData.Channels = options.Channels;
+    dstData.BitsPerSample = options.BitsPerSample;
+    dstData.SampleRate = options.SampleRate;
+    dstData.FrameRateDen = options.FrameRateDen;
+    dstData.FrameRateNum = options.FrameRateNum;
+    // The timeline and the encoder share one frame size: the one the timeline
+    // composes in (from the main video item), so no frame is cut or overrun.
+    timelineFrameSize(&dstData.Width, &dstData.Height);
+    dstData.AudioBytesPerFrame = VDstDataAudioBytesPerFrame(dstData);
+
+    MyUtilsEncoder::VEncoderParam param;
+    param.OutFileName = options.OutFileName;
+    param.FormatName = options.FormatName;
+    param.VideoDisable = options.VideoDisable;
+    param.VideoCodec = options.VideoCodec;
+    param.VideoBitRate = options.VideoBitRate;
+    param.Width = dstData.Width;
+    param.Height = dstData.Height;
+    param.FrameRateDen = options.FrameRateDen;
+    param.FrameRateNum = options.FrameRateNum;
+    param.AudioDisable = options.AudioDisable;
+    param.AudioCodec = options.AudioCodec;
+    param.Channels = options.Channels;
+    param.AudioBitRate = options.AudioBitRate;
+    param.SampleRate = options.SampleRate;
+
+    m_encoder = MyUtilsEncoder::VideoEncoderInterface::newInstance();
+    if (!m_encoder)
+        return false;
+    m_encoder->SetMultiThread(1);
+    m_encoder->SetHardwareEncode(0);
+    if (!m_encoder->Open(&param)) {
+        MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
+        m_encoder = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CTimeLineConvert::ThreadEntry()
+{
+    bool failed = false;
+    while (curTime < duration && abort != 1 && !failed) {
+        if (!m_options.AudioDisable) {
+            const int bytes = audioBytesOfFrame(dstData, frameIndex);
+            ProcessAudio(bytes);
+            failed = m_encoder->WriteAudio(audioBuffer, bytes) != 0;
+        }
+        if (!m_options.VideoDisable && !failed) {
+            ProcessFrame();
+            failed = m_encoder->WriteVideo(videoBuffer) != 0;
+        }
+        NextTime();
+        if (!failed)
+            report(kMsgProgress, int(curTime * 10000 / duration));
+    }
+    const bool stopped = !failed && curTime < duration;
+    if (m_encoder->Finish() != 0)
+        failed = true;
+    MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
+    m_encoder = nullptr;
+    UnInit();
+
+    int outcome = kConvertSucceeded;
+    if (failed || stopped) {
+        // A file cut short or broken is no export: it must not look like one.
+        std::remove(m_options.OutFileName.c_str());
+        outcome = failed ? kConvertFailed : kConvertStopped;
+    }
+    m_running = false;
+    report(kMsgFinished, outcome);
+}
+
+} // namespace VESDKManager

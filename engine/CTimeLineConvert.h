@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/CConvertInterface.h"
+#include "engine/CTimeLineBase.h"
+
+#include <atomic>
+#include <thread>
+
+namespace MyUtilsEncoder {
+class VideoEncoderInterface;
+}
+
+namespace VESDKManager {
+
+// The export: composes the timeline frame by frame on one worker thread and
+// hands pictures and sound to the encoder of the codec library.
+class CTimeLineConvert : public CTimeLineBase, public CConvertInterface
+{
+public:
+    CTimeLineConvert();
+    ~CTimeLineConvert() override;
+
+    int convert(ConvertOpts *options) override;
+    void Stop() override;
+    void setMsgCallBack(EngineMsgCallBack callback) override;
+    EngineMsgCallBack getMsgCallBack() override;
+
+    // True from a successful convert until the worker has made its last report.
+    bool isRunning() const { return m_running; }
+
+    // PCM bytes of frame `index`: the sample frames from its own start to the next
+    // frame's start, so that the sound never drifts from the pictures.
+    static int32_t audioBytesOfFrame(const VDstData &format, int64_t index);
+
+private:
+    // Copies the options, sets up the output format and opens the encoder.
+    bool convert_init(const ConvertOpts &options);
+    void ThreadEntry();
+    void report(int code, int value);
+
+    std::atomic<EngineMsgCallBack> m_msgCallBack{nullptr};
+    ConvertOpts m_options;
+    MyUtilsEncoder::VideoEncoderInterface *m_encoder = nullptr;
+    std::thread m_worker;
+    std::atomic<bool> m_running{false};
+};
+
+} // namespace VESDKManager

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/CRenderInterface.h"
+#include "engine/CTimeLineBase.h"
+#include "engine/MyClsLock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace VESDKManager {
+
+class AudioRender;
+class AudioRenderOutput;
+
+// The preview: owns the play position and, while playing, runs a clock loop
+// (real-time pacing, audio, seeks) and a frame loop (composes and reports frames)
+// on threads of their own.
+class CTimeLineRender : public CTimeLineBase, public CRenderInterface
+{
+public:
+    CTimeLineRender();
+    ~CTimeLineRender() override;
+
+    int StartRender() override;
+    int OnTick() override;
+    int Pause() override;
+    int Resume() override;
+    int Seek(int64_t time) override;
+    void Stop() override;
+    void setMsgCallBack(EngineMsgCallBack callback) override;
+    void FlushDuration() override;
+    int64_t getDuration() override;
+    int64_t getCurrentTime() override;
+    bool isPaused() override;
+    bool isPlaying() override;
+    uint8_t *GetVideoData(int *width, int *height) override;
+    void froceUpdateRender() override;
+
+    // How the clock loop paces itself for a lead (microseconds ahead of real
+    // time): -1 re-anchors the clock, otherwise the milliseconds to sleep.
+    static int64_t clockSleepForLead(int64_t lead);
+
+    // The sink's output while playing, else null (for tests and diagnostics).
+    AudioRenderOutput *audioOutput() { return m_audioOutput; }
+
+private:
+    void ClockLoop();
+    void FrameLoop();
+    void report(int code, int value);
+
+    AudioRender *audioRender = nullptr;
+    std::atomic<EngineMsgCallBack> msgCallBack{nullptr};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> playing{false};
+    MyClsLock seekLock;
+    int64_t seekTarget = -1;
+    uint8_t *frameCopy = nullptr;
+    MyClsLock frameLock;
+    std::atomic<bool> updateRequest{false};
+    std::atomic<bool> frameLoopEnded{true};
+    std::atomic<bool> clockLoopEnded{true};
+
+    std::thread m_clockThread;
+    std::thread m_frameThread;
+    AudioRenderOutput *m_audioOutput = nullptr;
+    // Whether the end of the timeline has been reported since the last seek.
+    std::atomic<bool> m_endReported{false};
+};
+
+} // namespace VESDKManager

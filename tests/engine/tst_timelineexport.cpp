@@ -1,0 +1,331 @@
+#include "engine/CConvertInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CLibassConvert_Interface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CTimeLineConvert.h"
+#include "engine/VDstData.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace VESDKManager;
+
+namespace {
+
+QMutex g_eventsMutex;
+std::vector<std::pair<int, int>> g_events;
+
+void recordEvent(int code, int value)
+{
+    QMutexLocker locker(&g_eventsMutex);
+    g_events.emplace_back(code, value);
+}
+
+std::vector<std::pair<int, int>> events()
+{
+    QMutexLocker locker(&g_eventsMutex);
+    return g_events;
+}
+
+int finishCount()
+{
+    int count = 0;
+    for (const auto &event : events())
+        count += event.first == kMsgFinished ? 1 : 0;
+    return count;
+}
+
+bool waitForFinish(int timeoutMs = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (finishCount() == 0 && timer.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    return finishCount() > 0;
+}
+
+ConvertOpts mp4Options(const QString &path, int den, int num)
+{
+    ConvertOpts options;
+    options.OutFileName = path.toStdString();
+    options.FormatName = "mp4";
+    options.VideoCodec = "libx264";
+    options.VideoBitRate = 1000000;
+    options.FrameRateDen = den;
+    options.FrameRateNum = num;
+    options.AudioCodec = "aac";
+    options.AudioBitRate = 64000;
+    options.SampleRate = 48000;
+    options.Channels = 2;
+    options.BitsPerSample = 16;
+    return options;
+}
+
+// The streams of a media file as ffprobe reports them (empty when it fails).
+QJsonObject probe(const QString &path)
+{
+    QString output;
+    const int code = TestSupport::runProgram(
+        "ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-of", "json", path}, &output);
+    if (code != 0)
+        return {};
+    return QJsonDocument::fromJson(output.toUtf8()).object();
+}
+
+// The brightest luma value of the picture at `seconds`, -1 when it cannot be read.
+int brightestAt(const QString &path, const QString &seconds, const QString &scratch)
+{
+    const int code = TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-ss", seconds, "-i",
+                                                        path, "-frames:v", "1", "-f", "rawvideo",
+                                                        "-pix_fmt", "gray", scratch});
+    QFile file(scratch);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return -1;
+    int brightest = 0;
+    for (const char byte : file.readAll())
+        brightest = std::max(brightest, int(uchar(byte)));
+    return brightest;
+}
+
+QJsonObject stream(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &value : probed.value("streams").toArray()) {
+        if (value.toObject().value("codec_type").toString() == type)
+            return value.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_TimelineExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void audioShareKeepsStep_data();
+    void audioShareKeepsStep();
+    void exportsSubtitleTimeline_data();
+    void exportsSubtitleTimeline();
+    void progressOfPartialLastFrame();
+    void stoppedExportLeavesNoFile();
+    void secondExportIsRefused();
+    void unwritablePathFails_data();
+    void unwritablePathFails();
+
+private:
+    ScriptInfo m_info;
+    V4Style m_style;
+    std::vector<V4Style *> m_styles;
+    CItemlistInterface *m_list = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void tst_TimelineExport::initTestCase()
+{
+    // Subtitles are drawn in the style holder's first style.
+    m_style.Fontsize = 60;
+    m_styles = {&m_style};
+    CLibassConvert_Interface::GetInstance()->setAssParams(1, &m_info, &m_styles);
+}
+
+void tst_TimelineExport::init()
+{
+    QVERIFY(m_dir.isValid());
+    {
+        QMutexLocker locker(&g_eventsMutex);
+        g_events.clear();
+    }
+    m_list = CMediaManagerInterface::getInstance()->addTimeLine();
+    CConvertInterface::getInstance()->setMsgCallBack(&recordEvent);
+}
+
+void tst_TimelineExport::cleanup()
+{
+    CConvertInterface::getInstance()->Stop();
+    CTimeLineConvert *converter = static_cast<CTimeLineConvert *>(CConvertInterface::getInstance());
+    QTRY_VERIFY_WITH_TIMEOUT(!converter->isRunning(), 60000);
+    m_list->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->deleteTimeLine(m_list);
+}
+
+void tst_TimelineExport::audioShareKeepsStep_data()
+{
+    QTest::addColumn<int>("den");
+    QTest::addColumn<int>("num");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("25 fps at 48 kHz") << 1 << 25 << 48000;
+    QTest::newRow("29.97 fps at 48 kHz") << 1001 << 30000 << 48000;
+    QTest::newRow("23.976 fps at 44.1 kHz") << 1001 << 24000 << 44100;
+}
+
+// Over an hour of frames the sound handed out equals the sound of an hour:
+// rounding each frame's share down would lose seconds.
+void tst_TimelineExport::audioShareKeepsStep()
+{
+    QFETCH(int, den);
+    QFETCH(int, num);
+    QFETCH(int, rate);
+    VDstData format;
+    format.Channels = 2;
+    format.BitsPerSample = 16;
+    format.SampleRate = rate;
+    format.FrameRateDen = den;
+    format.FrameRateNum = num;
+    const int64_t frames = int64_t(3600) * num / den;
+    int64_t bytes = 0;
+    for (int64_t index = 0; index < frames; ++index) {
+        const int32_t share = CTimeLineConvert::audioBytesOfFrame(format, index);
+        QVERIFY(share % 4 == 0);
+        QVERIFY(share <= VDstDataAudioBytesPerFrame(format) + 4);
+        bytes += share;
+    }
+    const int64_t expectedSamples = frames * den * int64_t(rate) / num;
+    QCOMPARE(bytes / 4, expectedSamples);
+}
+
+void tst_TimelineExport::exportsSubtitleTimeline_data()
+{
+    QTest::addColumn<int>("audioDisable");
+    QTest::newRow("with sound") << 0;
+    QTest::newRow("pictures only") << 1;
+}
+
+void tst_TimelineExport::exportsSubtitleTimeline()
+{
+    QFETCH(int, audioDisable);
+    m_list->AddSubTitleItem("First line", 0, 1000000);
+    m_list->AddSubTitleItem("Second line", 1000000, 2000000);
+
+    const QString path = m_dir.filePath("out.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    options.AudioDisable = audioDisable;
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QVERIFY(waitForFinish());
+
+    const auto all = events();
+    QCOMPARE(finishCount(), 1);
+    QCOMPARE(all.back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+    int last = -1;
+    int progressCount = 0;
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        QCOMPARE(all[i].first, int(kMsgProgress));
+        QVERIFY(all[i].second > last);
+        last = all[i].second;
+        ++progressCount;
+    }
+    QCOMPARE(progressCount, 50);
+    QCOMPARE(last, 10000);
+
+    const QJsonObject probed = probe(path);
+    const QJsonObject video = stream(probed, "video");
+    QCOMPARE(video.value("width").toInt(), 1920);
+    QCOMPARE(video.value("height").toInt(), 1080);
+    QCOMPARE(video.value("r_frame_rate").toString(), QString("25/1"));
+    QCOMPARE(video.value("nb_read_frames").toString(), QString("50"));
+    const QJsonObject audio = stream(probed, "audio");
+    if (audioDisable) {
+        QVERIFY(audio.isEmpty());
+    } else {
+        QCOMPARE(audio.value("codec_name").toString(), QString("aac"));
+        QCOMPARE(audio.value("sample_rate").toString(), QString("48000"));
+        QCOMPARE(audio.value("channels").toInt(), 2);
+        QVERIFY(qAbs(audio.value("duration").toString().toDouble() - 2.0) < 0.05);
+    }
+    // White text on a black frame: the subtitles are burnt in.
+    QVERIFY(brightestAt(path, "0.5", m_dir.filePath("frame.gray")) > 200);
+}
+
+// 1.05 s at ten frames a second: eleven frames, the last step passes the end.
+void tst_TimelineExport::progressOfPartialLastFrame()
+{
+    m_list->AddSubTitleItem("Short", 0, 1050000);
+    const QString path = m_dir.filePath("short.mp4");
+    ConvertOpts options = mp4Options(path, 1, 10);
+    options.AudioDisable = 1;
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QVERIFY(waitForFinish());
+    const auto all = events();
+    QCOMPARE(int(all.size()), 12);
+    QCOMPARE(all[10], std::make_pair(int(kMsgProgress), 10476));
+    QCOMPARE(all[11], std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+    QCOMPARE(stream(probe(path), "video").value("nb_read_frames").toString(), QString("11"));
+}
+
+void tst_TimelineExport::stoppedExportLeavesNoFile()
+{
+    m_list->AddSubTitleItem("A long line", 0, 600000000);
+    const QString path = m_dir.filePath("stopped.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 3, 60000);
+    CConvertInterface::getInstance()->Stop();
+    QVERIFY(waitForFinish());
+    QCOMPARE(finishCount(), 1);
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertStopped)));
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_TimelineExport::secondExportIsRefused()
+{
+    m_list->AddSubTitleItem("A long line", 0, 600000000);
+    const QString first = m_dir.filePath("first.mp4");
+    const QString second = m_dir.filePath("second.mp4");
+    ConvertOpts options = mp4Options(first, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    ConvertOpts other = mp4Options(second, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&other), -1);
+    QVERIFY(!QFile::exists(second));
+    CConvertInterface::getInstance()->Stop();
+    QVERIFY(waitForFinish());
+    QCOMPARE(finishCount(), 1);
+
+    // Once the first has ended, the next export runs.
+    {
+        QMutexLocker locker(&g_eventsMutex);
+        g_events.clear();
+    }
+    m_list->ClearAllItem(true);
+    m_list->AddSubTitleItem("Short", 0, 400000);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&other), 0);
+    QVERIFY(waitForFinish());
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+    QVERIFY(QFile::exists(second));
+}
+
+void tst_TimelineExport::unwritablePathFails_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("missing folder") << "missing/folder/out.mp4";
+    QTest::newRow("below a file") << "plain-file/out.mp4";
+}
+
+void tst_TimelineExport::unwritablePathFails()
+{
+    QFETCH(QString, relativePath);
+    QFile plain(m_dir.filePath("plain-file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    m_list->AddSubTitleItem("Line", 0, 1000000);
+    const QString path = m_dir.filePath(relativePath);
+    ConvertOpts options = mp4Options(path, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
+    QTest::qWait(100);
+    QVERIFY(events().empty());
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(tst_TimelineExport)
+#include "tst_timelineexport.moc"

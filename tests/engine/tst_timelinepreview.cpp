@@ -1,0 +1,273 @@
+#include "engine/AudioRender.h"
+#include "engine/AudioRenderOutput.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CLibassConvert_Interface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CRenderInterface.h"
+#include "engine/CTimeLineRender.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+using namespace VESDKManager;
+
+namespace {
+
+std::atomic<int> g_frames{0};
+std::atomic<int> g_ends{0};
+
+void recordMessage(int code, int)
+{
+    if (code == kMsgNewFrame)
+        ++g_frames;
+    else if (code == kMsgEnd)
+        ++g_ends;
+}
+
+CRenderInterface *renderer()
+{
+    return CRenderInterface::getInstance();
+}
+
+bool anyNonZero(const uint8_t *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_TimelinePreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void idleRenderer();
+    void negativeSeekBecomesZero();
+    void leadDecidesSleep_data();
+    void leadDecidesSleep();
+    void sinkHandsOutHeldFrame();
+    void playsFramesAndAdvances();
+    void pauseAndSeekWhilePaused();
+    void reportsEndOnce();
+    void startStopManyTimes();
+
+private:
+    ScriptInfo m_info;
+    V4Style m_style;
+    std::vector<V4Style *> m_styles;
+    void play();
+    CItemlistInterface *m_list = nullptr;
+};
+
+void tst_TimelinePreview::initTestCase()
+{
+    // Subtitles are drawn in the style holder's first style.
+    m_style.Fontsize = 60;
+    m_styles = {&m_style};
+    CLibassConvert_Interface::GetInstance()->setAssParams(1, &m_info, &m_styles);
+}
+
+void tst_TimelinePreview::init()
+{
+    g_frames = 0;
+    g_ends = 0;
+    m_list = CMediaManagerInterface::getInstance()->addTimeLine();
+}
+
+void tst_TimelinePreview::cleanup()
+{
+    renderer()->Stop();
+    m_list->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->deleteTimeLine(m_list);
+    renderer()->Seek(0);
+}
+
+void tst_TimelinePreview::play()
+{
+    renderer()->setMsgCallBack(&recordMessage);
+    QCOMPARE(renderer()->StartRender(), 0);
+    QVERIFY(renderer()->isPlaying());
+    QVERIFY(!renderer()->isPaused());
+}
+
+void tst_TimelinePreview::idleRenderer()
+{
+    int width = -7;
+    int height = -7;
+    QVERIFY(renderer()->GetVideoData(&width, &height) == nullptr);
+    QCOMPARE(width, -7);
+    QCOMPARE(height, -7);
+    QElapsedTimer timer;
+    timer.start();
+    renderer()->Stop();
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(!renderer()->isPlaying());
+
+    // Adding an item refreshes the duration through the renderer.
+    m_list->AddSubTitleItem("Line", 0, 3000000);
+    QCOMPARE(renderer()->getDuration(), int64_t(3000000));
+}
+
+void tst_TimelinePreview::negativeSeekBecomesZero()
+{
+    renderer()->Seek(7000000);
+    QCOMPARE(renderer()->getCurrentTime(), int64_t(7000000));
+    QTest::ignoreMessage(QtDebugMsg, "CTimeLineRender::Seek: 0");
+    renderer()->Seek(-5000000);
+    QCOMPARE(renderer()->getCurrentTime(), int64_t(0));
+}
+
+void tst_TimelinePreview::leadDecidesSleep_data()
+{
+    QTest::addColumn<qint64>("lead");
+    QTest::addColumn<qint64>("sleep");
+    QTest::newRow("far ahead re-anchors") << qint64(501000) << qint64(-1);
+    QTest::newRow("just below the limit") << qint64(500999) << qint64(500);
+    QTest::newRow("one millisecond") << qint64(1000) << qint64(1);
+    QTest::newRow("less than a millisecond") << qint64(999) << qint64(0);
+    QTest::newRow("behind") << qint64(-40000) << qint64(0);
+}
+
+void tst_TimelinePreview::leadDecidesSleep()
+{
+    QFETCH(qint64, lead);
+    QFETCH(qint64, sleep);
+    QCOMPARE(qint64(CTimeLineRender::clockSleepForLead(lead)), sleep);
+}
+
+void tst_TimelinePreview::sinkHandsOutHeldFrame()
+{
+    AudioRender sink;
+    QCOMPARE(AudioRender::current(), &sink);
+    sink.AudioRenderInit(2, 16, 22050);
+    std::vector<uint8_t> frame(8);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i + 1);
+    uint8_t out[6];
+    sink.GetAudoBuffers(out, 6);
+    QVERIFY(!anyNonZero(out, 6)); // paused: silence
+
+    sink.PlayWave(frame.data(), 0, 8);
+    QCOMPARE(sink.state(), 1);
+    sink.GetAudoBuffers(out, 6);
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(out), 6), QByteArray("\1\2\3\4\5\6"));
+    // Two bytes remain, then the held frame starts again.
+    sink.GetAudoBuffers(out, 6);
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(out), 6), QByteArray("\7\10\1\2\3\4"));
+
+    sink.Pause();
+    sink.GetAudoBuffers(out, 6);
+    QVERIFY(!anyNonZero(out, 6));
+    sink.SetVolume(140);
+    QCOMPARE(sink.volume(), 100);
+    sink.SetVolume(-3);
+    QCOMPARE(sink.volume(), 0);
+}
+
+void tst_TimelinePreview::playsFramesAndAdvances()
+{
+    m_list->AddSubTitleItem("Preview line", 0, 20000000);
+    play();
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 3, 10000);
+    const int64_t first = renderer()->getCurrentTime();
+    QTest::qWait(600);
+    const int64_t later = renderer()->getCurrentTime();
+    // Real-time pacing: about 0.6 s further, never far ahead of the wall clock.
+    QVERIFY2(later - first >= 300000, qPrintable(QString::number(later - first)));
+    QVERIFY2(later - first <= 1500000, qPrintable(QString::number(later - first)));
+
+    int width = 0;
+    int height = 0;
+    const uint8_t *frame = renderer()->GetVideoData(&width, &height);
+    QVERIFY(frame);
+    QCOMPARE(width, 1920);
+    QCOMPARE(height, 1080);
+    QVERIFY(anyNonZero(frame, size_t(width) * size_t(height) * 4)); // the subtitle is drawn
+
+    // The sound goes out, to a device or the silent sink.
+    CTimeLineRender *render = static_cast<CTimeLineRender *>(renderer());
+    QVERIFY(render->audioOutput());
+    QTRY_VERIFY_WITH_TIMEOUT(render->audioOutput()->drainedBytes() > 0, 5000);
+
+    renderer()->Stop();
+    QVERIFY(!renderer()->isPlaying());
+    QVERIFY(renderer()->GetVideoData(&width, &height) == nullptr);
+    const int framesAtStop = g_frames;
+    QTest::qWait(200);
+    QCOMPARE(int(g_frames), framesAtStop);
+}
+
+void tst_TimelinePreview::pauseAndSeekWhilePaused()
+{
+    m_list->AddSubTitleItem("Paused line", 0, 20000000);
+    play();
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 2, 10000);
+    renderer()->Pause();
+    QVERIFY(renderer()->isPaused());
+    QTest::qWait(50);
+    const int64_t held = renderer()->getCurrentTime();
+    QTest::qWait(400);
+    QCOMPARE(renderer()->getCurrentTime(), held);
+
+    const int framesBefore = g_frames;
+    renderer()->Seek(12000000);
+    QVERIFY(renderer()->isPaused());
+    // The frame at the new position is composed although the clock stands still.
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames > framesBefore, 5000);
+    QTest::qWait(300);
+    QCOMPARE(renderer()->getCurrentTime(), int64_t(12000000));
+    QVERIFY(renderer()->isPaused());
+
+    renderer()->Resume();
+    QVERIFY(!renderer()->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 12000000, 5000);
+}
+
+void tst_TimelinePreview::reportsEndOnce()
+{
+    m_list->AddSubTitleItem("Short", 0, 300000);
+    play();
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 5000);
+    QTest::qWait(200);
+    QCOMPARE(int(g_ends), 1);
+    // Back to the start, playing on to the end again.
+    renderer()->Seek(0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 2, 5000);
+}
+
+void tst_TimelinePreview::startStopManyTimes()
+{
+    m_list->AddSubTitleItem("Again and again", 0, 20000000);
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 40; ++round) {
+        renderer()->setMsgCallBack(&recordMessage);
+        QCOMPARE(renderer()->StartRender(), 0);
+        if (round % 3 == 1)
+            renderer()->Pause();
+        if (round % 4 == 2)
+            renderer()->Seek(round * 100000);
+        QTest::qWait(round % 5);
+        renderer()->Stop();
+        QVERIFY(!renderer()->isPlaying());
+    }
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    // Still plays after all that.
+    g_frames = 0;
+    play();
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 2, 10000);
+}
+
+QTEST_MAIN(tst_TimelinePreview)
+#include "tst_timelinepreview.moc"

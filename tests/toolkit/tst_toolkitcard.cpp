@@ -1,0 +1,496 @@
+// The toolkit card: its states, texts and colours, and the download, digest
+// check, unpack and launch of a package served by a local HTTP server.
+#include "ToolkitFixtures.h"
+
+#include "common/GlobalUserData.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/ToolKitItemWidget.h"
+#include "toolkit/ToolKitListWidget.h"
+#include "widgets/MyTempButton2.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSharedPointer>
+#include <QtTest>
+
+using namespace ToolkitFixtures;
+using TestSupport::LocalHttpServer;
+
+// Records the links handed to the desktop instead of opening a browser.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class ToolkitCardTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statesFollowTheInstalledCheck_data();
+    void statesFollowTheInstalledCheck();
+    void installedVersionKeepsThreeParts();
+    void chineseInterfaceUsesChineseTexts();
+    void recordButtonColoursFillTheirDefaults();
+    void freeToolkitsShowTheBadge();
+    void helpLinkOpensOnlyWebPages_data();
+    void helpLinkOpensOnlyWebPages();
+    void zipPackageIsDownloadedUnpackedAndOpened();
+    void wrongDigestIsRefusedAfterTwoAttempts();
+    void secondAddressIsTriedAfterANetworkError();
+    void failedDownloadsDropTheCachedServerList();
+    void archiveWithAnEscapingEntryIsRefused();
+    void packageWithoutArchiveSuffixIsNotUnpacked();
+    void packageOverHttpsNeedsATrustedCertificate();
+    void reloadDuringADownloadLeavesNoPartialFile();
+
+private:
+    QSharedPointer<ToolKitRecord> packageRecord(const QString &url, const QString &md5) const;
+    ToolKitItemWidget *makeCard(const QSharedPointer<ToolKitRecord> &record);
+    QByteArray makeZip(const QString &name, const QStringList &files);
+    QString installFolder() const;
+    QString downloadFolder() const { return MyQtCustom::QCommonUtils::GetUpdateTempFolder(); }
+    static QString md5Of(const QByteArray &bytes)
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<QWidget> m_window;
+    QByteArray m_zip;
+};
+
+void ToolkitCardTest::initTestCase()
+{
+    initProgram();
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.0");
+}
+
+void ToolkitCardTest::init()
+{
+    GlobalUserData::getInstance()->setLanguage("EN");
+    m_appDir.reset(new QTemporaryDir);
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(m_appDir->isValid() && m_work->isValid());
+    QDir().mkpath(m_appDir->path() + "/data");
+    g_AppDirPath = m_appDir->path();
+    m_server.reset(new LocalHttpServer);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    setWebServer(m_server->baseUrl());
+    QDir(downloadFolder()).removeRecursively();
+    QDir(installFolder()).removeRecursively();
+    QSettings("VelmorinTest", "Cutter").clear();
+    m_window.reset(new QWidget);
+    m_window->resize(400, 300);
+    m_window->show();
+
+    // The package: a program that leaves a marker beside itself when run.
+    m_zip = makeZip("tool.zip", {"bin/tool.sh"});
+    QVERIFY(!m_zip.isEmpty());
+}
+
+void ToolkitCardTest::cleanup()
+{
+    m_window.reset();
+    m_server.reset();
+}
+
+QString ToolkitCardTest::installFolder() const
+{
+    return QDir::homePath() + "/Documents/Velmorin/Halcrest/VelmorinTest/Cutter";
+}
+
+QByteArray ToolkitCardTest::makeZip(const QString &name, const QStringList &files)
+{
+    const QString source = m_work->path() + "/src";
+    QDir().mkpath(source + "/bin");
+    const QString program = source + "/bin/tool.sh";
+    if (!QFileInfo::exists(program)) {
+        writeFile(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/launched.marker\"\n");
+        QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString zip = m_work->path() + "/" + name;
+    QFile::remove(zip);
+    QStringList arguments{"a", "-bd", "-tzip", zip};
+    arguments << files;
+    QProcess process;
+    process.setWorkingDirectory(source);
+    process.start(Get7zExePath(), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QByteArray();
+    QFile file(zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QSharedPointer<ToolKitRecord> ToolkitCardTest::packageRecord(const QString &url,
+                                                             const QString &md5) const
+{
+    auto record = QSharedPointer<ToolKitRecord>::create();
+    record->PRODUCTINFO_COMPANY = "VelmorinTest";
+    record->PRODUCTINFO_NAME = "Cutter";
+    record->Title = "Clip Cutter";
+    record->Desc = "Cuts clips.";
+    record->Version = "2.0.1";
+    record->Exec_Name = "bin/tool.sh";
+    record->FileMD5 = md5;
+    record->DownloadURL1 = url;
+    return record;
+}
+
+ToolKitItemWidget *ToolkitCardTest::makeCard(const QSharedPointer<ToolKitRecord> &record)
+{
+    auto *card = new ToolKitItemWidget(m_window.get());
+    card->setGeometry(0, 0, 310, 165);
+    card->setRecord(record);
+    card->layoutWidgets();
+    card->updateContent();
+    card->show();
+    return card;
+}
+
+void ToolkitCardTest::statesFollowTheInstalledCheck_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("buttonText");
+    QTest::addColumn<int>("state");
+    QTest::newRow("help link only") << "help"
+                                    << "More..." << 4;
+    QTest::newRow("title only") << "bare"
+                                << "Download" << 1;
+    QTest::newRow("package not installed") << "package"
+                                           << "Download" << 1;
+    QTest::newRow("store names a program") << "store"
+                                           << "Open" << 0;
+    QTest::newRow("program in the application folder") << "appfolder"
+                                                       << "Open" << 0;
+    QTest::newRow("installer in the download folder") << "installer"
+                                                      << "Install" << 3;
+    QTest::newRow("record's own button text") << "owntext"
+                                              << "Launch" << 0;
+}
+
+void ToolkitCardTest::statesFollowTheInstalledCheck()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, buttonText);
+    QFETCH(int, state);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    const QString program = m_work->path() + "/program";
+    QVERIFY(writeFile(program, "#!/bin/sh\n"));
+    if (setup == "help") {
+        record->FileMD5.clear();
+        record->HelpLink = "https://velmorin.example/help";
+        // Even an installed program does not change a help-only card.
+        QSettings("VelmorinTest", "Cutter").setValue("ExecuteFilename", program);
+    } else if (setup == "bare") {
+        *record = ToolKitRecord();
+        record->Title = "Bare";
+    } else if (setup == "store" || setup == "owntext") {
+        QSettings("VelmorinTest", "Cutter").setValue("ExecuteFilename", program);
+        if (setup == "owntext")
+            record->UIBtnTXT = "Launch";
+    } else if (setup == "appfolder") {
+        QVERIFY(writeFile(m_appDir->path() + "/bin/tool.sh", "#!/bin/sh\n"));
+    } else if (setup == "installer") {
+        QVERIFY(writeFile(downloadFolder() + "/ClipCutter201.exe", "x"));
+    }
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->state(), state);
+    QCOMPARE(card->actionButton()->text(), buttonText);
+    QCOMPARE(card->titleLabel()->text(), record->Title);
+    // Fitted to its text, 16 pixels from the card's right edge.
+    QCOMPARE(card->actionButton()->geometry().right() + 1, 310 - 16);
+    QCOMPARE(card->actionButton()->geometry().y(), 165 - 35);
+
+    if (setup == "bare") {
+        // Without a digest the button starts nothing.
+        QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+        QVERIFY(!card->isBusy());
+        QVERIFY(card->progressBar()->isHidden());
+    }
+}
+
+void ToolkitCardTest::installedVersionKeepsThreeParts()
+{
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->installedVersion(), QString("1.0.0"));
+    QSettings("VelmorinTest", "Cutter").setValue("CurrentVersion", "3.4.5.6");
+    card->checkInstalled();
+    QCOMPARE(card->installedVersion(), QString("3.4.5"));
+    QSettings("VelmorinTest", "Cutter").setValue("CurrentVersion", "3.4");
+    card->checkInstalled();
+    QCOMPARE(card->installedVersion(), QString("3.4"));
+}
+
+void ToolkitCardTest::chineseInterfaceUsesChineseTexts()
+{
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    record->Desc_ZH = "剪辑";
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->titleLabel()->text(), QString("Clip Cutter"));
+
+    GlobalUserData::getInstance()->setLanguage("ZH");
+    card->updateContent();
+    QCOMPARE(card->titleLabel()->text(), QString()); // no Chinese title: empty
+    QCOMPARE(card->descriptionLabel()->text(), QString("剪辑"));
+    QCOMPARE(card->actionButton()->text(), QString("Download"));
+    record->UIBtnTXT = "Get";
+    record->UIBtnTXT_ZH = "下载";
+    card->updateContent();
+    QCOMPARE(card->actionButton()->text(), QString("下载"));
+}
+
+void ToolkitCardTest::recordButtonColoursFillTheirDefaults()
+{
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    record->UIBtncolor = "#123456";
+    record->UIbgcolor = "#202020";
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(record->UIBtnlightcolor, QString("#123456"));
+    QCOMPARE(record->UIBtnTXTcolor, QString("#ffffff"));
+    QVERIFY(card->actionButton()->normalStyleSheet.contains("color:#ffffff"));
+    QVERIFY(card->actionButton()->normalStyleSheet.contains("background-color:#123456"));
+    QVERIFY(card->actionButton()->lightStyleSheet.contains("background-color:#123456"));
+}
+
+void ToolkitCardTest::freeToolkitsShowTheBadge()
+{
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QVERIFY(card->badge()->isHidden());
+    record->Free = "TRUE";
+    card->updateContent();
+    QVERIFY(!card->badge()->isHidden());
+    QCOMPARE(card->badge()->geometry(), QRect(310 - 41, 1, 40, 40));
+    QVERIFY(!QPixmap(":/images/free.png").isNull());
+    QVERIFY(card->badge()->autoFillBackground());
+}
+
+void ToolkitCardTest::helpLinkOpensOnlyWebPages_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://velmorin.example/tool" << true;
+    QTest::newRow("http") << "http://velmorin.example/tool" << true;
+    QTest::newRow("local file") << "file:///etc/passwd" << false;
+    QTest::newRow("no scheme") << "/etc/passwd" << false;
+    QTest::newRow("other scheme") << "ftp://velmorin.example/x" << false;
+}
+
+void ToolkitCardTest::helpLinkOpensOnlyWebPages()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+    LinkCatcher catcher;
+    for (const char *scheme : {"http", "https", "file", "ftp"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    auto record = packageRecord(QString(), QString());
+    record->HelpLink = link;
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->state(), 4);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    for (const char *scheme : {"http", "https", "file", "ftp"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.opened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(catcher.opened.first(), QUrl(link));
+}
+
+void ToolkitCardTest::zipPackageIsDownloadedUnpackedAndOpened()
+{
+    const QString md5 = md5Of(m_zip).toUpper(); // compared without regard to case
+    LocalHttpServer::Response package = LocalHttpServer::Response::ok(m_zip, "application/zip");
+    package.chunkSize = 64;
+    package.chunkIntervalMs = 20;
+    m_server->setRoute("/pkg/tool.zip", package);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5);
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->state(), 1);
+
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QVERIFY(card->isBusy());
+    QVERIFY(!card->progressBar()->isHidden());
+    QVERIFY(card->actionButton()->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+
+    const QString program = installFolder() + "/bin/tool.sh";
+    QVERIFY(QFileInfo(program).isExecutable());
+    QCOMPARE(storeValue("VelmorinTest", "Cutter", "ExecuteFilename"), program);
+    QCOMPARE(storeValue("VelmorinTest", "Cutter", "CurrentVersion"), QString("2.0.1"));
+    QVERIFY(QFileInfo::exists(downloadFolder() + "/" + md5));
+    QVERIFY(!QFileInfo::exists(downloadFolder() + "/" + md5 + ".part"));
+    QVERIFY(card->progressBar()->isHidden());
+    QVERIFY(!card->actionButton()->isHidden());
+    QCOMPARE(card->actionButton()->text(), QString("Open"));
+    QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 1);
+
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installFolder() + "/bin/launched.marker"), 15000);
+}
+
+void ToolkitCardTest::wrongDigestIsRefusedAfterTwoAttempts()
+{
+    m_server->setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    const QString md5 = md5Of("something else");
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5);
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTest::qWait(1500); // a check tick would show any installation
+    QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 2);
+    QCOMPARE(card->attemptCount(), 2);
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!QFileInfo::exists(installFolder()));
+    QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
+    QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void ToolkitCardTest::secondAddressIsTriedAfterANetworkError()
+{
+    m_server->setRoute("/one/tool.zip", LocalHttpServer::Response::withStatus(404, "missing"));
+    m_server->setRoute("/two/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    auto record = packageRecord(m_server->url("/one/tool.zip"), md5Of(m_zip));
+    record->DownloadURL2 = m_server->url("/two/tool.zip");
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+    QCOMPARE(card->currentDownloadUrl(), record->DownloadURL2);
+    QCOMPARE(m_server->requestCount("/one/tool.zip"), 1);
+    QCOMPARE(m_server->requestCount("/two/tool.zip"), 1);
+}
+
+void ToolkitCardTest::failedDownloadsDropTheCachedServerList()
+{
+    QVERIFY(writeFile(ToolKitListWidget::cachedListPath(), list({})));
+    auto record = packageRecord(m_server->url("/one/tool.zip"), md5Of(m_zip));
+    record->DownloadURL2 =
+        "http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/two/tool.zip";
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QCOMPARE(card->attemptCount(), 2);
+    QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!card->actionButton()->isHidden());
+}
+
+void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()
+{
+    QVERIFY(writeFile(m_work->path() + "/src/aa/evil.txt", "x"));
+    QByteArray zip = makeZip("evil.zip", {"bin/tool.sh", "aa/evil.txt"});
+    QVERIFY(!zip.isEmpty());
+    zip.replace("aa/evil.txt", "../evil.txt");
+    m_server->setRoute("/pkg/evil.zip", LocalHttpServer::Response::ok(zip));
+    auto record = packageRecord(m_server->url("/pkg/evil.zip"), md5Of(zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTest::qWait(1500);
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
+    QVERIFY(!QFileInfo::exists(installFolder() + "/../evil.txt"));
+    QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
+}
+
+void ToolkitCardTest::packageWithoutArchiveSuffixIsNotUnpacked()
+{
+    m_server->setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    auto record = packageRecord(m_server->url("/pkg/tool.zip?build=7"), md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTest::qWait(1500);
+    QVERIFY(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5));
+    QVERIFY(!QFileInfo::exists(installFolder()));
+    QCOMPARE(card->state(), 1);
+}
+
+void ToolkitCardTest::packageOverHttpsNeedsATrustedCertificate()
+{
+    LocalHttpServer secure(LocalHttpServer::Scheme::Https);
+    QVERIFY2(secure.start(), qPrintable(secure.errorString()));
+    secure.setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    const QString url = "https://127.0.0.1:" + QString::number(secure.port()) + "/pkg/tool.zip";
+
+    // Not trusted yet: both attempts fail and nothing is installed.
+    auto record = packageRecord(url, md5Of(m_zip));
+    record->DownloadURL2 = url;
+    ToolKitItemWidget *untrusted = makeCard(record);
+    QTest::mouseClick(untrusted->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!untrusted->isBusy(), 30000);
+    QVERIFY(!QFileInfo::exists(installFolder()));
+    delete untrusted;
+
+    secure.trustInThisProcess();
+    ToolKitItemWidget *card = makeCard(packageRecord(url, md5Of(m_zip)));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+}
+
+void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
+{
+    LocalHttpServer::Response slow = LocalHttpServer::Response::ok(m_zip);
+    slow.chunkSize = 16;
+    slow.chunkIntervalMs = 200;
+    m_server->setRoute("/pkg/tool.zip", slow);
+    QVERIFY(writeFile(m_appDir->path() + "/data/toolkits_static_list.xml",
+                      list({"toolkits_static_cutter.xml"})));
+    const auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    QVERIFY(writeFile(m_appDir->path() + "/data/toolkits_static_cutter.xml",
+                      description({{"PRODUCTINFO_COMPANY", record->PRODUCTINFO_COMPANY},
+                                   {"PRODUCTINFO_NAME", record->PRODUCTINFO_NAME},
+                                   {"Title", record->Title},
+                                   {"Exec_Name", record->Exec_Name},
+                                   {"FileMD5", record->FileMD5},
+                                   {"DownloadURL1", record->DownloadURL1}})));
+    setWebServer("http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()));
+
+    ToolKitListWidget list(m_window.get());
+    list.resize(1000, 400);
+    list.show();
+    QSignalSpy finished(&list, &ToolKitListWidget::loadFinished);
+    list.loadToolkits();
+    QCOMPARE(list.cards().size(), 1);
+    QPointer<ToolKitItemWidget> card = list.cards().first();
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    const QString part = downloadFolder() + "/" + record->FileMD5 + ".part";
+    QTRY_VERIFY_WITH_TIMEOUT(card->progressBar()->value() > 0, 15000);
+    QVERIFY(QFileInfo::exists(part));
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(card->isBusy()); // the second phase kept the running download
+    TestSupport::WarningCollector warnings;
+    list.loadToolkits(); // drops the records; the old card still holds its own
+    QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 15000);
+    QVERIFY2(warnings.unexpected().isEmpty(), qPrintable(warnings.unexpected().join('\n')));
+    QVERIFY(!QFileInfo::exists(part));
+    QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+    QCOMPARE(list.cards().size(), 1);
+    QCOMPARE(list.cards().first()->state(), 1);
+}
+
+QTEST_MAIN(ToolkitCardTest)
+#include "tst_toolkitcard.moc"

@@ -1,0 +1,198 @@
+#include "FakePrograms.h"
+#include "TestSupport.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/ExtractVideoSubtitleItemData.h"
+#include "tools/ExtractVideoSubtitlesWidget.h"
+#include "widgets/LabelButton.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestExtractTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pageOffersOriginalAndLanguages();
+    void existingOutputIsDoneAtOnce();
+    void keptFramesAndOcrResultGiveTheOutput_data();
+    void keptFramesAndOcrResultGiveTheOutput();
+    void ocrWithoutTextEndsFailed();
+    void videoWithoutFramesRetriesThenFails();
+
+private:
+    ExtractVideoSubtitlesWidget *makePage(const QStringList &files);
+    ExtractVideoSubtitleItemData *itemAt(int index) const;
+    void writeBlankFrame(ExtractVideoSubtitleItemData *item);
+
+    QTemporaryDir *m_work = nullptr;
+    ExtractVideoSubtitlesWidget *m_page = nullptr;
+};
+
+void TestExtractTool::initTestCase()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    g_AppDirPath = TestSupport::appDir();
+}
+
+void TestExtractTool::init()
+{
+    m_work = new QTemporaryDir;
+    QVERIFY(m_work->isValid());
+    ToolsBaseWidget::s_outputType = 0;
+}
+
+void TestExtractTool::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    delete m_work;
+    m_work = nullptr;
+    g_ExtractLanguage.clear();
+}
+
+ExtractVideoSubtitlesWidget *TestExtractTool::makePage(const QStringList &files)
+{
+    m_page = new ExtractVideoSubtitlesWidget;
+    m_page->resize(1100, 640);
+    m_page->show();
+    m_page->layoutWidgets();
+    m_page->updateStyleSheet();
+    m_page->retranslateUi();
+    m_page->addItemsFromPaths(files);
+    return m_page;
+}
+
+ExtractVideoSubtitleItemData *TestExtractTool::itemAt(int index) const
+{
+    return qobject_cast<ExtractVideoSubtitleItemData *>(m_page->items().value(index));
+}
+
+void TestExtractTool::writeBlankFrame(ExtractVideoSubtitleItemData *item)
+{
+    QVERIFY(QDir().mkpath(item->framesFolder()));
+    QImage frame(160, 90, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QVERIFY(frame.save(item->framesFolder() + "/frame_0001.png"));
+}
+
+void TestExtractTool::pageOffersOriginalAndLanguages()
+{
+    ExtractVideoSubtitlesWidget *page = makePage({});
+    QCOMPARE(page->languageComboBox->count(), 12);
+    QCOMPARE(page->languageComboBox->itemText(0), QStringLiteral("Original"));
+    QCOMPARE(page->languageComboBox->itemData(0).toString(), QString());
+    QCOMPARE(page->languageComboBox->itemData(6).toString(), QStringLiteral("fr"));
+    QCOMPARE(page->addfileButton->text(), QStringLiteral("Add Videos"));
+    QCOMPARE(page->convertButton->text(), QStringLiteral("Generate All"));
+    page->languageComboBox->setCurrentIndex(6);
+    page->translateLangComboBox_slots();
+    QCOMPARE(g_ExtractLanguage, QStringLiteral("fr"));
+    page->retranslateUi();
+    QCOMPARE(g_ExtractLanguage, QString());
+}
+
+void TestExtractTool::existingOutputIsDoneAtOnce()
+{
+    const QString video = m_work->filePath("film.mp4");
+    QFile output(m_work->filePath("film.srt"));
+    QVERIFY(output.open(QIODevice::WriteOnly));
+    output.write("kept");
+    output.close();
+    ExtractVideoSubtitlesWidget *page = makePage({video});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QCOMPARE(FakePrograms::readAll(m_work->filePath("film.srt")), QByteArray("kept"));
+}
+
+void TestExtractTool::keptFramesAndOcrResultGiveTheOutput_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("original") << ""
+                              << "film.srt";
+    QTest::newRow("French") << "fr"
+                            << "film.fr.srt";
+}
+
+void TestExtractTool::keptFramesAndOcrResultGiveTheOutput()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, output);
+    ExtractVideoSubtitlesWidget *page = makePage({m_work->filePath("film.mp4")});
+    g_ExtractLanguage = code;
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    writeBlankFrame(item);
+    const QByteArray ocr = "1\n00:00:00,000 --> 00:00:01,000\nBurnt-in words\n\n";
+    QFile result(item->ocrSrtPath());
+    QVERIFY(result.open(QIODevice::WriteOnly));
+    result.write(ocr);
+    result.close();
+
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    QCOMPARE(FakePrograms::readAll(m_work->filePath(output)), ocr);
+    // The frames and the OCR result stay for a later run.
+    QVERIFY(QFileInfo::exists(item->framesFolder() + "/frame_0001.png"));
+    QVERIFY(QFileInfo::exists(item->ocrSrtPath()));
+    QDir(item->framesFolder()).removeRecursively();
+    QFile::remove(item->ocrSrtPath());
+}
+
+void TestExtractTool::ocrWithoutTextEndsFailed()
+{
+    ExtractVideoSubtitlesWidget *page = makePage({m_work->filePath("film.mp4")});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    writeBlankFrame(item);
+    QFile::remove(item->ocrSrtPath());
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(item->stage, int(ExtractVideoSubtitleItemData::StageOcr));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QTest::qWait(200);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateFailed));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("film.srt")));
+    QVERIFY(item->ocrThread == nullptr);
+    QDir(item->framesFolder()).removeRecursively();
+    QFile::remove(item->ocrSrtPath());
+    QFile::remove(item->ocrTextPath());
+}
+
+void TestExtractTool::videoWithoutFramesRetriesThenFails()
+{
+    QFile notVideo(m_work->filePath("notes.mp4"));
+    QVERIFY(notVideo.open(QIODevice::WriteOnly));
+    notVideo.write("not a video at all");
+    notVideo.close();
+    ExtractVideoSubtitlesWidget *page = makePage({notVideo.fileName()});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateFailed));
+    QCOMPARE(item->retryCount, 0);
+    QVERIFY(!QFileInfo::exists(item->framesFolder() + "/frame_0001.png"));
+}
+
+QTEST_MAIN(TestExtractTool)
+#include "tst_extracttool.moc"

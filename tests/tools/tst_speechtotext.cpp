@@ -1,0 +1,417 @@
+#include "FakePrograms.h"
+#include "TestSupport.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/GenVideoSubtitleItemData.h"
+#include "tools/GenVideoSubtitleItemWidget.h"
+#include "tools/GenVideoSubtitlesWidget.h"
+#include "tools/OneClickGenVideoItemData.h"
+#include "tools/OneClickGenVideoWidget.h"
+#include "widgets/LabelButton.h"
+#include "widgets/MyTableListWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSpeechToText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void outputNaming_data();
+    void outputNaming();
+    void languageChoiceResetsRowsAndRetranslationResetsLanguage();
+    void spokenClipBecomesSubtitles();
+    void spokenClipBecomesTranslatedSubtitles();
+    void failingRecognitionAlternatesServicesThenFails_data();
+    void failingRecognitionAlternatesServicesThenFails();
+    void stopAndRestartResumesWithoutPartialResult();
+    void existingOutputIsReportedNotSucceeded();
+    void deletingRunningItemKillsItsHelperAndStartsNext();
+    void oneClickWritesSrtAndKeepsPace();
+
+private:
+    void useHelper(const QString &program);
+    bool makeSpokenClip(const QString &path, const QString &text);
+    GenVideoSubtitlesWidget *makePage(const QStringList &files);
+    GenVideoSubtitleItemData *itemAt(int index) const;
+    void chooseLanguage(const QString &code);
+    QStringList helperCalls() const;
+
+    QTemporaryDir m_app;
+    QTemporaryDir *m_work = nullptr;
+    GenVideoSubtitlesWidget *m_page = nullptr;
+};
+
+void TestSpeechToText::initTestCase()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    QVERIFY(m_app.isValid());
+    QVERIFY(QDir().mkpath(m_app.filePath("data")));
+    g_AppDirPath = m_app.path();
+}
+
+void TestSpeechToText::init()
+{
+    m_work = new QTemporaryDir;
+    QVERIFY(m_work->isValid());
+    ToolsBaseWidget::s_outputType = 0;
+    for (const char *name : {"FAKEHELPER_LOG", "FAKEHELPER_FAIL_FIRST", "FAKEHELPER_OUTPUT_FROM",
+                             "FAKEHELPER_CONTROL", "FAKEHELPER_COUNTER", "FAKEHELPER_PIDFILE"})
+        qunsetenv(name);
+    qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
+}
+
+void TestSpeechToText::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    delete m_work;
+    m_work = nullptr;
+    QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")).removeRecursively();
+}
+
+void TestSpeechToText::useHelper(const QString &program)
+{
+    const QString link = m_app.filePath("data/edgetts");
+    QFile::remove(link);
+    QVERIFY(QFile::link(program, link));
+}
+
+bool TestSpeechToText::makeSpokenClip(const QString &path, const QString &text)
+{
+    const QString speech = m_work->filePath("speech.wav");
+    if (TestSupport::runProgram("flite", {"-voice", "slt", "-t", text, "-o", speech}) != 0)
+        return false;
+    return TestSupport::makeMedia(path, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10", "-i",
+                                         speech, "-shortest", "-c:v", "libx264", "-c:a", "aac"});
+}
+
+GenVideoSubtitlesWidget *TestSpeechToText::makePage(const QStringList &files)
+{
+    m_page = new GenVideoSubtitlesWidget;
+    m_page->resize(1100, 640);
+    m_page->show();
+    m_page->layoutWidgets();
+    m_page->updateStyleSheet();
+    m_page->retranslateUi();
+    if (!files.isEmpty()) {
+        m_page->addFiles(files);
+        const int count = files.size();
+        if (!FakePrograms::waitUntil([&] { return m_page->items().size() == count; }, 60000))
+            qWarning("the probe gave no items");
+    }
+    return m_page;
+}
+
+GenVideoSubtitleItemData *TestSpeechToText::itemAt(int index) const
+{
+    return qobject_cast<GenVideoSubtitleItemData *>(m_page->items().value(index));
+}
+
+void TestSpeechToText::chooseLanguage(const QString &code)
+{
+    const int index = m_page->languageComboBox->findData(code);
+    QVERIFY(index >= 0);
+    m_page->languageComboBox->setCurrentIndex(index);
+    m_page->translateLangComboBox_slots();
+}
+
+QStringList TestSpeechToText::helperCalls() const
+{
+    return QString::fromUtf8(FakePrograms::readAll(m_work->filePath("helper.log")))
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+void TestSpeechToText::outputNaming_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("fixedFolder");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("beside, no language") << "/v/talk.mp4"
+                                         << "" << false << "/v/talk.srt";
+    QTest::newRow("beside, French") << "/v/talk.mp4"
+                                    << "fr" << false << "/v/talk.fr.srt";
+    QTest::newRow("suffix twice") << "/v/clip.mp4.mp4"
+                                  << "" << false << "/v/clip.srt";
+    QTest::newRow("fixed folder") << "/v/talk.mkv"
+                                  << "en" << true << "/out/talk.en.srt";
+    QTest::newRow("no suffix") << "/v/talk"
+                               << "" << false << "/v/talk.srt";
+}
+
+void TestSpeechToText::outputNaming()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, code);
+    QFETCH(bool, fixedFolder);
+    QFETCH(QString, output);
+    ToolsBaseWidget::s_outputType = fixedFolder ? 1 : 0;
+    ToolsBaseWidget::s_outFolder = "/out";
+    QCOMPARE(GenVideoSubtitleItemData::outputPathFor(input, code), output);
+}
+
+void TestSpeechToText::languageChoiceResetsRowsAndRetranslationResetsLanguage()
+{
+    GenVideoSubtitlesWidget *page = makePage({});
+    QCOMPARE(page->languageComboBox->count(), 12);
+    QCOMPARE(page->languageComboBox->itemText(0), QStringLiteral("Auto"));
+    QCOMPARE(page->languageComboBox->itemData(4).toString(), QStringLiteral("ja"));
+    QVERIFY(page->languageComboBox->isHidden());
+    page->addItemsFromPaths({m_work->filePath("a.mp4"), m_work->filePath("b.mp4")});
+    QVERIFY(!page->languageComboBox->isHidden());
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return itemAt(1)->state == VoiceData::StateFailed; }));
+
+    chooseLanguage("fr");
+    QCOMPARE(g_GenVideoLanguage, QStringLiteral("fr"));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateNew));
+    QCOMPARE(itemAt(1)->state, int(VoiceData::StateNew));
+    page->retranslateUi();
+    QCOMPARE(g_GenVideoLanguage, QString());
+    QCOMPARE(page->languageComboBox->currentIndex(), 0);
+}
+
+void TestSpeechToText::spokenClipBecomesSubtitles()
+{
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(makeSpokenClip(clip, "Hello world. This is a short test of speech."));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QCOMPARE(page->items().size(), 1);
+    QVERIFY(itemAt(0)->duration > 0);
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.srt"));
+    QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
+    QVERIFY(srt.contains(" --> "));
+    QVERIFY(QString::fromUtf8(srt).contains("test", Qt::CaseInsensitive));
+    // The step results are gone; the row says so.
+    QVERIFY(!QFileInfo::exists(itemAt(0)->wavPath()));
+    QVERIFY(!QFileInfo::exists(itemAt(0)->srtPath()));
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
+    QVERIFY(row);
+    QCOMPARE(row->statusLabel->text(), QStringLiteral("Success"));
+    QVERIFY(page->convertButton->isVisible());
+}
+
+void TestSpeechToText::spokenClipBecomesTranslatedSubtitles()
+{
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(makeSpokenClip(clip, "Good morning. The house is big."));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    chooseLanguage("es");
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.es.srt"));
+    QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
+    // The blocks hold the translation alone.
+    QVERIFY2(!QString::fromUtf8(srt).contains("morning", Qt::CaseInsensitive), srt.constData());
+    QVERIFY(!QFileInfo::exists(itemAt(0)->jsonPath()));
+}
+
+void TestSpeechToText::failingRecognitionAlternatesServicesThenFails_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    QTest::newRow("helper fails") << "fail";
+    QTest::newRow("empty result") << "empty";
+    QTest::newRow("result without blocks") << "garbage";
+}
+
+void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
+{
+    QFETCH(QString, behaviour);
+    useHelper(TestSupport::fakeHelperPath());
+    if (behaviour == "fail") {
+        qputenv("FAKEHELPER_FAIL_FIRST", "1000");
+        qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
+    } else {
+        const QString result = m_work->filePath("result.srt");
+        QFile file(result);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (behaviour == "garbage")
+            file.write("1\nno timing here\n\n");
+        file.close();
+        qputenv("FAKEHELPER_OUTPUT_FROM", result.toUtf8());
+    }
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QStringList services;
+    for (const QString &call : helperCalls())
+        services << call.section(' ', 1, 1);
+    QCOMPARE(services, (QStringList{"bcutasr", "jianyingasr", "bcutasr", "jianyingasr", "bcutasr",
+                                    "jianyingasr"}));
+    QVERIFY(!QFileInfo::exists(itemAt(0)->wavPath()));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
+    QCOMPARE(itemAt(0)->retryCount, 0);
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
+    QCOMPARE(row->statusLabel->text(), QStringLiteral("Failed"));
+}
+
+void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString control = m_work->filePath("control");
+    QVERIFY(TestSupport::runProgram("sh", {"-c", "echo FAKEHELPER_SLEEP_MS=20000 > " + control}) ==
+            0);
+    qputenv("FAKEHELPER_CONTROL", control.toUtf8());
+    qputenv("FAKEHELPER_PIDFILE", m_work->filePath("helper.pid").toUtf8());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    GenVideoSubtitleItemData *item = itemAt(0);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return item->stage == VoiceData::StageRecognition &&
+               QFileInfo::exists(m_work->filePath("helper.pid"));
+    }));
+    const qint64 helperPid = FakePrograms::readAll(m_work->filePath("helper.pid")).toLongLong();
+    QVERIFY(item->progress > 0);
+
+    page->abortButton_slots();
+    QCOMPARE(item->state, int(VoiceData::StateStopped));
+    QCOMPARE(item->progress, 0);
+    QVERIFY(FakePrograms::waitUntil([&] { return !FakePrograms::processAlive(helperPid); }));
+    QVERIFY(QFileInfo::exists(item->wavPath()));
+    QVERIFY(!QFileInfo::exists(item->srtPath()));
+    QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->srtPath())));
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(item));
+    QCOMPARE(row->statusLabel->text(), QStringLiteral("Stopped"));
+    QVERIFY(page->convertButton->isVisible());
+
+    QFile::remove(control);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    row->startButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    // The extraction was not run again: two recognition calls, no other.
+    const QStringList calls = helperCalls();
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls.at(1).contains("--action bcutasr"));
+    QVERIFY(FakePrograms::readAll(m_work->filePath("talk.srt")).contains("fake helper"));
+}
+
+void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString control = m_work->filePath("control");
+    QFile controlFile(control);
+    QVERIFY(controlFile.open(QIODevice::WriteOnly));
+    controlFile.write("FAKEHELPER_SLEEP_MS=20000\n");
+    controlFile.close();
+    qputenv("FAKEHELPER_CONTROL", control.toUtf8());
+    QStringList clips;
+    for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
+        clips << m_work->filePath(name);
+        QVERIFY(TestSupport::makeMedia(clips.last(),
+                                       {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    }
+    GenVideoSubtitlesWidget *page = makePage(clips);
+    page->convertButton_slots();
+    GenVideoSubtitleItemData *first = itemAt(0);
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return first->stage == VoiceData::StageRecognition &&
+               first->process.state() == QProcess::Running;
+    }));
+    const qint64 helperPid = first->process.processId();
+    QCOMPARE(itemAt(2)->state, int(VoiceData::StateWaiting));
+
+    page->ItemDeleted_slots(first);
+    QVERIFY(!FakePrograms::processAlive(helperPid));
+    QCOMPARE(page->items().size(), 2);
+    QCOMPARE(itemAt(1)->fileName, QStringLiteral("three.mp4"));
+    QCOMPARE(itemAt(1)->state, int(VoiceData::StateRunning));
+    page->abortButton_slots();
+}
+
+void TestSpeechToText::existingOutputIsReportedNotSucceeded()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    QFile existing(m_work->filePath("talk.srt"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("someone else's file");
+    existing.close();
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(FakePrograms::readAll(m_work->filePath("talk.srt")),
+             QByteArray("someone else's file"));
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
+    QCOMPARE(row->statusLabel->text(), QStringLiteral("Failed: Output file exists"));
+
+    // Another language names another file, which the job does write.
+    chooseLanguage("de");
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 2; }));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QVERIFY(FakePrograms::readAll(m_work->filePath("talk.de.srt")).contains("[de] Hello"));
+}
+
+void TestSpeechToText::oneClickWritesSrtAndKeepsPace()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    auto *page = new OneClickGenVideoWidget;
+    m_page = page;
+    page->resize(1100, 640);
+    page->layoutWidgets();
+    page->retranslateUi();
+    QVERIFY(page->helpNoteLabel->text().contains("Music type videos"));
+    page->addItemsFromPaths({clip});
+    auto *item = qobject_cast<OneClickGenVideoItemData *>(page->items().value(0));
+    QVERIFY(item);
+
+    // Half pace past the step's mark, and a stop just above 9800.
+    item->stage = VoiceData::StageRecognition;
+    item->progress = 6800;
+    item->m_timer_slots();
+    QCOMPARE(item->progress, 6802);
+    item->m_timer_slots();
+    QCOMPARE(item->progress, 6803);
+    item->progress = 9800;
+    item->m_timer_slots();
+    item->m_timer_slots();
+    QCOMPARE(item->progress, 9801);
+
+    item->progress = 0;
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    QCOMPARE(item->outputPath, m_work->filePath("talk.srt"));
+    QVERIFY(FakePrograms::readAll(item->outputPath).contains("fake helper"));
+}
+
+QTEST_MAIN(TestSpeechToText)
+#include "tst_speechtotext.moc"

@@ -1,0 +1,274 @@
+#include "FakePrograms.h"
+#include "TestSupport.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/GenVideoSubtitleItemData.h"
+#include "tools/TranslateSubtitleItemData.h"
+#include "tools/TranstalteSubtitlesWidget.h"
+#include "tools/VoiceItemWidget.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/LabelButton.h"
+#include "widgets/MyTableListWidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestTranslateTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void namingTable_data();
+    void namingTable();
+    void pageOffersElevenLanguagesAndResetsToChinese();
+    void translatesIntoTheChosenLanguage();
+    void inputIsCopiedAfreshForEachJob();
+    void missingInputFailsTheItem();
+    void failingHelperAlternatesServicesThenFails();
+    void existingOutputIsDoneAtOnce();
+    void realHelperTranslatesIntoSpanish();
+
+private:
+    TranstalteSubtitlesWidget *makePage(const QStringList &files);
+    TranslateSubtitleItemData *itemAt(int index) const;
+    QString writeSrt(const QString &name, const QString &text);
+    void useHelper(const QString &program);
+    QStringList helperCalls() const;
+
+    QTemporaryDir m_app;
+    QTemporaryDir *m_work = nullptr;
+    TranstalteSubtitlesWidget *m_page = nullptr;
+};
+
+void TestTranslateTool::initTestCase()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    QVERIFY(m_app.isValid());
+    QVERIFY(QDir().mkpath(m_app.filePath("data")));
+    g_AppDirPath = m_app.path();
+}
+
+void TestTranslateTool::init()
+{
+    m_work = new QTemporaryDir;
+    QVERIFY(m_work->isValid());
+    ToolsBaseWidget::s_outputType = 0;
+    for (const char *name : {"FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER"})
+        qunsetenv(name);
+    qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
+    useHelper(TestSupport::fakeHelperPath());
+}
+
+void TestTranslateTool::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    delete m_work;
+    m_work = nullptr;
+}
+
+void TestTranslateTool::useHelper(const QString &program)
+{
+    const QString link = m_app.filePath("data/edgetts");
+    QFile::remove(link);
+    QVERIFY(QFile::link(program, link));
+}
+
+QStringList TestTranslateTool::helperCalls() const
+{
+    return QString::fromUtf8(FakePrograms::readAll(m_work->filePath("helper.log")))
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString TestTranslateTool::writeSrt(const QString &name, const QString &text)
+{
+    const QString path = m_work->filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QStringLiteral("1\n00:00:00,000 --> 00:00:02,000\n%1\n\n").arg(text).toUtf8());
+    return path;
+}
+
+TranstalteSubtitlesWidget *TestTranslateTool::makePage(const QStringList &files)
+{
+    m_page = new TranstalteSubtitlesWidget;
+    m_page->resize(1100, 640);
+    m_page->show();
+    m_page->layoutWidgets();
+    m_page->updateStyleSheet();
+    m_page->retranslateUi();
+    m_page->addItemsFromPaths(files);
+    return m_page;
+}
+
+TranslateSubtitleItemData *TestTranslateTool::itemAt(int index) const
+{
+    return qobject_cast<TranslateSubtitleItemData *>(m_page->items().value(index));
+}
+
+void TestTranslateTool::namingTable_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("plain") << "/s/movie.srt"
+                           << "fr"
+                           << "/s/movie.fr.srt";
+    QTest::newRow("language suffix") << "/s/movie.en.srt"
+                                     << "fr"
+                                     << "/s/movie.fr.srt";
+    QTest::newRow("suffix in capitals") << "/s/movie.EN.srt"
+                                        << "fr"
+                                        << "/s/movie.fr.srt";
+    QTest::newRow("one suffix only") << "/s/movie.en.en.srt"
+                                     << "fr"
+                                     << "/s/movie.en.fr.srt";
+    QTest::newRow("own language") << "/s/movie.zh-Hans.srt"
+                                  << "zh-Hans"
+                                  << "/s/movie.zh-Hans.srt";
+    QTest::newRow("dot first") << "/s/.en.srt"
+                               << "fr"
+                               << "/s/.en.fr.srt";
+    QTest::newRow("unknown suffix kept") << "/s/movie.xx.srt"
+                                         << "de"
+                                         << "/s/movie.xx.de.srt";
+    QTest::newRow("no code") << "/s/movie.en.srt"
+                             << ""
+                             << "/s/movie.srt";
+}
+
+void TestTranslateTool::namingTable()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, code);
+    QFETCH(QString, output);
+    QCOMPARE(TranslateSubtitleItemData::outputPathFor(input, code), output);
+}
+
+void TestTranslateTool::pageOffersElevenLanguagesAndResetsToChinese()
+{
+    TranstalteSubtitlesWidget *page = makePage({});
+    QCOMPARE(page->languageComboBox->count(), 11);
+    QCOMPARE(page->languageComboBox->itemText(0), QStringLiteral("Chinese"));
+    QCOMPARE(page->languageComboBox->itemData(10).toString(), QStringLiteral("tr"));
+    QCOMPARE(page->addfileButton->text(), QStringLiteral("Add SRT"));
+    QCOMPARE(page->convertButton->text(), QStringLiteral("Translate All"));
+    page->languageComboBox->setCurrentIndex(5);
+    page->translateLangComboBox_slots();
+    QCOMPARE(g_TranslateLanguage, QStringLiteral("fr"));
+    page->retranslateUi();
+    QCOMPARE(g_TranslateLanguage, QStringLiteral("zh-Hans"));
+
+    page->addItemsFromPaths({writeSrt("a.srt", "Hi")});
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
+    QVERIFY(row);
+    QCOMPARE(row->startButton->textLabel()->text(), QStringLiteral("Translate"));
+}
+
+void TestTranslateTool::translatesIntoTheChosenLanguage()
+{
+    TranstalteSubtitlesWidget *page =
+        makePage({writeSrt("movie.en.srt", "Hello there"), writeSrt("other.srt", "Bye")});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("fr"));
+    page->translateLangComboBox_slots();
+    QSignalSpy first(itemAt(0), &VoiceData::convertfinished);
+    QSignalSpy second(itemAt(1), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !first.isEmpty() && !second.isEmpty(); }));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("movie.fr.srt"));
+    QVERIFY2(srt.contains("[fr] Hello there"), srt.constData());
+    QVERIFY(srt.contains("00:00:00,000 --> 00:00:02,000"));
+    QVERIFY(FakePrograms::readAll(m_work->filePath("other.fr.srt")).contains("[fr] Bye"));
+    QVERIFY(!QFileInfo::exists(itemAt(0)->srtPath()));
+    QVERIFY(!QFileInfo::exists(itemAt(0)->jsonPath()));
+    QVERIFY(helperCalls().first().contains("--translator bing --language fr"));
+}
+
+void TestTranslateTool::inputIsCopiedAfreshForEachJob()
+{
+    const QString input = writeSrt("movie.srt", "Current text");
+    TranstalteSubtitlesWidget *page = makePage({input});
+    // A copy left by an earlier run of an older version of the file.
+    QFile stale(itemAt(0)->srtPath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("1\n00:00:00,000 --> 00:00:02,000\nOld text\n\n");
+    stale.close();
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("movie.zh-Hans.srt"));
+    QVERIFY2(srt.contains("Current text") && !srt.contains("Old text"), srt.constData());
+}
+
+void TestTranslateTool::missingInputFailsTheItem()
+{
+    TranstalteSubtitlesWidget *page = makePage({m_work->filePath("gone.srt")});
+    QCOMPARE(itemAt(0)->fileSize, qint64(0));
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QVERIFY(helperCalls().isEmpty());
+    QVERIFY(!itemAt(0)->progressTimer.isActive());
+    QVERIFY(page->convertButton->isVisible());
+}
+
+void TestTranslateTool::failingHelperAlternatesServicesThenFails()
+{
+    qputenv("FAKEHELPER_FAIL_FIRST", "1000");
+    qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
+    TranstalteSubtitlesWidget *page = makePage({writeSrt("movie.srt", "Hello")});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QStringList services;
+    for (const QString &call : helperCalls())
+        services << call.section(' ', 3, 3);
+    QCOMPARE(services, (QStringList{"bing", "goole", "bing", "goole", "bing", "goole"}));
+    QVERIFY(!QFileInfo::exists(itemAt(0)->srtPath()));
+}
+
+void TestTranslateTool::existingOutputIsDoneAtOnce()
+{
+    const QString input = writeSrt("movie.zh-Hans.srt", "Mine");
+    const QByteArray before = FakePrograms::readAll(input);
+    TranstalteSubtitlesWidget *page = makePage({input});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QCOMPARE(FakePrograms::readAll(input), before);
+    QVERIFY(helperCalls().isEmpty());
+}
+
+void TestTranslateTool::realHelperTranslatesIntoSpanish()
+{
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    TranstalteSubtitlesWidget *page = makePage({writeSrt("talk.en.srt", "The house is big.")});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("es"));
+    page->translateLangComboBox_slots();
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    const QString srt = QString::fromUtf8(FakePrograms::readAll(m_work->filePath("talk.es.srt")));
+    QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
+    QVERIFY(GenVideoSubtitleItemData::hasSubtitleBlocks(srt.toUtf8()));
+}
+
+QTEST_MAIN(TestTranslateTool)
+#include "tst_translatetool.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Checks on a toolkit package before and after the archiver unpacks it.
+class ToolKitArchive
+{
+public:
+    // Reads the technical listing of `7z l -slt <archive>` and accepts it only
+    // when every entry stays inside the unpack folder: no absolute path, no
+    // ".." part, no drive letter or backslash, no control character, and no
+    // symbolic or hard link (a link could point a later entry outside).
+    // `entries` receives the entry paths; `error` says why a listing is refused.
+    static bool checkListing(const QString &listing, QStringList *entries, QString *error);
+
+    // Whether `path`, with links resolved, lies inside `folder`.
+    static bool isInsideFolder(const QString &path, const QString &folder);
+
+    // The arguments that list an archive and that unpack it into a folder.
+    static QStringList listArguments(const QString &archive);
+    static QStringList extractArguments(const QString &archive, const QString &folder);
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QPoint>
+#include <QSharedPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "toolkit/ToolKitRecord.h"
+
+class QFile;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProcess;
+class QProgressBar;
+
+namespace MyQtCustom {
+class MyTempButton2;
+}
+
+// One toolkit on the toolkit page: icon, title, description and one action
+// button that opens the installed program, downloads and unpacks the package,
+// runs an installer or opens the help page, by state.
+//
+// A package is unpacked only after its MD5 (from the description, never empty)
+// matches, and only when its listing shows no entry that would land outside the
+// install folder. Download and unpacking run in the background; the card shows
+// their progress.
+class ToolKitItemWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        OpenState = 0,
+        DownloadState = 1,
+        UpgradeState = 2,
+        InstallState = 3,
+        MoreState = 4
+    };
+
+    explicit ToolKitItemWidget(QWidget *parent = nullptr);
+    ~ToolKitItemWidget() override;
+
+    void setRecord(const QSharedPointer<ToolKitRecord> &record);
+    ToolKitRecord *record() const { return m_record.data(); }
+
+    void layoutWidgets();
+    void updateContent();
+    void checkInstalled();
+    void startDownload();
+    void startDrag();
+
+    static QString fileMD5(const QString &path);
+    // GetDefaultPath("AppsInstallPath") + "/" + company + "/" + product, or ""
+    // when the record names no safe company and product.
+    static QString installFolder(const ToolKitRecord &record);
+
+    int state() const { return m_state; }
+    QString programPath() const { return m_programPath; }
+    QString installedVersion() const { return m_installedVersion; }
+    bool isInstalled() const { return m_installed; }
+    QString currentDownloadUrl() const { return m_downloadUrl; }
+    int attemptCount() const { return m_attempts; }
+    // True while a download or an unpack runs.
+    bool isBusy() const;
+    MyQtCustom::MyTempButton2 *actionButton() const { return m_button; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *descriptionLabel() const { return m_description; }
+    QLabel *badge() const { return m_badge; }
+    QLabel *iconLabel() const { return m_icon; }
+
+public slots:
+    void downloadProgress_slots(qint64 received, qint64 total);
+    void downloadreadyRead_slots();
+    void downloadfinished_slots(QNetworkReply *reply);
+    void operateButton_slots();
+    void m_timer_check_slots();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void closeDownloadFile(bool remove);
+    void startUnpack();
+    void startArchiver(const QStringList &arguments);
+    void archiverFinished(bool ok);
+    void finishUnpack(bool ok);
+    void showBusy(bool busy);
+    QString installerBaseName() const;
+
+    QSharedPointer<ToolKitRecord> m_record;
+    QString m_downloadFolder;
+    QString m_downloadUrl;
+    QString m_programPath;
+    QString m_installedVersion;
+    bool m_installed = false;
+    QWidget *m_background = nullptr;
+    QWidget *m_iconFrame = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_description = nullptr;
+    QLabel *m_separator = nullptr;
+    QLabel *m_badge = nullptr;
+    MyQtCustom::MyTempButton2 *m_button = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QTimer m_checkTimer;
+    QFile *m_downloadFile = nullptr;
+    QString m_downloadFilePath;
+    int m_attempts = 0;
+    QNetworkReply *m_reply = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
+    int m_state = OpenState;
+    QPoint m_pressPosition;
+
+    // The archiver runs twice per package: first to list the entries, then to
+    // unpack them.
+    enum class ArchiverStep { None, List, Extract };
+    QProcess *m_archiver = nullptr;
+    ArchiverStep m_archiverStep = ArchiverStep::None;
+    QTimer m_archiverTimer;
+    QString m_unpackFolder;
+};

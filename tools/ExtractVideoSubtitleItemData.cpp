@@ -1,0 +1,131 @@
+#include "tools/ExtractVideoSubtitleItemData.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "tools/GenVideoSubtitleItemData.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString g_ExtractLanguage;
+
+ExtractVideoSubtitleItemData::ExtractVideoSubtitleItemData()
+{
+    progressTimer.setSingleShot(false);
+    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
+}
+
+QString ExtractVideoSubtitleItemData::cacheFile(const QString &suffix) const
+{
+    return GetCacheTempFolder() + QLatin1Char('/') +
+           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+}
+
+QString ExtractVideoSubtitleItemData::framesFolder() const
+{
+    return cacheFile(QString());
+}
+
+QString ExtractVideoSubtitleItemData::ocrSrtPath() const
+{
+    return cacheFile(QStringLiteral(".srt"));
+}
+
+QString ExtractVideoSubtitleItemData::ocrTextPath() const
+{
+    return cacheFile(QStringLiteral(".txt"));
+}
+
+void ExtractVideoSubtitleItemData::startConvert()
+{
+    VoiceData::startConvert();
+    outputPath = GenVideoSubtitleItemData::outputPathFor(filePath, g_ExtractLanguage);
+    if (QFileInfo::exists(outputPath)) {
+        state = StateDone;
+        emit convertfinished(this);
+        return;
+    }
+    QDir().mkpath(framesFolder());
+    if (!QFileInfo::exists(framesFolder() + QStringLiteral("/frame_0001.png"))) {
+        extractFrames(framesFolder(), 5);
+    } else if (!QFileInfo::exists(ocrSrtPath())) {
+        stage = StageOcr;
+        aborted = false;
+        startOcrThread(framesFolder(), ocrSrtPath(), 5, ocrTextPath());
+    } else {
+        stage = StageOcr;
+        finishWithOcrResult();
+        return;
+    }
+    progressTimer.start(20);
+}
+
+void ExtractVideoSubtitleItemData::m_timer_slots()
+{
+    if (progress <= 9800) {
+        progress += 2;
+        emit updateProgress(this);
+    }
+}
+
+void ExtractVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
+{
+    Q_UNUSED(exitCode)
+    progressTimer.stop();
+    if (finishIgnored)
+        return;
+    if (aborted) {
+        progress = 0;
+        emit convertfinished(this);
+        return;
+    }
+    if (stage == StageOcr) {
+        finishWithOcrResult();
+        return;
+    }
+    if (QFileInfo::exists(framesFolder() + QStringLiteral("/frame_0001.png"))) {
+        retryCount = 0;
+        startConvert();
+        return;
+    }
+    if (retryCount < kMaximumRetries) {
+        ++retryCount;
+        startConvert();
+        return;
+    }
+    state = StateFailed;
+    endRun();
+}
+
+void ExtractVideoSubtitleItemData::finishWithOcrResult()
+{
+    QFile source(ocrSrtPath());
+    bool written = false;
+    if (!QFileInfo::exists(outputPath) && source.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = source.readAll();
+        QDir().mkpath(QFileInfo(outputPath).absolutePath());
+        QSaveFile output(outputPath);
+        written = GenVideoSubtitleItemData::hasSubtitleBlocks(bytes) &&
+                  output.open(QIODevice::WriteOnly) && output.write(bytes) == bytes.size() &&
+                  output.commit();
+    }
+    if (written) {
+        progress = 10000;
+        state = StateDone;
+    } else {
+        qDebug("No subtitles from the OCR step: %s -> %s", qUtf8Printable(ocrSrtPath()),
+               qUtf8Printable(outputPath));
+        state = StateFailed;
+    }
+    endRun();
+}
+
+void ExtractVideoSubtitleItemData::endRun()
+{
+    retryCount = 0;
+    progress = 0;
+    emit convertfinished(this);
+}

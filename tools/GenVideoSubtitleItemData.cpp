@@ -1,0 +1,254 @@
+#include "tools/GenVideoSubtitleItemData.h"
+
+#include "common/QCommonUtils.h"
+#include "tools/ToolsBaseWidget.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+QString g_GenVideoLanguage;
+
+GenVideoSubtitleItemData::GenVideoSubtitleItemData()
+{
+    progressTimer.setSingleShot(false);
+    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
+}
+
+QString GenVideoSubtitleItemData::targetLanguage() const
+{
+    return g_GenVideoLanguage;
+}
+
+QString GenVideoSubtitleItemData::baseNameOf(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return fileName;
+    QString base = fileName;
+    base.remove(QLatin1Char('.') + fileName.mid(dot + 1), Qt::CaseSensitive);
+    return base;
+}
+
+QString GenVideoSubtitleItemData::outputFolderFor(const QString &inputPath)
+{
+    QString folder = ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
+                                                        : QFileInfo(inputPath).absolutePath();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder;
+}
+
+QString GenVideoSubtitleItemData::outputPathFor(const QString &inputPath,
+                                                const QString &languageCode)
+{
+    const QString base = baseNameOf(QFileInfo(inputPath).fileName());
+    const QString folder = outputFolderFor(inputPath);
+    if (languageCode.isEmpty())
+        return folder + QLatin1Char('/') + base + QStringLiteral(".srt");
+    return folder + QLatin1Char('/') + base + QLatin1Char('.') + languageCode +
+           QStringLiteral(".srt");
+}
+
+bool GenVideoSubtitleItemData::hasSubtitleBlocks(const QByteArray &srt)
+{
+    static const QRegularExpression timing(
+        QStringLiteral("^\\d+:\\d{2}:\\d{2}[,.]\\d{1,3}\\s*-->\\s*\\d+:\\d{2}:\\d{2}[,.]\\d{1,3}"));
+    const QStringList lines = QString::fromUtf8(srt).split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (timing.match(lines.at(i).trimmed()).hasMatch() && !lines.at(i + 1).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString GenVideoSubtitleItemData::workFile(const QString &suffix) const
+{
+    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
+           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+}
+
+QString GenVideoSubtitleItemData::wavPath() const
+{
+    return workFile(QStringLiteral(".wav"));
+}
+
+QString GenVideoSubtitleItemData::srtPath() const
+{
+    return workFile(QStringLiteral(".srt"));
+}
+
+QString GenVideoSubtitleItemData::jsonPath() const
+{
+    return workFile(QStringLiteral(".json"));
+}
+
+void GenVideoSubtitleItemData::startConvert()
+{
+    VoiceData::startConvert();
+    failReason.clear();
+    const QString code = targetLanguage();
+    outputPath = outputPathFor(filePath, code);
+
+    // An output that is there already is not ours: the item says so instead
+    // of claiming subtitles it never made.
+    if (QFileInfo::exists(outputPath)) {
+        failReason = tr("Output file exists");
+        state = StateFailed;
+        retryCount = 0;
+        progress = 0;
+        emit convertfinished(this);
+        return;
+    }
+
+    if (!QFileInfo::exists(wavPath())) {
+        extractAudio(wavPath());
+    } else if (!QFileInfo::exists(srtPath())) {
+        runSpeechRecognition(wavPath(), srtPath());
+    } else if (!code.isEmpty()) {
+        runTranslate(srtPath(), code, jsonPath());
+    } else {
+        // Both results are there from an earlier run and no translation is
+        // wanted: the recognised text is the output.
+        stage = StageRecognition;
+        finishWithRecognition();
+        return;
+    }
+    progressTimer.start(20);
+}
+
+void GenVideoSubtitleItemData::m_timer_slots()
+{
+    int cap = 0;
+    switch (stage) {
+    case StageAudio:
+        cap = 3000;
+        break;
+    case StageRecognition:
+        cap = 6800;
+        break;
+    case StageTranslation:
+        cap = 9800;
+        break;
+    default:
+        return;
+    }
+    if (progress <= cap) {
+        progress += 2;
+        emit updateProgress(this);
+    }
+}
+
+void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
+{
+    Q_UNUSED(exitCode)
+    progressTimer.stop();
+    if (finishIgnored)
+        return;
+    if (aborted) {
+        progress = 0;
+        emit convertfinished(this);
+        return;
+    }
+    switch (stage) {
+    case StageAudio:
+        if (!QFileInfo::exists(wavPath())) {
+            retryOrFail();
+            return;
+        }
+        retryCount = 0;
+        startConvert();
+        return;
+    case StageRecognition: {
+        QFile srt(srtPath());
+        const bool usable = srt.open(QIODevice::ReadOnly) && hasSubtitleBlocks(srt.readAll());
+        srt.close();
+        if (!usable) {
+            // An empty or unreadable recognition is no result at all.
+            if (srt.exists())
+                qWarning("The recognition result %s holds no subtitles", qUtf8Printable(srtPath()));
+            QFile::remove(srtPath());
+            retryOrFail();
+            return;
+        }
+        if (!targetLanguage().isEmpty()) {
+            retryCount = 0;
+            startConvert();
+            return;
+        }
+        finishWithRecognition();
+        return;
+    }
+    case StageTranslation:
+        if (!QFileInfo::exists(jsonPath())) {
+            retryOrFail();
+            return;
+        }
+        if (QFileInfo::exists(outputPath)) {
+            qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
+                   qUtf8Printable(outputPath));
+            failReason = tr("Output file exists");
+            state = StateFailed;
+        } else if (jsonToSrt(jsonPath(), outputPath, 0) && QFileInfo::exists(outputPath)) {
+            progress = 10000;
+            state = StateDone;
+        } else {
+            qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
+                   qUtf8Printable(outputPath));
+            state = StateFailed;
+        }
+        cleanUp();
+        return;
+    default:
+        state = StateFailed;
+        cleanUp();
+        return;
+    }
+}
+
+void GenVideoSubtitleItemData::retryOrFail()
+{
+    if (retryCount < kMaximumRetries) {
+        ++retryCount;
+        startConvert();
+        return;
+    }
+    state = StateFailed;
+    cleanUp();
+}
+
+void GenVideoSubtitleItemData::finishWithRecognition()
+{
+    QDir().mkpath(QFileInfo(outputPath).absolutePath());
+    bool written = false;
+    QFile source(srtPath());
+    // Never over another file: one that appeared meanwhile stays as it is.
+    if (!QFileInfo::exists(outputPath) && source.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = source.readAll();
+        QSaveFile output(outputPath);
+        written = hasSubtitleBlocks(bytes) && output.open(QIODevice::WriteOnly) &&
+                  output.write(bytes) == bytes.size() && output.commit();
+    }
+    if (written && QFileInfo::exists(outputPath)) {
+        progress = 10000;
+        state = StateDone;
+    } else {
+        qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
+        if (QFileInfo::exists(outputPath))
+            failReason = tr("Output file exists");
+        state = StateFailed;
+    }
+    cleanUp();
+}
+
+void GenVideoSubtitleItemData::cleanUp()
+{
+    for (const QString &path : {wavPath(), srtPath(), jsonPath()})
+        if (QFileInfo::exists(path))
+            QFile::remove(path);
+    retryCount = 0;
+    progress = 0;
+    emit convertfinished(this);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/VoiceData.h"
+
+#include <QTimer>
+
+// The speech-to-text target language shared by every item of that tool;
+// empty keeps the recognised text.
+extern QString g_GenVideoLanguage;
+
+// One file of the speech-to-text tool. Its job has up to three steps, each
+// leaving its result in the work folder under the MD5 of the input path:
+// the sound as a 16 kHz mono WAV, the recognised SRT, and with a target
+// language the translation JSON. A job started again goes on from the first
+// missing result.
+class GenVideoSubtitleItemData : public VoiceData
+{
+    Q_OBJECT
+
+public:
+    GenVideoSubtitleItemData();
+
+    // The target language this item's tool has chosen.
+    virtual QString targetLanguage() const;
+
+    // "FOLDER/BASE.srt" or "FOLDER/BASE.CODE.srt" for an input path.
+    static QString outputPathFor(const QString &inputPath, const QString &languageCode);
+    // The input's file name without any ".<suffix>" of its last suffix.
+    static QString baseNameOf(const QString &fileName);
+    // The output folder: the fixed one when chosen, else the input's own.
+    static QString outputFolderFor(const QString &inputPath);
+    // Whether `srt` holds at least one block with a timing line and text.
+    static bool hasSubtitleBlocks(const QByteArray &srt);
+
+    QString wavPath() const;
+    QString srtPath() const;
+    QString jsonPath() const;
+
+    // Why the last run failed when that is not plain from the state.
+    QString failReason;
+    QTimer progressTimer;
+
+public slots:
+    void startConvert() override;
+    void ffmpegProcess_Finished(int exitCode) override;
+    virtual void m_timer_slots();
+
+protected:
+    // Runs the same step again, or fails after the last retry.
+    void retryOrFail();
+    // Writes the recognised SRT as the output and ends the run.
+    void finishWithRecognition();
+    // Deletes the step results, resets the counters and reports the end.
+    void cleanUp();
+
+private:
+    QString workFile(const QString &suffix) const;
+};

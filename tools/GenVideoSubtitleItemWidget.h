@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tools/VoiceItemWidget.h"
+
+// A row of the speech-to-text tool: "Generate" starts the item, and a
+// failed item says why when it knows.
+class GenVideoSubtitleItemWidget : public VoiceItemWidget
+{
+    Q_OBJECT
+
+public:
+    explicit GenVideoSubtitleItemWidget(QWidget *parent = nullptr);
+
+    void FlushText() override;
+    void updateStatus() override;
+};

@@ -1,0 +1,63 @@
+#include "tools/LanguageChoice.h"
+
+#include "app/ShellServices.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/NoFocusFrameDelegate.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+
+namespace {
+
+int S(int pixels)
+{
+    return int(pixels * g_ScaleDxy);
+}
+
+} // namespace
+
+const QList<LanguageChoice::Language> &LanguageChoice::languages()
+{
+    static const QList<Language> table{{QT_TR_NOOP("Chinese"), QStringLiteral("zh-Hans")},
+                                       {QT_TR_NOOP("Chinese-TW"), QStringLiteral("zh-TW")},
+                                       {QT_TR_NOOP("English"), QStringLiteral("en")},
+                                       {QT_TR_NOOP("Japanese"), QStringLiteral("ja")},
+                                       {QT_TR_NOOP("Korean"), QStringLiteral("ko")},
+                                       {QT_TR_NOOP("French"), QStringLiteral("fr")},
+                                       {QT_TR_NOOP("German"), QStringLiteral("de")},
+                                       {QT_TR_NOOP("Spanish"), QStringLiteral("es")},
+                                       {QT_TR_NOOP("Russian"), QStringLiteral("ru")},
+                                       {QT_TR_NOOP("Portuguese"), QStringLiteral("pt")},
+                                       {QT_TR_NOOP("Turkish"), QStringLiteral("tr")}};
+    return table;
+}
+
+void LanguageChoice::prepare(QComboBox *comboBox)
+{
+    comboBox->setEditable(false);
+    comboBox->setItemDelegate(new NoFocusFrameDelegate(comboBox));
+    comboBox->setIconSize(QSize(1, S(30)));
+}
+
+void LanguageChoice::setUp(QComboBox *comboBox, QLabel *label, int areaWidth,
+                           const QList<QPair<QString, QString>> &entries, const QString &labelText)
+{
+    SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
+    comboBox->setStyleSheet(
+        skin->GetQComboBoxQSS(12, 30, 3, 1, 1, 1, 1, QStringLiteral("QComboBox")));
+    comboBox->setGeometry(areaWidth - S(132), S(15), S(120), S(24));
+    comboBox->clear();
+    const QIcon icon(QStringLiteral(":/images/arrowtest.png"));
+    for (const auto &entry : entries)
+        comboBox->addItem(icon, entry.first, entry.second);
+    comboBox->setCurrentIndex(0);
+
+    label->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;border: 0px solid ").arg(S(12)) +
+                         skin->GetSkinValue("main", "linecolor") + QStringLiteral(";color:") +
+                         skin->GetSkinValue("main", "txtcolor1") + QStringLiteral(";}"));
+    label->setText(labelText);
+    label->setGeometry(comboBox->x() - S(210), S(15), S(200), S(24));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}

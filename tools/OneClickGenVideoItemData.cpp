@@ -1,0 +1,27 @@
+#include "tools/OneClickGenVideoItemData.h"
+
+QString g_OneClickLanguage;
+
+OneClickGenVideoItemData::OneClickGenVideoItemData() = default;
+
+QString OneClickGenVideoItemData::targetLanguage() const
+{
+    return g_OneClickLanguage;
+}
+
+void OneClickGenVideoItemData::m_timer_slots()
+{
+    // Full pace up to the step's mark, then half pace on towards 9800.
+    int fastUntil = -1;
+    if (stage == StageAudio)
+        fastUntil = 3000;
+    else if (stage == StageRecognition)
+        fastUntil = 6800;
+    if (progress <= fastUntil)
+        progress += 2;
+    else if (progress <= 9800)
+        progress += 1;
+    else
+        return;
+    emit updateProgress(this);
+}

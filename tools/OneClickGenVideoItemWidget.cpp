@@ -1,0 +1,11 @@
+#include "tools/OneClickGenVideoItemWidget.h"
+
+OneClickGenVideoItemWidget::OneClickGenVideoItemWidget(QWidget *parent)
+    : GenVideoSubtitleItemWidget(parent)
+{}
+
+void OneClickGenVideoItemWidget::FlushText()
+{
+    VoiceItemWidget::FlushText();
+    renameStartButton(tr("Generate"));
+}

@@ -1,0 +1,658 @@
+#include "tools/ToolsBaseWidget.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/GetMediaInfoThread.h"
+#include "tools/VoiceData.h"
+#include "tools/VoiceItemWidget.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/LabelButton.h"
+#include "widgets/MyTableListWidget.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+#include <algorithm>
+
+int g_MaxParallelTasks = 2;
+QString ToolsBaseWidget::s_outFolder;
+int ToolsBaseWidget::s_outputType = 0;
+
+namespace {
+
+int S(int pixels)
+{
+    return int(pixels * g_ScaleDxy);
+}
+
+QString skin(const QString &section, const QString &key)
+{
+    return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
+}
+
+int fittedWidth(QLabel *label)
+{
+    label->adjustSize();
+    return label->width();
+}
+
+constexpr int kRowPoolSize = 30;
+
+} // namespace
+
+ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
+{
+    listArea = new QWidget(this);
+    listPanel = new QWidget(listArea);
+    backupButton = new MyQtCustom::BgIconTextButton(listArea);
+    addfileButton = new MyQtCustom::LabelButton(listArea);
+    listFrame = new QWidget(listArea);
+    itemList = new MyTableListWidget(listArea);
+    itemList->m_itemHeight = S(80);
+    sidePanel = new QWidget(this);
+    sidePanelPanel = new QWidget(sidePanel);
+    bottomBar = new QWidget(this);
+    bottomPanel = new QWidget(bottomBar);
+    outputLabel = new QLabel(bottomBar);
+    outputPathLabel = new QLabel(bottomBar);
+    outputPathLabel->setTextFormat(Qt::PlainText);
+    selectOutputButton = new MyQtCustom::LabelButton(bottomBar);
+    openOutputButton = new MyQtCustom::LabelButton(bottomBar);
+    convertButton = new MyQtCustom::LabelButton(bottomBar);
+    abortButton = new MyQtCustom::LabelButton(bottomBar);
+    abortButton->hide();
+    bottomBar->hide();
+
+    outputMenu = new QMenu(this);
+    thesameAction = new QAction(this);
+    changeoutputAction = new QAction(this);
+    outputMenu->addAction(thesameAction);
+    outputMenu->addAction(changeoutputAction);
+    connect(thesameAction, SIGNAL(triggered(bool)), this, SLOT(thesameAction_slots()));
+    connect(changeoutputAction, SIGNAL(triggered(bool)), this, SLOT(changeoutputAction_slots()));
+
+    helpWidget = new QWidget(this);
+    helpDropBox = new QWidget(helpWidget);
+    helpTitleLabel = new QLabel(helpWidget);
+    helpQuestionLabel = new QLabel(helpWidget);
+    helpStep1Label = new QLabel(helpWidget);
+    helpStep2Label = new QLabel(helpWidget);
+    helpStep3Label = new QLabel(helpWidget);
+    helpNoteLabel = new QLabel(helpWidget);
+
+    connect(backupButton, SIGNAL(clicked()), this, SLOT(backupButton_slots()));
+    connect(addfileButton, SIGNAL(clicked()), this, SLOT(addfileButton_slots()));
+    connect(selectOutputButton, SIGNAL(clicked()), this, SLOT(selectOutputButton_slots()));
+    connect(openOutputButton, SIGNAL(clicked()), this, SLOT(openOutputButton_slots()));
+    connect(convertButton, SIGNAL(clicked()), this, SLOT(convertButton_slots()));
+    connect(abortButton, SIGNAL(clicked()), this, SLOT(abortButton_slots()));
+
+    mediaInfoThread = new GetMediaInfoThread();
+    connect(mediaInfoThread, SIGNAL(finished()), this, SLOT(getVideoInfoThread_Finished()));
+
+    currentItem = nullptr;
+    showSidePanel = true;
+    s_outFolder = MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("OutFolder"));
+    s_outFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QSettings settings(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    s_outputType = settings.value(QStringLiteral("OutputType"), QStringLiteral("0")).toInt();
+}
+
+ToolsBaseWidget::~ToolsBaseWidget()
+{
+    // A probe still running would outlive its page; let it end first.
+    mediaInfoThread->disconnect(this);
+    mediaInfoThread->wait();
+    delete mediaInfoThread->mediaInfo;
+    delete mediaInfoThread;
+}
+
+QList<VoiceData *> ToolsBaseWidget::items() const
+{
+    QList<VoiceData *> result;
+    for (void *entry : itemList->m_privateDatas)
+        result.append(static_cast<VoiceData *>(entry));
+    return result;
+}
+
+// ---- Layout, skin and texts --------------------------------------------------
+
+void ToolsBaseWidget::layoutWidgets()
+{
+    const int W = width();
+    const int H = height();
+    bottomBar->setGeometry(0, H - S(62), W, S(62));
+    bottomPanel->setGeometry(0, 0, bottomBar->width(), bottomBar->height());
+    sidePanel->setGeometry(W - S(320), 0, S(320), bottomBar->y() - S(12));
+    sidePanelPanel->setGeometry(0, 0, sidePanel->width(), sidePanel->height());
+    if (showSidePanel) {
+        listArea->setGeometry(0, 0, sidePanel->x() - S(12), bottomBar->y() - S(12));
+    } else {
+        listArea->setGeometry(0, 0, W, bottomBar->y() - S(12));
+        sidePanel->hide();
+    }
+    const int Wl = listArea->width();
+    const int Hl = listArea->height();
+    listPanel->setGeometry(0, 0, Wl, Hl);
+    listFrame->setGeometry(S(11), S(53), Wl - S(22), Hl - S(54));
+    itemList->setGeometry(S(12), S(54), Wl - S(24), Hl - S(56));
+    itemList->Layout();
+    for (MyTableItemWidget *row : itemList->m_itemWidgets) {
+        row->setGeometry(S(12), row->y(), itemList->width() - S(24), S(80));
+        row->Layout();
+    }
+
+    helpWidget->setGeometry(listArea->x() + S(12), listArea->y() + S(72), Wl - S(24), Hl - S(84));
+    const int Wh = helpWidget->width();
+    helpTitleLabel->setGeometry(S(150), S(100), Wh - S(300), S(30));
+    helpDropBox->setGeometry(S(150), helpTitleLabel->y() + S(40), Wh - S(300), S(160));
+    helpQuestionLabel->setGeometry(S(150), helpDropBox->y() + S(10), Wh - S(300), S(30));
+    const int question = helpQuestionLabel->y();
+    helpStep1Label->setGeometry(S(200), question + S(30), Wh - S(400), S(30));
+    helpStep2Label->setGeometry(S(200), question + S(60), Wh - S(400), S(30));
+    helpStep3Label->setGeometry(S(200), question + S(90), Wh - S(400), S(30));
+    helpNoteLabel->setGeometry(S(150), helpDropBox->y() + helpDropBox->height() + S(10),
+                               Wh - S(300), S(40));
+}
+
+void ToolsBaseWidget::updateStyleSheet()
+{
+    const QString panel = QStringLiteral("QWidget{border: 0px solid ") +
+                          skin("main", "bgbordercolor") +
+                          QStringLiteral(";border-radius: 8px; background-color:") +
+                          skin("main", "bgcolor") + QStringLiteral(";}");
+    bottomPanel->setStyleSheet(panel);
+    listPanel->setStyleSheet(panel);
+    sidePanelPanel->setStyleSheet(panel);
+    listFrame->setStyleSheet(QStringLiteral("QWidget{border: 1px solid ") +
+                             skin("main", "linecolor") +
+                             QStringLiteral(";border-radius: 8px; background-color:") +
+                             skin("main", "bgcolor") + QStringLiteral(";}"));
+    itemList->setBackgroundColor(QColor(skin("main", "bgcolor")));
+}
+
+void ToolsBaseWidget::retranslateUi()
+{
+    for (MyTableItemWidget *row : itemList->m_itemWidgets) {
+        row->setGeometry(S(10), row->y(), itemList->width() - S(20), S(80));
+        row->FlushText();
+    }
+
+    // Home: kept built for the pages' API, never shown in this design.
+    backupButton->setGeometry(S(12), S(12), S(80), S(30));
+    backupButton->setIconGeometry(S(1), (backupButton->height() - S(30)) / 2, S(30), S(30));
+    backupButton->setIconPixmap(
+        QPixmap(":/images/light/home.png"), QPixmap(":/images/normal/home.png"),
+        QPixmap(":/images/light/home.png"), QPixmap(":/images/normal/home.png"));
+    backupButton->setSkinConfig(QStringLiteral("Button3"), 13, 0, 0, 0, true, true, true, true);
+    QLabel *homeText = backupButton->textLabel();
+    homeText->setText(tr("Home"));
+    homeText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const QWidget *icon = backupButton->iconWidget();
+    backupButton->setTextGeometry(icon->x() + icon->width(), S(1), fittedWidth(homeText) - S(5),
+                                  backupButton->height() - S(2));
+    backupButton->setGeometry(S(12), S(12), homeText->x() + homeText->width() + S(5), S(30));
+    backupButton->hide();
+
+    addfileButton->setSkinConfig(QStringLiteral("Button1"), 14, 0, 15, 1, true, true, true, true);
+    addfileButton->setText(tr("Add Videos"));
+    addfileButton->setAlignment(Qt::AlignCenter);
+    addfileButton->setGeometry(S(12), S(12), fittedWidth(addfileButton) + S(40), S(30));
+
+    itemList->FlushText();
+
+    for (MyQtCustom::LabelButton *button : {convertButton, abortButton})
+        button->setSkinConfig(QStringLiteral("Button1"), 14, 0, 15, 1, true, true, true, true);
+    convertButton->setText(tr("Convert"));
+    abortButton->setText(tr("Abort"));
+    convertButton->setAlignment(Qt::AlignCenter);
+    abortButton->setAlignment(Qt::AlignCenter);
+    const int buttonWidth =
+        std::max(std::max(fittedWidth(convertButton), fittedWidth(abortButton)) + S(40), S(120));
+    for (MyQtCustom::LabelButton *button : {convertButton, abortButton})
+        button->setGeometry(bottomBar->width() - buttonWidth - S(12),
+                            (bottomBar->height() - S(30)) / 2, buttonWidth, S(30));
+
+    const QString styleA = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+                           skin("main", "linecolor") + QStringLiteral(";color:") +
+                           skin("main", "txtcolor") + QStringLiteral(";}");
+    const QString styleB = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+                           skin("main", "linecolor") + QStringLiteral(";color:") +
+                           skin("main", "txtcolor2") + QStringLiteral(";}");
+
+    outputLabel->setStyleSheet(
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+        skin("main", "linecolor") + QStringLiteral(";border-right:none; color:") +
+        skin("main", "txtcolor") + QStringLiteral(";}"));
+    outputLabel->setText(tr("Output Folder: "));
+    outputLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    outputLabel->setMaximumHeight(bottomBar->height());
+    outputLabel->setGeometry(S(12), (bottomBar->height() - S(30)) / 2,
+                             fittedWidth(outputLabel) + S(10), S(30));
+
+    outputPathLabel->setStyleSheet(
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+        skin("main", "linecolor") + QStringLiteral(";color:") + skin("main", "txtcolor1") +
+        QStringLiteral(";}"));
+
+    openOutputButton->setBgStyeSheet(styleA, styleB, styleA, styleA, QString());
+    openOutputButton->setText(tr("Open"));
+    openOutputButton->setAlignment(Qt::AlignCenter);
+    const int openWidth = fittedWidth(openOutputButton) + S(10);
+    const int openX =
+        showSidePanel ? sidePanel->x() - S(12) - openWidth : convertButton->x() - S(72) - openWidth;
+    openOutputButton->setGeometry(openX, outputLabel->y(), openWidth, S(30));
+
+    selectOutputButton->setBgStyeSheet(styleA, styleB, styleA, styleA, QString());
+    selectOutputButton->setText(tr("Change"));
+    selectOutputButton->setAlignment(Qt::AlignCenter);
+    const int changeWidth = fittedWidth(selectOutputButton) + S(20);
+    selectOutputButton->setGeometry(openOutputButton->x() - changeWidth, outputLabel->y(),
+                                    changeWidth, S(30));
+
+    outputPathLabel->move(outputLabel->x() + outputLabel->width(), outputLabel->y());
+    outputPathLabel->resize(selectOutputButton->x() - outputPathLabel->x(), S(30));
+
+    outputMenu->setStyleSheet(
+        QStringLiteral("QMenu{border-left:1px solid ") + skin("main", "linecolor") +
+        QStringLiteral("; background-color:") + skin("main", "bgcolor") +
+        QStringLiteral(";}QMenu::item{min-width:%1px;height:%2px;background-color:")
+            .arg(S(100))
+            .arg(S(35)) +
+        skin("main", "bgcolor") +
+        QStringLiteral(";color:#ffffff;font-size: %1px;padding-left: %2px;padding-right: 0px;}")
+            .arg(S(13))
+            .arg(S(6)) +
+        QStringLiteral("QMenu::item:selected{border-color:") + skin("main", "linecolor") +
+        QStringLiteral(";color:#ffffff;background:") + skin("main", "topbgcolor") +
+        QStringLiteral(";}QMenu::separator{height: 1px;background-color:#00a1e9;"
+                       "margin-left: 5px;margin-right: 5px;}"));
+    outputMenu->setFixedWidth(selectOutputButton->width());
+    thesameAction->setText(tr("Source"));
+    changeoutputAction->setText(tr("Select"));
+
+    if (s_outputType == 0) {
+        outputPathLabel->setText(tr("Same directory as the source file"));
+        openOutputButton->hide();
+    } else {
+        outputPathLabel->setText(s_outFolder);
+        openOutputButton->show();
+    }
+    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+}
+
+void ToolsBaseWidget::styleHelpLabel(QLabel *label, const QString &text, bool centred, int size,
+                                     const QString &colourKey)
+{
+    label->setText(text);
+    label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+    label->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:").arg(S(size)) +
+                         skin("main", colourKey) + QStringLiteral(";}"));
+}
+
+QString ToolsBaseWidget::toolName()
+{
+    return QString();
+}
+
+void ToolsBaseWidget::showListOrHelp(bool hasItems)
+{
+    helpWidget->setVisible(!hasItems);
+    bottomBar->setVisible(hasItems);
+}
+
+void ToolsBaseWidget::showConvertButton(bool convertShown)
+{
+    convertButton->setVisible(convertShown);
+    abortButton->setVisible(!convertShown);
+}
+
+// ---- Rows ------------------------------------------------------------------------
+
+void ToolsBaseWidget::createItemWidget()
+{
+    if (!itemList->m_itemWidgets.isEmpty())
+        return;
+    for (int i = 0; i < kRowPoolSize; ++i)
+        connectItemWidget(new VoiceItemWidget(itemList->contentWidget()));
+}
+
+void ToolsBaseWidget::connectItemWidget(VoiceItemWidget *row)
+{
+    row->setGeometry(S(12), S(-160), itemList->width() - S(24), S(80));
+    row->Layout();
+    row->loadSkin();
+    row->FlushText();
+    connect(row, SIGNAL(deleteitem(VoiceData *)), this, SLOT(ItemDeleted_slots(VoiceData *)));
+    connect(row, SIGNAL(clickeditem(VoiceData *)), this, SLOT(Clickeditem_slots(VoiceData *)));
+    connect(row, SIGNAL(convertitem(VoiceData *)), this, SLOT(Convertitem_slots(VoiceData *)));
+    connect(row, SIGNAL(playitem(VoiceData *)), this, SLOT(Playitem_slots(VoiceData *)));
+    connect(row, SIGNAL(moveup(VoiceData *)), this, SLOT(Convertitem_moveup(VoiceData *)));
+    connect(row, SIGNAL(movedown(VoiceData *)), this, SLOT(Convertitem_movedown(VoiceData *)));
+    connect(row, SIGNAL(signal_removeAllAction()), this, SLOT(ItemRemoveAllItem_slots()));
+    itemList->addMyTableItemWidget(row);
+}
+
+void ToolsBaseWidget::refreshItem(VoiceData *item)
+{
+    if (!item)
+        return;
+    if (MyTableItemWidget *row = itemList->searchMyTableItemWidget(item))
+        row->updateStatus();
+}
+
+// ---- Adding files ----------------------------------------------------------------
+
+void ToolsBaseWidget::addFiles(const QStringList &paths)
+{
+    // The path being probed stays first; new paths queue behind it.
+    pendingFiles.append(paths);
+    probeNextFile();
+}
+
+void ToolsBaseWidget::probeNextFile()
+{
+    if (pendingFiles.isEmpty() || mediaInfoThread->isRunning())
+        return;
+    mediaInfoThread->filePath = pendingFiles.first();
+    mediaInfoThread->start(QThread::InheritPriority);
+}
+
+void ToolsBaseWidget::getVideoInfoThread_Finished()
+{
+    if (VoiceData *record = mediaInfoThread->mediaInfo) {
+        mediaInfoThread->mediaInfo = nullptr;
+        addItemData(record);
+        record->deleteLater();
+    }
+    if (!pendingFiles.isEmpty())
+        pendingFiles.removeFirst();
+    probeNextFile();
+    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+}
+
+void ToolsBaseWidget::addItemsFromPaths(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        VoiceData record;
+        const QFileInfo info(path);
+        record.fileName = info.fileName();
+        record.filePath = info.absoluteFilePath();
+        record.fileSize = info.exists() ? info.size() : 0;
+        record.hasVideo = 0;
+        record.hasAudio = 0;
+        addItemData(&record);
+    }
+    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+}
+
+void ToolsBaseWidget::addItemData(VoiceData *record)
+{
+    Q_UNUSED(record)
+    createItemWidget();
+}
+
+void ToolsBaseWidget::appendToolItem(VoiceData *item, VoiceData *record)
+{
+    item->setParent(this);
+    connect(item, SIGNAL(convertfinished(VoiceData *)), this,
+            SLOT(Convertitem_Finished(VoiceData *)));
+    connect(item, SIGNAL(updateProgress(VoiceData *)), this,
+            SLOT(Convertitem_updateProgress(VoiceData *)));
+    item->copyFrom(*record);
+    itemList->addPrivateData(item);
+}
+
+void ToolsBaseWidget::addfileButton_slots()
+{
+    const QString startFolder =
+        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("addVideoPath"));
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Add Files"), startFolder,
+        QStringLiteral("Media (*.mp4 *.mpeg *.mpg *.asf *.avi *.DV *.flv *.M2TS *.M4V *.mkv "
+                       "*.MOD *.mov *.MTS *.RA *.3g2 *.3gp *.rm *.rmvb *.ts *.webm *.mp3)"));
+    if (files.isEmpty())
+        return;
+    const QString first = files.first();
+    MyQtCustom::QCommonUtils::SetUserUsedPath(
+        QStringLiteral("addVideoPath"),
+        first.left(first.length() - QFileInfo(first).fileName().length()));
+    addFiles(files);
+}
+
+// ---- Scheduling --------------------------------------------------------------------
+
+void ToolsBaseWidget::startWaitingItems()
+{
+    const QList<VoiceData *> list = items();
+    if (list.isEmpty()) {
+        showConvertButton(true);
+        return;
+    }
+    const int limit = g_MaxParallelTasks;
+    int running = 0;
+    for (VoiceData *item : list) {
+        if (running >= limit)
+            break;
+        if (item->state == VoiceData::StateRunning)
+            ++running;
+    }
+    if (running < limit) {
+        for (VoiceData *item : list) {
+            if (running >= limit)
+                break;
+            // An item may have been deleted by a nested report meanwhile.
+            if (!itemList->m_privateDatas.contains(item))
+                continue;
+            if (item->state != VoiceData::StateWaiting)
+                continue;
+            item->startConvert();
+            refreshItem(item);
+            // An item that ended at once (its output was there, its input
+            // was not) holds no running place.
+            if (item->state == VoiceData::StateRunning)
+                ++running;
+        }
+    }
+    // Nested end reports may have changed the states meanwhile: Abort shows
+    // only while something really runs.
+    running = 0;
+    for (VoiceData *item : items())
+        running += item->state == VoiceData::StateRunning;
+    showConvertButton(running == 0);
+}
+
+void ToolsBaseWidget::convertButton_slots()
+{
+    for (VoiceData *item : items()) {
+        item->state = VoiceData::StateWaiting;
+        refreshItem(item);
+    }
+    showConvertButton(false);
+    startWaitingItems();
+}
+
+void ToolsBaseWidget::abortButton_slots()
+{
+    // Waiting items leave the queue first, so that no stopped item's end
+    // report starts one of them.
+    const QList<VoiceData *> list = items();
+    for (VoiceData *item : list) {
+        if (item->state == VoiceData::StateWaiting) {
+            item->state = VoiceData::StateNew;
+            refreshItem(item);
+        }
+    }
+    for (VoiceData *item : list) {
+        if (itemList->m_privateDatas.contains(item))
+            item->stopConvert();
+    }
+    for (VoiceData *item : items())
+        refreshItem(item);
+    showConvertButton(true);
+}
+
+void ToolsBaseWidget::setAllItemsState(int state)
+{
+    const QList<VoiceData *> list = items();
+    for (VoiceData *item : list)
+        item->state = state;
+    if (list.isEmpty())
+        return;
+    for (MyTableItemWidget *row : itemList->m_itemWidgets)
+        row->updateStatus();
+    showConvertButton(true);
+}
+
+void ToolsBaseWidget::clearItems()
+{
+    for (VoiceData *item : items()) {
+        item->disconnect(this);
+        item->deleteLater();
+    }
+    itemList->clear();
+    currentItem = nullptr;
+    showListOrHelp(false);
+}
+
+void ToolsBaseWidget::Convertitem_slots(VoiceData *item)
+{
+    if (!item)
+        return;
+    item->state = VoiceData::StateWaiting;
+    refreshItem(item);
+    startWaitingItems();
+}
+
+void ToolsBaseWidget::Convertitem_Finished(VoiceData *item)
+{
+    if (!item)
+        return;
+    refreshItem(item);
+    showConvertButton(true);
+    startWaitingItems();
+}
+
+void ToolsBaseWidget::Convertitem_updateProgress(VoiceData *item)
+{
+    if (!item)
+        return;
+    if (auto *row = qobject_cast<VoiceItemWidget *>(itemList->searchMyTableItemWidget(item)))
+        row->updateProgressText();
+}
+
+void ToolsBaseWidget::Playitem_slots(VoiceData *item)
+{
+    if (item)
+        item->setFinishIgnored();
+}
+
+void ToolsBaseWidget::ItemDeleted_slots(VoiceData *item)
+{
+    if (!item || !itemList->m_privateDatas.contains(item))
+        return;
+    if (item == currentItem)
+        currentItem = nullptr;
+    // A running item goes down with its whole process tree before it leaves;
+    // its place in the two running slots then goes to the next waiting item.
+    const bool wasRunning = item->state == VoiceData::StateRunning;
+    item->disconnect(this);
+    if (wasRunning)
+        item->stopConvert();
+    itemList->deletePrivateData(item);
+    item->deleteLater();
+    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+    if (wasRunning)
+        startWaitingItems();
+}
+
+void ToolsBaseWidget::Clickeditem_slots(VoiceData *item)
+{
+    if (!item || item == currentItem || itemList->m_privateDatas.size() < 2)
+        return;
+    item->selected = true;
+    refreshItem(item);
+    if (currentItem) {
+        currentItem->selected = false;
+        refreshItem(currentItem);
+    }
+    currentItem = item;
+}
+
+void ToolsBaseWidget::Convertitem_moveup(VoiceData *item)
+{
+    if (item)
+        itemList->moveupPrivateData(item);
+}
+
+void ToolsBaseWidget::Convertitem_movedown(VoiceData *item)
+{
+    if (item)
+        itemList->movedownPrivateData(item);
+}
+
+void ToolsBaseWidget::ItemRemoveAllItem_slots() {}
+
+// ---- Home and output folder ----------------------------------------------------------
+
+void ToolsBaseWidget::backupButton_slots()
+{
+    emit homeRequested();
+}
+
+void ToolsBaseWidget::selectOutputButton_slots()
+{
+    outputMenu->setFixedWidth(selectOutputButton->width());
+    outputMenu->popup(selectOutputButton->mapToGlobal(QPoint(0, selectOutputButton->height())));
+}
+
+void ToolsBaseWidget::openOutputButton_slots()
+{
+    MyQtCustom::QCommonUtils::QDesktopServices_OpenFolder(s_outFolder);
+}
+
+void ToolsBaseWidget::thesameAction_slots()
+{
+    s_outputType = 0;
+    outputPathLabel->setText(tr("Same directory as the source file"));
+    openOutputButton->hide();
+}
+
+void ToolsBaseWidget::changeoutputAction_slots()
+{
+    const QString startFolder =
+        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("OutFolder"));
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Save Directory"), startFolder,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty())
+        return;
+    chooseOutputFolder(folder);
+}
+
+bool ToolsBaseWidget::chooseOutputFolder(const QString &chosen)
+{
+    QString folder = chosen;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Write test: a new file must be creatable there; one already named so
+    // is somebody's and stays untouched.
+    QFile probe(folder + QStringLiteral("/Lang_config"));
+    if (!QFileInfo(folder).isDir() || probe.exists() || !probe.open(QIODevice::NewOnly))
+        return false;
+    probe.close();
+    probe.remove();
+
+    s_outFolder = folder;
+    outputPathLabel->setText(folder);
+    openOutputButton->show();
+    MyQtCustom::QCommonUtils::SetUserUsedPath(QStringLiteral("OutFolder"), folder);
+    s_outputType = 1;
+    return true;
+}

@@ -1,0 +1,150 @@
+#include "tools/TranslateSubtitleItemData.h"
+
+#include "common/QCommonUtils.h"
+#include "tools/GenVideoSubtitleItemData.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+QString g_TranslateLanguage = QStringLiteral("zh-Hans");
+
+TranslateSubtitleItemData::TranslateSubtitleItemData()
+{
+    progressTimer.setSingleShot(false);
+    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
+}
+
+QString TranslateSubtitleItemData::stripLanguageSuffix(const QString &name)
+{
+    static const QStringList codes{
+        "zh", "zh-Hans", "zh-TW", "zh-Hant", "zh-cn", "zh-HK", "id", "nl", "en", "fr", "de",
+        "it", "pt",      "es",    "bn",      "hr",    "cs",    "da", "el", "he", "hi", "hu",
+        "in", "ja",      "ko",    "ms",      "fa",    "pl",    "ro", "ru", "sr", "sv", "th",
+        "tr", "ur",      "vi",    "ca",      "lv",    "lt",    "nb", "sk", "sl", "bg", "uk",
+        "tl", "fi",      "af",    "rm",      "my",    "km",    "am", "be", "et", "sw", "zu",
+        "az", "hy",      "ka",    "lo",      "mn",    "ne",    "kk", "si", "ar"};
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name;
+    const QString tail = name.mid(dot).toLower();
+    for (const QString &code : codes) {
+        if (tail == QLatin1Char('.') + code.toLower())
+            return name.left(dot).trimmed();
+    }
+    return name;
+}
+
+QString TranslateSubtitleItemData::outputPathFor(const QString &inputPath,
+                                                 const QString &languageCode)
+{
+    const QString base =
+        stripLanguageSuffix(GenVideoSubtitleItemData::baseNameOf(QFileInfo(inputPath).fileName()));
+    const QString folder = GenVideoSubtitleItemData::outputFolderFor(inputPath);
+    if (languageCode.isEmpty())
+        return folder + QLatin1Char('/') + base + QStringLiteral(".srt");
+    return folder + QLatin1Char('/') + base + QLatin1Char('.') + languageCode +
+           QStringLiteral(".srt");
+}
+
+QString TranslateSubtitleItemData::workFile(const QString &suffix) const
+{
+    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
+           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+}
+
+QString TranslateSubtitleItemData::srtPath() const
+{
+    return workFile(QStringLiteral(".srt"));
+}
+
+QString TranslateSubtitleItemData::jsonPath() const
+{
+    return workFile(QStringLiteral(".json"));
+}
+
+void TranslateSubtitleItemData::startConvert()
+{
+    VoiceData::startConvert();
+    outputPath = outputPathFor(filePath, g_TranslateLanguage);
+    if (QFileInfo::exists(outputPath)) {
+        state = StateDone;
+        emit convertfinished(this);
+        return;
+    }
+    // The helper reads a copy made now, never one left from an earlier run
+    // of a file that may have changed since.
+    QFile::remove(srtPath());
+    if (!QFile::copy(filePath, srtPath())) {
+        qWarning("Cannot copy %s to %s", qUtf8Printable(filePath), qUtf8Printable(srtPath()));
+        state = StateFailed;
+        cleanUp();
+        return;
+    }
+    runTranslate(srtPath(), g_TranslateLanguage, jsonPath());
+    progressTimer.start(20);
+}
+
+void TranslateSubtitleItemData::m_timer_slots()
+{
+    int cap = 0;
+    switch (stage) {
+    case StageAudio:
+        cap = 3000;
+        break;
+    case StageRecognition:
+        cap = 6800;
+        break;
+    case StageTranslation:
+        cap = 9800;
+        break;
+    default:
+        return;
+    }
+    if (progress <= cap) {
+        progress += 2;
+        emit updateProgress(this);
+    }
+}
+
+void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
+{
+    Q_UNUSED(exitCode)
+    progressTimer.stop();
+    if (finishIgnored)
+        return;
+    if (aborted) {
+        progress = 0;
+        emit convertfinished(this);
+        return;
+    }
+    if (!QFileInfo::exists(jsonPath())) {
+        if (retryCount < kMaximumRetries) {
+            ++retryCount;
+            startConvert();
+            return;
+        }
+        state = StateFailed;
+        cleanUp();
+        return;
+    }
+    if (jsonToSrt(jsonPath(), outputPath, 0) && QFileInfo::exists(outputPath)) {
+        progress = 10000;
+        state = StateDone;
+    } else {
+        qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
+               qUtf8Printable(outputPath));
+        state = StateFailed;
+    }
+    cleanUp();
+}
+
+void TranslateSubtitleItemData::cleanUp()
+{
+    for (const QString &path : {srtPath(), jsonPath()})
+        if (QFileInfo::exists(path))
+            QFile::remove(path);
+    retryCount = 0;
+    progress = 0;
+    emit convertfinished(this);
+}

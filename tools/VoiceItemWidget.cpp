@@ -1,0 +1,362 @@
+#include "tools/VoiceItemWidget.h"
+
+#include "app/ShellServices.h"
+#include "common/QCommonUtils.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/VoiceData.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/MyMoveWidget.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QProgressBar>
+
+bool g_UseGPUEncoder = false;
+
+namespace {
+
+int S(int pixels)
+{
+    return int(pixels * g_ScaleDxy);
+}
+
+QString skin(const QString &section, const QString &key)
+{
+    return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
+}
+
+QString labelStyle(int size, const QString &colour)
+{
+    return QStringLiteral("QLabel{font-size:%1px;color:").arg(S(size)) + colour +
+           QStringLiteral(";}");
+}
+
+} // namespace
+
+VoiceItemWidget::VoiceItemWidget(QWidget *parent) : MyTableItemWidget(parent)
+{
+    frameWidget = new QWidget(this);
+    iconLabel = new QLabel(this);
+    nameLabel = new QLabel(this);
+    infoLabel = new QLabel(this);
+    statusLabel = new QLabel(this);
+    progressBar = new QProgressBar(this);
+    progressBar->setRange(0, 10000);
+    progressBar->setTextVisible(false);
+    playButton = new MyQtCustom::BgIconTextButton(this);
+    startButton = new MyQtCustom::BgIconTextButton(this);
+    stopButton = new MyQtCustom::BgIconTextButton(this);
+    openButton = new MyQtCustom::BgIconTextButton(this);
+    deleteButton = new MyQtCustom::BgIconTextButton(this);
+    busyLabel = new QLabel(this);
+    convertingLabel = new QLabel(this);
+    busyAnimation = new MyQtCustom::MyMoveWidget(busyLabel);
+    // File names, codec names and failure reasons come from outside: never
+    // read as markup.
+    for (QLabel *label : {nameLabel, infoLabel, statusLabel})
+        label->setTextFormat(Qt::PlainText);
+
+    connect(playButton, SIGNAL(clicked()), this, SLOT(playButton_slots()));
+    connect(startButton, SIGNAL(clicked()), this, SLOT(startButton_slots()));
+    connect(stopButton, SIGNAL(clicked()), this, SLOT(stopButton_slots()));
+    connect(openButton, SIGNAL(clicked()), this, SLOT(openButton_slots()));
+    connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteButton_slots()));
+}
+
+VoiceData *VoiceItemWidget::item() const
+{
+    return static_cast<VoiceData *>(m_privateData);
+}
+
+void VoiceItemWidget::Layout()
+{
+    const int W = width();
+    const int H = height();
+    frameWidget->setGeometry(0, S(4), W, H - S(4));
+    iconLabel->setGeometry(S(10), (H - S(24)) / 2, S(24), S(24));
+    nameLabel->setGeometry(S(40), (H - S(32)) / 2, S(310), S(32));
+    infoLabel->setGeometry(nameLabel->x() + nameLabel->width() + S(10), nameLabel->y(), S(340),
+                           S(32));
+    statusLabel->setGeometry(S(40), H - S(16), S(200), S(10));
+    progressBar->setGeometry(S(40), H - S(10), W - S(50), S(4));
+    for (MyQtCustom::BgIconTextButton *button :
+         {playButton, startButton, stopButton, openButton, deleteButton})
+        button->setGeometry(S(10), (H - S(30)) / 2, S(30), S(30));
+    busyLabel->setGeometry(S(10), (H - S(20)) / 2, S(20), S(20));
+    busyAnimation->setGeometry(0, 0, busyLabel->width(), busyLabel->height());
+}
+
+void VoiceItemWidget::loadSkin()
+{
+    QPalette palette = iconLabel->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap(":/images/normal/film.png")
+                                                  .scaled(iconLabel->size(), Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation)));
+    iconLabel->setPalette(palette);
+    iconLabel->setAutoFillBackground(true);
+
+    const struct
+    {
+        MyQtCustom::BgIconTextButton *button;
+        const char *name;
+    } icons[] = {{deleteButton, "delete"},
+                 {startButton, "convert"},
+                 {stopButton, "stop"},
+                 {playButton, "play"},
+                 {openButton, "open"}};
+    for (const auto &icon : icons) {
+        const QPixmap normal(QStringLiteral(":/images/normal/%1.png").arg(icon.name));
+        const QPixmap light(QStringLiteral(":/images/light/%1.png").arg(icon.name));
+        icon.button->setIconPixmap(normal, light, normal, normal);
+        icon.button->setIconGeometry(0, (icon.button->height() - S(26)) / 2, S(26), S(26));
+    }
+
+    statusLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    progressBar->setStyleSheet(SkinHelper_QSetting::GetInstance()->GetQProgressBarQSS(
+        QStringLiteral("right"), 2, 10, 0.0f, QStringLiteral("QProgressBar")));
+}
+
+void VoiceItemWidget::FlushText()
+{
+    const QString styleA = labelStyle(12, skin("main", "txtcolor"));
+    const QString styleB = labelStyle(12, skin("Button2", "txtcolor_light"));
+    nameLabel->setStyleSheet(styleA);
+    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    infoLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
+    infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    const struct
+    {
+        MyQtCustom::BgIconTextButton *button;
+        QString text;
+    } buttons[] = {{playButton, tr("Preview")},
+                   {startButton, tr("Convert")},
+                   {stopButton, tr("Stop")},
+                   {openButton, tr("Open")},
+                   {deleteButton, tr("Delete")}};
+    for (const auto &entry : buttons) {
+        MyQtCustom::BgIconTextButton *button = entry.button;
+        button->setTextStyeSheet(styleA, styleB, styleA, styleA, QString());
+        button->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        button->textLabel()->setText(entry.text);
+        const int textWidth = button->setTextadjustSize();
+        const QWidget *icon = button->iconWidget();
+        button->setTextGeometry(icon->x() + icon->width(), 0, textWidth, button->height());
+        button->setGeometry(button->x(), (height() - button->height()) / 2,
+                            button->height() + textWidth, button->height());
+    }
+
+    const int y = (height() - S(30)) / 2;
+    deleteButton->setGeometry(width() - S(10) - deleteButton->width(), y, deleteButton->width(),
+                              S(30));
+    startButton->setGeometry(deleteButton->x() - S(10) - startButton->width(), y,
+                             startButton->width(), S(30));
+    stopButton->setGeometry(startButton->x(), y, stopButton->width(), S(30));
+    openButton->setGeometry(startButton->x(), y, openButton->width(), S(30));
+    playButton->setGeometry(startButton->x() - S(10) - playButton->width(), y, playButton->width(),
+                            S(30));
+
+    convertingLabel->setText(tr("Converting"));
+    convertingLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
+    convertingLabel->adjustSize();
+    const int convertingWidth = convertingLabel->width() + S(5);
+    convertingLabel->setGeometry(width() - S(10) - convertingWidth, (height() - S(28)) / 2,
+                                 convertingWidth, S(28));
+    convertingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    busyLabel->move(convertingLabel->x() - S(5) - busyLabel->width(), busyLabel->y());
+}
+
+void VoiceItemWidget::renameStartButton(const QString &text)
+{
+    startButton->textLabel()->setText(text);
+    const int textWidth = startButton->setTextadjustSize();
+    const QWidget *icon = startButton->iconWidget();
+    startButton->setTextGeometry(icon->x() + icon->width(), 0, textWidth, startButton->height());
+    const int buttonWidth = startButton->height() + textWidth;
+    startButton->setGeometry(deleteButton->x() - buttonWidth - S(10),
+                             (height() - startButton->height()) / 2, buttonWidth,
+                             startButton->height());
+}
+
+QString VoiceItemWidget::mediaInfoText(const VoiceData *item)
+{
+    QStringList parts;
+    if (item->duration > 0)
+        parts << MyQtCustom::QCommonUtils::TimetoString(item->duration);
+    if (item->fileSize > 0)
+        parts << MyQtCustom::QCommonUtils::GetFileSizeString(item->fileSize);
+    if (!item->audioCodec.isEmpty())
+        parts << item->audioCodec;
+    if (item->channels == 1)
+        parts << tr("mono");
+    else if (item->channels > 1)
+        parts << tr("stereo");
+    if (item->sampleRate > 0)
+        parts << QString::number(item->sampleRate);
+    return parts.join(QStringLiteral(" | "));
+}
+
+QString VoiceItemWidget::stageText(const VoiceData *item)
+{
+    switch (item->stage) {
+    case 0:
+        return tr("Analyzing audio");
+    case 1:
+        return tr("Generating SRT");
+    case 2:
+        return tr("Translating SRT");
+    case 3:
+        return g_UseGPUEncoder && item->retryCount == 0 ? tr("Using GPU...") : tr("Converting...");
+    case 4:
+    case 5:
+        return tr("Extracting...");
+    default:
+        return QString();
+    }
+}
+
+void VoiceItemWidget::updateStatus()
+{
+    VoiceData *data = item();
+    if (!data)
+        return;
+    const int W = width();
+    const int H = height();
+    nameLabel->setText(nameLabel->fontMetrics().elidedText(data->fileName, Qt::ElideMiddle,
+                                                           nameLabel->width() - S(20)));
+    const bool selected = data->selected;
+    frameWidget->setStyleSheet(QStringLiteral("QWidget{border: 1px solid ") +
+                               skin("Item", selected ? "linecolorselect" : "linecolor") +
+                               QStringLiteral(";border-radius: 5px; background-color:") +
+                               skin("Item", selected ? "selectbgcolor" : "bgcolor") +
+                               QStringLiteral(";}"));
+    infoLabel->setText(mediaInfoText(data));
+    if (!data->showMediaInfo) {
+        infoLabel->hide();
+        nameLabel->setGeometry(S(40), (H - S(32)) / 2, S(310), S(32));
+    } else {
+        infoLabel->show();
+    }
+    playButton->setVisible(data->canPreview);
+
+    busyLabel->hide();
+    convertingLabel->hide();
+    busyAnimation->stop();
+    stopButton->hide();
+    startButton->hide();
+    openButton->hide();
+    progressBar->hide();
+    deleteButton->show();
+
+    statusLabel->setGeometry(S(40), H - S(16), S(200), S(10));
+    statusLabel->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:green;}").arg(S(11)));
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabel->show();
+    const QString red = QStringLiteral("QLabel{font-size:%1px;color:red;}").arg(S(11));
+
+    switch (data->state) {
+    case VoiceData::StateWaiting:
+        statusLabel->setText(tr("Waiting"));
+        if (data->canPreview)
+            playButton->hide();
+        break;
+    case VoiceData::StateRunning: {
+        progressBar->show();
+        deleteButton->hide();
+        if (data->canPreview)
+            playButton->hide();
+        stopButton->show();
+        busyLabel->show();
+        convertingLabel->show();
+        busyAnimation->start();
+        statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int left = nameLabel->x() + nameLabel->width() + S(20);
+        const int right = stopButton->x() - S(20);
+        statusLabel->setGeometry(left, (H - S(32)) / 2, std::max(0, right - left), S(32));
+        break;
+    }
+    case VoiceData::StateDone:
+        statusLabel->setText(tr("Success"));
+        openButton->show();
+        if (data->canPreview)
+            playButton->hide();
+        break;
+    case VoiceData::StateFailed:
+        statusLabel->setText(tr("Failed"));
+        startButton->show();
+        statusLabel->setStyleSheet(red);
+        break;
+    case VoiceData::StateStopped:
+        statusLabel->setText(tr("Stopped"));
+        startButton->show();
+        statusLabel->setStyleSheet(red);
+        if (data->canPreview)
+            playButton->hide();
+        break;
+    default:
+        startButton->show();
+        statusLabel->hide();
+        break;
+    }
+    Q_UNUSED(W)
+    updateProgressText();
+}
+
+void VoiceItemWidget::updateProgressText()
+{
+    VoiceData *data = item();
+    if (!data || data->state != VoiceData::StateRunning)
+        return;
+    progressBar->setValue(data->progress);
+    statusLabel->setText(stageText(data));
+}
+
+void VoiceItemWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    MyTableItemWidget::mouseReleaseEvent(event);
+    emit clickeditem(item());
+}
+
+void VoiceItemWidget::playButton_slots()
+{
+    if (VoiceData *data = item())
+        emit playitem(data);
+}
+
+void VoiceItemWidget::startButton_slots()
+{
+    if (VoiceData *data = item())
+        emit convertitem(data);
+}
+
+void VoiceItemWidget::stopButton_slots()
+{
+    if (VoiceData *data = item()) {
+        data->stopConvert();
+        updateStatus();
+    }
+}
+
+void VoiceItemWidget::openButton_slots()
+{
+    VoiceData *data = item();
+    if (!data)
+        return;
+    qDebug("%s", qUtf8Printable(data->outputPath));
+    if (data->outputPath.isEmpty())
+        return;
+    MyQtCustom::QCommonUtils::QDesktopServices_OpenFolder(
+        QFileInfo(data->outputPath).absolutePath());
+}
+
+void VoiceItemWidget::deleteButton_slots()
+{
+    if (VoiceData *data = item()) {
+        hide();
+        emit deleteitem(data);
+    }
+}
