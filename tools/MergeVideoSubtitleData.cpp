@@ -138,14 +138,15 @@ void MergeVideoSubtitleData::startConvert()
         return;
     }
 
-    const QString cacheFolder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("cache"));
+    const QString cacheFolder =
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("cache"));
     const QString nameStem = MyQtCustom::QCommonUtils::GetStringMD5(subtitlePath);
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;
     const bool scriptWritten = convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex);
 
-    const QString copyPath =
-        cacheFolder + QLatin1Char('/') + nameStem + QLatin1Char('.') + QFileInfo(subtitlePath).suffix();
+    const QString copyPath = cacheFolder + QLatin1Char('/') + nameStem + QLatin1Char('.') +
+                             QFileInfo(subtitlePath).suffix();
     if (QFileInfo::exists(copyPath))
         QFile::remove(copyPath);
     const bool copied = QFile::copy(subtitlePath, copyPath);
@@ -285,9 +286,8 @@ QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entrie
     header += QStringLiteral("PlayResY: ") + QString::number(height) + QLatin1Char('\n');
     header += QStringLiteral("Timer: 100.0000 \n\n");
 
-    const CaptionPreset &preset = kCaptionPresets[effectIndex >= 0 && effectIndex < kCaptionPresetCount
-                                                      ? effectIndex
-                                                      : 2];
+    const CaptionPreset &preset =
+        kCaptionPresets[effectIndex >= 0 && effectIndex < kCaptionPresetCount ? effectIndex : 2];
     QString style = QStringLiteral("[V4+ Styles]\n");
     style += QStringLiteral(
         "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
@@ -334,8 +334,8 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
     // A script that cannot be written must not leave an older one of the
     // same name for the media tool to pick up.
     QSaveFile file(assPath);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(script) == script.size() && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
     if (!written) {
         qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
                  qUtf8Printable(file.errorString()));

@@ -63,8 +63,8 @@ public:
     // The media tool's arguments. Softcode reads `subtitleInput` (an absolute
     // path); Burn-In's filter names `assName`, a bare name in the working
     // folder, so that no path has to be quoted inside the filter text.
-    QStringList mergeArguments(bool softcode, const QString &subtitleInput,
-                               const QString &assName, const QString &outputFile);
+    QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
+                               const QString &outputFile);
 
     QString subtitlePath;
     QStringList subtitleNames;

@@ -63,11 +63,10 @@ void MergeVideoSubtitleItemWidget::FlushText()
     subtitleChooser->setGeometry(info.x() + S(30), info.y(), info.width() - S(30), info.height());
     subtitleComboBox->setGeometry(subtitleChooser->geometry());
 
-    subtitleLabel->setStyleSheet(QStringLiteral("QLabel{border: 1px solid ") +
-                                 skin("Item", "linecolor") +
-                                 QStringLiteral(";font-size:%1px;color:").arg(S(12)) +
-                                 skin("main", "txtcolor2") + QStringLiteral(";background-color:") +
-                                 skin("Item", "bgcolor") + QStringLiteral(";}"));
+    subtitleLabel->setStyleSheet(
+        QStringLiteral("QLabel{border: 1px solid ") + skin("Item", "linecolor") +
+        QStringLiteral(";font-size:%1px;color:").arg(S(12)) + skin("main", "txtcolor2") +
+        QStringLiteral(";background-color:") + skin("Item", "bgcolor") + QStringLiteral(";}"));
     subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     const QString look = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
@@ -105,9 +104,8 @@ void MergeVideoSubtitleItemWidget::updateStatus()
     if (!data->subtitleNames.isEmpty()) {
         subtitleComboBox->insertItems(0, data->subtitleNames);
         subtitleComboBox->show();
-        const int chosen = data->subtitlePath.isEmpty()
-                               ? -1
-                               : data->subtitlePaths.indexOf(data->subtitlePath);
+        const int chosen =
+            data->subtitlePath.isEmpty() ? -1 : data->subtitlePaths.indexOf(data->subtitlePath);
         if (chosen >= 0) {
             subtitleComboBox->setCurrentIndex(chosen);
         } else {
@@ -138,9 +136,9 @@ void MergeVideoSubtitleItemWidget::us_addButton_slots()
     MergeVideoSubtitleData *data = mergeItem();
     if (!data)
         return;
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, tr("Add Subtitle File"), QFileInfo(data->filePath).absolutePath(),
-        QStringLiteral("Subtitle (*.srt *.vtt)"));
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Add Subtitle File"),
+                                                        QFileInfo(data->filePath).absolutePath(),
+                                                        QStringLiteral("Subtitle (*.srt *.vtt)"));
     if (chosen.isEmpty())
         return;
     subtitleLabel->setText(chosen);

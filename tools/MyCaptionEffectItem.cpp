@@ -41,14 +41,16 @@ void MyCaptionEffectItem::setEffect(int index, bool dropDown)
 
     const QPixmap sprite(IsUILanguageZH() ? QStringLiteral(":/images/subtitle_effect_zh.png")
                                           : QStringLiteral(":/images/subtitle_effect_en.png"));
-    MyQtCustom::showPictureOn(tileImage, sprite.copy(0, kPieceHeight * index, kPieceWidth, kPieceHeight),
-                    palette);
+    MyQtCustom::showPictureOn(
+        tileImage, sprite.copy(0, kPieceHeight * index, kPieceWidth, kPieceHeight), palette);
 
     if (dropDown) {
-        MyQtCustom::showPictureOn(tileMark, QPixmap(QStringLiteral(":/images/arrowdown2.png")), palette);
+        MyQtCustom::showPictureOn(tileMark, QPixmap(QStringLiteral(":/images/arrowdown2.png")),
+                                  palette);
         tileMark->show();
     } else {
-        MyQtCustom::showPictureOn(tileMark, QPixmap(QStringLiteral(":/images/right-big.png")), palette);
+        MyQtCustom::showPictureOn(tileMark, QPixmap(QStringLiteral(":/images/right-big.png")),
+                                  palette);
         tileMark->hide();
     }
 

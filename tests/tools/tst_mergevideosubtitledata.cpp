@@ -56,8 +56,8 @@ QString probe(const QString &path, const QStringList &arguments)
 
 QImage frameAt(const QString &video, const QString &png)
 {
-    if (TestSupport::runProgram("ffmpeg", {"-y", "-v", "error", "-ss", "1", "-i", video,
-                                           "-frames:v", "1", png}) != 0)
+    if (TestSupport::runProgram(
+            "ffmpeg", {"-y", "-v", "error", "-ss", "1", "-i", video, "-frames:v", "1", png}) != 0)
         return QImage();
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
@@ -70,8 +70,7 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) +
-                    qAbs(qBlue(p) - qBlue(q)) >
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) >
                 90)
                 ++count;
         }
@@ -162,14 +161,13 @@ void TestMergeVideoSubtitleData::captionScriptIsExact()
     SrtEntry first{"Hello\nWorld", QTime(0, 0, 1), QTime(0, 0, 2, 500)};
     SrtEntry empty{"", QTime(0, 0, 3), QTime(0, 0, 4)};
     SrtEntry second{QString::fromUtf8("Grüße, 字幕"), QTime(1, 2, 3, 456), QTime(1, 2, 5, 999)};
-    const QByteArray script = MergeVideoSubtitleData::captionScript(
-        {&first, &empty, &second}, 1920, 1080, 0, "Noto Sans CJK SC");
+    const QByteArray script = MergeVideoSubtitleData::captionScript({&first, &empty, &second}, 1920,
+                                                                    1080, 0, "Noto Sans CJK SC");
     const QByteArray expected =
         kScriptHead + "PlayResX: 1920\nPlayResY: 1080\nTimer: 100.0000 \n\n" + kStyleFormat +
         "Style: DEDO,Noto Sans CJK SC,66,&H00FFFFFF,&H00000000,&H40000000,&H40000000,"
         "0,0,0,0,100,100,1,0,1,5,0,2,20,20,20,1\n\n" +
-        kEventsHead +
-        "Dialogue: 1,0:00:01.00,0:00:02.50,DEDO,,0,0,0,,\\hHello\\h\\N\\hWorld\\h\n" +
+        kEventsHead + "Dialogue: 1,0:00:01.00,0:00:02.50,DEDO,,0,0,0,,\\hHello\\h\\N\\hWorld\\h\n" +
         QString::fromUtf8("Dialogue: 1,1:02:03.45,1:02:05.99,DEDO,,0,0,0,,\\hGrüße, 字幕\\h\n")
             .toUtf8();
     QCOMPARE(QString::fromUtf8(script), QString::fromUtf8(expected));
@@ -232,9 +230,10 @@ void TestMergeVideoSubtitleData::parseTime_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("times");
-    QTest::newRow("commas") << "00:00:01,000 --> 00:00:02,500" << true << "00:00:01.000-00:00:02.500";
-    QTest::newRow("dots, as in VTT") << "00:00:01.000 --> 00:00:02.000" << true
-                                     << "00:00:01.000-00:00:02.000";
+    QTest::newRow("commas") << "00:00:01,000 --> 00:00:02,500" << true
+                            << "00:00:01.000-00:00:02.500";
+    QTest::newRow("dots, as in VTT")
+        << "00:00:01.000 --> 00:00:02.000" << true << "00:00:01.000-00:00:02.000";
     QTest::newRow("surrounding blanks and a tail")
         << "  01:02:03,004 --> 01:02:04,005 X:10  " << true << "01:02:03.004-01:02:04.005";
     QTest::newRow("one-digit hours") << "0:00:01,000 --> 0:00:02,000" << false << "";
@@ -357,8 +356,8 @@ void TestMergeVideoSubtitleData::outputNaming_data()
         << "a.mp4.mp4" << QStringList() << false << "a.mp4";
     QTest::newRow("every suffix removed, that name taken")
         << "a.mp4.mp4" << QStringList{"a.mp4"} << false << "a-1.mp4";
-    QTest::newRow("suffix kept as written") << "Talk.final.MOV" << QStringList() << false
-                                            << "Talk.final-1.MOV";
+    QTest::newRow("suffix kept as written")
+        << "Talk.final.MOV" << QStringList() << false << "Talk.final-1.MOV";
     QTest::newRow("output folder, name free") << "clip.mp4" << QStringList() << true << "clip.mp4";
     QTest::newRow("output folder, name taken")
         << "clip.mp4" << QStringList{"clip.mp4"} << true << "clip-1.mp4";
@@ -401,19 +400,20 @@ void TestMergeVideoSubtitleData::argumentLists_data()
             QStringList{"-vf", "subtitles='M.ass'", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
     QTest::newRow("softcode into MP4")
         << true << 1 << "/v/clip-1.part.mp4"
-        << QStringList{"-i",   video,      "-i",   "/c/M.srt", "-map", "0:v",      "-map",
-                       "0:a?", "-map",     "1:0",  "-c:s",     "mov_text", "-c:v", "copy",
-                       "-c:a", "copy",     "-threads", "1",    "-y",   "/v/clip-1.part.mp4"};
+        << QStringList{"-i",   video,      "-i",   "/c/M.srt", "-map",
+                       "0:v",  "-map",     "0:a?", "-map",     "1:0",
+                       "-c:s", "mov_text", "-c:v", "copy",     "-c:a",
+                       "copy", "-threads", "1",    "-y",       "/v/clip-1.part.mp4"};
     QTest::newRow("softcode into MKV without audio")
         << true << 0 << "/o/clip.part.mkv"
-        << QStringList{"-i",   video, "-i",   "/c/M.srt", "-map",     "0:v",  "-map",
-                       "0:a?", "-map", "1:0", "-c:s",     "srt",      "-c:v", "copy",
-                       "-threads", "1", "-y", "/o/clip.part.mkv"};
+        << QStringList{"-i",   video,  "-i",       "/c/M.srt", "-map", "0:v",
+                       "-map", "0:a?", "-map",     "1:0",      "-c:s", "srt",
+                       "-c:v", "copy", "-threads", "1",        "-y",   "/o/clip.part.mkv"};
     QTest::newRow("softcode into MOV")
         << true << 0 << "/o/clip.part.MOV"
-        << QStringList{"-i",   video, "-i",   "/c/M.srt", "-map",     "0:v",  "-map",
-                       "0:a?", "-map", "1:0", "-c:s",     "mov_text", "-c:v", "copy",
-                       "-threads", "1", "-y", "/o/clip.part.MOV"};
+        << QStringList{"-i",   video,  "-i",       "/c/M.srt", "-map", "0:v",
+                       "-map", "0:a?", "-map",     "1:0",      "-c:s", "mov_text",
+                       "-c:v", "copy", "-threads", "1",        "-y",   "/o/clip.part.MOV"};
 }
 
 void TestMergeVideoSubtitleData::argumentLists()
@@ -532,9 +532,9 @@ void TestMergeVideoSubtitleData::burnInDrawsTheCaptions()
 {
     QTemporaryDir folder;
     const QString video = folder.filePath("burn.mp4");
-    QVERIFY(TestSupport::makeMedia(
-        video, {"-f", "lavfi", "-i", "color=c=0x3060a0:size=320x240:rate=25:duration=3", "-c:v",
-                "libx264", "-pix_fmt", "yuv420p"}));
+    QVERIFY(TestSupport::makeMedia(video, {"-f", "lavfi", "-i",
+                                           "color=c=0x3060a0:size=320x240:rate=25:duration=3",
+                                           "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
     const QString srt = folder.filePath("burn.srt");
     QVERIFY(writeFile(srt, "1\n00:00:00,000 --> 00:00:03,000\nWWWW MMMM\n"));
 
@@ -592,14 +592,19 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
         QVERIFY(writeFile(old, "1\n00:00:00,500 --> 00:00:02,000\nOLD TEXT\n"));
         make << "-i" << old;
     }
-    make << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac";
+    make << "-c:v"
+         << "libx264"
+         << "-pix_fmt"
+         << "yuv420p"
+         << "-c:a"
+         << "aac";
     if (hadSubtitles)
         make << "-c:s" << (suffix == "mkv" ? "srt" : "mov_text");
     QVERIFY(TestSupport::makeMedia(video, make));
-    QCOMPARE(probe(video, {"-select_streams", "s", "-show_entries", "stream=index", "-of",
-                           "csv=p=0"})
-                 .isEmpty(),
-             !hadSubtitles);
+    QCOMPARE(
+        probe(video, {"-select_streams", "s", "-show_entries", "stream=index", "-of", "csv=p=0"})
+            .isEmpty(),
+        !hadSubtitles);
 
     const QString srt = folder.filePath("soft.new.srt");
     QVERIFY(writeFile(srt, "1\n00:00:00,500 --> 00:00:02,000\nNEW TEXT\n"));
@@ -626,9 +631,8 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
                             "csv=p=0"}),
              QString("aac"));
     QString text;
-    QCOMPARE(TestSupport::runProgram("ffmpeg", {"-v", "error", "-i", output, "-map", "0:s:0",
-                                                "-f", "srt", "-"},
-                                     &text),
+    QCOMPARE(TestSupport::runProgram(
+                 "ffmpeg", {"-v", "error", "-i", output, "-map", "0:s:0", "-f", "srt", "-"}, &text),
              0);
     QVERIFY2(text.contains("NEW TEXT"), qPrintable(text));
     QVERIFY2(!text.contains("OLD TEXT"), qPrintable(text));

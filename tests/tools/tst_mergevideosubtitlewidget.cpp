@@ -126,7 +126,7 @@ MergeVideoSubtitleWidget *TestMergeVideoSubtitleWidget::addPage()
 }
 
 MergeVideoSubtitleData *TestMergeVideoSubtitleWidget::addVideo(MergeVideoSubtitleWidget *page,
-                                                              const QString &path)
+                                                               const QString &path)
 {
     VoiceData record;
     record.fileName = QFileInfo(path).fileName();
@@ -190,8 +190,8 @@ void TestMergeVideoSubtitleWidget::tileUsesTheLanguagesSprite()
              spritePiece(":/images/subtitle_effect_zh.png", 3, QSize(118, 24)));
     QVERIFY(brushImage(tile.tileImage) != english);
     // Every preset has a picture of its own, in both sprites.
-    for (const QString &sprite : {QString(":/images/subtitle_effect_en.png"),
-                                 QString(":/images/subtitle_effect_zh.png")}) {
+    for (const QString &sprite :
+         {QString(":/images/subtitle_effect_en.png"), QString(":/images/subtitle_effect_zh.png")}) {
         QCOMPARE(QImage(sprite).size(), QSize(110, 198));
         QList<QImage> pieces;
         for (int index = 0; index < MergeVideoSubtitleData::kCaptionPresetCount; ++index) {
