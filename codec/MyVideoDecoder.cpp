@@ -484,7 +484,7 @@ int MyVideoDecoder::Seek(int64_t position)
     resetPlayState(position);
     if (result < 0) {
         // A file that cannot seek is read again from its start.
-        if (avio_seek(m_format->pb, 0, SEEK_SET) < 0)
+        if (!m_format->pb || avio_seek(m_format->pb, 0, SEEK_SET) < 0)
             return -1;
         avformat_flush(m_format);
     }

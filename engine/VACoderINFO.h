@@ -1,34 +1,4 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-namespace MyUtilsDecoder {
-
-// Media information of one file as the decoder library reports it. Times are
-// microseconds, bit rates bits per second.
-struct VACoderINFO
-{
-    int64_t Duration = 0;
-    int32_t Seekable = 0;
-    int32_t bVideoStream = 0; // non-zero: the file has a picture
-    int32_t VideoFormat = 0;
-    int64_t VideoBitRate = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int32_t FrameRateNum = 0;
-    int32_t FrameRateDen = 0;
-    std::string VideoCodecName;
-    int32_t bAudioStream = 0; // non-zero: the file has sound
-    int32_t AudioFormat = 0;
-    int64_t AudioBitRate = 0;
-    int32_t SampleRate = 0;
-    int32_t nChannel = 0;
-    int32_t BitsPerSample = 0;
-    std::string AudioCodecName;
-    // Clockwise display rotation in degrees ("90", "180", "270"); empty when the
-    // picture is shown as stored.
-    std::string Rotation;
-};
-
-} // namespace MyUtilsDecoder
+// The decoder library's media information record, defined once by the library.
+#include "codec/VACoderINFO.h"

@@ -67,7 +67,7 @@ bool ToolKitArchive::checkListing(const QString &listing, QStringList *entries, 
             paths << value;
         } else if ((key == "Symbolic Link" || key == "Hard Link") && !value.isEmpty()) {
             return refuse("entry is a link: " + paths.value(paths.size() - 1));
-        } else if (key == "Attributes" && attributesNameLink(value)) {
+        } else if ((key == "Attributes" || key == "Mode") && attributesNameLink(value)) {
             return refuse("entry is a link: " + paths.value(paths.size() - 1));
         }
     }

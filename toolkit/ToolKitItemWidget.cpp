@@ -615,9 +615,15 @@ void ToolKitItemWidget::operateButton_slots()
         startDownload();
         break;
     case InstallState: {
+        // An installer is downloaded code too: it runs only when it is the
+        // package the description names.
         const QString installer = installerBaseName();
-        if (!installer.isEmpty())
-            MyQtCustom::QCommonUtils::Run_ExecuteFile(m_downloadFolder + "/" + installer + ".pkg");
+        const QString path = m_downloadFolder + "/" + installer + ".pkg";
+        if (!installer.isEmpty() && !m_record->FileMD5.isEmpty() &&
+            fileMD5(path).compare(m_record->FileMD5, Qt::CaseInsensitive) == 0)
+            MyQtCustom::QCommonUtils::Run_ExecuteFile(path);
+        else
+            qWarning() << "toolkit: installer not run, its digest does not match:" << path;
         m_checkTimer.start(1000);
         break;
     }

@@ -10,6 +10,10 @@
 
 namespace MyQtCustom {
 
+namespace {
+constexpr qint64 kStuckMs = 10000;
+}
+
 ModalResponder::ModalResponder(QObject *parent) : QObject(parent)
 {
     m_timer.setInterval(20);
@@ -30,10 +34,20 @@ void ModalResponder::poll()
     if (!modal || !modal->isVisible())
         return;
     for (const QPointer<QWidget> &handled : qAsConst(m_handled)) {
-        if (handled == modal)
-            return;
+        if (handled != modal)
+            continue;
+        // An answer that left its window open (a failed check inside it) must
+        // not hang the test: the window is rejected after a while.
+        if (modal == m_lastAnswered && m_answeredAt.elapsed() > kStuckMs) {
+            qWarning("ModalResponder: the answered window stayed open; rejecting it");
+            m_lastAnswered = nullptr;
+            reject()(modal);
+        }
+        return;
     }
     m_handled.append(modal);
+    m_lastAnswered = modal;
+    m_answeredAt.start();
 
     QStringList texts;
     const QList<QLabel *> labels = modal->findChildren<QLabel *>();
@@ -50,6 +64,14 @@ void ModalResponder::poll()
     }
     const Answer answer = m_answers.takeFirst();
     ++m_answeredCount;
+    // Re-arming gives the poll a new timer, which Qt may fire again inside
+    // this one: an answer can open a modal window of its own.
+    m_timer.start();
+    // Typing focus is taken off the window's fields first, so that an answer
+    // that selects programmatically (QFileDialog::selectFile) is not ignored
+    // as if the user were typing.
+    if (QWidget *focus = modal->focusWidget())
+        focus->clearFocus();
     answer(modal);
 }
 
@@ -57,6 +79,10 @@ void ModalResponder::click(QWidget *widget)
 {
     if (!widget)
         return;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->click();
+        return;
+    }
     const QPoint centre = widget->rect().center();
     const QPoint global = widget->mapToGlobal(centre);
     QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
@@ -70,16 +96,18 @@ void ModalResponder::click(QWidget *widget)
 ModalResponder::Answer ModalResponder::clickButtonWithText(const QString &text)
 {
     return [text](QWidget *modal) {
+        // Only widgets that report clicks count: a title may carry the same text.
         const QList<QWidget *> children = modal->findChildren<QWidget *>();
         for (QWidget *child : children) {
             if (!child->isVisible())
                 continue;
             QString childText;
-            if (auto *label = qobject_cast<QLabel *>(child))
-                childText = label->text();
-            else if (auto *button = qobject_cast<QAbstractButton *>(child))
+            if (auto *button = qobject_cast<QAbstractButton *>(child))
                 childText = button->text();
-            if (childText == text) {
+            else if (auto *label = qobject_cast<QLabel *>(child))
+                childText = label->metaObject()->indexOfSignal("clicked()") >= 0 ? label->text()
+                                                                                 : QString();
+            if (!childText.isEmpty() && childText == text) {
                 click(child);
                 return;
             }

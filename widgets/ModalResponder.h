@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,8 @@ namespace MyQtCustom {
 // An answer is any function of the modal widget: click a button, pick a combo
 // entry, type a file name, or just reject(). Answers run on the GUI thread
 // inside the dialog's event loop. A modal window that appears when no answer
-// is queued is rejected (counted in unexpectedCount()) so a test never hangs.
+// is queued is rejected (counted in unexpectedCount()), and so is an answered
+// window still open ten seconds later, so a test never hangs.
 class ModalResponder : public QObject
 {
     Q_OBJECT
@@ -48,8 +50,8 @@ public:
     QStringList seenTexts() const { return m_seenTexts; }
 
     // Ready-made answers.
-    // Presses and releases the left mouse button on the first visible child
-    // (a label button, a push button ...) whose text is `text`.
+    // Clicks the first visible button (a label button, a push button ...)
+    // whose text is `text`; plain labels are not buttons.
     static Answer clickButtonWithText(const QString &text);
     // Presses and releases on the child widget with that object name.
     static Answer clickChildNamed(const QString &objectName);
@@ -58,7 +60,8 @@ public:
     // Calls QDialog::reject() (or close() on another widget).
     static Answer reject();
 
-    // A mouse press and release at the centre of `widget`, as a user click.
+    // A user's click: QAbstractButton::click() for Qt buttons, else a left
+    // press and release at the centre of `widget`.
     static void click(QWidget *widget);
 
 private:
@@ -68,6 +71,8 @@ private:
     QList<Answer> m_answers;
     QList<QPointer<QWidget>> m_handled;
     QStringList m_seenTexts;
+    QPointer<QWidget> m_lastAnswered;
+    QElapsedTimer m_answeredAt;
     int m_answeredCount = 0;
     int m_unexpectedCount = 0;
 };

@@ -22,7 +22,8 @@ private slots:
     void pathsResolveInsideTheirFolder();
 
 private:
-    QString makeZip(const QString &name, const QStringList &extraArguments = {});
+    QString makeZip(const QString &name, const QStringList &extraArguments = {},
+                    const QString &type = "zip");
     // Renames an entry inside a zip by replacing its name bytes (same length).
     QString patchZip(const QString &zip, const QByteArray &from, const QByteArray &to);
     QString listing(const QString &archive);
@@ -51,11 +52,12 @@ void ToolkitArchiveTest::initTestCase()
     QVERIFY(QFile::link("/etc/passwd", source + "/link"));
 }
 
-QString ToolkitArchiveTest::makeZip(const QString &name, const QStringList &extraArguments)
+QString ToolkitArchiveTest::makeZip(const QString &name, const QStringList &extraArguments,
+                                    const QString &type)
 {
     const QString zip = m_dir.path() + "/" + name;
     QFile::remove(zip);
-    QStringList arguments{"a", "-bd", "-tzip", zip};
+    QStringList arguments{"a", "-bd", "-t" + type, zip};
     arguments << extraArguments;
     QProcess process;
     process.setWorkingDirectory(m_dir.path() + "/src");
@@ -95,6 +97,8 @@ void ToolkitArchiveTest::listingsOfRealArchives_data()
     QTest::newRow("entry with ../") << "parent" << false;
     QTest::newRow("absolute entry") << "absolute" << false;
     QTest::newRow("symbolic link") << "link" << false;
+    QTest::newRow("7z archive") << "sevenzip" << true;
+    QTest::newRow("tar with symbolic link") << "tarlink" << false;
 }
 
 void ToolkitArchiveTest::listingsOfRealArchives()
@@ -110,6 +114,10 @@ void ToolkitArchiveTest::listingsOfRealArchives()
     } else if (kind == "absolute") {
         zip = patchZip(makeZip("absolute.zip", {"bin/tool.sh", "aevil.txt"}), "aevil.txt",
                        "/evil.txt");
+    } else if (kind == "sevenzip") {
+        zip = makeZip("plain.7z", {"bin/tool.sh"}, "7z");
+    } else if (kind == "tarlink") {
+        zip = makeZip("link.tar", {"-snl", "bin/tool.sh", "link"}, "tar");
     } else {
         zip = makeZip("link.zip", {"-snl", "bin/tool.sh", "link"});
     }
@@ -138,6 +146,7 @@ void ToolkitArchiveTest::listingTexts_data()
     QTest::newRow("hard link") << head + "Path = a\nHard Link = ../../x\n" << false;
     QTest::newRow("symbolic link field") << head + "Path = a\nSymbolic Link = /etc\n" << false;
     QTest::newRow("link attributes") << head + "Path = a\nAttributes = A lrwxrwxrwx\n" << false;
+    QTest::newRow("link mode") << head + "Path = a\nMode = lrwxrwxrwx\n" << false;
     QTest::newRow("name with line break") << head + "Path = a\n/../../x\nSize = 1\n" << false;
     QTest::newRow("backslash") << head + "Path = ..\\x\n" << false;
     QTest::newRow("drive letter") << head + "Path = C:x\n" << false;

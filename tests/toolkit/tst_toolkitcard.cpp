@@ -55,6 +55,8 @@ private slots:
     void failedDownloadsDropTheCachedServerList();
     void archiveWithAnEscapingEntryIsRefused();
     void packageWithoutArchiveSuffixIsNotUnpacked();
+    void installerRunsOnlyWithTheNamedDigest_data();
+    void installerRunsOnlyWithTheNamedDigest();
     void packageOverHttpsNeedsATrustedCertificate();
     void reloadDuringADownloadLeavesNoPartialFile();
 
@@ -425,6 +427,37 @@ void ToolkitCardTest::packageWithoutArchiveSuffixIsNotUnpacked()
     QVERIFY(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5));
     QVERIFY(!QFileInfo::exists(installFolder()));
     QCOMPARE(card->state(), 1);
+}
+
+void ToolkitCardTest::installerRunsOnlyWithTheNamedDigest_data()
+{
+    QTest::addColumn<bool>("matching");
+    QTest::newRow("digest matches") << true;
+    QTest::newRow("digest differs") << false;
+}
+
+void ToolkitCardTest::installerRunsOnlyWithTheNamedDigest()
+{
+    QFETCH(bool, matching);
+    const QString marker = m_work->path() + "/installer.marker";
+    const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
+    const QString installer = downloadFolder() + "/ClipCutter201.pkg";
+    QVERIFY(writeFile(downloadFolder() + "/ClipCutter201.exe", "x"));
+    QVERIFY(writeFile(installer, script));
+    QFile(installer).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto record =
+        packageRecord(m_server->url("/pkg/tool.zip"), matching ? md5Of(script) : md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QCOMPARE(card->state(), 3);
+    if (!matching)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("installer not run"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    if (matching) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 15000);
+    } else {
+        QTest::qWait(1000);
+        QVERIFY(!QFileInfo::exists(marker));
+    }
 }
 
 void ToolkitCardTest::packageOverHttpsNeedsATrustedCertificate()

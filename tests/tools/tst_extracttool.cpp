@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
 
     void pageOffersOriginalAndLanguages();
     void existingOutputIsDoneAtOnce();
+    void burntInSubtitlesBecomeSrt();
     void keptFramesAndOcrResultGiveTheOutput_data();
     void keptFramesAndOcrResultGiveTheOutput();
     void ocrWithoutTextEndsFailed();
@@ -103,6 +105,41 @@ void TestExtractTool::pageOffersOriginalAndLanguages()
     QCOMPARE(g_ExtractLanguage, QStringLiteral("fr"));
     page->retranslateUi();
     QCOMPARE(g_ExtractLanguage, QString());
+}
+
+void TestExtractTool::burntInSubtitlesBecomeSrt()
+{
+    // Two seconds of a white picture with a caption, then one without.
+    for (int i = 1; i <= 15; ++i) {
+        QImage image(640, 360, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (i <= 10) {
+            QPainter painter(&image);
+            QFont font("Liberation Sans");
+            font.setPixelSize(44);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(0, 220, 640, 100), Qt::AlignCenter, "Quiet harbour");
+        }
+        QVERIFY(image.save(m_work->filePath(QString::asprintf("picture_%03d.png", i))));
+    }
+    const QString video = m_work->filePath("film.mp4");
+    QVERIFY(TestSupport::makeMedia(video,
+                                   {"-framerate", "5", "-i", m_work->filePath("picture_%03d.png"),
+                                    "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    ExtractVideoSubtitlesWidget *page = makePage({video});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("film.srt"));
+    QVERIFY2(srt.contains("Quiet harbour"), srt.constData());
+    QVERIFY(srt.contains(" --> "));
+    QDir(item->framesFolder()).removeRecursively();
+    QFile::remove(item->ocrSrtPath());
+    QFile::remove(item->ocrTextPath());
 }
 
 void TestExtractTool::existingOutputIsDoneAtOnce()

@@ -35,6 +35,7 @@ private slots:
     void spokenClipBecomesTranslatedSubtitles();
     void failingRecognitionAlternatesServicesThenFails_data();
     void failingRecognitionAlternatesServicesThenFails();
+    void missingHelperEndsTheItemFailed();
     void stopAndRestartResumesWithoutPartialResult();
     void existingOutputIsReportedNotSucceeded();
     void deletingRunningItemKillsItsHelperAndStartsNext();
@@ -271,6 +272,21 @@ void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
     QCOMPARE(itemAt(0)->retryCount, 0);
     auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
     QCOMPARE(row->statusLabel->text(), QStringLiteral("Failed"));
+}
+
+void TestSpeechToText::missingHelperEndsTheItemFailed()
+{
+    QFile::remove(m_app.filePath("data/edgetts"));
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QTest::qWait(100);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QVERIFY(page->convertButton->isVisible());
 }
 
 void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
