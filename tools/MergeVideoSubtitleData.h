@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tools/VoiceData.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+// The merge tool's settings, shared by its page and every merge job of the
+// process; each run starts from Burn-In with caption preset 0.
+extern bool g_MergeSoftcodeMode;
+extern int g_CaptionEffectIndex;
+// Chosen at the first caption script of a run and kept for the rest of it.
+extern QString g_CaptionFontFamily;
+
+// One subtitle block read from an SRT or VTT file.
+struct SrtEntry
+{
+    QString text;
+    QTime start;
+    QTime end;
+};
+
+// One video of the merge tool: its job runs the media tool once and writes a
+// copy of the video that carries the chosen subtitle file, either as a
+// subtitle track (Softcode) or drawn into the picture with one of the nine
+// caption presets (Burn-In).
+class MergeVideoSubtitleData : public VoiceData
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kCaptionPresetCount = 9;
+
+    explicit MergeVideoSubtitleData(QObject *parent = nullptr);
+    ~MergeVideoSubtitleData() override;
+
+    void startConvert() override;
+
+    // Writes the caption script of `srtPath` for this video's size; false
+    // (and no stale script left behind) when it cannot be written.
+    bool convertSrtToAss(const QString &srtPath, const QString &assPath, int effectIndex);
+    // Appends one heap entry per block of the file; the caller deletes them.
+    static void readSrtFile(QList<SrtEntry *> &entries, const QString &path);
+    // Reads "hh:mm:ss,zzz --> hh:mm:ss,zzz" (or with dots); trims `line`.
+    static bool parseSrtTime(QString &line, QTime &start, QTime &end);
+    static void chooseFontFamily();
+    // `family` when the font database lists it, else "".
+    static QString hasFontFamily(const QString &family);
+    int captionFontSize() const;
+    static int captionFontSize(int width, int height);
+
+    // The whole caption script for the given entries, frame size and preset.
+    static QByteArray captionScript(const QList<SrtEntry *> &entries, int width, int height,
+                                    int effectIndex, const QString &fontFamily);
+    // The first free name for the merged copy of `videoPath` in `folder`:
+    // "<base>.<suffix>", else "<base>-<n>.<suffix>". A name whose partial
+    // file exists is taken too, since another job is writing it.
+    static QString mergeOutputPath(const QString &videoPath, const QString &folder);
+    // The subtitle codec that the container of `outputPath` can hold.
+    static QString softSubtitleCodec(const QString &outputPath);
+    // The media tool's arguments. Softcode reads `subtitleInput` (an absolute
+    // path); Burn-In's filter names `assName`, a bare name in the working
+    // folder, so that no path has to be quoted inside the filter text.
+    QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
+                               const QString &outputFile);
+
+    QString subtitlePath;
+    QStringList subtitleNames;
+    QStringList subtitlePaths;
+
+private:
+    void failWithoutStart(const QString &reason);
+};
