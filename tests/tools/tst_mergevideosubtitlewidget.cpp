@@ -2,6 +2,7 @@
 
 #include "common/GlobalUserData.h"
 #include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
 #include "tools/MergeVideoSubtitleData.h"
 #include "tools/MergeVideoSubtitleItemWidget.h"
 #include "tools/MergeVideoSubtitleWidget.h"
@@ -96,6 +97,7 @@ private:
 void TestMergeVideoSubtitleWidget::initTestCase()
 {
     halcrestInitResources();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
     GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
     QVERIFY(m_folder.isValid());
 }
