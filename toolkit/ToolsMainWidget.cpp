@@ -5,6 +5,7 @@
 #include "toolkit/ToolKitManagerWidget.h"
 #include "tools/ConvertSubtitle2TXTWidget.h"
 #include "tools/GenVideoSubtitlesWidget.h"
+#include "tools/MergeVideoSubtitleWidget.h"
 #include "tools/ToolsBaseWidget.h"
 #include "tools/TranstalteSubtitlesWidget.h"
 
@@ -27,12 +28,13 @@ ToolsBaseWidget *ToolsMainWidget::createToolPage(int page, QWidget *parent)
     switch (page) {
     case 0:
         return new GenVideoSubtitlesWidget(parent);
+    case 1:
+        return new MergeVideoSubtitleWidget(parent);
     case 2:
         return new TranstalteSubtitlesWidget(parent);
     case 3:
         return new ConvertSubtitle2TXTWidget(parent);
     default:
-        // The merge page joins once it exists.
         return nullptr;
     }
 }

@@ -83,6 +83,9 @@ void ToolsAreaTest::firstTextPassShowsSpeechPage()
     QVERIFY(m_area->toolPage(0)->isVisible());
     for (int page : {1, 2, 3})
         QVERIFY(!m_area->toolPage(page));
+    m_area->showPage(1);
+    QVERIFY(m_area->toolPage(1)->isVisible());
+    QVERIFY(!m_area->toolPage(0)->isVisible());
     // Later text passes only retranslate.
     m_area->showPage(2);
     m_area->retranslateUi();
@@ -131,8 +134,10 @@ void ToolsAreaTest::dropsReachOnlyTheVisiblePage_data()
     QTest::addColumn<bool>("subtitles");
     QTest::addColumn<int>("receiver");
     QTest::newRow("media on speech page") << 0 << false << 0;
+    QTest::newRow("media on merge page") << 1 << false << 1;
     QTest::newRow("media on translation page") << 2 << false << -1;
     QTest::newRow("subtitles on speech page") << 0 << true << -1;
+    QTest::newRow("subtitles on merge page") << 1 << true << -1;
     QTest::newRow("subtitles on translation page") << 2 << true << 2;
     QTest::newRow("subtitles on text page") << 3 << true << 3;
 }
@@ -142,7 +147,7 @@ void ToolsAreaTest::dropsReachOnlyTheVisiblePage()
     QFETCH(int, shown);
     QFETCH(bool, subtitles);
     QFETCH(int, receiver);
-    for (int page : {0, 2, 3})
+    for (int page : {0, 1, 2, 3})
         m_area->showPage(page);
     m_area->showPage(shown);
 
@@ -155,7 +160,7 @@ void ToolsAreaTest::dropsReachOnlyTheVisiblePage()
                 clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"}));
         m_area->addVideoFiles({clip});
     }
-    for (int page : {0, 2, 3})
+    for (int page : {0, 1, 2, 3})
         QCOMPARE(received(m_area->toolPage(page)) > 0, page == receiver);
 }
 
