@@ -75,13 +75,8 @@ void ExtractVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
     progressTimer.stop();
-    if (finishIgnored)
+    if (finishIsStopOrIgnored())
         return;
-    if (aborted) {
-        progress = 0;
-        emit convertfinished(this);
-        return;
-    }
     if (stage == StageOcr) {
         finishWithOcrResult();
         return;

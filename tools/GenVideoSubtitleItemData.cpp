@@ -121,21 +121,8 @@ void GenVideoSubtitleItemData::startConvert()
 
 void GenVideoSubtitleItemData::m_timer_slots()
 {
-    int cap = 0;
-    switch (stage) {
-    case StageAudio:
-        cap = 3000;
-        break;
-    case StageRecognition:
-        cap = 6800;
-        break;
-    case StageTranslation:
-        cap = 9800;
-        break;
-    default:
-        return;
-    }
-    if (progress <= cap) {
+    const int cap = speechStageProgressMark(stage);
+    if (cap >= 0 && progress <= cap) {
         progress += 2;
         emit updateProgress(this);
     }
@@ -145,13 +132,8 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
     progressTimer.stop();
-    if (finishIgnored)
+    if (finishIsStopOrIgnored())
         return;
-    if (aborted) {
-        progress = 0;
-        emit convertfinished(this);
-        return;
-    }
     switch (stage) {
     case StageAudio:
         if (!QFileInfo::exists(wavPath())) {

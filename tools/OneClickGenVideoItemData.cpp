@@ -12,11 +12,7 @@ QString OneClickGenVideoItemData::targetLanguage() const
 void OneClickGenVideoItemData::m_timer_slots()
 {
     // Full pace up to the step's mark, then half pace on towards 9800.
-    int fastUntil = -1;
-    if (stage == StageAudio)
-        fastUntil = 3000;
-    else if (stage == StageRecognition)
-        fastUntil = 6800;
+    const int fastUntil = stage == StageTranslation ? -1 : speechStageProgressMark(stage);
     if (progress <= fastUntil)
         progress += 2;
     else if (progress <= 9800)

@@ -579,6 +579,31 @@ void VoiceData::removePath(const QString &path)
         QFile::remove(path);
 }
 
+bool VoiceData::finishIsStopOrIgnored()
+{
+    if (finishIgnored)
+        return true;
+    if (!aborted)
+        return false;
+    progress = 0;
+    emit convertfinished(this);
+    return true;
+}
+
+int VoiceData::speechStageProgressMark(int stage)
+{
+    switch (stage) {
+    case StageAudio:
+        return 3000;
+    case StageRecognition:
+        return 6800;
+    case StageTranslation:
+        return 9800;
+    default:
+        return -1;
+    }
+}
+
 void VoiceData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)

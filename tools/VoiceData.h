@@ -130,6 +130,14 @@ signals:
     void convertfinished(VoiceData *item);
     void updateProgress(VoiceData *item);
 
+protected:
+    // The tools' first look at a finished step: true when the finish is to be
+    // ignored, or when the item was stopped (then reported as finished).
+    bool finishIsStopOrIgnored();
+    // Where a speech job's shown progress pauses while a stage runs: 3000
+    // extracting audio, 6800 recognising, 9800 translating; -1 otherwise.
+    static int speechStageProgressMark(int stage);
+
 private slots:
     void processEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void processError(QProcess::ProcessError error);
