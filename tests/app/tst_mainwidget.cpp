@@ -34,6 +34,7 @@ private slots:
     void toolsDropSorting();
     void ocrBoxes_data();
     void ocrBoxes();
+    void closingInToolsModeQuits();
 
 private:
     MainWidget *m_window = nullptr;
@@ -199,6 +200,15 @@ void MainWidgetTest::ocrBoxes()
     m_window->parserOCRJsonData(json, textList, rectList);
     QCOMPARE(QStringList(textList), texts);
     QCOMPARE(rectList, rects);
+}
+
+void MainWidgetTest::closingInToolsModeQuits()
+{
+    // With no visible window left, the event loop of the program ends.
+    QVERIFY(m_window->closeWindow());
+    QVERIFY(!m_window->isVisible());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
 }
 
 QTEST_MAIN(MainWidgetTest)
