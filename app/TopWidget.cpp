@@ -27,8 +27,6 @@ using MyQtCustom::LabelButton;
 
 namespace {
 
-const char *const kVersion = "1.0.41";
-
 int S(int pixels)
 {
     return int(pixels * g_ScaleDxy);
@@ -283,7 +281,8 @@ void TopWidget::retranslateUi()
 
     m_versionLabel->setGeometry(W - S(34) - S(200), S(8), S(100), S(24));
     m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_versionLabel->setText(tr("Ver: ") + kVersion);
+    const GlobalUserData *data = GlobalUserData::getInstance();
+    m_versionLabel->setText(tr("Ver: ") + (data ? data->version() : QString()));
     m_versionLabel->setStyleSheet("QLabel { color: " + skinValue("main", "txtcolor3") +
                                   ";font:" + QString::number(S(10)) + "px;}");
 

@@ -118,6 +118,31 @@ QString shownText(const std::string &text, const std::string &translation, int s
     return QString::fromStdString(CLibAssConvert::combineTexts(text, translation, showMode));
 }
 
+// The common start of both text-image builders: the current style and frame
+// size, and whether the cached image still fits them. Returns false when no
+// rebuild is due; `result` is then the builder's answer.
+bool cacheRebuildDue(CSubTitleItem &item, CLibAssConvert::DrawingState &state, int &width,
+                     int &height, bool &result)
+{
+    result = false;
+    if (!item.DstData)
+        return false;
+    state = styleHolder()->drawingState();
+    if (!state.hasStyle)
+        return false;
+    width = item.DstData->Width;
+    height = item.DstData->Height;
+    if (width <= 0 || height <= 0)
+        return false;
+    const QString key = cacheKey(state, item.text, item.transtate_text, width, height);
+    if (key == item.CacheKey) {
+        result = !item.CacheImage.isNull();
+        return false;
+    }
+    item.CacheKey = key;
+    return true;
+}
+
 // Makes the shared scratch buffer hold one cleared frame; the caller holds the lock.
 bool prepareScratch(int width, int height)
 {
@@ -188,20 +213,12 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
 
 bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
 {
-    if (!DstData)
-        return false;
-    const CLibAssConvert::DrawingState state = styleHolder()->drawingState();
-    if (!state.hasStyle)
-        return false;
-    const int W = DstData->Width;
-    const int H = DstData->Height;
-    if (W <= 0 || H <= 0)
-        return false;
-
-    const QString key = cacheKey(state, text, transtate_text, W, H);
-    if (key == CacheKey)
-        return !CacheImage.isNull();
-    CacheKey = key;
+    CLibAssConvert::DrawingState state;
+    int W = 0;
+    int H = 0;
+    bool cached = false;
+    if (!cacheRebuildDue(*this, state, W, H, cached))
+        return cached;
 
     CFontAliases::install();
     const V4Style &style = state.style;
@@ -375,19 +392,12 @@ void CSubTitleItem::caldraw_act2autoEnter(QString text, QFont font, int limit, Q
 
 bool CSubTitleItem::ProcessTextToCacheImage(uint8_t *)
 {
-    if (!DstData)
-        return false;
-    const CLibAssConvert::DrawingState state = styleHolder()->drawingState();
-    if (!state.hasStyle)
-        return false;
-    const int W = DstData->Width;
-    const int H = DstData->Height;
-    if (W <= 0 || H <= 0)
-        return false;
-    const QString key = cacheKey(state, text, transtate_text, W, H);
-    if (key == CacheKey)
-        return !CacheImage.isNull();
-    CacheKey = key;
+    CLibAssConvert::DrawingState state;
+    int W = 0;
+    int H = 0;
+    bool cached = false;
+    if (!cacheRebuildDue(*this, state, W, H, cached))
+        return cached;
 
     CFontAliases::install();
     const V4Style &style = state.style;

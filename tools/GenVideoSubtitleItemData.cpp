@@ -64,12 +64,6 @@ bool GenVideoSubtitleItemData::hasSubtitleBlocks(const QByteArray &srt)
     return false;
 }
 
-QString GenVideoSubtitleItemData::workFile(const QString &suffix) const
-{
-    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
-           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
-}
-
 QString GenVideoSubtitleItemData::wavPath() const
 {
     return workFile(QStringLiteral(".wav"));

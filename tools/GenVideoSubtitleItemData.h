@@ -52,7 +52,4 @@ protected:
     void finishWithRecognition();
     // Deletes the step results, resets the counters and reports the end.
     void cleanUp();
-
-private:
-    QString workFile(const QString &suffix) const;
 };

@@ -47,12 +47,6 @@ QString TranslateSubtitleItemData::outputPathFor(const QString &inputPath,
            QStringLiteral(".srt");
 }
 
-QString TranslateSubtitleItemData::workFile(const QString &suffix) const
-{
-    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
-           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
-}
-
 QString TranslateSubtitleItemData::srtPath() const
 {
     return workFile(QStringLiteral(".srt"));

@@ -34,5 +34,4 @@ public slots:
 
 private:
     void cleanUp();
-    QString workFile(const QString &suffix) const;
 };

@@ -579,6 +579,12 @@ void VoiceData::removePath(const QString &path)
         QFile::remove(path);
 }
 
+QString VoiceData::workFile(const QString &suffix) const
+{
+    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
+           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+}
+
 bool VoiceData::finishIsStopOrIgnored()
 {
     if (finishIgnored)

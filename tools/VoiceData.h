@@ -131,6 +131,9 @@ signals:
     void updateProgress(VoiceData *item);
 
 protected:
+    // A step result of this item in the work folder: the MD5 of the input
+    // path plus `suffix`, shared by every tool working on the same input.
+    QString workFile(const QString &suffix) const;
     // The tools' first look at a finished step: true when the finish is to be
     // ignored, or when the item was stopped (then reported as finished).
     bool finishIsStopOrIgnored();

@@ -76,6 +76,26 @@ LabelButton *DialogFrame::createButton(QDialog *dialog, const QString &text, con
     return button;
 }
 
+void DialogFrame::replaceButtons(QDialog *dialog, LabelButton *&first, LabelButton *&second,
+                                 const QString &firstText, const QString &secondText,
+                                 const char *firstSlot, const char *secondSlot)
+{
+    delete first;
+    delete second;
+    first = nullptr;
+    second = nullptr;
+    if (!firstText.isEmpty()) {
+        first = createButton(dialog, firstText, "Button1");
+        first->setObjectName("firstButton");
+        QObject::connect(first, SIGNAL(clicked()), dialog, firstSlot);
+    }
+    if (!secondText.isEmpty()) {
+        second = createButton(dialog, secondText, "Button3");
+        second->setObjectName("secondButton");
+        QObject::connect(second, SIGNAL(clicked()), dialog, secondSlot);
+    }
+}
+
 void DialogFrame::placeButtons(int dialogWidth, int y, LabelButton *first, LabelButton *second)
 {
     if (first && second) {

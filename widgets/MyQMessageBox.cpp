@@ -151,20 +151,8 @@ void MyQMessageBox::setWaitText(const QString &text, const QString &styleSheet)
 void MyQMessageBox::setButtons(const QString &first, const QString &second, const QString &,
                                const QString &, const QString &, const QString &)
 {
-    delete m_firstButton;
-    delete m_secondButton;
-    m_firstButton = nullptr;
-    m_secondButton = nullptr;
-    if (!first.isEmpty()) {
-        m_firstButton = DialogFrame::createButton(this, first, "Button1");
-        m_firstButton->setObjectName("firstButton");
-        connect(m_firstButton, SIGNAL(clicked()), this, SLOT(OKButton_slots()));
-    }
-    if (!second.isEmpty()) {
-        m_secondButton = DialogFrame::createButton(this, second, "Button3");
-        m_secondButton->setObjectName("secondButton");
-        connect(m_secondButton, SIGNAL(clicked()), this, SLOT(CancelButton_slots()));
-    }
+    DialogFrame::replaceButtons(this, m_firstButton, m_secondButton, first, second,
+                                SLOT(OKButton_slots()), SLOT(CancelButton_slots()));
     const int bottom = m_titleLabel ? s(24) : 0;
     DialogFrame::placeButtons(width(), height() - bottom - s(54), m_firstButton, m_secondButton);
 }

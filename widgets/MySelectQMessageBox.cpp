@@ -76,20 +76,8 @@ void MySelectQMessageBox::setItems(const QStringList &texts, const QList<QVarian
 void MySelectQMessageBox::setButtons(const QString &first, const QString &second, const QString &,
                                      const QString &, const QString &, const QString &)
 {
-    delete m_firstButton;
-    delete m_secondButton;
-    m_firstButton = nullptr;
-    m_secondButton = nullptr;
-    if (!first.isEmpty()) {
-        m_firstButton = DialogFrame::createButton(this, first, "Button1");
-        m_firstButton->setObjectName("firstButton");
-        connect(m_firstButton, SIGNAL(clicked()), this, SLOT(okButton_slots()));
-    }
-    if (!second.isEmpty()) {
-        m_secondButton = DialogFrame::createButton(this, second, "Button3");
-        m_secondButton->setObjectName("secondButton");
-        connect(m_secondButton, SIGNAL(clicked()), this, SLOT(closeButton_slots()));
-    }
+    DialogFrame::replaceButtons(this, m_firstButton, m_secondButton, first, second,
+                                SLOT(okButton_slots()), SLOT(closeButton_slots()));
     DialogFrame::placeButtons(width(), height() - s(54), m_firstButton, m_secondButton);
 }
 
