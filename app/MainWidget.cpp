@@ -1,10 +1,10 @@
 #include "app/MainWidget.h"
 
-#include "app/ShellServices.h"
 #include "app/TopWidget.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "toolkit/ToolsMainWidget.h"
 
 #include <QApplication>
@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 
+using MyQtCustom::UiScale;
+
 using MyQtCustom::QCommonUtils;
 
 MainWidget *g_MainWidget = nullptr;
@@ -34,11 +36,6 @@ namespace {
 
 const char *const kProductCode = "HC";
 const char *const kVersion = "1.0.41";
-
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
 
 QString skinValue(const QString &section, const QString &key)
 {
@@ -64,15 +61,11 @@ ToolsDrop sortToolsDrop(const QList<QUrl> &urls)
 
 MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 {
-    g_MainWidget = this;
     m_parent = parent;
-    g_DialogParent = parent ? parent : this;
-    g_AppDirPath = QCoreApplication::applicationDirPath();
-    g_ScaleDxy = QCommonUtils::GetScaleDxy(this);
+    registerMainWindow();
+    MyQtCustom::UiScale::setFactor(QCommonUtils::GetScaleDxy(this));
     m_maximized = false;
 
-    GlobalUserData::createInstace(g_DialogParent, "Velmorin", "Halcrest", kProductCode, kVersion,
-                                  false, QStringList());
     SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
 
     resetNormalGeometry();
@@ -91,16 +84,35 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 
 MainWidget::~MainWidget()
 {
-    if (g_MainWidget == this)
+    if (g_MainWidget == this) {
         g_MainWidget = nullptr;
-    if (g_DialogParent == this)
-        g_DialogParent = nullptr;
+        setInstance(nullptr, nullptr);
+    }
+}
+
+void MainWidget::registerMainWindow()
+{
+    // The window is reached three ways: this pointer, the dialog parent with the
+    // service interface, and the application-wide object. They are set here
+    // together, once, so they can never disagree.
+    g_MainWidget = this;
+    setInstance(this, topLevel());
+    GlobalUserData::createInstace(topLevel(), "Velmorin", "Halcrest", kProductCode, kVersion, false,
+                                  QStringList());
 }
 
 MainWidget *MainWidget::getInstance()
 {
     return g_MainWidget;
 }
+
+void MainWidget::pushUndoCommand(const QString &record)
+{
+    // No edit record has a command until the editor's undo commands exist.
+    qDebug() << "edit record dropped:" << record.left(80);
+}
+
+void MainWidget::refreshCurrentItem() {}
 
 QWidget *MainWidget::topLevel()
 {
@@ -120,8 +132,8 @@ void MainWidget::createWidgets()
 
 void MainWidget::resetNormalGeometry()
 {
-    const int width = S(1106);
-    const int height = S(676);
+    const int width = UiScale::scaled(1106);
+    const int height = UiScale::scaled(676);
     QWidget *window = topLevel();
     window->resize(width, height);
     m_maximized = false;
@@ -165,9 +177,9 @@ void MainWidget::resetLayout()
 {
     const int w = width();
     const int h = height();
-    const int m = S(12);
-    const int T = S(45);
-    const int L = S(260);
+    const int m = UiScale::scaled(12);
+    const int T = UiScale::scaled(45);
+    const int L = UiScale::scaled(260);
 
     m_container->setGeometry(0, 0, w, h);
     m_topWidget->setGeometry(0, 0, w, T);
@@ -181,13 +193,12 @@ void MainWidget::resetLayout()
 
 void MainWidget::loadSkin()
 {
-    m_container->setStyleSheet("QWidget{border: 1px solid " + skinValue("main", "bgbordercolor") +
-                               ";border-radius: 0px; background-color:" +
-                               skinValue("main", "topbgcolor") + ";}");
-    m_timelineArea->setStyleSheet("QWidget{border: 0px solid " +
-                                  skinValue("main", "bgbordercolor") +
-                                  ";border-radius: 8px; background-color:" +
-                                  skinValue("main", "bgcolor") + ";}");
+    m_container->setStyleSheet(
+        "QWidget{border: 1px solid " + skinValue("main", "bgbordercolor") +
+        ";border-radius: 0px; background-color:" + skinValue("main", "topbgcolor") + ";}");
+    m_timelineArea->setStyleSheet(
+        "QWidget{border: 0px solid " + skinValue("main", "bgbordercolor") +
+        ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
     m_topWidget->loadSkin();
     const QIcon icon(":/images/program.png");
     setWindowIcon(icon);
@@ -221,12 +232,16 @@ void MainWidget::cleanTempFiles()
     // builds are cleared away.
     const QString temp = QCommonUtils::GetMainTempFolder("temp");
     const QString run = QCommonUtils::GetDocumentPath("run");
-    for (const QString &path : {temp + "/edgetts.exe", temp + "/edgetts_x86.exe",
-                                run + "/edgetts.exe", run + "/edgetts_x86.exe"}) {
+    QStringList copies{run + "/edgetts.exe", run + "/edgetts_x86.exe"};
+    if (!temp.isEmpty())
+        copies << temp + "/edgetts.exe" << temp + "/edgetts_x86.exe";
+    for (const QString &path : copies) {
         if (QFileInfo::exists(path))
             QFile::remove(path);
     }
-    QCommonUtils::DeleteFFmpeg(QCommonUtils::GetMainTempFolder("ffmpeg"));
+    const QString ffmpegCopies = QCommonUtils::GetMainTempFolder("ffmpeg");
+    if (!ffmpegCopies.isEmpty())
+        QCommonUtils::DeleteFFmpeg(ffmpegCopies);
 }
 
 void MainWidget::reLoadandLayout_slots()
@@ -244,7 +259,8 @@ void MainWidget::openproject_slots(QString filename)
         m_timelineArea->hide();
         if (!m_toolsWidget)
             m_toolsWidget = new ToolsMainWidget(this);
-        m_toolsWidget->setGeometry(1, S(45), width() - 2, height() - 1 - S(45));
+        m_toolsWidget->setGeometry(1, UiScale::scaled(45), width() - 2,
+                                   height() - 1 - UiScale::scaled(45));
         m_toolsWidget->layoutWidgets();
         m_toolsWidget->updateStyleSheet();
         m_toolsWidget->retranslateUi();
@@ -315,7 +331,7 @@ void MainWidget::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
     m_dragging = false;
     const int y = qRound(event->localPos().y());
-    if (y <= S(49)) {
+    if (y <= UiScale::scaled(49)) {
         m_dragging = true;
         m_pressX = qRound(event->localPos().x());
         m_pressY = y;

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "app/services/MainWindowServices.h"
+
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
@@ -25,7 +27,7 @@ ToolsDrop sortToolsDrop(const QList<QUrl> &urls);
 // The one main window: title bar, the tools area of the tools mode and the
 // editor panels of the project mode, the undo stack, and the hub through
 // which the rest of the program reaches them.
-class MainWidget : public QWidget
+class MainWidget : public QWidget, public MainWindowServices
 {
     Q_OBJECT
 
@@ -48,12 +50,24 @@ public:
     // Shows a page of the tools area (0..3 tool pages, 9999 the toolkit page).
     void showToolsPage(int page);
 
-    bool isMaximizedWindow() const { return m_maximized; }
     TopWidget *topWidget() const { return m_topWidget; }
-    QUndoStack *undoStack() const { return m_undoStack; }
     QWidget *timelineArea() const { return m_timelineArea; }
     // The tools area; null until the tools mode is first entered.
     ToolsMainWidget *toolsWidget() const { return m_toolsWidget; }
+
+    // The services the panels reach through MainWindowServices.
+    QWidget *mainWindow() override { return this; }
+    bool isMaximizedWindow() const override { return m_maximized; }
+    QUndoStack *undoStack() override { return m_undoStack; }
+    void pushUndoCommand(const QString &record) override;
+    void refreshCurrentItem() override;
+    PlayWidget *player() override { return nullptr; }
+    TimeLineWidget *timeline() override { return nullptr; }
+    TimeLineToolsBarWidget *timelineToolBar() override { return nullptr; }
+    AttrabuteWidget *sidePanel() override { return nullptr; }
+    ProjectConfig *project() override { return nullptr; }
+    QString projectFolder() const override { return QString(); }
+    MediaOperations *mediaOperations() override { return nullptr; }
 
 public slots:
     void reLoadandLayout_slots();
@@ -70,6 +84,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void registerMainWindow();
     QWidget *topLevel();
     void setProductPageAddress();
 

@@ -1,11 +1,11 @@
 #include "app/TopWidget.h"
 
 #include "app/MainWidget.h"
-#include "app/ShellServices.h"
 #include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -20,17 +20,14 @@
 
 #include <algorithm>
 
+using MyQtCustom::UiScale;
+
 using MyQtCustom::BgIconButton;
 using MyQtCustom::BgIconTextButton;
 using MyQtCustom::IconHelper;
 using MyQtCustom::LabelButton;
 
 namespace {
-
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
 
 QString skinValue(const QString &section, const QString &key)
 {
@@ -68,7 +65,8 @@ void setGlyphPictures(BgIconTextButton *button, const QString &section, int glyp
 {
     auto picture = [&](const char *key) {
         return IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, QColor(skinValue(section, key)),
-                                     glyph, S(12), S(20), S(20), Qt::AlignCenter);
+                                     glyph, UiScale::scaled(12), UiScale::scaled(20),
+                                     UiScale::scaled(20), Qt::AlignCenter);
     };
     const QPixmap normal = picture("txtcolor_normal");
     button->setIconPixmap(normal, picture("txtcolor_light"), picture("txtcolor_disabled"), normal);
@@ -186,27 +184,34 @@ void TopWidget::resetLayout()
     const int W = width();
     const int H = height();
     m_bgWidget->setGeometry(0, 0, W, H);
-    m_logoLabel->setGeometry(S(12), (H - S(26)) / 2, S(26), S(26));
-    m_titleLabel->setGeometry(S(12) + m_logoLabel->width() + S(6), (H - S(34)) / 2, S(300),
-                              S(34));
+    m_logoLabel->setGeometry(UiScale::scaled(12), (H - UiScale::scaled(26)) / 2,
+                             UiScale::scaled(26), UiScale::scaled(26));
+    m_titleLabel->setGeometry(UiScale::scaled(12) + m_logoLabel->width() + UiScale::scaled(6),
+                              (H - UiScale::scaled(34)) / 2, UiScale::scaled(300),
+                              UiScale::scaled(34));
     m_closeButton->hide();
     m_maxButton->hide();
     m_minButton->hide();
-    m_closeButton->setGeometry(W - S(34), S(8), S(24), S(24));
-    m_maxButton->setGeometry(W - 2 * S(34), S(8), S(24), S(24));
-    m_minButton->setGeometry(W - 3 * S(34), S(8), S(24), S(24));
-    m_menuButton->setGeometry(W - 2 * S(34), S(8), S(240), S(24));
-    m_exportButton->setGeometry(W - 3 * S(34), S(8), S(240), S(24));
-    m_lineLabel->setGeometry(W - 3 * S(34), S(10), 1, S(20));
+    m_closeButton->setGeometry(W - UiScale::scaled(34), UiScale::scaled(8), UiScale::scaled(24),
+                               UiScale::scaled(24));
+    m_maxButton->setGeometry(W - 2 * UiScale::scaled(34), UiScale::scaled(8), UiScale::scaled(24),
+                             UiScale::scaled(24));
+    m_minButton->setGeometry(W - 3 * UiScale::scaled(34), UiScale::scaled(8), UiScale::scaled(24),
+                             UiScale::scaled(24));
+    m_menuButton->setGeometry(W - 2 * UiScale::scaled(34), UiScale::scaled(8), UiScale::scaled(240),
+                              UiScale::scaled(24));
+    m_exportButton->setGeometry(W - 3 * UiScale::scaled(34), UiScale::scaled(8),
+                                UiScale::scaled(240), UiScale::scaled(24));
+    m_lineLabel->setGeometry(W - 3 * UiScale::scaled(34), UiScale::scaled(10), 1,
+                             UiScale::scaled(20));
 }
 
 void TopWidget::loadSkin()
 {
     QPalette logoPalette = palette();
-    logoPalette.setBrush(QPalette::Window,
-                         QPixmap(":/images/program.png")
-                             .scaled(m_logoLabel->size(), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation));
+    logoPalette.setBrush(QPalette::Window, QPixmap(":/images/program.png")
+                                               .scaled(m_logoLabel->size(), Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation));
     m_logoLabel->setPalette(logoPalette);
     m_logoLabel->setAutoFillBackground(true);
 
@@ -229,10 +234,12 @@ void TopWidget::loadSkin()
                                QPixmap(":/images/close/" + maxSet + "2.png"));
     m_maxButton->setEnabled(m_maxButton->isButtonEnabled());
 
-    m_menuButton->setSkinConfig("Button-Menu", S(12), 0, S(6), 0, true, true, true, true);
+    m_menuButton->setSkinConfig("Button-Menu", UiScale::scaled(12), 0, UiScale::scaled(6), 0, true,
+                                true, true, true);
     setGlyphPictures(m_menuButton, "Button-Menu", 0xF107);
     m_menuButton->setEnabled(m_menuButton->isButtonEnabled());
-    m_exportButton->setSkinConfig("Button-Export", S(12), 0, S(6), 0, true, true, true, true);
+    m_exportButton->setSkinConfig("Button-Export", UiScale::scaled(12), 0, UiScale::scaled(6), 0,
+                                  true, true, true, true);
     setGlyphPictures(m_exportButton, "Button-Export", 0xF093);
     m_exportButton->setEnabled(m_exportButton->isButtonEnabled());
 }
@@ -242,53 +249,60 @@ void TopWidget::retranslateUi()
     const int W = width();
     const int H = height();
 
-    m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(S(14)) +
+    m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(14)) +
                                 "px;color:" + skinValue("main", "txtcolor") + ";}");
     m_titleLabel->setText(tr("Dorvel Caption"));
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_titleLabel->adjustSize();
-    m_titleLabel->setGeometry(m_logoLabel->x() + m_logoLabel->width() + S(12) / 2,
-                              (H - S(34)) / 2, m_titleLabel->width() + S(12), S(34));
+    m_titleLabel->setGeometry(m_logoLabel->x() + m_logoLabel->width() + UiScale::scaled(12) / 2,
+                              (H - UiScale::scaled(34)) / 2,
+                              m_titleLabel->width() + UiScale::scaled(12), UiScale::scaled(34));
 
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_statusLabel->setStyleSheet("QLabel{font-size:" + QString::number(S(11)) +
+    m_statusLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(11)) +
                                  "px;color:" + skinValue("main", "txtcolor2") + ";}");
-    m_statusLabel->setGeometry(m_titleLabel->geometry().right() + 1 + S(40) + S(12),
-                               (H - S(34)) / 2, S(300), S(34));
+    m_statusLabel->setGeometry(
+        m_titleLabel->geometry().right() + 1 + UiScale::scaled(40) + UiScale::scaled(12),
+        (H - UiScale::scaled(34)) / 2, UiScale::scaled(300), UiScale::scaled(34));
 
     m_menuButton->textLabel()->setText(tr("Menu"));
     m_menuButton->textLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const int menuText = m_menuButton->setTextadjustSize();
-    const int menuWidth = menuText + S(20);
-    const int menuHeight = S(24);
-    m_menuButton->setGeometry(W - S(34) - S(20) - menuWidth, S(8), menuWidth, menuHeight);
+    const int menuWidth = menuText + UiScale::scaled(20);
+    const int menuHeight = UiScale::scaled(24);
+    m_menuButton->setGeometry(W - UiScale::scaled(34) - UiScale::scaled(20) - menuWidth,
+                              UiScale::scaled(8), menuWidth, menuHeight);
     m_menuButton->setTextGeometry(0, 0, menuText, menuHeight);
-    m_menuButton->setIconGeometry(menuText, (menuHeight - S(20)) / 2, S(20), S(20));
+    m_menuButton->setIconGeometry(menuText, (menuHeight - UiScale::scaled(20)) / 2,
+                                  UiScale::scaled(20), UiScale::scaled(20));
     m_menuButton->setEnabled(true);
 
-    m_lineLabel->setGeometry(m_menuButton->x() - S(10) - 1, S(10), 1, S(20));
+    m_lineLabel->setGeometry(m_menuButton->x() - UiScale::scaled(10) - 1, UiScale::scaled(10), 1,
+                             UiScale::scaled(20));
 
     m_exportButton->textLabel()->setText(tr("Export"));
     m_exportButton->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int exportText = m_exportButton->setTextadjustSize();
-    const int exportWidth = S(20) + exportText + 5;
-    const int exportHeight = S(24);
-    m_exportButton->setGeometry(m_lineLabel->x() - S(10) - exportWidth, S(8), exportWidth,
-                                exportHeight);
-    m_exportButton->setIconGeometry(5, (exportHeight - S(20)) / 2, S(20), S(20));
-    m_exportButton->setTextGeometry(S(20) + 5, 0, exportText, exportHeight);
+    const int exportWidth = UiScale::scaled(20) + exportText + 5;
+    const int exportHeight = UiScale::scaled(24);
+    m_exportButton->setGeometry(m_lineLabel->x() - UiScale::scaled(10) - exportWidth,
+                                UiScale::scaled(8), exportWidth, exportHeight);
+    m_exportButton->setIconGeometry(5, (exportHeight - UiScale::scaled(20)) / 2,
+                                    UiScale::scaled(20), UiScale::scaled(20));
+    m_exportButton->setTextGeometry(UiScale::scaled(20) + 5, 0, exportText, exportHeight);
     m_exportButton->setEnabled(true);
 
-    m_versionLabel->setGeometry(W - S(34) - S(200), S(8), S(100), S(24));
+    m_versionLabel->setGeometry(W - UiScale::scaled(34) - UiScale::scaled(200), UiScale::scaled(8),
+                                UiScale::scaled(100), UiScale::scaled(24));
     m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const GlobalUserData *data = GlobalUserData::getInstance();
     m_versionLabel->setText(tr("Ver: ") + (data ? data->version() : QString()));
     m_versionLabel->setStyleSheet("QLabel { color: " + skinValue("main", "txtcolor3") +
-                                  ";font:" + QString::number(S(10)) + "px;}");
+                                  ";font:" + QString::number(UiScale::scaled(10)) + "px;}");
 
     auto tabSheet = [](const QString &colour, const QString &background) {
-        return "QLabel{font-size:" + QString::number(S(13)) + "px;border: 0px solid " +
-               skinValue("main", "linecolor") + ";color:" + colour +
+        return "QLabel{font-size:" + QString::number(UiScale::scaled(13)) +
+               "px;border: 0px solid " + skinValue("main", "linecolor") + ";color:" + colour +
                ";background-color:" + background + ";}";
     };
     const QString sheetA = tabSheet(skinValue("main", "txtcolor"), skinValue("main", "topbgcolor"));
@@ -304,7 +318,7 @@ void TopWidget::retranslateUi()
         tab->adjustSize();
         widest = std::max(widest, tab->width());
     }
-    const int tabWidth = widest + 2 * S(12);
+    const int tabWidth = widest + 2 * UiScale::scaled(12);
     const int firstX = (W - 5 * tabWidth) / 2;
     for (int i = 0; i < 5; ++i)
         m_toolTabs[i]->setGeometry(firstX + i * tabWidth, 1, tabWidth, H);
@@ -352,7 +366,7 @@ void TopWidget::retranslateUi()
 void TopWidget::setMenuControlsHidden(bool hide)
 {
     for (QWidget *widget : std::initializer_list<QWidget *>{m_menuButton, m_exportButton,
-                                                           m_lineLabel, m_minButton, m_maxButton})
+                                                            m_lineLabel, m_minButton, m_maxButton})
         widget->setVisible(!hide);
     m_minButton->hide();
     m_maxButton->hide();
@@ -426,9 +440,9 @@ void TopWidget::exportButton_slots()
     QPoint origin;
     if (window)
         origin = window->parentWidget() ? window->parentWidget()->pos() : window->pos();
-    m_exportMenu->exec(QPoint(origin.x() + x() + m_exportButton->x(),
-                              origin.y() + y() + m_exportButton->y() +
-                                  m_exportButton->height() + 6));
+    m_exportMenu->exec(
+        QPoint(origin.x() + x() + m_exportButton->x(),
+               origin.y() + y() + m_exportButton->y() + m_exportButton->height() + 6));
 }
 
 void TopWidget::versionLabel_slots() {}

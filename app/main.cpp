@@ -1,5 +1,5 @@
 #include "app/MainWidget.h"
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 

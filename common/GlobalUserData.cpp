@@ -73,3 +73,9 @@ QString GlobalUserData::languageCodeFor(const QLocale &locale)
         return "EN";
     }
 }
+
+bool IsUILanguageZH()
+{
+    const GlobalUserData *data = GlobalUserData::getInstance();
+    return data && data->language().toUpper() == "ZH";
+}

@@ -53,3 +53,6 @@ private:
     QString m_language;
     QString m_homePageUrl;
 };
+
+// True while the interface language is Chinese.
+bool IsUILanguageZH();

@@ -75,23 +75,48 @@ bool ensurePrivateFolder(const QString &path)
     return true;
 }
 
-// Used for the rest of the process when the regular work folder is refused.
+// The system's temporary folder, only when it is a real, writable folder:
+// TMPDIR may name a folder that does not exist (Qt then answers "").
+QString checkedTempBase()
+{
+    const QString candidate = QDir::tempPath();
+    const QFileInfo info(candidate);
+    if (candidate.isEmpty() || !info.isAbsolute() || !info.isDir() || !info.isWritable())
+        return QString();
+    return info.absoluteFilePath();
+}
+
+// Used for the rest of the process when the regular work folder is refused;
+// "" when no usable temporary folder exists either. Nothing is logged under
+// the lock: the log handler asks for the work folder itself.
 QString fallbackWorkFolder()
 {
     static QMutex mutex;
     static QString folder;
-    QMutexLocker locker(&mutex);
-    if (folder.isEmpty()) {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/" + organizationName + "-" +
-                                               applicationName + "-XXXXXX");
-        if (::mkdtemp(pattern.data()))
-            folder = QFile::decodeName(pattern);
+    QString base;
+    {
+        QMutexLocker locker(&mutex);
+        if (!folder.isEmpty())
+            return folder;
+        base = checkedTempBase();
+        if (!base.isEmpty()) {
+            QByteArray pattern = QFile::encodeName(base + "/" + organizationName + "-" +
+                                                   applicationName + "-XXXXXX");
+            if (::mkdtemp(pattern.data())) {
+                folder = QFile::decodeName(pattern);
+                return folder;
+            }
+        }
     }
-    return folder;
+    reportRefusedFolder(QStringLiteral("fallback"),
+                        base.isEmpty() ? QStringLiteral("no writable temporary folder")
+                                       : "no private folder could be made in " + base);
+    return QString();
 }
 
 // The work folder's root: the user's cache folder, the organisation and the
-// application, each level private to the user.
+// application, each level private to the user. A refused level switches to a
+// private fallback folder; "" when that cannot be made either.
 QString workFolderRoot()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -106,10 +131,8 @@ QString workFolderRoot()
         if (level.isEmpty())
             continue;
         path += "/" + level;
-        if (!ensurePrivateFolder(path)) {
-            const QString fallback = fallbackWorkFolder();
-            return fallback.isEmpty() ? path : fallback;
-        }
+        if (!ensurePrivateFolder(path))
+            return fallbackWorkFolder();
     }
     return path;
 }
@@ -201,7 +224,7 @@ QString QCommonUtils::ApplicationName()
 QString QCommonUtils::GetMainTempFolder(const QString &sub)
 {
     const QString root = workFolderRoot();
-    if (sub.isEmpty())
+    if (sub.isEmpty() || root.isEmpty())
         return root;
     const QString path = root + "/" + sub;
     if (!QFileInfo(path).isDir())

@@ -27,7 +27,8 @@ public:
     static void InitName(const QString &organization, const QString &application);
     static QString OrganizationName();
     static QString ApplicationName();
-    // The private work folder (0700, under the user's cache folder) plus `sub`.
+    // The private work folder (0700, under the user's cache folder) plus `sub`;
+    // "" when neither it nor a private fallback folder can be made (logged).
     static QString GetMainTempFolder(const QString &sub);
     static QString GetDocumentPath(const QString &sub);
     static QString GetDefaultPath(const QString &key);

@@ -55,7 +55,8 @@ void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
 
 QString QCommonUtils::LogFilePath()
 {
-    return GetMainTempFolder(QString()) + "/logs.log";
+    const QString folder = GetMainTempFolder(QString());
+    return folder.isEmpty() ? QString() : folder + "/logs.log";
 }
 
 void QCommonUtils::MyInstallMessageHandler()

@@ -4,8 +4,6 @@
 #include <QTextCodec>
 #include <QVariant>
 
-float g_ScaleDxy = 1.0f;
-
 SkinHelper_QSetting *SkinHelper_QSetting::g_SkinHelper_QSettingManager_Instance = nullptr;
 
 SkinHelper_QSetting *SkinHelper_QSetting::GetInstance()
@@ -48,11 +46,6 @@ QString SkinHelper_QSetting::GetValue(const QString &path)
 QString SkinHelper_QSetting::GetSkinValue(const QString &section, const QString &key)
 {
     return GetValue(section, key);
-}
-
-int SkinHelper_QSetting::scaled(int pixels)
-{
-    return static_cast<int>(static_cast<float>(pixels) * g_ScaleDxy);
 }
 
 int SkinHelper_QSetting::skinNumber(const QString &section, const QString &key)

@@ -5,11 +5,6 @@
 
 class QSettings;
 
-// The UI scale factor by which every pixel size of the interface is
-// multiplied (1.0 on this platform). The main window sets it once at start,
-// before any style sheet is built.
-extern float g_ScaleDxy;
-
 // The process-wide skin: named colours, image paths and small pixel sizes read
 // from one INI file (":/skin/default.ini"), and the builders that turn them
 // into a Qt style sheet for each widget kind. A key missing from a section is
@@ -85,10 +80,6 @@ public:
     static SkinHelper_QSetting *g_SkinHelper_QSettingManager_Instance;
 
 private:
-    // A pixel size times the UI scale factor, in single precision, truncated
-    // toward zero (13 at 1.5 gives 19).
-    static int scaled(int pixels);
-
     // The spin box family differs only in the class name and whether the
     // disabled rule is written.
     QString spinBoxSheet(const QString &className, int fontSize, int borderWidth, int radius,

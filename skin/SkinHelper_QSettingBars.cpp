@@ -1,5 +1,8 @@
 // Style sheets of spin boxes, bars, splitters, tooltips, trees, group boxes and tabs.
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
+
+using MyQtCustom::UiScale;
 
 namespace {
 
@@ -16,28 +19,30 @@ QString SkinHelper_QSetting::spinBoxSheet(const QString &className, int fontSize
     const QString &c = className;
     const QString &s = section;
     auto arrowTail = [&]() {
-        return ");width: " + num(scaled(skinNumber(s, "arrow_width"))) +
-               "px;height: " + num(scaled(skinNumber(s, "arrow_height"))) + "px;}";
+        return ");width: " + num(UiScale::scaled(skinNumber(s, "arrow_width"))) +
+               "px;height: " + num(UiScale::scaled(skinNumber(s, "arrow_height"))) + "px;}";
     };
 
     QString sheet;
-    sheet += c + "{font-size:" + num(scaled(fontSize)) + "px;color:" + GetValue(s, "txtcolor") +
-             ";border: " + num(borderWidth) + "px solid " + GetValue(s, "bordercolor") +
-             ";border-radius: " + num(radius) + "px;background-color:" + GetValue(s, "bgcolor") +
-             ";}";
+    sheet += c + "{font-size:" + num(UiScale::scaled(fontSize)) +
+             "px;color:" + GetValue(s, "txtcolor") + ";border: " + num(borderWidth) + "px solid " +
+             GetValue(s, "bordercolor") + ";border-radius: " + num(radius) +
+             "px;background-color:" + GetValue(s, "bgcolor") + ";}";
     if (withDisabledRule)
         sheet += c + ":!enabled{border: 1px solid " + GetValue(s, "disabledbordercolor") +
                  ";color:" + GetValue(s, "disabledtxtcolor") +
                  ";background-color: " + GetValue(s, "disabledbgcolor") + ";}";
     sheet += c + "::up-button{subcontrol-origin: border;subcontrol-position: top right;width: " +
-             num(scaled(skinNumber(s, "arrowbuttonwidth"))) + "px;background-color: transparent;}";
+             num(UiScale::scaled(skinNumber(s, "arrowbuttonwidth"))) +
+             "px;background-color: transparent;}";
     sheet += c + "::up-arrow{image: url(" + GetValue(s, "up_arrow") + arrowTail();
     sheet += c + "::up-arrow:hover{image: url(" + GetValue(s, "up_arrow_hover") + arrowTail();
     sheet += c + "::up-arrow:disabled, " + c + "::up-arrow:off {image: url(" +
              GetValue(s, "up_arrow_disabled") + arrowTail();
     sheet += c +
              "::down-button{subcontrol-origin: border;subcontrol-position: bottom right;width: " +
-             num(scaled(skinNumber(s, "arrowbuttonwidth"))) + "px;background-color:transparent;}";
+             num(UiScale::scaled(skinNumber(s, "arrowbuttonwidth"))) +
+             "px;background-color:transparent;}";
     sheet += c + "::down-arrow{image: url(" + GetValue(s, "down_arrow") + arrowTail();
     sheet += c + "::down-arrow:hover{image: url(" + GetValue(s, "down_arrow_hover") + arrowTail();
     sheet += c + "::down-arrow:disabled, " + c + "::down-arrow:off {image: url(" +
@@ -109,8 +114,8 @@ QString SkinHelper_QSetting::GetQSliderQSS(QString orientation, int grooveThickn
     const QString &o = orientation;
     const QString &s = section;
     const QString sizeWord = o == "vertical" ? "width" : "height";
-    const QString handle = num(scaled(handleSize));
-    const QString halfHandle = num(scaled(handleSize / 2));
+    const QString handle = num(UiScale::scaled(handleSize));
+    const QString halfHandle = num(UiScale::scaled(handleSize / 2));
     const QString handleTail = ";width: " + handle + "px;height: " + handle + "px;background:";
     const QString handleEnd = ";border-radius: " + halfHandle + "px;margin-top:-" + halfHandle +
                               "px;margin-bottom:-" + halfHandle + "px;}";
@@ -118,8 +123,8 @@ QString SkinHelper_QSetting::GetQSliderQSS(QString orientation, int grooveThickn
 
     QString sheet;
     sheet += "QSlider::groove:" + o + " {border: 0px;" + sizeWord + ": " +
-             num(scaled(grooveThickness)) + "px;background:" + GetValue(s, "bglinecolor") +
-             ";border-radius:" + num(scaled(grooveThickness / 2)) + "px;}";
+             num(UiScale::scaled(grooveThickness)) + "px;background:" + GetValue(s, "bglinecolor") +
+             ";border-radius:" + num(UiScale::scaled(grooveThickness / 2)) + "px;}";
     sheet += "QSlider::handle:" + o + "{border: 1px solid " + GetValue(s, "handlecolor") +
              handleTail + GetValue(s, "handlecolor") + handleEnd;
     sheet += "QSlider::handle:" + o + ":!enabled{border: 1px solid " +
@@ -149,10 +154,12 @@ QString SkinHelper_QSetting::GetQSplitterQSS(QString section)
 QString SkinHelper_QSetting::GetQToolTipQSS(int fontSize, int borderWidth, int radius, int minWidth,
                                             int height, QString section)
 {
-    return "QToolTip{min-width: " + num(scaled(minWidth)) + "px;height:" + num(scaled(height)) +
-           "px;border: " + num(borderWidth) + "px solid " + GetValue(section, "bordercolor") +
+    return "QToolTip{min-width: " + num(UiScale::scaled(minWidth)) +
+           "px;height:" + num(UiScale::scaled(height)) + "px;border: " + num(borderWidth) +
+           "px solid " + GetValue(section, "bordercolor") +
            "; padding:4px; border-radius: " + num(radius) +
-           "px;color:" + GetValue(section, "txtcolor") + ";font-size:" + num(scaled(fontSize)) +
+           "px;color:" + GetValue(section, "txtcolor") +
+           ";font-size:" + num(UiScale::scaled(fontSize)) +
            "px;background-color: " + GetValue(section, "bgcolor") + ";}";
 }
 
@@ -177,9 +184,10 @@ QString SkinHelper_QSetting::GetQTreeWidgetQSS(int itemHeight, int fontSize, int
 
     QString sheet;
     sheet += "QTreeWidget{background:" + GetValue(s, "bgcolor") +
-             ";color: " + GetValue(s, "textcolor") + ";font-size:" + num(scaled(fontSize)) +
-             "px ;border-radius: " + num(radius) + "px;" + sides + "} ";
-    sheet += "QTreeWidget::item{height:" + num(scaled(itemHeight)) + "px;}";
+             ";color: " + GetValue(s, "textcolor") +
+             ";font-size:" + num(UiScale::scaled(fontSize)) + "px ;border-radius: " + num(radius) +
+             "px;" + sides + "} ";
+    sheet += "QTreeWidget::item{height:" + num(UiScale::scaled(itemHeight)) + "px;}";
     sheet += "QTreeView::item:selected{background:" + GetValue(s, "selectbgcolor") +
              ";color: " + GetValue(s, "selecttxtcolor") + ";}";
     sheet += "QTreeView::branch{background:" + GetValue(s, "bgcolor") +
@@ -193,7 +201,7 @@ QString SkinHelper_QSetting::GetQGroupBoxQSS(int titleFontSize, int borderWidth,
     return "QGroupBox{background-color:transparent; border:" + num(borderWidth) + "px solid " +
            GetValue(section, "bordercolor") + ";border-radius: " + num(radius) + "px;}" +
            "QGroupBox::title{color:" + GetValue(section, "txtcolor") +
-           ";font-size:" + num(scaled(titleFontSize)) + "px;}";
+           ";font-size:" + num(UiScale::scaled(titleFontSize)) + "px;}";
 }
 
 QString SkinHelper_QSetting::GetQTabWidgetQSS(int tabFontSize, int tabBorderWidth,
@@ -206,9 +214,10 @@ QString SkinHelper_QSetting::GetQTabWidgetQSS(int tabFontSize, int tabBorderWidt
              ";border: " + num(paneBorderWidth) + "px solid " + GetValue(s, "bordercolor") +
              ";background-color:" + GetValue(s, "bgcolor") + ";}";
     sheet += "QTabBar::tab{color:" + GetValue(s, "tab_txtcolor") +
-             ";font-size:" + num(scaled(tabFontSize)) + "px;min-width:" + num(scaled(tabMinWidth)) +
-             "px; height:" + num(scaled(tabHeight)) + "px; border: " + num(tabBorderWidth) +
-             "px solid " + GetValue(s, "tab_bordercolor") +
+             ";font-size:" + num(UiScale::scaled(tabFontSize)) +
+             "px;min-width:" + num(UiScale::scaled(tabMinWidth)) +
+             "px; height:" + num(UiScale::scaled(tabHeight)) +
+             "px; border: " + num(tabBorderWidth) + "px solid " + GetValue(s, "tab_bordercolor") +
              ";border-top-left-radius: " + num(tabRadius) +
              "px; border-top-right-radius: " + num(tabRadius) +
              "px; background-color:" + GetValue(s, "tab_bgcolor") +

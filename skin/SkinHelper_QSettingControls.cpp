@@ -1,5 +1,6 @@
 // Style sheets of menus, check boxes, radio buttons, combo boxes and text fields.
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
@@ -7,6 +8,8 @@
 #include <QColor>
 #include <QFile>
 #include <QPixmap>
+
+using MyQtCustom::UiScale;
 
 namespace {
 
@@ -24,10 +27,11 @@ QString SkinHelper_QSetting::GetQMenuQSS(int itemMinWidth, int itemHeight, int f
     sheet += "QMenu{border:1px solid " + GetValue(section, "bordercolor") +
              ";background-color:" + GetValue(section, "bgcolor") +
              ";padding-top: 6px;padding-bottom: 6px;}";
-    sheet += "QMenu::item{min-width:" + num(scaled(itemMinWidth)) +
-             "px;height:" + num(scaled(itemHeight)) +
+    sheet += "QMenu::item{min-width:" + num(UiScale::scaled(itemMinWidth)) +
+             "px;height:" + num(UiScale::scaled(itemHeight)) +
              "px;background-color:" + GetValue(section, "bgcolor") +
-             " ;color:" + GetValue(section, "txtcolor") + ";font: " + num(scaled(fontSize)) +
+             " ;color:" + GetValue(section, "txtcolor") +
+             ";font: " + num(UiScale::scaled(fontSize)) +
              "px; padding-left: 6px;padding-right: 6px;}";
     sheet += "QMenu::item:selected{border-color:" + GetValue(section, "bordercolor") +
              ";color:" + GetValue(section, "selecttxtcolor") +
@@ -51,6 +55,8 @@ void SkinHelper_QSetting::applyIconFontImages(const QString &section, int fontSi
         code = 0;
 
     const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(section);
+    if (folder.isEmpty())
+        return; // no private folder to keep the pictures in: Qt's own indicator stays
     const char *states[] = {"normal", "hover", "press"};
     for (int index = 0; index < 3; ++index) {
         const QString state = states[index];
@@ -59,8 +65,8 @@ void SkinHelper_QSetting::applyIconFontImages(const QString &section, int fontSi
         if (!QFile::exists(path)) {
             QColor color;
             color.setNamedColor(GetValue(section, "icon_" + group + "_FontAwesone_color_" + state));
-            const int side = scaled(indicatorSize);
-            const int pixelSize = scaled(fontSize) + side / 4;
+            const int side = UiScale::scaled(indicatorSize);
+            const int pixelSize = UiScale::scaled(fontSize) + side / 4;
             MyQtCustom::IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, color, code,
                                               static_cast<unsigned int>(qMax(pixelSize, 0)),
                                               static_cast<unsigned int>(qMax(side, 0)),
@@ -80,13 +86,13 @@ QString SkinHelper_QSetting::indicatorSheet(const QString &className, int fontSi
     const QString &c = className;
     QString sheet;
     sheet += c + " {border:none;color: " + GetValue(section, "txtcolor") +
-             ";font: " + num(scaled(fontSize)) + "px;}";
+             ";font: " + num(UiScale::scaled(fontSize)) + "px;}";
     sheet += c + "::enabled:checked {color: " + GetValue(section, "checked_txtcolor") + ";}";
     sheet += c + "::enabled:!checked {color: " + GetValue(section, "uncheck_txtcolor") + ";}";
     sheet += c + "::enabled:hover {color: " + GetValue(section, "hover_txtcolor") + ";}";
     sheet += c + "::!enabled {color: " + GetValue(section, "disabled_txtcolor") + ";}";
-    sheet += c + "::indicator {width: " + num(scaled(indicatorSize)) +
-             "px;height: " + num(scaled(indicatorSize)) + "px;}";
+    sheet += c + "::indicator {width: " + num(UiScale::scaled(indicatorSize)) +
+             "px;height: " + num(UiScale::scaled(indicatorSize)) + "px;}";
     sheet += c + "::indicator:unchecked {image: url(" + images[0] + ");}";
     sheet += c + "::indicator:unchecked:hover {image: url(" + images[1] + ");}";
     sheet += c + "::indicator:unchecked:pressed {image: url(" + images[2] + ");} ";
@@ -130,7 +136,7 @@ QString SkinHelper_QSetting::GetQComboBoxQSS(int fontSize, int itemHeight, int r
              ";border-radius: " + num(radius) + "px;padding-left: " + num(paddingLeft) +
              "px;padding-right: " + num(paddingRight) + "px;padding-top: " + num(paddingTop) +
              "px;padding-bottom: " + num(paddingBottom) + "px;color:" + GetValue(s, "txtcolor") +
-             ";font-size:" + num(scaled(fontSize)) +
+             ";font-size:" + num(UiScale::scaled(fontSize)) +
              "px;background-color: " + GetValue(s, "bgcolor") + ";}";
     sheet += "QComboBox:hover{border:1px solid " + GetValue(s, "selectbordercolor") + ";}";
     sheet += "QComboBox:!enabled{border: 1px solid " + GetValue(s, "disabledbordercolor") +
@@ -138,18 +144,20 @@ QString SkinHelper_QSetting::GetQComboBoxQSS(int fontSize, int itemHeight, int r
              ";background-color: " + GetValue(s, "disabledbgcolor") + ";}";
     sheet += "QComboBox::drop-down{subcontrol-origin: padding; subcontrol-position: top "
              "right;width: " +
-             num(scaled(skinNumber(s, "downarrow_width"))) +
+             num(UiScale::scaled(skinNumber(s, "downarrow_width"))) +
              "px;border-left-width: 0px;border-left-color: " + GetValue(s, "bordercolor") +
              ";border-left-style:solid;border-top-right-radius: " + num(radius) +
              "px;border-bottom-right-radius: " + num(radius) + "px;}";
-    sheet += "QComboBox::down-arrow {width:" + num(scaled(skinNumber(s, "downarrow_width"))) +
-             "px;height:" + num(scaled(skinNumber(s, "downarrow_height"))) + "px;image: url(" +
-             GetValue(s, "downarrow_image") + ");padding-right:6px;}";
+    sheet +=
+        "QComboBox::down-arrow {width:" + num(UiScale::scaled(skinNumber(s, "downarrow_width"))) +
+        "px;height:" + num(UiScale::scaled(skinNumber(s, "downarrow_height"))) + "px;image: url(" +
+        GetValue(s, "downarrow_image") + ");padding-right:6px;}";
     sheet += "QComboBox QAbstractItemView{border: 1px solid " + GetValue(s, "bordercolor") +
              "; color:" + GetValue(s, "txtcolor") +
              ";selection-background-color:" + GetValue(s, "selectbgcolor") +
              ";background-color: " + GetValue(s, "bgcolor") + ";}";
-    sheet += "QComboBox QAbstractItemView::item{height:" + num(scaled(itemHeight)) + "px;}";
+    sheet +=
+        "QComboBox QAbstractItemView::item{height:" + num(UiScale::scaled(itemHeight)) + "px;}";
     sheet += "QComboBox QAbstractItemView::item:hover{color:" + GetValue(s, "selecttxtcolor") +
              ";background-color:" + GetValue(s, "selectbgcolor") + ";}";
     sheet += "QComboBox QAbstractItemView::item:selected{color:" + GetValue(s, "selecttxtcolor") +
@@ -189,7 +197,7 @@ QString SkinHelper_QSetting::textFieldSheet(const QString &className, int fontSi
     QString sheet;
     sheet += c + "{color:" + GetValue(section, "txtcolor") + ";border:" + num(borderWidth) +
              "px solid " + GetValue(section, "bordercolor") + ";border-radius: " + num(radius) +
-             "px;" + "font-size:" + num(scaled(fontSize)) +
+             "px;" + "font-size:" + num(UiScale::scaled(fontSize)) +
              "px;background-color: " + GetValue(section, "bgcolor") + ";}";
     sheet += c + ":enabled{color:" + GetValue(section, "txtcolor") + ";}";
     sheet += c + ":enabled:hover," + c +

@@ -1,8 +1,10 @@
 #include "toolkit/ToolKitItemWidget.h"
 
-#include "app/ShellServices.h"
+#include "common/GlobalUserData.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "toolkit/ToolKitArchive.h"
 #include "toolkit/ToolKitListWidget.h"
 #include "widgets/MyTempButton2.h"
@@ -31,16 +33,13 @@
 
 #include <cstdio>
 
+using MyQtCustom::UiScale;
+
 namespace {
 
 const int kProgressMaximum = 10000;
 // How long one archiver run (listing or unpacking) may take.
 const int kArchiverTimeoutMs = 30000;
-
-int px(int pixels)
-{
-    return static_cast<int>(static_cast<float>(pixels) * g_ScaleDxy);
-}
 
 QString skin(const QString &section, const QString &key)
 {
@@ -56,7 +55,8 @@ bool isWebUrl(const QUrl &url)
 QString buttonSheet(const QString &border, const QString &text, const QString &background)
 {
     return "QLabel{border: 1px solid " + skin("Button2", border) +
-           "; font-size:" + QString::number(px(13)) + "px;color:" + skin("Button2", text) +
+           "; font-size:" + QString::number(UiScale::scaled(13)) +
+           "px;color:" + skin("Button2", text) +
            "; background-color:" + skin("Button2", background) + ";border-radius: 5px;}";
 }
 
@@ -229,11 +229,11 @@ void ToolKitItemWidget::updateContent()
         "; border-radius: 5px;background-color:" + skin("others", "ToolkitIconbgcolor") + ";}");
     setWindowBrush(m_separator, QColor(line));
 
-    m_title->setStyleSheet("QLabel { color:" + skin("main", "txtcolor") +
-                           ";font-size:" + QString::number(px(14)) + "px;font-weight:bold;}");
+    m_title->setStyleSheet("QLabel { color:" + skin("main", "txtcolor") + ";font-size:" +
+                           QString::number(UiScale::scaled(14)) + "px;font-weight:bold;}");
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_description->setStyleSheet("QLabel { color:" + skin("main", "txtcolor2") +
-                                 ";font-size: " + QString::number(px(12)) + "px;}");
+                                 ";font-size: " + QString::number(UiScale::scaled(12)) + "px;}");
     m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_description->setWordWrap(true);
 
@@ -248,7 +248,7 @@ void ToolKitItemWidget::updateContent()
         if (m_record->UIBtnTXTcolor.isEmpty())
             m_record->UIBtnTXTcolor = "#ffffff";
         const QString own = "QLabel{border: 0px solid " + skin("Button2", "bordercolor_normal") +
-                            "; font-size:" + QString::number(px(13)) +
+                            "; font-size:" + QString::number(UiScale::scaled(13)) +
                             "px;color:%1; background-color:%2;border-radius: 5px;}";
         m_button->normalStyleSheet = own.arg(m_record->UIBtnTXTcolor, m_record->UIBtncolor);
         m_button->lightStyleSheet = own.arg(m_record->UIBtnTXTcolor, m_record->UIBtnlightcolor);
@@ -280,11 +280,11 @@ void ToolKitItemWidget::updateContent()
         text = m_record->UIBtnTXT_ZH;
     m_button->setText(text);
 
-    m_button->setMaximumHeight(px(24));
+    m_button->setMaximumHeight(UiScale::scaled(24));
     m_button->adjustSize();
     const int textWidth = m_button->width();
-    m_button->setGeometry(width() - textWidth - px(32), height() - px(35), textWidth + px(16),
-                          px(24));
+    m_button->setGeometry(width() - textWidth - UiScale::scaled(32), height() - UiScale::scaled(35),
+                          textWidth + UiScale::scaled(16), UiScale::scaled(24));
 
     m_badge->hide();
     if (!m_record)
@@ -309,16 +309,24 @@ void ToolKitItemWidget::layoutWidgets()
     const int w = width();
     const int h = height();
     m_background->setGeometry(0, 0, w, h);
-    m_iconFrame->setGeometry(px(16), px(16), px(48), px(48));
+    m_iconFrame->setGeometry(UiScale::scaled(16), UiScale::scaled(16), UiScale::scaled(48),
+                             UiScale::scaled(48));
     const QRect frame = m_iconFrame->geometry();
-    m_icon->setGeometry(frame.x() + px(8), frame.y() + px(8), px(32), px(32));
-    const int titleX = frame.x() + frame.width() + px(14);
-    m_title->setGeometry(titleX, frame.y() + (frame.height() - px(30)) / 2, w - titleX, px(30));
-    m_description->setGeometry(px(16), frame.y() + frame.height() + px(6), w - px(32), px(40));
-    m_separator->setGeometry(px(16), m_description->geometry().bottom() + 1, w - px(32), 1);
-    m_badge->setGeometry(w - px(41), px(1), px(40), px(40));
-    m_button->setGeometry(w - px(116), h - px(35), px(100), px(24));
-    m_progress->setGeometry(px(16), h - px(35), w - px(32), 10);
+    m_icon->setGeometry(frame.x() + UiScale::scaled(8), frame.y() + UiScale::scaled(8),
+                        UiScale::scaled(32), UiScale::scaled(32));
+    const int titleX = frame.x() + frame.width() + UiScale::scaled(14);
+    m_title->setGeometry(titleX, frame.y() + (frame.height() - UiScale::scaled(30)) / 2, w - titleX,
+                         UiScale::scaled(30));
+    m_description->setGeometry(UiScale::scaled(16), frame.y() + frame.height() + UiScale::scaled(6),
+                               w - UiScale::scaled(32), UiScale::scaled(40));
+    m_separator->setGeometry(UiScale::scaled(16), m_description->geometry().bottom() + 1,
+                             w - UiScale::scaled(32), 1);
+    m_badge->setGeometry(w - UiScale::scaled(41), UiScale::scaled(1), UiScale::scaled(40),
+                         UiScale::scaled(40));
+    m_button->setGeometry(w - UiScale::scaled(116), h - UiScale::scaled(35), UiScale::scaled(100),
+                          UiScale::scaled(24));
+    m_progress->setGeometry(UiScale::scaled(16), h - UiScale::scaled(35), w - UiScale::scaled(32),
+                            10);
 
     // The icon is cached as "<title without blanks>.png" so that a record
     // without icon data still shows the icon of an earlier run.

@@ -1,8 +1,9 @@
 #include "toolkit/ToolKitListWidget.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "toolkit/ToolKitItemWidget.h"
 #include "toolkit/ToolKitManagerWidget.h"
 
@@ -18,17 +19,14 @@
 #include <QTimer>
 #include <QUrl>
 
+using MyQtCustom::UiScale;
+
 namespace {
 
 const int kCardWidth = 310;
 const int kCardHeight = 165;
 const int kRowStep = 185;
 const int kColumns = 3;
-
-int px(int pixels)
-{
-    return static_cast<int>(static_cast<float>(pixels) * g_ScaleDxy);
-}
 
 QString skin(const QString &section, const QString &key)
 {
@@ -94,7 +92,8 @@ void ToolKitListWidget::layoutWidgets()
     m_background->setGeometry(0, 0, width(), height());
     m_scrollArea->setGeometry(0, 1, width(), height() - 2);
     m_content->setGeometry(0, 0, m_scrollArea->width(), m_scrollArea->height());
-    m_hint->setGeometry(px(10), height() / 2 - px(40), width() - px(20), px(40));
+    m_hint->setGeometry(UiScale::scaled(10), height() / 2 - UiScale::scaled(40),
+                        width() - UiScale::scaled(20), UiScale::scaled(40));
     layoutCards();
     for (ToolKitItemWidget *card : qAsConst(m_cards))
         card->layoutWidgets();
@@ -102,21 +101,22 @@ void ToolKitListWidget::layoutWidgets()
 
 void ToolKitListWidget::layoutCards()
 {
-    const int cardWidth = px(kCardWidth);
-    const int margin = px(30);
+    const int cardWidth = UiScale::scaled(kCardWidth);
+    const int margin = UiScale::scaled(30);
     const int columnStep = (width() - 2 * margin - kColumns * cardWidth) / 2 + cardWidth;
     for (int i = 0; i < m_cards.size(); ++i) {
         ToolKitItemWidget *card = m_cards.at(i);
         const int column = i % kColumns;
         const int row = i / kColumns;
-        card->setGeometry(margin + column * columnStep, px(10) + row * px(kRowStep), cardWidth,
-                          px(kCardHeight));
+        card->setGeometry(margin + column * columnStep,
+                          UiScale::scaled(10) + row * UiScale::scaled(kRowStep), cardWidth,
+                          UiScale::scaled(kCardHeight));
         card->layoutWidgets();
         card->updateContent();
     }
 
     const int rows = (m_cards.size() + kColumns - 1) / kColumns;
-    const int contentHeight = px(kRowStep) * rows;
+    const int contentHeight = UiScale::scaled(kRowStep) * rows;
     QScrollBar *vertical = m_scrollArea->verticalScrollBar();
     vertical->hide();
     if (contentHeight >= m_scrollArea->height())
@@ -144,7 +144,8 @@ void ToolKitListWidget::retranslateUi()
 {
     for (ToolKitItemWidget *card : qAsConst(m_cards))
         card->updateContent();
-    const QString style = "font-size:" + QString::number(px(14)) + "px;font-style:normal;";
+    const QString style =
+        "font-size:" + QString::number(UiScale::scaled(14)) + "px;font-style:normal;";
     m_hint->setText("<i style=\"color:" + skin("main", "txtcolor") + ";" + style + "\">" +
                     tr("No items are displayed, please right-click or ") + "<a style=\"color:" +
                     skin("linkButton", "txtcolor") + ";" + style + "\" href=\"reflush\"> " +
@@ -303,7 +304,7 @@ ToolKitItemWidget *ToolKitListWidget::addCard(const QSharedPointer<ToolKitRecord
             return card;
     }
     auto *card = new ToolKitItemWidget(m_content);
-    card->setGeometry(0, 0, px(kCardWidth), px(kCardHeight));
+    card->setGeometry(0, 0, UiScale::scaled(kCardWidth), UiScale::scaled(kCardHeight));
     card->setRecord(record);
     m_cards.append(card);
     return card;

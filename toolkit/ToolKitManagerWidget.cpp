@@ -2,6 +2,7 @@
 
 #include "common/GlobalUserData.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "toolkit/ToolKitListWidget.h"
 
 #include <QAction>
@@ -10,12 +11,9 @@
 #include <QFile>
 #include <QMenu>
 
-namespace {
+using MyQtCustom::UiScale;
 
-int px(int pixels)
-{
-    return static_cast<int>(static_cast<float>(pixels) * g_ScaleDxy);
-}
+namespace {
 
 QString interfaceLanguage()
 {
@@ -38,8 +36,9 @@ ToolKitManagerWidget::ToolKitManagerWidget(QWidget *parent) : QWidget(parent)
 
 void ToolKitManagerWidget::layoutWidgets()
 {
-    m_line->setGeometry(0, px(18), width(), 1);
-    m_list->setGeometry(0, m_line->y() + px(10), width(), height() - px(58));
+    m_line->setGeometry(0, UiScale::scaled(18), width(), 1);
+    m_list->setGeometry(0, m_line->y() + UiScale::scaled(10), width(),
+                        height() - UiScale::scaled(58));
     m_list->layoutWidgets();
 }
 

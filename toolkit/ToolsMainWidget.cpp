@@ -1,7 +1,7 @@
 #include "toolkit/ToolsMainWidget.h"
 
-#include "app/ShellServices.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "toolkit/ToolKitManagerWidget.h"
 #include "tools/ConvertSubtitle2TXTWidget.h"
 #include "tools/GenVideoSubtitlesWidget.h"
@@ -9,14 +9,7 @@
 #include "tools/ToolsBaseWidget.h"
 #include "tools/TranstalteSubtitlesWidget.h"
 
-namespace {
-
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
-
-} // namespace
+using MyQtCustom::UiScale;
 
 ToolsMainWidget::ToolsMainWidget(QWidget *parent) : QWidget(parent)
 {
@@ -46,7 +39,8 @@ ToolsBaseWidget *ToolsMainWidget::toolPage(int page) const
 
 QRect ToolsMainWidget::pageRect() const
 {
-    return QRect(S(12), 0, width() - S(24), height() - S(1));
+    return QRect(UiScale::scaled(12), 0, width() - UiScale::scaled(24),
+                 height() - UiScale::scaled(1));
 }
 
 void ToolsMainWidget::layoutWidgets()
@@ -67,10 +61,9 @@ void ToolsMainWidget::layoutWidgets()
 void ToolsMainWidget::updateStyleSheet()
 {
     SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
-    m_background->setStyleSheet("QWidget{border: 0px solid " +
-                                skin->GetSkinValue("main", "bgbordercolor") +
-                                ";border-radius: 8px; background-color:" +
-                                skin->GetSkinValue("main", "bgcolor") + ";}");
+    m_background->setStyleSheet(
+        "QWidget{border: 0px solid " + skin->GetSkinValue("main", "bgbordercolor") +
+        ";border-radius: 8px; background-color:" + skin->GetSkinValue("main", "bgcolor") + ";}");
     for (ToolsBaseWidget *page : m_toolPages)
         if (page)
             page->updateStyleSheet();

@@ -2,14 +2,13 @@
 
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/LabelButton.h"
 #include "widgets/MyTableListWidget.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -19,12 +18,9 @@
 
 #include <algorithm>
 
-namespace {
+using MyQtCustom::UiScale;
 
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
+namespace {
 
 // Which half of UTF-16 code units holds the zero bytes of mostly-Latin text:
 // 0 for none, 1 for little-endian, 2 for big-endian.
@@ -74,11 +70,12 @@ void ConvertSubtitle2TXTWidget::retranslateUi()
     ToolsBaseWidget::retranslateUi();
     addfileButton->setText(tr("Add SRT"));
     addfileButton->adjustSize();
-    addfileButton->resize(addfileButton->width() + S(40), S(30));
+    addfileButton->resize(addfileButton->width() + UiScale::scaled(40), UiScale::scaled(30));
     convertButton->setText(tr("Copy"));
 
     SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
-    removelineCheckBox->setGeometry(outputLabel->x(), outputLabel->y(), S(200), S(30));
+    removelineCheckBox->setGeometry(outputLabel->x(), outputLabel->y(), UiScale::scaled(200),
+                                    UiScale::scaled(30));
     removelineCheckBox->setStyleSheet(
         skin->GetQCheckBoxQSS(12, 15, QStringLiteral("QCheckBox"), false));
     removelineCheckBox->setText(tr("Remove line breaks"));
@@ -183,17 +180,9 @@ QString ConvertSubtitle2TXTWidget::srtToText(const QString &path)
 
 void ConvertSubtitle2TXTWidget::addfileButton_slots()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Add Files"),
-        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("addVideoPath")),
-        QStringLiteral("Subtitle (*.srt)"));
-    if (files.isEmpty())
-        return;
-    const QString first = files.first();
-    MyQtCustom::QCommonUtils::SetUserUsedPath(
-        QStringLiteral("addVideoPath"),
-        first.left(first.length() - QFileInfo(first).fileName().length()));
-    addItemsFromPaths(files);
+    const QStringList files = askForFiles(QStringLiteral("Subtitle (*.srt)"));
+    if (!files.isEmpty())
+        addItemsFromPaths(files);
 }
 
 void ConvertSubtitle2TXTWidget::textEdit_changetexted_slots()

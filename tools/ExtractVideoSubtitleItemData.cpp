@@ -1,6 +1,6 @@
 #include "tools/ExtractVideoSubtitleItemData.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "tools/GenVideoSubtitleItemData.h"
 

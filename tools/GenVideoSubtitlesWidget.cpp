@@ -1,6 +1,5 @@
 #include "tools/GenVideoSubtitlesWidget.h"
 
-#include "app/ShellServices.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/GenVideoSubtitleItemData.h"
 #include "tools/GenVideoSubtitleItemWidget.h"

@@ -1,6 +1,6 @@
 #include "tools/GetMediaInfoThread.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "tools/VoiceData.h"
 

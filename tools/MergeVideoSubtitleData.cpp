@@ -1,6 +1,6 @@
 #include "tools/MergeVideoSubtitleData.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "tools/ToolsBaseWidget.h"
 
@@ -140,6 +140,10 @@ void MergeVideoSubtitleData::startConvert()
 
     const QString cacheFolder =
         MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("cache"));
+    if (cacheFolder.isEmpty()) {
+        failWithoutStart(QStringLiteral("there is no private work folder for the caption script"));
+        return;
+    }
     const QString nameStem = MyQtCustom::QCommonUtils::GetStringMD5(subtitlePath);
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;

@@ -1,7 +1,7 @@
 #include "tools/MergeVideoSubtitleItemWidget.h"
 
-#include "app/ShellServices.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "tools/MergeVideoSubtitleData.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -13,12 +13,9 @@
 #include <QFileInfo>
 #include <QLabel>
 
-namespace {
+using MyQtCustom::UiScale;
 
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
+namespace {
 
 QString skin(const QString &section, const QString &key)
 {
@@ -41,7 +38,7 @@ MergeVideoSubtitleItemWidget::MergeVideoSubtitleItemWidget(QWidget *parent)
     connect(addSubtitleButton, SIGNAL(clicked()), this, SLOT(us_addButton_slots()));
     subtitleComboBox->setItemDelegate(new NoFocusFrameDelegate(this));
     subtitleComboBox->setEditable(false);
-    subtitleComboBox->setIconSize(QSize(1, S(30)));
+    subtitleComboBox->setIconSize(QSize(1, UiScale::scaled(30)));
     connect(subtitleComboBox, SIGNAL(activated(int)), this, SLOT(selectexistComboBox_slots()));
 }
 
@@ -57,21 +54,25 @@ void MergeVideoSubtitleItemWidget::FlushText()
     // The subtitle choice stands where the media line would be.
     const QRect info = infoLabel->geometry();
     const int rowHeight = height();
-    subtitleIcon->setGeometry(info.x(), (rowHeight - S(20)) / 2, S(20), S(20));
+    subtitleIcon->setGeometry(info.x(), (rowHeight - UiScale::scaled(20)) / 2, UiScale::scaled(20),
+                              UiScale::scaled(20));
     MyQtCustom::showPictureOn(subtitleIcon, QPixmap(QStringLiteral(":/images/normal/text.png")),
                               subtitleIcon->palette());
-    subtitleChooser->setGeometry(info.x() + S(30), info.y(), info.width() - S(30), info.height());
+    subtitleChooser->setGeometry(info.x() + UiScale::scaled(30), info.y(),
+                                 info.width() - UiScale::scaled(30), info.height());
     subtitleComboBox->setGeometry(subtitleChooser->geometry());
 
-    subtitleLabel->setStyleSheet(
-        QStringLiteral("QLabel{border: 1px solid ") + skin("Item", "linecolor") +
-        QStringLiteral(";font-size:%1px;color:").arg(S(12)) + skin("main", "txtcolor2") +
-        QStringLiteral(";background-color:") + skin("Item", "bgcolor") + QStringLiteral(";}"));
+    subtitleLabel->setStyleSheet(QStringLiteral("QLabel{border: 1px solid ") +
+                                 skin("Item", "linecolor") +
+                                 QStringLiteral(";font-size:%1px;color:").arg(UiScale::scaled(12)) +
+                                 skin("main", "txtcolor2") + QStringLiteral(";background-color:") +
+                                 skin("Item", "bgcolor") + QStringLiteral(";}"));
     subtitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    const QString look = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
-                         skin("Item", "linecolor") + QStringLiteral(";color:%1;background-color:") +
-                         skin("Item", "bgcolor") + QStringLiteral(";}");
+    const QString look =
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(UiScale::scaled(12)) +
+        skin("Item", "linecolor") + QStringLiteral(";color:%1;background-color:") +
+        skin("Item", "bgcolor") + QStringLiteral(";}");
     const QString normal = look.arg(skin("main", "txtcolor2"));
     const QString hover = look.arg(skin("main", "txtcolor"));
     addSubtitleButton->setBgStyeSheet(normal, hover, normal, normal, normal);
@@ -80,9 +81,11 @@ void MergeVideoSubtitleItemWidget::FlushText()
     addSubtitleButton->adjustSize();
     const int chooserWidth = subtitleChooser->width();
     const int chooserHeight = subtitleChooser->height();
-    addSubtitleButton->resize(addSubtitleButton->width() + S(10), chooserHeight - S(2));
-    addSubtitleButton->move(chooserWidth - addSubtitleButton->width(), S(1));
-    subtitleLabel->setGeometry(0, S(1), addSubtitleButton->x() - S(5), chooserHeight - S(2));
+    addSubtitleButton->resize(addSubtitleButton->width() + UiScale::scaled(10),
+                              chooserHeight - UiScale::scaled(2));
+    addSubtitleButton->move(chooserWidth - addSubtitleButton->width(), UiScale::scaled(1));
+    subtitleLabel->setGeometry(0, UiScale::scaled(1), addSubtitleButton->x() - UiScale::scaled(5),
+                               chooserHeight - UiScale::scaled(2));
 
     subtitleComboBox->setStyleSheet(SkinHelper_QSetting::GetInstance()->GetQComboBoxQSS(
         12, 30, 3, 1, 1, 1, 1, QStringLiteral("QComboBox")));

@@ -1,7 +1,7 @@
 #include "tools/MergeVideoSubtitleWidget.h"
 
-#include "app/ShellServices.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "tools/MergeVideoSubtitleData.h"
 #include "tools/MergeVideoSubtitleItemWidget.h"
 #include "tools/MyCaptionEffectItem.h"
@@ -14,12 +14,9 @@
 #include <QMenu>
 #include <QWidgetAction>
 
-namespace {
+using MyQtCustom::UiScale;
 
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
+namespace {
 
 QString skin(const QString &section, const QString &key)
 {
@@ -76,7 +73,7 @@ void MergeVideoSubtitleWidget::srt_effectButton_slots(MyCaptionEffectItem *item)
     for (int index = 0; index < MergeVideoSubtitleData::kCaptionPresetCount; ++index) {
         auto *action = new QWidgetAction(&menu);
         auto *tile = new MyCaptionEffectItem();
-        tile->setFixedSize(S(120), S(26));
+        tile->setFixedSize(UiScale::scaled(120), UiScale::scaled(26));
         tile->setEffect(index, false);
         action->setDefaultWidget(tile);
         connect(tile, SIGNAL(clicked(MyCaptionEffectItem *)), this,
@@ -102,9 +99,12 @@ void MergeVideoSubtitleWidget::layoutWidgets()
 {
     ToolsBaseWidget::layoutWidgets();
     const int W = listArea->width();
-    softcodeCheckBox->setGeometry(W - S(372), S(12), S(120), S(30));
-    burninCheckBox->setGeometry(W - S(252), S(12), S(120), S(30));
-    effectTile->setGeometry(W - S(132), S(12), S(120), S(30));
+    softcodeCheckBox->setGeometry(W - UiScale::scaled(372), UiScale::scaled(12),
+                                  UiScale::scaled(120), UiScale::scaled(30));
+    burninCheckBox->setGeometry(W - UiScale::scaled(252), UiScale::scaled(12), UiScale::scaled(120),
+                                UiScale::scaled(30));
+    effectTile->setGeometry(W - UiScale::scaled(132), UiScale::scaled(12), UiScale::scaled(120),
+                            UiScale::scaled(30));
 }
 
 void MergeVideoSubtitleWidget::updateStyleSheet()
@@ -117,8 +117,8 @@ void MergeVideoSubtitleWidget::updateStyleSheet()
     burninCheckBox->setText(tr("Burn-In"));
     burninCheckBox->setChecked(!g_MergeSoftcodeMode);
     burninCheckBox->adjustSize();
-    burninCheckBox->resize(burninCheckBox->width() + S(12), S(30));
-    burninCheckBox->move(effectTile->x() - burninCheckBox->width(), S(12));
+    burninCheckBox->resize(burninCheckBox->width() + UiScale::scaled(12), UiScale::scaled(30));
+    burninCheckBox->move(effectTile->x() - burninCheckBox->width(), UiScale::scaled(12));
 
     softcodeCheckBox->setStyleSheet(boxStyle);
     softcodeCheckBox->setText(tr("Softcode"));

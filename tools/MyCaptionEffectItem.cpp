@@ -1,18 +1,16 @@
 #include "tools/MyCaptionEffectItem.h"
 
-#include "app/ShellServices.h"
+#include "common/GlobalUserData.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/PictureBrush.h"
 
 #include <QMouseEvent>
 #include <QPixmap>
 
-namespace {
+using MyQtCustom::UiScale;
 
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
+namespace {
 
 // Each sprite stacks the nine preset pictures, 110 x 22 image pixels each.
 constexpr int kPieceWidth = 110;
@@ -36,8 +34,10 @@ void MyCaptionEffectItem::setEffect(int index, bool dropDown)
     const int h = height();
 
     tileFrame->setGeometry(0, 0, w, h);
-    tileImage->setGeometry(S(1), S(1), w - S(2), h - S(2));
-    tileMark->setGeometry(w - S(20), (h - S(12)) / 2, S(12), S(12));
+    tileImage->setGeometry(UiScale::scaled(1), UiScale::scaled(1), w - UiScale::scaled(2),
+                           h - UiScale::scaled(2));
+    tileMark->setGeometry(w - UiScale::scaled(20), (h - UiScale::scaled(12)) / 2,
+                          UiScale::scaled(12), UiScale::scaled(12));
 
     const QPixmap sprite(IsUILanguageZH() ? QStringLiteral(":/images/subtitle_effect_zh.png")
                                           : QStringLiteral(":/images/subtitle_effect_en.png"));

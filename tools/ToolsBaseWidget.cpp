@@ -1,8 +1,8 @@
 #include "tools/ToolsBaseWidget.h"
 
-#include "app/ShellServices.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "tools/GetMediaInfoThread.h"
 #include "tools/VoiceData.h"
 #include "tools/VoiceItemWidget.h"
@@ -21,16 +21,13 @@
 
 #include <algorithm>
 
+using MyQtCustom::UiScale;
+
 int g_MaxParallelTasks = 2;
 QString ToolsBaseWidget::s_outFolder;
 int ToolsBaseWidget::s_outputType = 0;
 
 namespace {
-
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
 
 QString skin(const QString &section, const QString &key)
 {
@@ -55,7 +52,7 @@ ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
     addfileButton = new MyQtCustom::LabelButton(listArea);
     listFrame = new QWidget(listArea);
     itemList = new MyTableListWidget(listArea);
-    itemList->m_itemHeight = S(80);
+    itemList->m_itemHeight = UiScale::scaled(80);
     sidePanel = new QWidget(this);
     sidePanelPanel = new QWidget(sidePanel);
     bottomBar = new QWidget(this);
@@ -128,38 +125,52 @@ void ToolsBaseWidget::layoutWidgets()
 {
     const int W = width();
     const int H = height();
-    bottomBar->setGeometry(0, H - S(62), W, S(62));
+    bottomBar->setGeometry(0, H - UiScale::scaled(62), W, UiScale::scaled(62));
     bottomPanel->setGeometry(0, 0, bottomBar->width(), bottomBar->height());
-    sidePanel->setGeometry(W - S(320), 0, S(320), bottomBar->y() - S(12));
+    sidePanel->setGeometry(W - UiScale::scaled(320), 0, UiScale::scaled(320),
+                           bottomBar->y() - UiScale::scaled(12));
     sidePanelPanel->setGeometry(0, 0, sidePanel->width(), sidePanel->height());
     if (showSidePanel) {
-        listArea->setGeometry(0, 0, sidePanel->x() - S(12), bottomBar->y() - S(12));
+        listArea->setGeometry(0, 0, sidePanel->x() - UiScale::scaled(12),
+                              bottomBar->y() - UiScale::scaled(12));
     } else {
-        listArea->setGeometry(0, 0, W, bottomBar->y() - S(12));
+        listArea->setGeometry(0, 0, W, bottomBar->y() - UiScale::scaled(12));
         sidePanel->hide();
     }
     const int Wl = listArea->width();
     const int Hl = listArea->height();
     listPanel->setGeometry(0, 0, Wl, Hl);
-    listFrame->setGeometry(S(11), S(53), Wl - S(22), Hl - S(54));
-    itemList->setGeometry(S(12), S(54), Wl - S(24), Hl - S(56));
+    listFrame->setGeometry(UiScale::scaled(11), UiScale::scaled(53), Wl - UiScale::scaled(22),
+                           Hl - UiScale::scaled(54));
+    itemList->setGeometry(UiScale::scaled(12), UiScale::scaled(54), Wl - UiScale::scaled(24),
+                          Hl - UiScale::scaled(56));
     itemList->Layout();
     for (MyTableItemWidget *row : itemList->m_itemWidgets) {
-        row->setGeometry(S(12), row->y(), itemList->width() - S(24), S(80));
+        row->setGeometry(UiScale::scaled(12), row->y(), itemList->width() - UiScale::scaled(24),
+                         UiScale::scaled(80));
         row->Layout();
     }
 
-    helpWidget->setGeometry(listArea->x() + S(12), listArea->y() + S(72), Wl - S(24), Hl - S(84));
+    helpWidget->setGeometry(listArea->x() + UiScale::scaled(12),
+                            listArea->y() + UiScale::scaled(72), Wl - UiScale::scaled(24),
+                            Hl - UiScale::scaled(84));
     const int Wh = helpWidget->width();
-    helpTitleLabel->setGeometry(S(150), S(100), Wh - S(300), S(30));
-    helpDropBox->setGeometry(S(150), helpTitleLabel->y() + S(40), Wh - S(300), S(160));
-    helpQuestionLabel->setGeometry(S(150), helpDropBox->y() + S(10), Wh - S(300), S(30));
+    helpTitleLabel->setGeometry(UiScale::scaled(150), UiScale::scaled(100),
+                                Wh - UiScale::scaled(300), UiScale::scaled(30));
+    helpDropBox->setGeometry(UiScale::scaled(150), helpTitleLabel->y() + UiScale::scaled(40),
+                             Wh - UiScale::scaled(300), UiScale::scaled(160));
+    helpQuestionLabel->setGeometry(UiScale::scaled(150), helpDropBox->y() + UiScale::scaled(10),
+                                   Wh - UiScale::scaled(300), UiScale::scaled(30));
     const int question = helpQuestionLabel->y();
-    helpStep1Label->setGeometry(S(200), question + S(30), Wh - S(400), S(30));
-    helpStep2Label->setGeometry(S(200), question + S(60), Wh - S(400), S(30));
-    helpStep3Label->setGeometry(S(200), question + S(90), Wh - S(400), S(30));
-    helpNoteLabel->setGeometry(S(150), helpDropBox->y() + helpDropBox->height() + S(10),
-                               Wh - S(300), S(40));
+    helpStep1Label->setGeometry(UiScale::scaled(200), question + UiScale::scaled(30),
+                                Wh - UiScale::scaled(400), UiScale::scaled(30));
+    helpStep2Label->setGeometry(UiScale::scaled(200), question + UiScale::scaled(60),
+                                Wh - UiScale::scaled(400), UiScale::scaled(30));
+    helpStep3Label->setGeometry(UiScale::scaled(200), question + UiScale::scaled(90),
+                                Wh - UiScale::scaled(400), UiScale::scaled(30));
+    helpNoteLabel->setGeometry(UiScale::scaled(150),
+                               helpDropBox->y() + helpDropBox->height() + UiScale::scaled(10),
+                               Wh - UiScale::scaled(300), UiScale::scaled(40));
 }
 
 void ToolsBaseWidget::updateStyleSheet()
@@ -181,13 +192,17 @@ void ToolsBaseWidget::updateStyleSheet()
 void ToolsBaseWidget::retranslateUi()
 {
     for (MyTableItemWidget *row : itemList->m_itemWidgets) {
-        row->setGeometry(S(10), row->y(), itemList->width() - S(20), S(80));
+        row->setGeometry(UiScale::scaled(10), row->y(), itemList->width() - UiScale::scaled(20),
+                         UiScale::scaled(80));
         row->FlushText();
     }
 
     // Home: kept built for the pages' API, never shown in this design.
-    backupButton->setGeometry(S(12), S(12), S(80), S(30));
-    backupButton->setIconGeometry(S(1), (backupButton->height() - S(30)) / 2, S(30), S(30));
+    backupButton->setGeometry(UiScale::scaled(12), UiScale::scaled(12), UiScale::scaled(80),
+                              UiScale::scaled(30));
+    backupButton->setIconGeometry(UiScale::scaled(1),
+                                  (backupButton->height() - UiScale::scaled(30)) / 2,
+                                  UiScale::scaled(30), UiScale::scaled(30));
     backupButton->setIconPixmap(
         QPixmap(":/images/light/home.png"), QPixmap(":/images/normal/home.png"),
         QPixmap(":/images/light/home.png"), QPixmap(":/images/normal/home.png"));
@@ -196,15 +211,20 @@ void ToolsBaseWidget::retranslateUi()
     homeText->setText(tr("Home"));
     homeText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QWidget *icon = backupButton->iconWidget();
-    backupButton->setTextGeometry(icon->x() + icon->width(), S(1), fittedWidth(homeText) - S(5),
-                                  backupButton->height() - S(2));
-    backupButton->setGeometry(S(12), S(12), homeText->x() + homeText->width() + S(5), S(30));
+    backupButton->setTextGeometry(icon->x() + icon->width(), UiScale::scaled(1),
+                                  fittedWidth(homeText) - UiScale::scaled(5),
+                                  backupButton->height() - UiScale::scaled(2));
+    backupButton->setGeometry(UiScale::scaled(12), UiScale::scaled(12),
+                              homeText->x() + homeText->width() + UiScale::scaled(5),
+                              UiScale::scaled(30));
     backupButton->hide();
 
     addfileButton->setSkinConfig(QStringLiteral("Button1"), 14, 0, 15, 1, true, true, true, true);
     addfileButton->setText(tr("Add Videos"));
     addfileButton->setAlignment(Qt::AlignCenter);
-    addfileButton->setGeometry(S(12), S(12), fittedWidth(addfileButton) + S(40), S(30));
+    addfileButton->setGeometry(UiScale::scaled(12), UiScale::scaled(12),
+                               fittedWidth(addfileButton) + UiScale::scaled(40),
+                               UiScale::scaled(30));
 
     itemList->FlushText();
 
@@ -214,62 +234,66 @@ void ToolsBaseWidget::retranslateUi()
     abortButton->setText(tr("Abort"));
     convertButton->setAlignment(Qt::AlignCenter);
     abortButton->setAlignment(Qt::AlignCenter);
-    const int buttonWidth =
-        std::max(std::max(fittedWidth(convertButton), fittedWidth(abortButton)) + S(40), S(120));
+    const int buttonWidth = std::max(
+        std::max(fittedWidth(convertButton), fittedWidth(abortButton)) + UiScale::scaled(40),
+        UiScale::scaled(120));
     for (MyQtCustom::LabelButton *button : {convertButton, abortButton})
-        button->setGeometry(bottomBar->width() - buttonWidth - S(12),
-                            (bottomBar->height() - S(30)) / 2, buttonWidth, S(30));
+        button->setGeometry(bottomBar->width() - buttonWidth - UiScale::scaled(12),
+                            (bottomBar->height() - UiScale::scaled(30)) / 2, buttonWidth,
+                            UiScale::scaled(30));
 
-    const QString styleA = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
-                           skin("main", "linecolor") + QStringLiteral(";color:") +
-                           skin("main", "txtcolor") + QStringLiteral(";}");
-    const QString styleB = QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
-                           skin("main", "linecolor") + QStringLiteral(";color:") +
-                           skin("main", "txtcolor2") + QStringLiteral(";}");
+    const QString styleA =
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(UiScale::scaled(12)) +
+        skin("main", "linecolor") + QStringLiteral(";color:") + skin("main", "txtcolor") +
+        QStringLiteral(";}");
+    const QString styleB =
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(UiScale::scaled(12)) +
+        skin("main", "linecolor") + QStringLiteral(";color:") + skin("main", "txtcolor2") +
+        QStringLiteral(";}");
 
     outputLabel->setStyleSheet(
-        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(UiScale::scaled(12)) +
         skin("main", "linecolor") + QStringLiteral(";border-right:none; color:") +
         skin("main", "txtcolor") + QStringLiteral(";}"));
     outputLabel->setText(tr("Output Folder: "));
     outputLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     outputLabel->setMaximumHeight(bottomBar->height());
-    outputLabel->setGeometry(S(12), (bottomBar->height() - S(30)) / 2,
-                             fittedWidth(outputLabel) + S(10), S(30));
+    outputLabel->setGeometry(UiScale::scaled(12), (bottomBar->height() - UiScale::scaled(30)) / 2,
+                             fittedWidth(outputLabel) + UiScale::scaled(10), UiScale::scaled(30));
 
     outputPathLabel->setStyleSheet(
-        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(S(12)) +
+        QStringLiteral("QLabel{font-size:%1px;border: 1px solid ").arg(UiScale::scaled(12)) +
         skin("main", "linecolor") + QStringLiteral(";color:") + skin("main", "txtcolor1") +
         QStringLiteral(";}"));
 
     openOutputButton->setBgStyeSheet(styleA, styleB, styleA, styleA, QString());
     openOutputButton->setText(tr("Open"));
     openOutputButton->setAlignment(Qt::AlignCenter);
-    const int openWidth = fittedWidth(openOutputButton) + S(10);
-    const int openX =
-        showSidePanel ? sidePanel->x() - S(12) - openWidth : convertButton->x() - S(72) - openWidth;
-    openOutputButton->setGeometry(openX, outputLabel->y(), openWidth, S(30));
+    const int openWidth = fittedWidth(openOutputButton) + UiScale::scaled(10);
+    const int openX = showSidePanel ? sidePanel->x() - UiScale::scaled(12) - openWidth
+                                    : convertButton->x() - UiScale::scaled(72) - openWidth;
+    openOutputButton->setGeometry(openX, outputLabel->y(), openWidth, UiScale::scaled(30));
 
     selectOutputButton->setBgStyeSheet(styleA, styleB, styleA, styleA, QString());
     selectOutputButton->setText(tr("Change"));
     selectOutputButton->setAlignment(Qt::AlignCenter);
-    const int changeWidth = fittedWidth(selectOutputButton) + S(20);
+    const int changeWidth = fittedWidth(selectOutputButton) + UiScale::scaled(20);
     selectOutputButton->setGeometry(openOutputButton->x() - changeWidth, outputLabel->y(),
-                                    changeWidth, S(30));
+                                    changeWidth, UiScale::scaled(30));
 
     outputPathLabel->move(outputLabel->x() + outputLabel->width(), outputLabel->y());
-    outputPathLabel->resize(selectOutputButton->x() - outputPathLabel->x(), S(30));
+    outputPathLabel->resize(selectOutputButton->x() - outputPathLabel->x(), UiScale::scaled(30));
 
     outputMenu->setStyleSheet(
         QStringLiteral("QMenu{border-left:1px solid ") + skin("main", "linecolor") +
         QStringLiteral("; background-color:") + skin("main", "bgcolor") +
         QStringLiteral(";}QMenu::item{min-width:%1px;height:%2px;background-color:")
-            .arg(S(100))
-            .arg(S(35)) +
+            .arg(UiScale::scaled(100))
+            .arg(UiScale::scaled(35)) +
         skin("main", "bgcolor") +
         QStringLiteral(";color:#ffffff;font-size: %1px;padding-left: %2px;padding-right: 0px;}")
-            .arg(S(13))
-            .arg(S(6)) +
+            .arg(UiScale::scaled(13))
+            .arg(UiScale::scaled(6)) +
         QStringLiteral("QMenu::item:selected{border-color:") + skin("main", "linecolor") +
         QStringLiteral(";color:#ffffff;background:") + skin("main", "topbgcolor") +
         QStringLiteral(";}QMenu::separator{height: 1px;background-color:#00a1e9;"
@@ -293,7 +317,7 @@ void ToolsBaseWidget::styleHelpLabel(QLabel *label, const QString &text, bool ce
 {
     label->setText(text);
     label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-    label->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:").arg(S(size)) +
+    label->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:").arg(UiScale::scaled(size)) +
                          skin("main", colourKey) + QStringLiteral(";}"));
 }
 
@@ -326,7 +350,8 @@ void ToolsBaseWidget::createItemWidget()
 
 void ToolsBaseWidget::connectItemWidget(VoiceItemWidget *row)
 {
-    row->setGeometry(S(12), S(-160), itemList->width() - S(24), S(80));
+    row->setGeometry(UiScale::scaled(12), UiScale::scaled(-160),
+                     itemList->width() - UiScale::scaled(24), UiScale::scaled(80));
     row->Layout();
     row->loadSkin();
     row->FlushText();
@@ -410,21 +435,27 @@ void ToolsBaseWidget::appendToolItem(VoiceData *item, VoiceData *record)
     itemList->addPrivateData(item);
 }
 
+QStringList ToolsBaseWidget::askForFiles(const QString &filter)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Add Files"),
+        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("addVideoPath")), filter);
+    if (!files.isEmpty()) {
+        const QString first = files.first();
+        MyQtCustom::QCommonUtils::SetUserUsedPath(
+            QStringLiteral("addVideoPath"),
+            first.left(first.length() - QFileInfo(first).fileName().length()));
+    }
+    return files;
+}
+
 void ToolsBaseWidget::addfileButton_slots()
 {
-    const QString startFolder =
-        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("addVideoPath"));
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Add Files"), startFolder,
+    const QStringList files = askForFiles(
         QStringLiteral("Media (*.mp4 *.mpeg *.mpg *.asf *.avi *.DV *.flv *.M2TS *.M4V *.mkv "
                        "*.MOD *.mov *.MTS *.RA *.3g2 *.3gp *.rm *.rmvb *.ts *.webm *.mp3)"));
-    if (files.isEmpty())
-        return;
-    const QString first = files.first();
-    MyQtCustom::QCommonUtils::SetUserUsedPath(
-        QStringLiteral("addVideoPath"),
-        first.left(first.length() - QFileInfo(first).fileName().length()));
-    addFiles(files);
+    if (!files.isEmpty())
+        addFiles(files);
 }
 
 // ---- Scheduling --------------------------------------------------------------------

@@ -122,6 +122,9 @@ public:
     QLabel *helpNoteLabel = nullptr;
 
 protected:
+    // Asks for files to add with `filter`, starting in the folder files were
+    // last added from, and remembers the folder of the first one chosen.
+    QStringList askForFiles(const QString &filter);
     // Connects a tool item's end and progress reports to the page and
     // appends it to the list, after copying the record into it.
     void appendToolItem(VoiceData *item, VoiceData *record);

@@ -2,6 +2,7 @@
 
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "tools/LanguageChoice.h"
 #include "tools/TranslateSubtitleItemData.h"
 #include "tools/TranslateSubtitleItemWidget.h"
@@ -9,9 +10,9 @@
 #include "widgets/MyTableListWidget.h"
 
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
+
+using MyQtCustom::UiScale;
 
 TranstalteSubtitlesWidget::TranstalteSubtitlesWidget(QWidget *parent) : ToolsBaseWidget(parent)
 {
@@ -28,7 +29,7 @@ void TranstalteSubtitlesWidget::retranslateUi()
     convertButton->setText(tr("Translate All"));
     addfileButton->setText(tr("Add SRT"));
     addfileButton->adjustSize();
-    addfileButton->resize(addfileButton->width() + int(40 * g_ScaleDxy), int(30 * g_ScaleDxy));
+    addfileButton->resize(addfileButton->width() + UiScale::scaled(40), UiScale::scaled(30));
 
     QList<QPair<QString, QString>> entries;
     for (const LanguageChoice::Language &language : LanguageChoice::languages())
@@ -82,17 +83,9 @@ void TranstalteSubtitlesWidget::showListOrHelp(bool hasItems)
 
 void TranstalteSubtitlesWidget::addfileButton_slots()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Add Files"),
-        MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("addVideoPath")),
-        QStringLiteral("Subtitle (*.srt)"));
-    if (files.isEmpty())
-        return;
-    const QString first = files.first();
-    MyQtCustom::QCommonUtils::SetUserUsedPath(
-        QStringLiteral("addVideoPath"),
-        first.left(first.length() - QFileInfo(first).fileName().length()));
-    addItemsFromPaths(files);
+    const QStringList files = askForFiles(QStringLiteral("Subtitle (*.srt)"));
+    if (!files.isEmpty())
+        addItemsFromPaths(files);
 }
 
 void TranstalteSubtitlesWidget::translateLangComboBox_slots()

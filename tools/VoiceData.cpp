@@ -1,6 +1,6 @@
 #include "tools/VoiceData.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "tools/OCRExtractThread.h"
 
@@ -581,8 +581,10 @@ void VoiceData::removePath(const QString &path)
 
 QString VoiceData::workFile(const QString &suffix) const
 {
-    return MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")) + QLatin1Char('/') +
-           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
 }
 
 bool VoiceData::finishIsStopOrIgnored()

@@ -1,8 +1,8 @@
 #include "tools/VoiceItemWidget.h"
 
-#include "app/ShellServices.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "tools/VoiceData.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/MyMoveWidget.h"
@@ -14,14 +14,11 @@
 #include <QPalette>
 #include <QProgressBar>
 
+using MyQtCustom::UiScale;
+
 bool g_UseGPUEncoder = false;
 
 namespace {
-
-int S(int pixels)
-{
-    return int(pixels * g_ScaleDxy);
-}
 
 QString skin(const QString &section, const QString &key)
 {
@@ -30,7 +27,7 @@ QString skin(const QString &section, const QString &key)
 
 QString labelStyle(int size, const QString &colour)
 {
-    return QStringLiteral("QLabel{font-size:%1px;color:").arg(S(size)) + colour +
+    return QStringLiteral("QLabel{font-size:%1px;color:").arg(UiScale::scaled(size)) + colour +
            QStringLiteral(";}");
 }
 
@@ -75,17 +72,23 @@ void VoiceItemWidget::Layout()
 {
     const int W = width();
     const int H = height();
-    frameWidget->setGeometry(0, S(4), W, H - S(4));
-    iconLabel->setGeometry(S(10), (H - S(24)) / 2, S(24), S(24));
-    nameLabel->setGeometry(S(40), (H - S(32)) / 2, S(310), S(32));
-    infoLabel->setGeometry(nameLabel->x() + nameLabel->width() + S(10), nameLabel->y(), S(340),
-                           S(32));
-    statusLabel->setGeometry(S(40), H - S(16), S(200), S(10));
-    progressBar->setGeometry(S(40), H - S(10), W - S(50), S(4));
+    frameWidget->setGeometry(0, UiScale::scaled(4), W, H - UiScale::scaled(4));
+    iconLabel->setGeometry(UiScale::scaled(10), (H - UiScale::scaled(24)) / 2, UiScale::scaled(24),
+                           UiScale::scaled(24));
+    nameLabel->setGeometry(UiScale::scaled(40), (H - UiScale::scaled(32)) / 2, UiScale::scaled(310),
+                           UiScale::scaled(32));
+    infoLabel->setGeometry(nameLabel->x() + nameLabel->width() + UiScale::scaled(10),
+                           nameLabel->y(), UiScale::scaled(340), UiScale::scaled(32));
+    statusLabel->setGeometry(UiScale::scaled(40), H - UiScale::scaled(16), UiScale::scaled(200),
+                             UiScale::scaled(10));
+    progressBar->setGeometry(UiScale::scaled(40), H - UiScale::scaled(10), W - UiScale::scaled(50),
+                             UiScale::scaled(4));
     for (MyQtCustom::BgIconTextButton *button :
          {playButton, startButton, stopButton, openButton, deleteButton})
-        button->setGeometry(S(10), (H - S(30)) / 2, S(30), S(30));
-    busyLabel->setGeometry(S(10), (H - S(20)) / 2, S(20), S(20));
+        button->setGeometry(UiScale::scaled(10), (H - UiScale::scaled(30)) / 2, UiScale::scaled(30),
+                            UiScale::scaled(30));
+    busyLabel->setGeometry(UiScale::scaled(10), (H - UiScale::scaled(20)) / 2, UiScale::scaled(20),
+                           UiScale::scaled(20));
     busyAnimation->setGeometry(0, 0, busyLabel->width(), busyLabel->height());
 }
 
@@ -111,7 +114,8 @@ void VoiceItemWidget::loadSkin()
         const QPixmap normal(QStringLiteral(":/images/normal/%1.png").arg(icon.name));
         const QPixmap light(QStringLiteral(":/images/light/%1.png").arg(icon.name));
         icon.button->setIconPixmap(normal, light, normal, normal);
-        icon.button->setIconGeometry(0, (icon.button->height() - S(26)) / 2, S(26), S(26));
+        icon.button->setIconGeometry(0, (icon.button->height() - UiScale::scaled(26)) / 2,
+                                     UiScale::scaled(26), UiScale::scaled(26));
     }
 
     statusLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
@@ -150,24 +154,25 @@ void VoiceItemWidget::FlushText()
                             button->height() + textWidth, button->height());
     }
 
-    const int y = (height() - S(30)) / 2;
-    deleteButton->setGeometry(width() - S(10) - deleteButton->width(), y, deleteButton->width(),
-                              S(30));
-    startButton->setGeometry(deleteButton->x() - S(10) - startButton->width(), y,
-                             startButton->width(), S(30));
-    stopButton->setGeometry(startButton->x(), y, stopButton->width(), S(30));
-    openButton->setGeometry(startButton->x(), y, openButton->width(), S(30));
-    playButton->setGeometry(startButton->x() - S(10) - playButton->width(), y, playButton->width(),
-                            S(30));
+    const int y = (height() - UiScale::scaled(30)) / 2;
+    deleteButton->setGeometry(width() - UiScale::scaled(10) - deleteButton->width(), y,
+                              deleteButton->width(), UiScale::scaled(30));
+    startButton->setGeometry(deleteButton->x() - UiScale::scaled(10) - startButton->width(), y,
+                             startButton->width(), UiScale::scaled(30));
+    stopButton->setGeometry(startButton->x(), y, stopButton->width(), UiScale::scaled(30));
+    openButton->setGeometry(startButton->x(), y, openButton->width(), UiScale::scaled(30));
+    playButton->setGeometry(startButton->x() - UiScale::scaled(10) - playButton->width(), y,
+                            playButton->width(), UiScale::scaled(30));
 
     convertingLabel->setText(tr("Converting"));
     convertingLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
     convertingLabel->adjustSize();
-    const int convertingWidth = convertingLabel->width() + S(5);
-    convertingLabel->setGeometry(width() - S(10) - convertingWidth, (height() - S(28)) / 2,
-                                 convertingWidth, S(28));
+    const int convertingWidth = convertingLabel->width() + UiScale::scaled(5);
+    convertingLabel->setGeometry(width() - UiScale::scaled(10) - convertingWidth,
+                                 (height() - UiScale::scaled(28)) / 2, convertingWidth,
+                                 UiScale::scaled(28));
     convertingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    busyLabel->move(convertingLabel->x() - S(5) - busyLabel->width(), busyLabel->y());
+    busyLabel->move(convertingLabel->x() - UiScale::scaled(5) - busyLabel->width(), busyLabel->y());
 }
 
 void VoiceItemWidget::renameStartButton(const QString &text)
@@ -177,7 +182,7 @@ void VoiceItemWidget::renameStartButton(const QString &text)
     const QWidget *icon = startButton->iconWidget();
     startButton->setTextGeometry(icon->x() + icon->width(), 0, textWidth, startButton->height());
     const int buttonWidth = startButton->height() + textWidth;
-    startButton->setGeometry(deleteButton->x() - buttonWidth - S(10),
+    startButton->setGeometry(deleteButton->x() - buttonWidth - UiScale::scaled(10),
                              (height() - startButton->height()) / 2, buttonWidth,
                              startButton->height());
 }
@@ -226,8 +231,8 @@ void VoiceItemWidget::updateStatus()
         return;
     const int W = width();
     const int H = height();
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(data->fileName, Qt::ElideMiddle,
-                                                           nameLabel->width() - S(20)));
+    nameLabel->setText(nameLabel->fontMetrics().elidedText(
+        data->fileName, Qt::ElideMiddle, nameLabel->width() - UiScale::scaled(20)));
     const bool selected = data->selected;
     frameWidget->setStyleSheet(QStringLiteral("QWidget{border: 1px solid ") +
                                skin("Item", selected ? "linecolorselect" : "linecolor") +
@@ -237,7 +242,8 @@ void VoiceItemWidget::updateStatus()
     infoLabel->setText(mediaInfoText(data));
     if (!data->showMediaInfo) {
         infoLabel->hide();
-        nameLabel->setGeometry(S(40), (H - S(32)) / 2, S(310), S(32));
+        nameLabel->setGeometry(UiScale::scaled(40), (H - UiScale::scaled(32)) / 2,
+                               UiScale::scaled(310), UiScale::scaled(32));
     } else {
         infoLabel->show();
     }
@@ -252,11 +258,14 @@ void VoiceItemWidget::updateStatus()
     progressBar->hide();
     deleteButton->show();
 
-    statusLabel->setGeometry(S(40), H - S(16), S(200), S(10));
-    statusLabel->setStyleSheet(QStringLiteral("QLabel{font-size:%1px;color:green;}").arg(S(11)));
+    statusLabel->setGeometry(UiScale::scaled(40), H - UiScale::scaled(16), UiScale::scaled(200),
+                             UiScale::scaled(10));
+    statusLabel->setStyleSheet(
+        QStringLiteral("QLabel{font-size:%1px;color:green;}").arg(UiScale::scaled(11)));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLabel->show();
-    const QString red = QStringLiteral("QLabel{font-size:%1px;color:red;}").arg(S(11));
+    const QString red =
+        QStringLiteral("QLabel{font-size:%1px;color:red;}").arg(UiScale::scaled(11));
 
     switch (data->state) {
     case VoiceData::StateWaiting:
@@ -274,9 +283,10 @@ void VoiceItemWidget::updateStatus()
         convertingLabel->show();
         busyAnimation->start();
         statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const int left = nameLabel->x() + nameLabel->width() + S(20);
-        const int right = stopButton->x() - S(20);
-        statusLabel->setGeometry(left, (H - S(32)) / 2, std::max(0, right - left), S(32));
+        const int left = nameLabel->x() + nameLabel->width() + UiScale::scaled(20);
+        const int right = stopButton->x() - UiScale::scaled(20);
+        statusLabel->setGeometry(left, (H - UiScale::scaled(32)) / 2, std::max(0, right - left),
+                                 UiScale::scaled(32));
         break;
     }
     case VoiceData::StateDone:

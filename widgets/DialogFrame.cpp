@@ -2,9 +2,9 @@
 
 #include "common/GlobalUserData.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/LabelButton.h"
-#include "widgets/UiScale.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "widgets/LoadingProgressWidget.h"
 
 #include "skin/SkinHelper_QSetting.h"
-#include "widgets/UiScale.h"
+#include "skin/UiScale.h"
 
 #include <QLabel>
 #include <QProgressBar>

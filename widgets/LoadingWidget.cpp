@@ -1,7 +1,7 @@
 #include "widgets/LoadingWidget.h"
 
 #include "skin/SkinHelper_QSetting.h"
-#include "widgets/UiScale.h"
+#include "skin/UiScale.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -2,10 +2,10 @@
 
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/DialogFrame.h"
 #include "widgets/LabelButton.h"
-#include "widgets/UiScale.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -2,11 +2,11 @@
 
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/DialogFrame.h"
 #include "widgets/LabelButton.h"
 #include "widgets/NoFocusFrameDelegate.h"
-#include "widgets/UiScale.h"
 
 #include <QComboBox>
 #include <QLabel>

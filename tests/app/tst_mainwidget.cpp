@@ -1,9 +1,10 @@
 #include "app/MainWidget.h"
-#include "app/ShellServices.h"
 #include "app/TopWidget.h"
+#include "common/GlobalUserData.h"
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
 #include "toolkit/ToolsMainWidget.h"
 #include "tools/ToolsBaseWidget.h"
-#include "common/QCommonUtils.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -43,6 +44,7 @@ private:
 void MainWidgetTest::initTestCase()
 {
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    g_AppDirPath = QCoreApplication::applicationDirPath();
     m_window = new MainWidget;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -52,13 +54,16 @@ void MainWidgetTest::cleanupTestCase()
 {
     delete m_window;
     QCOMPARE(MainWidget::getInstance(), static_cast<MainWidget *>(nullptr));
+    QCOMPARE(MainWindowServices::instance(), static_cast<MainWindowServices *>(nullptr));
+    QCOMPARE(g_DialogParent, static_cast<QWidget *>(nullptr));
 }
 
 void MainWidgetTest::constructorResults()
 {
     QCOMPARE(MainWidget::getInstance(), m_window);
     QCOMPARE(g_DialogParent, static_cast<QWidget *>(m_window));
-    QCOMPARE(g_AppDirPath, QCoreApplication::applicationDirPath());
+    QCOMPARE(MainWindowServices::instance(), static_cast<MainWindowServices *>(m_window));
+    QCOMPARE(GlobalUserData::getInstance()->mainWindow(), static_cast<QWidget *>(m_window));
     QCOMPARE(m_window->undoStack()->count(), 0);
     QCOMPARE(m_window->undoStack()->undoLimit(), 50);
     QVERIFY(!m_window->isMaximizedWindow());
@@ -164,10 +169,10 @@ void MainWidgetTest::dragBand()
 
 void MainWidgetTest::toolsDropSorting()
 {
-    const QList<QUrl> urls = {QUrl::fromLocalFile("/clips/a.mp4"), QUrl::fromLocalFile("/s/b.SRT"),
-                              QUrl::fromLocalFile("/music/c.mp3"),
-                              QUrl("https://example.org/d.mp4"), QUrl::fromLocalFile("/s/e.vtt"),
-                              QUrl::fromLocalFile("/clips/f.MKV")};
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile("/clips/a.mp4"), QUrl::fromLocalFile("/s/b.SRT"),
+        QUrl::fromLocalFile("/music/c.mp3"), QUrl("https://example.org/d.mp4"),
+        QUrl::fromLocalFile("/s/e.vtt"),     QUrl::fromLocalFile("/clips/f.MKV")};
     const ToolsDrop drop = sortToolsDrop(urls);
     QCOMPARE(drop.videoFiles, QStringList({"/clips/a.mp4", "/clips/f.MKV"}));
     // Subtitle names match case-sensitively, video names do not.

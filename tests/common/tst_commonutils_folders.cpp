@@ -71,6 +71,31 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
     }
 
+    // Runs before any fallback folder exists in this process.
+    void refusedWorkFolderWithoutTempFolderFails()
+    {
+        QCommonUtils::InitName("ForeignOrg", "Halcrest");
+        const QString elsewhere = QDir::tempPath() + "/someone-else";
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, cacheHome() + "/ForeignOrg"));
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        const QString missing = QDir::tempPath() + "/gone/away";
+        qputenv("TMPDIR", missing.toLocal8Bit());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("ForeignOrg refused: .*link"));
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression("fallback refused: no writable temporary folder"));
+        const QString path = QCommonUtils::GetMainTempFolder("temp");
+        const QString root = QCommonUtils::GetMainTempFolder(QString());
+        const QString log = QCommonUtils::LogFilePath();
+        qputenv("TMPDIR", tmpdir);
+        QCOMPARE(path, QString());
+        QCOMPARE(root, QString());
+        QCOMPARE(log, QString());
+        QVERIFY(!QFileInfo::exists(elsewhere + "/Halcrest"));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(QDir("/").entryList({"ForeignOrg-Halcrest-*"}, QDir::AllEntries).isEmpty());
+    }
+
     void workFolderRefusesALink()
     {
         QCommonUtils::InitName("LinkedOrg", "Halcrest");

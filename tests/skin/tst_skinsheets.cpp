@@ -1,5 +1,6 @@
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 
 #include <QtTest>
 

@@ -2,6 +2,7 @@
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>

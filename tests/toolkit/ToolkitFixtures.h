@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ShellServices.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"

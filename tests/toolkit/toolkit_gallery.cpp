@@ -2,6 +2,7 @@
 // run by ctest). Run it in a scratch HOME, e.g. through tests/isolate.sh with
 // a display: it quits by itself after the given number of seconds (default 20).
 #include "ToolkitFixtures.h"
+#include "common/ProgramPaths.h"
 
 #include "common/GlobalUserData.h"
 #include "tests/support/LocalHttpServer.h"

@@ -1,6 +1,6 @@
 // Package listings: entries that would land outside the unpack folder are
 // refused before anything is unpacked. Archives are made with 7z at test time.
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/ToolKitArchive.h"
 

@@ -1,6 +1,7 @@
 // The toolkit card: its states, texts and colours, and the download, digest
 // check, unpack and launch of a package served by a local HTTP server.
 #include "ToolkitFixtures.h"
+#include "common/ProgramPaths.h"
 
 #include "common/GlobalUserData.h"
 #include "tests/support/LocalHttpServer.h"

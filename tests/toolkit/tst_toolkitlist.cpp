@@ -2,6 +2,7 @@
 // duplicate-product rule, the card grid and the page's reloads, against a
 // local HTTP server.
 #include "ToolkitFixtures.h"
+#include "common/ProgramPaths.h"
 
 #include "common/GlobalUserData.h"
 #include "tests/support/LocalHttpServer.h"

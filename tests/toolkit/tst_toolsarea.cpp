@@ -1,4 +1,4 @@
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"

@@ -2,7 +2,6 @@
 // the page under a real X server (screenshots); not run by ctest.
 //   toolpages_showcase [seconds]
 
-#include "app/ShellServices.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"

@@ -1,7 +1,7 @@
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "tools/MergeVideoSubtitleData.h"
 #include "tools/ToolsBaseWidget.h"

@@ -1,4 +1,4 @@
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "tools/OCRExtractThread.h"
 #include "tools/VoiceData.h"
 

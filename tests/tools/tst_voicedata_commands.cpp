@@ -1,6 +1,6 @@
 #include "FakePrograms.h"
 
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 #include "tools/VoiceData.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,5 @@
-#include "app/ShellServices.h"
+#include "common/ProgramPaths.h"
 
-#include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 
 #include <QDebug>
@@ -10,7 +9,6 @@
 #include <QStandardPaths>
 
 QString g_AppDirPath;
-QWidget *g_DialogParent = nullptr;
 bool g_UseX86EdgeTTS = false;
 
 namespace {
@@ -76,10 +74,4 @@ QString GetCacheTempFolder()
         return folder;
     }
     return QDir(folder).absolutePath();
-}
-
-bool IsUILanguageZH()
-{
-    const GlobalUserData *data = GlobalUserData::getInstance();
-    return data && data->language().toUpper() == "ZH";
 }

@@ -2,18 +2,11 @@
 
 #include <QString>
 
-class QWidget;
+// Where the program's own files and the external programs it runs are found.
 
-// Process-wide state and services of the application shell that the tool
-// pages, jobs and dialogs reach without going through the main window.
-
-// The application folder (the running executable's folder, no trailing "/").
+// The application folder (the running executable's folder, no trailing "/"),
+// set once by main; tests point it at a folder of their own.
 extern QString g_AppDirPath;
-// Parent for dialogs opened from menus and timers; set by the main window.
-extern QWidget *g_DialogParent;
-// The interface scale factor; every pixel size is multiplied by it (kept by
-// the skin, the lowest layer that scales).
-extern float g_ScaleDxy;
 // Set once the helper's output shows it could not start; selects the x86 build.
 extern bool g_UseX86EdgeTTS;
 
@@ -29,5 +22,3 @@ QString Get7zExePath();
 // The batch tools' work folder from "CacheTempFolder", repaired when the
 // stored value is too short or names no folder.
 QString GetCacheTempFolder();
-
-bool IsUILanguageZH();

@@ -1,6 +1,6 @@
-#include "widgets/UiScale.h"
+#include "skin/UiScale.h"
 
-#include "skin/SkinHelper_QSetting.h"
+float g_ScaleDxy = 1.0f;
 
 namespace MyQtCustom {
 

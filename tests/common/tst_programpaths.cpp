@@ -1,5 +1,5 @@
-#include "app/ShellServices.h"
 #include "common/GlobalUserData.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 
 #include <QDir>
@@ -139,4 +139,4 @@ void ShellServicesTest::chineseInterfaceCheck()
 }
 
 QTEST_GUILESS_MAIN(ShellServicesTest)
-#include "tst_shellservices.moc"
+#include "tst_programpaths.moc"
