@@ -17,7 +17,8 @@ QVector<Case> cases()
 
     Case bilingual;
     bilingual.name = "bilingual1080";
-    bilingual.text = "The quick brown fox jumps over the lazy dog,\nand keeps running into the night.";
+    bilingual.text =
+        "The quick brown fox jumps over the lazy dog,\nand keeps running into the night.";
     bilingual.translation = "敏捷的棕色狐狸跳过了懒狗，一直跑进夜色里。";
     all << bilingual;
 

@@ -42,7 +42,7 @@ struct Case
 
 struct Result
 {
-    QImage frame;   // the whole frame, drawn over background()
+    QImage frame;    // the whole frame, drawn over background()
     QRect cacheRect; // where the item placed its text image
 };
 

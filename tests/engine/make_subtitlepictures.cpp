@@ -34,8 +34,9 @@ int main(int argc, char **argv)
         const SubtitlePictures::Result result = SubtitlePictures::draw(c);
         const QRect area = SubtitlePictures::storedArea(result);
         const QRect &box = result.cacheRect;
-        if (!result.frame.copy(area).convertToFormat(QImage::Format_RGB32).save(
-                folder.absoluteFilePath(c.name + ".png"), "PNG")) {
+        if (!result.frame.copy(area)
+                 .convertToFormat(QImage::Format_RGB32)
+                 .save(folder.absoluteFilePath(c.name + ".png"), "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(c.name));
             return 1;
         }

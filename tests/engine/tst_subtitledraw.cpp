@@ -108,8 +108,8 @@ int localContrast(const QImage &image, int x, int y)
 
 int channelDistance(QRgb a, QRgb b)
 {
-    return std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
-                     qAbs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
 }
 
 struct StoredPicture
@@ -137,10 +137,10 @@ QHash<QString, StoredPicture> storedPictures()
         if (fields.size() != 9 || fields.first().startsWith('#'))
             continue;
         StoredPicture stored;
-        stored.textBox = QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(),
-                               fields[4].toInt());
-        stored.area = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(),
-                            fields[8].toInt());
+        stored.textBox =
+            QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt());
+        stored.area =
+            QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
         stored.picture = QImage(storedPictureFolder() + "/" + fields[0] + ".png")
                              .convertToFormat(QImage::Format_RGB32);
         pictures.insert(fields[0], stored);
@@ -680,7 +680,6 @@ private slots:
         QVERIFY(!drawer.item->CacheImage.isNull());
     }
 
-
     // New drawings match pictures stored from an earlier, slower drawing: the
     // same text box, and pixels that differ only where edges run (antialiasing),
     // never inside a glyph, its outline or its shadow, or on the plain frame.
@@ -714,7 +713,8 @@ private slots:
         QPoint firstOffEdge;
         for (int y = 0; y < drawn.height(); ++y) {
             for (int x = 0; x < drawn.width(); ++x) {
-                const int distance = channelDistance(drawn.pixel(x, y), expected.picture.pixel(x, y));
+                const int distance =
+                    channelDistance(drawn.pixel(x, y), expected.picture.pixel(x, y));
                 total += distance;
                 if (distance > 16 && localContrast(expected.picture, x, y) < 48) {
                     if (offEdge++ == 0)
@@ -723,10 +723,11 @@ private slots:
             }
         }
         const double mean = double(total) / (double(drawn.width()) * drawn.height());
-        QVERIFY2(offEdge == 0, qPrintable(QString("%1 pixels differ away from edges, first at %2,%3")
-                                              .arg(offEdge)
-                                              .arg(firstOffEdge.x())
-                                              .arg(firstOffEdge.y())));
+        QVERIFY2(offEdge == 0,
+                 qPrintable(QString("%1 pixels differ away from edges, first at %2,%3")
+                                .arg(offEdge)
+                                .arg(firstOffEdge.x())
+                                .arg(firstOffEdge.y())));
         QVERIFY2(mean < 1.5, qPrintable(QString("mean difference %1").arg(mean)));
     }
 
