@@ -51,6 +51,18 @@ bool makeMedia(const QString &path, const QStringList &ffmpegArguments)
     return code == 0;
 }
 
+bool anyHoldsAll(const QStringList &messages, const QStringList &parts)
+{
+    for (const QString &message : messages) {
+        bool all = true;
+        for (const QString &part : parts)
+            all = all && message.contains(part);
+        if (all)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 QMutex collectedMutex;
 QStringList collected;

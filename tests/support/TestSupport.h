@@ -25,6 +25,9 @@ int runProgram(const QString &program, const QStringList &arguments,
 // e.g. args = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"}.
 bool makeMedia(const QString &path, const QStringList &ffmpegArguments);
 
+// True when one of the messages holds every part.
+bool anyHoldsAll(const QStringList &messages, const QStringList &parts);
+
 // Collects Qt warnings while alive; `unexpected()` lists the ones that match
 // none of the allowed patterns, so a test can fail on stray warnings.
 class WarningCollector
