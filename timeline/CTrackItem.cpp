@@ -221,71 +221,69 @@ Qt::DropAction CTrackItem::startDrag(QPoint grab)
     return drag->exec(Qt::MoveAction);
 }
 
+CTrackItem::TrimState CTrackItem::trimState() const
+{
+    TrimState state;
+    state.minWidth = UiScale::scaled(20);
+    state.x = x();
+    state.width = width();
+    state.pps = pixelsPerSecond();
+    state.start = sdkItem->TimeLineStartPos;
+    state.end = sdkItem->TimeLineEndPos;
+    state.media = mediaItem();
+    state.offset = state.media ? state.media->getMediaStartOffset() : 0;
+    return state;
+}
+
 void CTrackItem::trimEdge(int dx)
 {
     if (dx == 0 || !sdkItem)
         return;
     if (editMode == 1)
-        trimRightEdge(dx);
+        trimRightEdge(dx, trimState());
     else if (editMode == 0)
-        trimLeftEdge(dx);
+        trimLeftEdge(dx, trimState());
 }
 
-void CTrackItem::trimRightEdge(int dx)
+void CTrackItem::trimRightEdge(int dx, const TrimState &state)
 {
-    const int minW = UiScale::scaled(20);
-    const int x = this->x();
-    const int w = width();
-    const double pps = pixelsPerSecond();
-    const qint64 start = sdkItem->TimeLineStartPos;
-    const qint64 end = sdkItem->TimeLineEndPos;
-    CVideoItemInterface *media = mediaItem();
-    const qint64 offset = media ? media->getMediaStartOffset() : 0;
+    const int x = state.x;
+    const int w = state.width;
     if (dx < 0) {
-        if (w + dx < minW)
+        if (w + dx < state.minWidth)
             return;
-        const int floorEdge = timeToPixels(start, pps) + minW;
+        const int floorEdge = timeToPixels(state.start, state.pps) + state.minWidth;
         if (floorEdge > x + w + dx)
             dx = qMin(0, floorEdge - (x + w));
     } else {
-        const qint64 sourceLength =
-            media && media->getMediaDuration() > 0 ? media->getMediaDuration() : kUnboundedSource;
-        const qint64 room = sourceLength - offset - (end - start);
+        const qint64 length = state.media ? state.media->getMediaDuration() : 0;
+        const qint64 sourceLength = length > 0 ? length : kUnboundedSource;
+        const qint64 room = sourceLength - state.offset - (state.end - state.start);
         if (room <= 0)
             return;
-        dx = qMin(dx, timeToPixels(room, pps));
+        dx = qMin(dx, timeToPixels(room, state.pps));
     }
     // A step cut down to nothing has no room left and changes nothing.
     if (dx == 0)
         return;
     setGeometry(x, y(), w + dx, height());
     rightEdgeTrimmed(dx);
-    layoutBg();
-    sdkItem->setTimeLineStartPos(start);
-    sdkItem->setTimeLineEndPos(pixelsToTime(x + w + dx, pps));
-    if (media)
-        media->setMediaStartOffset(offset);
-    updateDurationText();
-    emit timeValueChanged(1);
+    finishTrim(state, state.start, pixelsToTime(x + w + dx, state.pps), state.offset, 1);
 }
 
-void CTrackItem::trimLeftEdge(int dx)
+void CTrackItem::trimLeftEdge(int dx, const TrimState &state)
 {
-    const int minW = UiScale::scaled(20);
-    const int x = this->x();
-    const int w = width();
-    const double pps = pixelsPerSecond();
-    const qint64 start = sdkItem->TimeLineStartPos;
-    const qint64 end = sdkItem->TimeLineEndPos;
-    CVideoItemInterface *media = mediaItem();
-    const qint64 offset = media ? media->getMediaStartOffset() : 0;
+    const int x = state.x;
+    const int w = state.width;
+    const double pps = state.pps;
+    const qint64 offset = state.offset;
     qint64 newOffset = offset;
     if (dx < 0) {
         // Only a clip can grow to the left, into the part of its source
         // before the offset, and never past its first frame or time 0.
-        if (!media)
+        if (!state.media)
             return;
-        const qint64 minPos = qMax<qint64>(0, media->getMediaMinPos());
+        const qint64 minPos = qMax<qint64>(0, state.media->getMediaMinPos());
         if (offset <= minPos)
             return;
         const int sourceRoom = timeToPixels(offset - minPos, pps);
@@ -301,22 +299,28 @@ void CTrackItem::trimLeftEdge(int dx)
                             : qint64(double(offset) - double(limit) / pps * 1000000.0);
         }
     } else {
-        if (w - dx < minW)
+        if (w - dx < state.minWidth)
             return;
-        dx = qMin(timeToPixels(end - start, pps) - minW, dx);
+        dx = qMin(timeToPixels(state.end - state.start, pps) - state.minWidth, dx);
         if (dx <= 0)
             return;
         newOffset = qint64(double(offset) + double(dx) / pps * 1000000.0);
     }
     setGeometry(x + dx, y(), w - dx, height());
     leftEdgeTrimmed(dx);
+    finishTrim(state, pixelsToTime(x + dx, pps), state.end, newOffset, -1);
+}
+
+void CTrackItem::finishTrim(const TrimState &state, qint64 start, qint64 end, qint64 offset,
+                            int direction)
+{
     layoutBg();
-    sdkItem->setTimeLineStartPos(pixelsToTime(x + dx, pps));
+    sdkItem->setTimeLineStartPos(start);
     sdkItem->setTimeLineEndPos(end);
-    if (media)
-        media->setMediaStartOffset(newOffset);
+    if (state.media)
+        state.media->setMediaStartOffset(offset);
     updateDurationText();
-    emit timeValueChanged(-1);
+    emit timeValueChanged(direction);
 }
 
 void CTrackItem::mousePressEvent(QMouseEvent *event)
@@ -424,20 +428,18 @@ void CTrackItem::removeAction_slots()
 
 void CTrackItem::disableAudioAction_slots()
 {
-    if (CVideoItemInterface *media = mediaItem()) {
-        int video = 0;
-        int audio = 0;
+    int video = 0;
+    int audio = 0;
+    if (CVideoItemInterface *media = mediaItem())
         media->getMediaDisable(&video, &audio);
-        media->setMediaDisable(video, audio ? 0 : 1);
-    }
+    setAudioDisable(!audio);
 }
 
 void CTrackItem::disableVideoAction_slots()
 {
-    if (CVideoItemInterface *media = mediaItem()) {
-        int video = 0;
-        int audio = 0;
+    int video = 0;
+    int audio = 0;
+    if (CVideoItemInterface *media = mediaItem())
         media->getMediaDisable(&video, &audio);
-        media->setMediaDisable(video ? 0 : 1, audio);
-    }
+    setVideoDisable(!video);
 }

@@ -102,8 +102,22 @@ protected:
     double pixelsPerSecond() const;
 
 private:
-    void trimRightEdge(int dx);
-    void trimLeftEdge(int dx);
+    // What one trim step starts from.
+    struct TrimState
+    {
+        int minWidth = 0;
+        int x = 0;
+        int width = 0;
+        double pps = 0;
+        qint64 start = 0;
+        qint64 end = 0;
+        qint64 offset = 0;
+        VESDKManager::CVideoItemInterface *media = nullptr;
+    };
+    TrimState trimState() const;
+    void trimRightEdge(int dx, const TrimState &state);
+    void trimLeftEdge(int dx, const TrimState &state);
+    void finishTrim(const TrimState &state, qint64 start, qint64 end, qint64 offset, int direction);
 
     bool m_heldHidden = false;
 };

@@ -171,76 +171,73 @@ CItemBaseInterface *TrackLine::addItem4Json(const QString &json)
     return item;
 }
 
-CTrackItem *TrackLine::createTrackItem(CItemBaseInterface *item, int x)
+CTrackItem *TrackLine::newItemWidget(int type)
 {
-    if (!item)
-        return nullptr;
+    // The line shows the type of the item it is about to hold, without
+    // taking it on until the item is added.
+    if (lineType != type)
+        showTypeLook(type);
     CTrackItem *widget = nullptr;
-    if (item->MediaType == 2) {
-        if (lineType != 3)
-            showTypeLook(3);
+    if (type == 1)
+        widget = new TrackItem_Video(this);
+    else if (type == 2)
+        widget = new TrackItem_Audio(this);
+    else
         widget = new TrackItem_Subtitle(this);
-    } else if (item->MediaType == 0) {
-        auto *media = dynamic_cast<CVideoItemInterface *>(item);
-        const auto *info = media ? media->getMediaInfo() : nullptr;
-        if (info && info->bVideoStream) {
-            if (lineType != 1)
-                showTypeLook(1);
-            widget = new TrackItem_Video(this);
-        } else {
-            if (lineType != 2)
-                showTypeLook(2);
-            widget = new TrackItem_Audio(this);
-        }
-    } else {
-        return nullptr;
-    }
     widget->resize(widget->width(), height());
     widget->timeLineWidget = timeLineWidget;
     widget->graduation = graduation;
     widget->trackLine = this;
-    widget->setSDKItem(item);
-    if (x == -1000000) {
-        const double pps = pixelsPerSecond();
-        x = int(qint64(double(item->TimeLineStartPos / 1000000) * pps));
-    }
+    return widget;
+}
+
+void TrackLine::showNewItem(CTrackItem *widget, int x)
+{
     widget->move(x, 0);
     widget->layoutBg();
     widget->loadThumbnails();
     widget->show();
     widget->raise();
+}
+
+CTrackItem *TrackLine::createTrackItem(CItemBaseInterface *item, int x)
+{
+    if (!item)
+        return nullptr;
+    int type = 0;
+    if (item->MediaType == 2) {
+        type = 3;
+    } else if (item->MediaType == 0) {
+        auto *media = dynamic_cast<CVideoItemInterface *>(item);
+        const auto *info = media ? media->getMediaInfo() : nullptr;
+        // Media without a picture, even without sound, is shown as audio.
+        type = info && info->bVideoStream ? 1 : 2;
+    } else {
+        return nullptr;
+    }
+    CTrackItem *widget = newItemWidget(type);
+    widget->setSDKItem(item);
+    if (x == -1000000)
+        x = int(qint64(double(item->TimeLineStartPos / 1000000) * pixelsPerSecond()));
+    showNewItem(widget, x);
     return widget;
 }
 
 CTrackItem *TrackLine::createTmpTrackItem(const QString &json, int x)
 {
     const QString type = GetJsonItemType(json);
-    CTrackItem *widget = nullptr;
-    if (type == "input_media_video") {
-        if (lineType != 1)
-            showTypeLook(1);
-        widget = new TrackItem_Video(this);
-    } else if (type == "input_media_audio") {
-        if (lineType != 2)
-            showTypeLook(2);
-        widget = new TrackItem_Audio(this);
-    } else if (type == "input_media_subtitle") {
-        if (lineType != 3)
-            showTypeLook(3);
-        widget = new TrackItem_Subtitle(this);
-    } else {
+    int lookType = 0;
+    if (type == "input_media_video")
+        lookType = 1;
+    else if (type == "input_media_audio")
+        lookType = 2;
+    else if (type == "input_media_subtitle")
+        lookType = 3;
+    else
         return nullptr;
-    }
-    widget->resize(widget->width(), height());
-    widget->timeLineWidget = timeLineWidget;
-    widget->graduation = graduation;
-    widget->trackLine = this;
+    CTrackItem *widget = newItemWidget(lookType);
     widget->setJsonData(json);
-    widget->move(x, 0);
-    widget->layoutBg();
-    widget->loadThumbnails();
-    widget->show();
-    widget->raise();
+    showNewItem(widget, x);
     return widget;
 }
 

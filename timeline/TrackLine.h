@@ -139,6 +139,9 @@ private:
     void applyVisibility(CTrackItem *item);
     // The line and its header show a type without taking it on.
     void showTypeLook(int type);
+    // A new item widget of a track type, sized and linked to this line.
+    CTrackItem *newItemWidget(int type);
+    void showNewItem(CTrackItem *widget, int x);
     void setHintVisible(bool visible);
     void connectItem(CTrackItem *item, bool connectIt);
 
