@@ -50,7 +50,7 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
 {
     QElapsedTimer timer;
     timer.start();
-    QVector<qint16> samples;
+    std::vector<qint16> samples;
     int sampleRate = 0;
     QString error;
     if (!WavReader::readFile(commandLine.input, &samples, &sampleRate, &error))
@@ -76,7 +76,7 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
         const SpeechRegion &region = regions.at(i);
         RecognizedWordList words;
         const qint64 offsetMs = static_cast<qint64>(region.startSample) * 1000 / sampleRate;
-        if (!recognizer.recognize(samples.constData() + region.startSample,
+        if (!recognizer.recognize(samples.data() + region.startSample,
                                   region.endSample - region.startSample, offsetMs, &words, &error))
             return fail(error);
         builder.addRegion(words);

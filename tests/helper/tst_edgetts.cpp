@@ -221,6 +221,12 @@ void EdgeTtsTest::recognitionFailures_data()
     QTest::newRow("silence") << "silence.wav"
                              << "out.srt"
                              << "no speech was recognised";
+    QTest::newRow("sine tone") << "tone.wav"
+                               << "out.srt"
+                               << "no speech was recognised";
+    QTest::newRow("music without voice") << "music.wav"
+                                         << "out.srt"
+                                         << "no speech was recognised";
     QTest::newRow("output folder missing") << "speech.wav"
                                            << "nowhere/out.srt"
                                            << "cannot write the output file";
@@ -243,6 +249,21 @@ void EdgeTtsTest::recognitionFailures()
                                                  "-t", "2", "-c:a", "pcm_s16le"}));
     if (input == "speech.wav")
         QVERIFY(speak("Hello world.", "slt", path(input)) > 0);
+    // An 880 Hz tone between silences made the recogniser hear a word.
+    if (input == "tone.wav")
+        QVERIFY(TestSupport::makeMedia(
+            path(input), {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=16000:duration=2.5",
+                          "-af", "adelay=500,apad=pad_dur=0.5", "-c:a", "pcm_s16le"}));
+    // Chords that change twice a second over a bass note on every beat.
+    if (input == "music.wav")
+        QVERIFY(TestSupport::makeMedia(
+            path(input),
+            {"-f", "lavfi", "-i",
+             "aevalsrc=0.2*(sin(2*PI*(220+55*mod(floor(t*2)\\,4))*t)"
+             "+sin(2*PI*(277+69*mod(floor(t*2)\\,4))*t)"
+             "+sin(2*PI*(330+82*mod(floor(t*2)\\,4))*t))*(0.4+0.6*exp(-6*mod(t\\,0.5)))"
+             "+0.4*sin(2*PI*60*t)*exp(-20*mod(t\\,0.5)):s=16000:d=8",
+             "-c:a", "pcm_s16le"}));
     const Run result = run(recognition("bcutasr", path(input), path(output)));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
