@@ -3,6 +3,8 @@
 #include "app/TopWidget.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
+#include "dialogs/CheckUpgradeDialog.h"
+#include "dialogs/DailyUpdateCheck.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "toolkit/ToolsMainWidget.h"
@@ -80,6 +82,7 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
     qDebug("Soft Name: %s", "Halcrest");
     qDebug("Current Version: %s", kVersion);
     openproject_slots("EasyMode");
+    QTimer::singleShot(4800, this, &MainWidget::firstCheckUpdate_slots);
 }
 
 MainWidget::~MainWidget()
@@ -277,6 +280,15 @@ void MainWidget::showToolsPage(int page)
 {
     if (m_toolsWidget)
         m_toolsWidget->showPage(page);
+}
+
+void MainWidget::firstCheckUpdate_slots()
+{
+    if (!DailyUpdateCheck::takeTodaysTurn())
+        return;
+    // Never shown: the dialog speaks only when a newer version exists.
+    auto *dialog = new CheckUpgradeDialog(g_DialogParent);
+    dialog->startCheck(true);
 }
 
 void MainWidget::test_slots() {}
