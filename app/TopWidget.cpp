@@ -159,8 +159,7 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     connect(m_proxyAction, SIGNAL(triggered(bool)), this, SLOT(proxyAction_slots()));
     connect(m_homepageAction, SIGNAL(triggered(bool)), this, SLOT(homepageAction_slots()));
     connect(m_contactusAction, SIGNAL(triggered(bool)), this, SLOT(contactusAction_slots()));
-    connect(m_checkUpgradeAction, SIGNAL(triggered(bool)), this,
-            SLOT(checkUpgradeAction_slots()));
+    connect(m_checkUpgradeAction, SIGNAL(triggered(bool)), this, SLOT(checkUpgradeAction_slots()));
     connect(m_exportlogsAction, SIGNAL(triggered(bool)), this, SLOT(exportlogsAction_slots()));
 
     for (LabelButton *tab : m_toolTabs)
