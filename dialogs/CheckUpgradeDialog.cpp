@@ -4,8 +4,6 @@
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/UpdateConfig.h"
-#include "skin/SkinHelper_QSetting.h"
-#include "skin/UiScale.h"
 #include "widgets/DialogFrame.h"
 #include "widgets/MyQMessageBox.h"
 
@@ -20,14 +18,8 @@
 using MyQtCustom::DialogFrame;
 using MyQtCustom::FileDownloadObj;
 using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
 
 namespace {
-
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
 
 const char *const kDateFormat = "yyyy-MM-dd";
 
@@ -59,13 +51,7 @@ CheckUpgradeDialog::CheckUpgradeDialog(QWidget *parent) : FramelessDialog(parent
     const int H = height();
     buildNoticeFrame(SLOT(closeButton_slots()));
 
-    SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->setGeometry(s(40), 0, W - s(80), s(48));
-    m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(s(14)) + "px;color:" +
-                                skin->GetSkinValue("Dialog", "txtcolor") + ";font-weight:550;}");
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setText(tr("Upgrade"));
+    buildUpgradeTitle(tr("Upgrade"));
 
     m_movie = new QMovie(":/images/login/loading.gif", QByteArray(), this);
     m_animationLabel = new QLabel(this);
@@ -76,8 +62,7 @@ CheckUpgradeDialog::CheckUpgradeDialog(QWidget *parent) : FramelessDialog(parent
 
     m_messageLabel = new QLabel(this);
     m_messageLabel->setGeometry(s(30), m_animationLabel->y() + s(25), W - s(60), s(20));
-    m_messageLabel->setStyleSheet("QLabel{font-size:" + QString::number(s(14)) +
-                                  "px;color:" + skin->GetSkinValue("Dialog", "txtcolor") + ";}");
+    m_messageLabel->setStyleSheet(labelSheet(14, "txtcolor"));
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setText(tr("Checking, Please wait..."));
 

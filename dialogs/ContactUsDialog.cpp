@@ -2,8 +2,6 @@
 
 #include "common/QCommonUtils.h"
 #include "dialogs/QrCodeImage.h"
-#include "skin/SkinHelper_QSetting.h"
-#include "skin/UiScale.h"
 #include "widgets/DialogFrame.h"
 #include "widgets/MyQMessageBox.h"
 #include "widgets/PictureBrush.h"
@@ -15,21 +13,6 @@
 
 using MyQtCustom::DialogFrame;
 using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
-
-namespace {
-
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
-
-QString dialogSkin(const QString &key)
-{
-    return SkinHelper_QSetting::GetInstance()->GetSkinValue("Dialog", key);
-}
-
-} // namespace
 
 ContactUsDialog::ContactUsDialog(QString faqUrl, QWidget *parent)
     : FramelessDialog(parent, 45), m_faqUrl(faqUrl)

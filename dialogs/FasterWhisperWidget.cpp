@@ -2,8 +2,6 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
-#include "skin/SkinHelper_QSetting.h"
-#include "skin/UiScale.h"
 #include "widgets/LabelButton.h"
 
 #include <QDir>
@@ -13,30 +11,10 @@
 
 using MyQtCustom::LabelButton;
 using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
-
-namespace {
-
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
-
-QString labelSheet(int fontPx, const QString &colourKey)
-{
-    return "QLabel{font-size:" + QString::number(s(fontPx)) +
-           "px;color:" + SkinHelper_QSetting::GetInstance()->GetSkinValue("Dialog", colourKey) +
-           ";}";
-}
-
-} // namespace
 
 FasterWhisperWidget::FasterWhisperWidget() : FramelessDialog(nullptr)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(s(500), s(246));
-    raise();
+    setSettingsWindow(500, 246);
 
     buildSettingsFrame(40);
     m_titleLabel->setText(tr("Whisper Settings (Offline)"));

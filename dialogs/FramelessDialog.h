@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 
 namespace MyQtCustom {
@@ -26,6 +27,20 @@ public:
     QWidget *separatorWidget() const { return m_separator; }
 
 protected:
+    // Pixels times the interface scale.
+    static int s(int n);
+    static QString dialogSkin(const QString &key);
+    // A label's sheet: its font size (before scaling) and a "Dialog" colour.
+    static QString labelSheet(int fontPx, const QString &colourKey);
+    static void fillWithColour(QWidget *widget, const QString &colourName);
+    // The settings store, opened afresh for every read and write.
+    static QString storedSetting(const QString &key, const QString &fallback);
+    static void storeSetting(const QString &key, const QString &value);
+    // A fixed-list combo box drawn without the focus frame.
+    static QComboBox *createListBox(QWidget *parent, const QSize &iconSize);
+
+    // Frameless and translucent at the given size (before scaling).
+    void setSettingsWindow(int width, int height);
     // The settings frame: an 8-pixel rounded background, a 45-pixel title band
     // with the title in 16-pixel text starting `titleX` from both sides, a line
     // under it and a small close button that closes the dialog.
@@ -33,6 +48,8 @@ protected:
     // The notice frame: a 6-pixel rounded background, a line at 48 pixels
     // and the close button of the message boxes, connected to `closeSlot`.
     void buildNoticeFrame(const char *closeSlot);
+    // The update dialogs' title in the notice frame.
+    void buildUpgradeTitle(const QString &title);
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

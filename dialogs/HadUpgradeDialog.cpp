@@ -26,38 +26,14 @@ using MyQtCustom::DialogFrame;
 using MyQtCustom::FileDownloadObj;
 using MyQtCustom::LabelButton;
 using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
 
 namespace {
 
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
-
-QString dialogSkin(const QString &key)
-{
-    return SkinHelper_QSetting::GetInstance()->GetSkinValue("Dialog", key);
-}
-
-QString labelSheet(int fontPx, const QString &colourKey)
-{
-    return "QLabel{font-size:" + QString::number(s(fontPx)) + "px;color:" + dialogSkin(colourKey) +
-           ";}";
-}
-
-void fillWithColour(QWidget *widget, const QString &colourName)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(colourName)));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 LabelButton *createButton(QWidget *parent, const QString &section, const QString &text)
 {
+    const int s14 = MyQtCustom::UiScale::scaled(14);
     auto *button = new LabelButton(parent);
-    button->setSkinConfig(section, s(14), 0, 0, 1, true, true, true, true);
+    button->setSkinConfig(section, s14, 0, 0, 1, true, true, true, true);
     button->setText(text);
     button->setAlignment(Qt::AlignCenter);
     button->setEnabled(true);
@@ -73,12 +49,7 @@ HadUpgradeDialog::HadUpgradeDialog(QWidget *parent) : FramelessDialog(parent)
     const int H = height();
     buildNoticeFrame(SLOT(closeButton_slots()));
 
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->setGeometry(s(40), 0, W - s(80), s(48));
-    m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(s(14)) +
-                                "px;color:" + dialogSkin("txtcolor") + ";font-weight:550;}");
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setText(tr("Upgrade"));
+    buildUpgradeTitle(tr("Upgrade"));
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->setGeometry(s(30), s(75), s(36), s(36));

@@ -1,25 +1,13 @@
 #include "dialogs/PreferencesWidget.h"
 
-#include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
-#include "skin/UiScale.h"
-#include "widgets/NoFocusFrameDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
-#include <QSettings>
-
-using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
 
 namespace {
-
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
 
 struct ServiceEntry
 {
@@ -40,18 +28,6 @@ const ServiceEntry kTranslateServices[] = {
     {QT_TRANSLATE_NOOP("PreferencesWidget", "Online-Google"), "Online-GoogleServer"},
 };
 
-QString storedValue(const QString &key, const QString &fallback)
-{
-    const QSettings settings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName());
-    return settings.value(key, fallback).toString();
-}
-
-void storeValue(const QString &key, const QString &value)
-{
-    QSettings settings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName());
-    settings.setValue(key, value);
-}
-
 // The first entry whose value the stored text contains, in list order and
 // ignoring case; the first entry when none does. A stored value no entry
 // offers (such as an offline engine) shows "Auto" and stays in the store.
@@ -71,33 +47,21 @@ template <int N> void fillServices(QComboBox *comboBox, const ServiceEntry (&ent
         comboBox->addItem(QIcon(), PreferencesWidget::tr(entry.text), QString(entry.value));
 }
 
-QComboBox *createServiceList(QWidget *parent)
-{
-    auto *comboBox = new QComboBox(parent);
-    comboBox->setItemDelegate(new NoFocusFrameDelegate(comboBox));
-    comboBox->setEditable(false);
-    comboBox->setIconSize(QSize(10, s(24)));
-    return comboBox;
-}
-
 } // namespace
 
 PreferencesWidget::PreferencesWidget(QWidget *parent) : FramelessDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(s(500), s(246));
-    raise();
+    setSettingsWindow(500, 246);
 
     buildSettingsFrame(40);
     m_autoCheckUpdateBox = new QCheckBox(this);
     connect(m_autoCheckUpdateBox, SIGNAL(clicked(bool)), this, SLOT(autoCheckUpdateBox_slots()));
     m_generateLabel = new QLabel(this);
-    m_aiGenSubtitleComboBox = createServiceList(this);
+    m_aiGenSubtitleComboBox = createListBox(this, QSize(10, s(24)));
     connect(m_aiGenSubtitleComboBox, SIGNAL(activated(int)), this,
             SLOT(aiGenSubtitleComboBox_slots()));
     m_translateLabel = new QLabel(this);
-    m_aiTranslateComboBox = createServiceList(this);
+    m_aiTranslateComboBox = createListBox(this, QSize(10, s(24)));
     connect(m_aiTranslateComboBox, SIGNAL(activated(int)), this, SLOT(aiTranslateComboBox_slots()));
 
     const int W = width();
@@ -118,25 +82,24 @@ void PreferencesWidget::loadSkinAndContent()
     m_autoCheckUpdateBox->setStyleSheet(skin->GetQCheckBoxQSS(14, 15, "QCheckBox", false));
     m_autoCheckUpdateBox->setText(tr("Auto check new version."));
     // Exactly "TRUE": the key holds what this box wrote, nothing else counts.
-    m_autoCheckUpdateBox->setChecked(storedValue("AutoCheckUpdate", "TRUE") == "TRUE");
+    m_autoCheckUpdateBox->setChecked(storedSetting("AutoCheckUpdate", "TRUE") == "TRUE");
 
     fillServices(m_aiGenSubtitleComboBox, kGenerateServices);
     placeRow(m_generateLabel, m_aiGenSubtitleComboBox, tr("AI for generate:"));
     m_aiGenSubtitleComboBox->setCurrentIndex(
-        positionFor(storedValue("GenerateAI", "Auto"), kGenerateServices));
+        positionFor(storedSetting("GenerateAI", "Auto"), kGenerateServices));
 
     fillServices(m_aiTranslateComboBox, kTranslateServices);
     placeRow(m_translateLabel, m_aiTranslateComboBox, tr("AI for translate:"));
     m_aiTranslateComboBox->setCurrentIndex(
-        positionFor(storedValue("TranslateAI", "Auto"), kTranslateServices));
+        positionFor(storedSetting("TranslateAI", "Auto"), kTranslateServices));
 }
 
 void PreferencesWidget::placeRow(QLabel *label, QComboBox *comboBox, const QString &text)
 {
     SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
     label->setText(text);
-    label->setStyleSheet("QLabel{font-size:" + QString::number(s(14)) +
-                         "px;color:" + skin->GetSkinValue("Dialog", "txtcolor") + ";}");
+    label->setStyleSheet(labelSheet(14, "txtcolor"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->adjustSize();
     label->setGeometry(label->x(), label->y(), label->width(), s(24));
@@ -149,16 +112,16 @@ void PreferencesWidget::placeRow(QLabel *label, QComboBox *comboBox, const QStri
 
 void PreferencesWidget::autoCheckUpdateBox_slots()
 {
-    storeValue("AutoCheckUpdate",
-               m_autoCheckUpdateBox->checkState() == Qt::Checked ? "TRUE" : "FALSE");
+    storeSetting("AutoCheckUpdate",
+                 m_autoCheckUpdateBox->checkState() == Qt::Checked ? "TRUE" : "FALSE");
 }
 
 void PreferencesWidget::aiGenSubtitleComboBox_slots()
 {
-    storeValue("GenerateAI", m_aiGenSubtitleComboBox->currentData(Qt::UserRole).toString());
+    storeSetting("GenerateAI", m_aiGenSubtitleComboBox->currentData(Qt::UserRole).toString());
 }
 
 void PreferencesWidget::aiTranslateComboBox_slots()
 {
-    storeValue("TranslateAI", m_aiTranslateComboBox->currentData(Qt::UserRole).toString());
+    storeSetting("TranslateAI", m_aiTranslateComboBox->currentData(Qt::UserRole).toString());
 }

@@ -2,37 +2,16 @@
 
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
-#include "skin/UiScale.h"
-#include "widgets/NoFocusFrameDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 
 using MyQtCustom::QCommonUtils;
-using MyQtCustom::UiScale;
 
 namespace {
-
-int s(int n)
-{
-    return UiScale::scaled(n);
-}
-
-QString storedValue(const QString &key, const QString &fallback)
-{
-    const QSettings settings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName());
-    return settings.value(key, fallback).toString();
-}
-
-void storeValue(const QString &key, const QString &value)
-{
-    QSettings settings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName());
-    settings.setValue(key, value);
-}
 
 // The type list position a stored type stands for: out of range is clamped,
 // a text that is no number shows the first type.
@@ -47,18 +26,12 @@ int typePosition(const QString &stored)
 
 ProxySettingWidget::ProxySettingWidget(QWidget *parent) : FramelessDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(s(360), s(386));
-    raise();
+    setSettingsWindow(360, 386);
 
     buildSettingsFrame(30);
     m_enabledCheckBox = new QCheckBox(this);
     m_noteLabel = new QLabel(this);
-    m_protocalComboBox = new QComboBox(this);
-    m_protocalComboBox->setItemDelegate(new NoFocusFrameDelegate(m_protocalComboBox));
-    m_protocalComboBox->setEditable(false);
-    m_protocalComboBox->setIconSize(QSize(1, s(30)));
+    m_protocalComboBox = createListBox(this, QSize(1, s(30)));
     m_serverLineEdit = new QLineEdit(this);
     m_portLineEdit = new QLineEdit(this);
 
@@ -87,8 +60,7 @@ void ProxySettingWidget::loadSkinAndContent()
     m_enabledCheckBox->setStyleSheet(skin->GetQCheckBoxQSS(14, 15, "QCheckBox", false));
     m_enabledCheckBox->setText(tr("Enabled proxy."));
 
-    m_noteLabel->setStyleSheet("QLabel{font-size:" + QString::number(s(12)) +
-                               "px;color:" + skin->GetSkinValue("Dialog", "txtcolor1") + ";}");
+    m_noteLabel->setStyleSheet(labelSheet(12, "txtcolor1"));
     m_noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_noteLabel->setText(tr("Note: Please configure the proxy information provided by the VPN "
                             "software here. If you do not have it or do not know how to set it "
@@ -110,7 +82,7 @@ void ProxySettingWidget::loadSkinAndContent()
 
     restoreStoredProxy();
     // Exactly "1": anything else, "TRUE" included, is off.
-    const bool enabled = storedValue("Proxy_enabled", "0") == "1";
+    const bool enabled = storedSetting("Proxy_enabled", "0") == "1";
     m_enabledCheckBox->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
     setInputsEnabled(enabled);
     if (!enabled) {
@@ -122,9 +94,9 @@ void ProxySettingWidget::loadSkinAndContent()
 
 void ProxySettingWidget::restoreStoredProxy()
 {
-    m_serverLineEdit->setText(storedValue("Proxy_server", QString()));
-    m_portLineEdit->setText(storedValue("Proxy_port", QString()));
-    m_protocalComboBox->setCurrentIndex(typePosition(storedValue("Proxy_protocal", "0")));
+    m_serverLineEdit->setText(storedSetting("Proxy_server", QString()));
+    m_portLineEdit->setText(storedSetting("Proxy_port", QString()));
+    m_protocalComboBox->setCurrentIndex(typePosition(storedSetting("Proxy_protocal", "0")));
 }
 
 void ProxySettingWidget::setInputsEnabled(bool enabled)
@@ -136,19 +108,19 @@ void ProxySettingWidget::setInputsEnabled(bool enabled)
 
 void ProxySettingWidget::protocalComboBox_currentIndexChanged_slots()
 {
-    storeValue("Proxy_protocal", QString::number(m_protocalComboBox->currentIndex()));
+    storeSetting("Proxy_protocal", QString::number(m_protocalComboBox->currentIndex()));
 }
 
 void ProxySettingWidget::enabledCheckBox_slots()
 {
     if (m_enabledCheckBox->checkState() != Qt::Checked) {
-        storeValue("Proxy_enabled", "0");
+        storeSetting("Proxy_enabled", "0");
         setInputsEnabled(false);
         m_serverLineEdit->clear();
         m_portLineEdit->clear();
         return;
     }
-    storeValue("Proxy_enabled", "1");
+    storeSetting("Proxy_enabled", "1");
     setInputsEnabled(true);
     // Switching back on brings the stored proxy back rather than losing it.
     restoreStoredProxy();
@@ -157,12 +129,12 @@ void ProxySettingWidget::enabledCheckBox_slots()
 
 void ProxySettingWidget::serverLineEdit_textChanged_slots(QString)
 {
-    storeValue("Proxy_server", m_serverLineEdit->text());
+    storeSetting("Proxy_server", m_serverLineEdit->text());
 }
 
 void ProxySettingWidget::portLineEdit_textChanged_slots(QString)
 {
-    storeValue("Proxy_port", m_portLineEdit->text());
+    storeSetting("Proxy_port", m_portLineEdit->text());
 }
 
 void ProxySettingWidget::autoReadProxy_slots()

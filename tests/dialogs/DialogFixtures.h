@@ -5,6 +5,8 @@
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -69,13 +71,7 @@ inline void clearSettings()
     settings.sync();
 }
 
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.left(path.lastIndexOf('/')));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
+using TestSupport::writeFile;
 
 inline QByteArray readFile(const QString &path)
 {
