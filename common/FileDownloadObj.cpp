@@ -17,7 +17,7 @@ namespace MyQtCustom {
 FileDownloadObj::FileDownloadObj(QObject *parent) : QObject(parent)
 {
     m_noResponseTimer.setSingleShot(true);
-    m_noResponseTimer.setInterval(120000);
+    m_noResponseTimer.setInterval(kDefaultNoResponseTimeoutMs);
     connect(&m_noResponseTimer, SIGNAL(timeout()), this, SLOT(downloadTimer_slots()));
 }
 

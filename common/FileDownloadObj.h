@@ -28,7 +28,9 @@ public:
     bool startDownload(const QString &url, const QString &file, const QString &md5);
     // Ends the download: `finished(false)` follows, without further attempts.
     void stopDownload();
-    // How long an attempt may go without receiving anything (120 s by default).
+    // How long a transfer may go without receiving anything before it is given
+    // up; every download of the program uses the same default.
+    static constexpr int kDefaultNoResponseTimeoutMs = 120000;
     void setNoResponseTimeout(int milliseconds);
 
 signals:

@@ -5,10 +5,15 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
 
 namespace {
 const int FramesPerSecond = 100;
-}
+// The decoder's posterior probability of a word on its best path: words of
+// clear speech stay above one in ten thousand, words it makes up from noise
+// can fall far below.
+const double LeastWordPosterior = 1e-4;
+} // namespace
 
 SpeechRecognizer::SpeechRecognizer() = default;
 
@@ -49,6 +54,7 @@ bool SpeechRecognizer::open(QString *error)
         *error = QStringLiteral("the speech decoder could not load its model");
         return false;
     }
+    m_leastWordPosterior = logmath_log(ps_get_logmath(m_decoder), LeastWordPosterior);
     return true;
 }
 
@@ -63,9 +69,11 @@ QString SpeechRecognizer::wordFromToken(const QString &token)
     return word;
 }
 
-bool SpeechRecognizer::recognize(const qint16 *samples, int count, qint64 offsetMs,
+bool SpeechRecognizer::recognize(const qint16 *samples, qint64 count, qint64 offsetMs,
                                  RecognizedWordList *words, QString *error)
 {
+    // A new stream forgets the noise level learnt from earlier stretches.
+    ps_start_stream(m_decoder);
     if (ps_start_utt(m_decoder) < 0 ||
         ps_process_raw(m_decoder, samples, static_cast<size_t>(count), FALSE, TRUE) < 0 ||
         ps_end_utt(m_decoder) < 0) {
@@ -75,6 +83,11 @@ bool SpeechRecognizer::recognize(const qint16 *samples, int count, qint64 offset
     for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
         const QString text = wordFromToken(QString::fromUtf8(ps_seg_word(segment)));
         if (text.isEmpty())
+            continue;
+        int acoustic = 0;
+        int language = 0;
+        int backoff = 0;
+        if (ps_seg_prob(segment, &acoustic, &language, &backoff) < m_leastWordPosterior)
             continue;
         int startFrame = 0;
         int endFrame = 0;

@@ -19,8 +19,10 @@ public:
     bool open(QString *error);
 
     // Decodes one stretch of 16 kHz sound that starts `offsetMs` into the
-    // recording; the words' times count from the recording's start.
-    bool recognize(const qint16 *samples, int count, qint64 offsetMs, RecognizedWordList *words,
+    // recording; the words' times count from the recording's start. Each
+    // stretch is decoded afresh, so the words never depend on what this
+    // decoder heard before. Words the decoder itself doubts are left out.
+    bool recognize(const qint16 *samples, qint64 count, qint64 offsetMs, RecognizedWordList *words,
                    QString *error);
 
     // Turns a decoder token into a word: "hello(2)" is "hello"; fillers such
@@ -29,4 +31,5 @@ public:
 
 private:
     ps_decoder_s *m_decoder = nullptr;
+    int m_leastWordPosterior = 0; // in the decoder's log base
 };

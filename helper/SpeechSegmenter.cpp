@@ -1,5 +1,7 @@
 #include "helper/SpeechSegmenter.h"
 
+#include "helper/SteadySoundDetector.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,14 +13,19 @@ const int PaddingFrames = 15;      // kept around the speech so word edges are n
 const int MinimumSpeechFrames = 5; // shorter bursts are clicks, not words
 const int MaximumRegionFrames = 30 * FramesPerSecond;
 const int CutSearchFrames = 10 * FramesPerSecond;
+// Held sound is judged over a second either side of a frame: a voice holds
+// its spectrum on few of its frames, music on most of them.
+const int SteadyNeighbourhoodFrames = FramesPerSecond;
+const double MostSteadyShare = 0.3;
 
-QVector<double> frameLoudness(const QVector<qint16> &samples, int frameSize)
+QVector<double> frameLoudness(const std::vector<qint16> &samples, int frameSize)
 {
-    QVector<double> loudness(samples.size() / frameSize);
+    QVector<double> loudness(static_cast<int>(samples.size() / frameSize));
     for (int frame = 0; frame < loudness.size(); ++frame) {
+        const qint16 *first = samples.data() + static_cast<qint64>(frame) * frameSize;
         double sum = 0;
         for (int i = 0; i < frameSize; ++i) {
-            const double value = samples.at(frame * frameSize + i) / 32768.0;
+            const double value = first[i] / 32768.0;
             sum += value * value;
         }
         loudness[frame] = 10.0 * std::log10(sum / frameSize + 1e-10);
@@ -32,9 +39,36 @@ double percentile(QVector<double> values, double fraction)
     return values.at(qBound(0, static_cast<int>(fraction * values.size()), values.size() - 1));
 }
 
+// Loud frames that are not amid held sound.
+std::vector<bool> voicedFrames(const std::vector<qint16> &samples, int sampleRate, int frameSize,
+                               const std::vector<bool> &loud)
+{
+    const std::vector<bool> steady = SteadySoundDetector::steadyFrames(
+        samples.data(), static_cast<qint64>(samples.size()), sampleRate, frameSize, loud);
+    const int frames = static_cast<int>(loud.size());
+    std::vector<int> loudBefore(frames + 1, 0);
+    std::vector<int> steadyBefore(frames + 1, 0);
+    for (int frame = 0; frame < frames; ++frame) {
+        loudBefore[frame + 1] = loudBefore[frame] + (loud[frame] ? 1 : 0);
+        steadyBefore[frame + 1] = steadyBefore[frame] + (steady[frame] ? 1 : 0);
+    }
+    std::vector<bool> voiced(loud.size(), false);
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!loud[frame])
+            continue;
+        const int from = qMax(0, frame - SteadyNeighbourhoodFrames);
+        const int to = qMin(frames, frame + SteadyNeighbourhoodFrames + 1);
+        const int loudCount = loudBefore[to] - loudBefore[from];
+        const int steadyCount = steadyBefore[to] - steadyBefore[from];
+        voiced[frame] = steadyCount < MostSteadyShare * loudCount;
+    }
+    return voiced;
+}
+
 } // namespace
 
-QVector<SpeechRegion> SpeechSegmenter::findRegions(const QVector<qint16> &samples, int sampleRate)
+QVector<SpeechRegion> SpeechSegmenter::findRegions(const std::vector<qint16> &samples,
+                                                   int sampleRate)
 {
     const int frameSize = qMax(1, sampleRate / FramesPerSecond);
     const QVector<double> loudness = frameLoudness(samples, frameSize);
@@ -47,6 +81,10 @@ QVector<SpeechRegion> SpeechSegmenter::findRegions(const QVector<qint16> &sample
     const double floor = percentile(loudness, 0.1);
     const double loud = percentile(loudness, 0.95);
     const double threshold = qMax(-50.0, qMin(floor + 12.0, loud - 10.0));
+    std::vector<bool> loudFrames(loudness.size());
+    for (int frame = 0; frame < loudness.size(); ++frame)
+        loudFrames[frame] = loudness.at(frame) > threshold;
+    const std::vector<bool> voiced = voicedFrames(samples, sampleRate, frameSize, loudFrames);
 
     QVector<QPair<int, int>> spans; // [first, last] speech frame of each region
     int first = -1;
@@ -59,7 +97,7 @@ QVector<SpeechRegion> SpeechSegmenter::findRegions(const QVector<qint16> &sample
         speechFrames = 0;
     };
     for (int frame = 0; frame < loudness.size(); ++frame) {
-        const bool speech = loudness.at(frame) > threshold;
+        const bool speech = voiced[frame];
         if (first >= 0 && frame - last > PauseFrames)
             close();
         if (!speech)
@@ -86,11 +124,13 @@ QVector<SpeechRegion> SpeechSegmenter::findRegions(const QVector<qint16> &sample
     }
     close();
 
-    int previousEnd = 0;
+    qint64 previousEnd = 0;
     for (const auto &span : qAsConst(spans)) {
         SpeechRegion region;
-        region.startSample = qMax(previousEnd, (span.first - PaddingFrames) * frameSize);
-        region.endSample = qMin(samples.size(), (span.second + 1 + PaddingFrames) * frameSize);
+        region.startSample =
+            qMax(previousEnd, static_cast<qint64>(span.first - PaddingFrames) * frameSize);
+        region.endSample = qMin(static_cast<qint64>(samples.size()),
+                                static_cast<qint64>(span.second + 1 + PaddingFrames) * frameSize);
         if (region.endSample <= region.startSample)
             continue;
         regions.append(region);

@@ -2,18 +2,21 @@
 
 #include <QVector>
 
+#include <vector>
+
 // A stretch of sound, in samples, that holds speech.
 struct SpeechRegion
 {
-    int startSample = 0;
-    int endSample = 0;
+    qint64 startSample = 0;
+    qint64 endSample = 0;
 };
 
-// Finds the stretches of speech in mono sound by their loudness: frames of
-// 10 ms louder than the noise floor form a region, and a pause of 300 ms
-// ends it. The decoder then works on one short region at a time.
+// Finds the stretches of speech in mono sound: frames of 10 ms louder than
+// the noise floor form a region, and a pause of 300 ms ends it. Loud frames
+// amid held sound (a tone, a hum, music without a voice) count as pauses. The
+// decoder then works on one short region at a time.
 class SpeechSegmenter
 {
 public:
-    static QVector<SpeechRegion> findRegions(const QVector<qint16> &samples, int sampleRate);
+    static QVector<SpeechRegion> findRegions(const std::vector<qint16> &samples, int sampleRate);
 };

@@ -1,47 +1,130 @@
 #include "helper/WavReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <new>
+
 namespace {
 
-quint16 read16(const QByteArray &bytes, int offset)
+const quint32 UnknownSize = 0xFFFFFFFFu;
+const qint64 ReadBlockBytes = 1 << 20;
+
+QString notWav()
 {
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+    return QStringLiteral("the input is not a WAV file");
 }
 
-quint32 read32(const QByteArray &bytes, int offset)
+bool readExactly(QIODevice *device, char *data, qint64 size)
 {
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+    return device->read(data, size) == size;
+}
+
+bool skip(QIODevice *device, qint64 size)
+{
+    if (!device->isSequential())
+        return device->seek(device->pos() + size);
+    return device->skip(size) == size;
 }
 
 } // namespace
 
-bool WavReader::parse(const QByteArray &bytes, QVector<qint16> *samples, int *sampleRate,
+qint64 WavReader::availableMemory()
+{
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        bool ok = false;
+        const qint64 kilobytes = fields.value(1).toLongLong(&ok);
+        return ok ? kilobytes * 1024 : -1;
+    }
+    return -1;
+}
+
+bool WavReader::parse(const QByteArray &bytes, std::vector<qint16> *samples, int *sampleRate,
                       QString *error)
 {
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        *error = QStringLiteral("the input is not a WAV file");
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return read(&buffer, samples, sampleRate, error);
+}
+
+bool WavReader::readFile(const QString &path, std::vector<qint16> *samples, int *sampleRate,
+                         QString *error)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the input file \"%1\"").arg(path);
         return false;
     }
+    return read(&file, samples, sampleRate, error);
+}
+
+bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampleRate,
+                     QString *error)
+{
+    char header[12];
+    if (!readExactly(device, header, sizeof header) || memcmp(header + 8, "WAVE", 4) != 0) {
+        *error = notWav();
+        return false;
+    }
+    const bool rf64 = memcmp(header, "RF64", 4) == 0;
+    if (!rf64 && memcmp(header, "RIFF", 4) != 0) {
+        *error = notWav();
+        return false;
+    }
+    // RF64 keeps the 64-bit sizes that do not fit a chunk header in "ds64".
+    qint64 rf64DataSize = -1;
     int channels = 0;
-    int bitsPerSample = 0;
     bool formatSeen = false;
-    int offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(offset, 4);
-        const qint64 declared = read32(bytes, offset + 4);
-        const int body = offset + 8;
-        // A streamed WAV may declare a size it never reached; take what is there.
-        const int size = static_cast<int>(qMin<qint64>(declared, bytes.size() - body));
-        if (id == "fmt " && size >= 16) {
-            quint16 format = read16(bytes, body);
-            channels = read16(bytes, body + 2);
-            *sampleRate = static_cast<int>(read32(bytes, body + 4));
-            bitsPerSample = read16(bytes, body + 14);
-            if (format == 0xFFFE && size >= 26)
-                format = read16(bytes, body + 24);
+    char chunk[8];
+    while (readExactly(device, chunk, sizeof chunk)) {
+        const QByteArray id(chunk, 4);
+        const quint32 declared = qFromLittleEndian<quint32>(chunk + 4);
+        if (id == "ds64") {
+            if (!rf64 || declared < 24) {
+                *error = QStringLiteral("the WAV file has a malformed 64-bit size chunk");
+                return false;
+            }
+            QByteArray body(static_cast<int>(qMin<quint32>(declared, 4096)), '\0');
+            if (!readExactly(device, body.data(), body.size()) ||
+                !skip(device, declared - body.size() + (declared & 1))) {
+                *error = QStringLiteral("the WAV file ends inside its 64-bit size chunk");
+                return false;
+            }
+            rf64DataSize = qFromLittleEndian<qint64>(body.constData() + 8);
+            if (rf64DataSize < 0) {
+                *error = QStringLiteral("the WAV file declares an impossible data size");
+                return false;
+            }
+        } else if (id == "fmt ") {
+            if (declared < 16 || declared > 4096) {
+                *error = QStringLiteral("the WAV file has a malformed format chunk");
+                return false;
+            }
+            QByteArray body(static_cast<int>(declared), '\0');
+            if (!readExactly(device, body.data(), body.size()) || !skip(device, declared & 1)) {
+                *error = QStringLiteral("the WAV file ends inside its format chunk");
+                return false;
+            }
+            quint16 format = qFromLittleEndian<quint16>(body.constData());
+            channels = qFromLittleEndian<quint16>(body.constData() + 2);
+            *sampleRate = static_cast<int>(
+                qMin<quint32>(qFromLittleEndian<quint32>(body.constData() + 4), INT_MAX));
+            const int bitsPerSample = qFromLittleEndian<quint16>(body.constData() + 14);
+            if (format == 0xFFFE && declared >= 26)
+                format = qFromLittleEndian<quint16>(body.constData() + 24);
             if (format != 1 || bitsPerSample != 16 || channels < 1) {
                 *error = QStringLiteral("the WAV file must hold 16-bit PCM sound");
                 return false;
@@ -52,30 +135,73 @@ bool WavReader::parse(const QByteArray &bytes, QVector<qint16> *samples, int *sa
                 *error = QStringLiteral("the WAV file has no format before its data");
                 return false;
             }
-            const int frames = size / (2 * channels);
-            samples->resize(frames);
-            for (int frame = 0; frame < frames; ++frame) {
-                int sum = 0;
-                for (int channel = 0; channel < channels; ++channel)
-                    sum +=
-                        static_cast<qint16>(read16(bytes, body + (frame * channels + channel) * 2));
-                (*samples)[frame] = static_cast<qint16>(sum / channels);
+            qint64 size = declared;
+            if (rf64 && declared == UnknownSize) {
+                if (rf64DataSize < 0) {
+                    *error = QStringLiteral("the RF64 file has no 64-bit size chunk");
+                    return false;
+                }
+                size = rf64DataSize;
+            } else if (declared == UnknownSize || declared == 0) {
+                // Written as a stream, its size never filled in: the data runs to the end.
+                size = std::numeric_limits<qint64>::max();
             }
-            return true;
+            return readData(device, size, channels, *sampleRate, samples, error);
+        } else if (!skip(device, static_cast<qint64>(declared) + (declared & 1))) {
+            break;
         }
-        offset = body + size + (size & 1);
     }
     *error = QStringLiteral("the WAV file holds no sound data");
     return false;
 }
 
-bool WavReader::readFile(const QString &path, QVector<qint16> *samples, int *sampleRate,
-                         QString *error)
+bool WavReader::readData(QIODevice *device, qint64 size, int channels, int sampleRate,
+                         std::vector<qint16> *samples, QString *error)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the input file \"%1\"").arg(path);
+    // A streamed or cut-off WAV may declare more than it holds; take what is there.
+    if (!device->isSequential())
+        size = qMin(size, device->size() - device->pos());
+    const qint64 frameBytes = 2 * static_cast<qint64>(channels);
+    const qint64 frames = size / frameBytes;
+    const qint64 needed = frames * static_cast<qint64>(sizeof(qint16));
+    const qint64 available = availableMemory();
+    const auto tooLarge = [&]() {
+        const double hours = sampleRate > 0 ? frames / 3600.0 / sampleRate : 0;
+        *error = QStringLiteral("the WAV file holds %1 hours of sound, which needs %2 MB of "
+                                "memory to recognise; only %3 MB are free")
+                     .arg(hours, 0, 'f', 1)
+                     .arg(needed >> 20)
+                     .arg(available >> 20);
         return false;
+    };
+    if (available >= 0 && needed > available)
+        return tooLarge();
+    samples->clear();
+    try {
+        samples->resize(static_cast<size_t>(frames));
+    } catch (const std::bad_alloc &) {
+        return tooLarge();
     }
-    return parse(file.readAll(), samples, sampleRate, error);
+    qint64 done = 0;
+    const qint64 blockFrames = qMax<qint64>(1, ReadBlockBytes / frameBytes);
+    std::vector<qint16> block(static_cast<size_t>(blockFrames * channels));
+    while (done < frames) {
+        const qint64 wanted = qMin(frames - done, blockFrames) * frameBytes;
+        const qint64 got = device->read(reinterpret_cast<char *>(block.data()), wanted);
+        const qint64 whole = qMax<qint64>(0, got) / frameBytes;
+        const qint16 *in = block.data();
+        qint16 *out = samples->data() + done;
+        for (qint64 frame = 0; frame < whole; ++frame, in += channels) {
+            // Even 65535 channels at full scale stay within an int.
+            int sum = 0;
+            for (int channel = 0; channel < channels; ++channel)
+                sum += qFromLittleEndian(in[channel]);
+            out[frame] = static_cast<qint16>(sum / channels);
+        }
+        done += whole;
+        if (got < wanted)
+            break;
+    }
+    samples->resize(static_cast<size_t>(done));
+    return true;
 }

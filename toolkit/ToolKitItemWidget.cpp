@@ -10,7 +10,6 @@
 #include "widgets/MyTempButton2.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -358,17 +357,6 @@ void ToolKitItemWidget::layoutWidgets()
     }
 }
 
-QString ToolKitItemWidget::fileMD5(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 void ToolKitItemWidget::showBusy(bool busy)
 {
     m_button->setVisible(!busy);
@@ -405,6 +393,8 @@ void ToolKitItemWidget::startDownload()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A server that stops sending must not keep the card busy for ever.
+    request.setTransferTimeout(m_transferTimeoutMs);
     if (url.scheme().compare("https", Qt::CaseInsensitive) == 0) {
         QSslConfiguration configuration = request.sslConfiguration();
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -486,7 +476,7 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
     const QString partPath = m_downloadFile->fileName();
     closeDownloadFile(false);
 
-    const QString digest = fileMD5(partPath).toUpper();
+    const QString digest = MyQtCustom::QCommonUtils::CalculateFileMD5(partPath);
     if (!written || digest.isEmpty() || digest != m_record->FileMD5.toUpper()) {
         qWarning() << "toolkit: package digest" << digest << "does not match" << m_record->FileMD5;
         QFile::remove(partPath);
@@ -628,7 +618,8 @@ void ToolKitItemWidget::operateButton_slots()
         const QString installer = installerBaseName();
         const QString path = m_downloadFolder + "/" + installer + ".pkg";
         if (!installer.isEmpty() && !m_record->FileMD5.isEmpty() &&
-            fileMD5(path).compare(m_record->FileMD5, Qt::CaseInsensitive) == 0)
+            MyQtCustom::QCommonUtils::CalculateFileMD5(path).compare(m_record->FileMD5,
+                                                                     Qt::CaseInsensitive) == 0)
             MyQtCustom::QCommonUtils::Run_ExecuteFile(path);
         else
             qWarning() << "toolkit: installer not run, its digest does not match:" << path;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/FileDownloadObj.h"
 #include "toolkit/ToolKitRecord.h"
 
 class QFile;
@@ -52,7 +53,6 @@ public:
     void startDownload();
     void startDrag();
 
-    static QString fileMD5(const QString &path);
     // GetDefaultPath("AppsInstallPath") + "/" + company + "/" + product, or ""
     // when the record names no safe company and product.
     static QString installFolder(const ToolKitRecord &record);
@@ -63,6 +63,8 @@ public:
     bool isInstalled() const { return m_installed; }
     QString currentDownloadUrl() const { return m_downloadUrl; }
     int attemptCount() const { return m_attempts; }
+    // How long a package download may go without receiving anything.
+    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
     // True while a download or an unpack runs.
     bool isBusy() const;
     MyQtCustom::MyTempButton2 *actionButton() const { return m_button; }
@@ -113,6 +115,7 @@ private:
     int m_attempts = 0;
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
+    int m_transferTimeoutMs = MyQtCustom::FileDownloadObj::kDefaultNoResponseTimeoutMs;
     int m_state = OpenState;
     QPoint m_pressPosition;
 

@@ -25,6 +25,8 @@ private slots:
     void wavFormats();
     void speechRegionsFollowPauses();
     void silenceHasNoRegion();
+    void heldSoundIsNoSpeech_data();
+    void heldSoundIsNoSpeech();
     void blocksBreakAtPausesAndLength();
     void decoderTokens_data();
     void decoderTokens();
@@ -60,13 +62,65 @@ QByteArray wav(int format, int channels, int rate, int bits, const QVector<qint1
            chunk("data", data);
 }
 
-// A 300 Hz tone at about -12 dBFS, or silence.
-void append(QVector<qint16> *samples, int milliseconds, bool tone)
+// The data chunk's size as a writer leaves it when it does not know the size.
+QByteArray withUnknownDataSize(QByteArray bytes)
 {
+    qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + bytes.indexOf("data") + 4);
+    return bytes;
+}
+
+// The same sound as RF64: the data size lives in a "ds64" chunk (left out
+// when `dataSize` is negative).
+QByteArray asRf64(const QByteArray &riff, qint64 dataSize)
+{
+    QByteArray bytes = withUnknownDataSize(riff);
+    bytes.replace(0, 4, "RF64");
+    if (dataSize < 0)
+        return bytes;
+    char ds64[8 + 28] = {'d', 's', '6', '4'};
+    qToLittleEndian<quint32>(28, ds64 + 4);
+    qToLittleEndian<qint64>(dataSize + 36, ds64 + 8);
+    qToLittleEndian<qint64>(dataSize, ds64 + 16);
+    return bytes.insert(12, QByteArray(ds64, sizeof ds64));
+}
+
+enum class Sound { Silence, Voice };
+
+// Silence, or a stand-in for a voice at about -15 dBFS: harmonics of a pitch
+// that jumps every 20 ms, as a speaker's pitch and formants never hold still.
+void append(std::vector<qint16> *samples, int milliseconds, Sound sound)
+{
+    static quint32 seed = 12345;
     const int count = milliseconds * 16;
-    for (int i = 0; i < count; ++i)
-        samples->append(tone ? static_cast<qint16>(8000 * std::sin(i * 2 * M_PI * 300 / 16000))
-                             : 0);
+    double pitch = 150;
+    double phase = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % 320 == 0) {
+            seed = seed * 1103515245u + 12345u;
+            pitch = 100 + (seed >> 16) % 200;
+        }
+        phase += 2 * M_PI * pitch / 16000;
+        const double value =
+            std::sin(phase) + 0.6 * std::sin(2 * phase) + 0.3 * std::sin(3 * phase);
+        samples->push_back(sound == Sound::Voice ? static_cast<qint16>(3000 * value) : 0);
+    }
+}
+
+// Sums sines of the given frequencies (Hz) at `amplitude` each onto the
+// samples from `fromMs` for `milliseconds`, growing the sound as needed.
+void addTones(std::vector<qint16> *samples, int fromMs, int milliseconds,
+              const QVector<double> &frequencies, double amplitude)
+{
+    const size_t first = static_cast<size_t>(fromMs) * 16;
+    const size_t end = first + static_cast<size_t>(milliseconds) * 16;
+    if (samples->size() < end)
+        samples->resize(end, 0);
+    for (size_t i = first; i < end; ++i) {
+        double value = (*samples)[i];
+        for (const double frequency : frequencies)
+            value += amplitude * std::sin(i * 2 * M_PI * frequency / 16000);
+        (*samples)[i] = static_cast<qint16>(qBound(-32768.0, value, 32767.0));
+    }
 }
 
 } // namespace
@@ -137,6 +191,16 @@ void HelperEnginesTest::wavFormats_data()
     QByteArray noData = wav(1, 1, 16000, 16, {});
     noData.chop(8);
     QTest::newRow("no data chunk") << noData << false << QVector<qint16>{};
+    QTest::newRow("streamed, data size never filled in")
+        << withUnknownDataSize(wav(1, 1, 16000, 16, {1, 2, 3})) << true << QVector<qint16>{1, 2, 3};
+    // The 64-bit size rules: it says 4 bytes, so the third sample is not sound.
+    QTest::newRow("RF64") << asRf64(wav(1, 1, 16000, 16, {1, 2, 3}), 4) << true
+                          << QVector<qint16>{1, 2};
+    QTest::newRow("RF64 beyond 4 GiB, cut short")
+        << asRf64(wav(1, 2, 16000, 16, {10, 20, 30, 40}), 5LL << 30) << true
+        << QVector<qint16>{15, 35};
+    QTest::newRow("RF64 without its size chunk")
+        << asRf64(wav(1, 1, 16000, 16, {1, 2}), -1) << false << QVector<qint16>{};
 }
 
 void HelperEnginesTest::wavFormats()
@@ -145,14 +209,14 @@ void HelperEnginesTest::wavFormats()
     QFETCH(bool, valid);
     QFETCH(QVector<qint16>, mono);
 
-    QVector<qint16> samples;
+    std::vector<qint16> samples;
     int rate = 0;
     QString error;
     QCOMPARE(WavReader::parse(bytes, &samples, &rate, &error), valid);
     QCOMPARE(error.isEmpty(), valid);
     if (valid) {
         QCOMPARE(rate, 16000);
-        QCOMPARE(samples, mono);
+        QCOMPARE(QVector<qint16>(samples.begin(), samples.end()), mono);
     }
 }
 
@@ -160,14 +224,14 @@ void HelperEnginesTest::speechRegionsFollowPauses()
 {
     // 0.5 s quiet, 1 s sound, 1 s quiet, 0.8 s sound, 0.1 s quiet (too short to split),
     // 0.4 s sound, 0.5 s quiet.
-    QVector<qint16> samples;
-    append(&samples, 500, false);
-    append(&samples, 1000, true);
-    append(&samples, 1000, false);
-    append(&samples, 800, true);
-    append(&samples, 100, false);
-    append(&samples, 400, true);
-    append(&samples, 500, false);
+    std::vector<qint16> samples;
+    append(&samples, 500, Sound::Silence);
+    append(&samples, 1000, Sound::Voice);
+    append(&samples, 1000, Sound::Silence);
+    append(&samples, 800, Sound::Voice);
+    append(&samples, 100, Sound::Silence);
+    append(&samples, 400, Sound::Voice);
+    append(&samples, 500, Sound::Silence);
 
     const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, 16000);
     QCOMPARE(regions.size(), 2);
@@ -180,10 +244,56 @@ void HelperEnginesTest::speechRegionsFollowPauses()
 
 void HelperEnginesTest::silenceHasNoRegion()
 {
-    QVector<qint16> samples;
-    append(&samples, 2000, false);
+    std::vector<qint16> samples;
+    append(&samples, 2000, Sound::Silence);
     QVERIFY(SpeechSegmenter::findRegions(samples, 16000).isEmpty());
     QVERIFY(SpeechSegmenter::findRegions({}, 16000).isEmpty());
+}
+
+void HelperEnginesTest::heldSoundIsNoSpeech_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("regions");
+
+    QTest::newRow("steady tone") << "tone" << 0;
+    QTest::newRow("mains hum") << "hum" << 0;
+    QTest::newRow("chords changing twice a second") << "chords" << 0;
+    QTest::newRow("voice alone") << "voice" << 1;
+    QTest::newRow("voice over a steady tone") << "voice over tone" << 1;
+    QTest::newRow("chords, a pause, then a voice") << "chords then voice" << 1;
+}
+
+void HelperEnginesTest::heldSoundIsNoSpeech()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, regions);
+
+    std::vector<qint16> samples;
+    append(&samples, 500, Sound::Silence);
+    if (kind == "tone")
+        addTones(&samples, 500, 3000, {440}, 8000);
+    if (kind == "hum")
+        addTones(&samples, 500, 3000, {50, 100, 150, 250}, 3000);
+    if (kind.startsWith("chords")) {
+        const QVector<QVector<double>> chords{
+            {220, 277, 330}, {247, 311, 370}, {262, 330, 392}, {196, 247, 294}};
+        for (int i = 0; i < 6; ++i)
+            addTones(&samples, 500 + i * 500, 500, chords.at(i % chords.size()), 3000);
+    }
+    if (kind == "chords then voice") {
+        append(&samples, 500, Sound::Silence);
+        append(&samples, 1500, Sound::Voice);
+    }
+    if (kind.startsWith("voice"))
+        append(&samples, 3000, Sound::Voice);
+    if (kind == "voice over tone")
+        addTones(&samples, 500, 3000, {440}, 1500);
+    append(&samples, 500, Sound::Silence);
+
+    const QVector<SpeechRegion> found = SpeechSegmenter::findRegions(samples, 16000);
+    QCOMPARE(found.size(), regions);
+    if (kind == "chords then voice")
+        QVERIFY(found.at(0).startSample >= 3500 * 16);
 }
 
 void HelperEnginesTest::blocksBreakAtPausesAndLength()

@@ -54,6 +54,7 @@ private slots:
     void wrongDigestIsRefusedAfterTwoAttempts();
     void secondAddressIsTriedAfterANetworkError();
     void failedDownloadsDropTheCachedServerList();
+    void stalledDownloadIsGivenUp();
     void archiveWithAnEscapingEntryIsRefused();
     void packageWithoutArchiveSuffixIsNotUnpacked();
     void installerRunsOnlyWithTheNamedDigest_data();
@@ -395,6 +396,23 @@ void ToolkitCardTest::failedDownloadsDropTheCachedServerList()
     QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
     QCOMPARE(card->state(), 1);
     QVERIFY(!card->actionButton()->isHidden());
+}
+
+void ToolkitCardTest::stalledDownloadIsGivenUp()
+{
+    LocalHttpServer::Response stalled = LocalHttpServer::Response::ok(m_zip);
+    stalled.stallAfter = 10; // the head and ten bytes, then silence with the connection open
+    m_server->setRoute("/pkg/tool.zip", stalled);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    card->setTransferTimeout(700);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QVERIFY(card->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!card->actionButton()->isHidden());
+    QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!QFileInfo::exists(installFolder()));
 }
 
 void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()

@@ -237,7 +237,8 @@ void TestSrtReaders::helperRefusesTheBlockAndSaysWhich()
                                 {"--action", "srttranlate", "--translator", "bing", "--language",
                                  "es", "--input", input, "--output", output},
                                 &text);
-    QCOMPARE(code, 1);
+    // A failure that no retry can change.
+    QCOMPARE(code, 3);
     QVERIFY2(text.contains("block 2 (line 6): the time \"2562047788015:59:59,999\" is too large"),
              qPrintable(text));
     QVERIFY(!QFileInfo::exists(output));
