@@ -1,0 +1,353 @@
+#include "common/GlobalUserData.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "style/MyQLineEdit.h"
+#include "style/ProfileIni.h"
+#include "style/ProfileItemData.h"
+#include "style/ProfileItemWidget.h"
+#include "widgets/BgIconButton.h"
+#include "widgets/ModalResponder.h"
+#include "StyleTestFiles.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using StyleTestFiles::readIni;
+using StyleTestFiles::writeProfile;
+
+namespace {
+QColor iconCentre(const ProfileItemWidget &row)
+{
+    const QImage picture = row.iconWidget()->palette().window().texture().toImage();
+    if (picture.isNull())
+        return QColor();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+} // namespace
+
+class TestProfileItemWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void geometry_data();
+    void geometry();
+    void builtinAndUserRows();
+    void shownName_data();
+    void shownName();
+    void renaming_data();
+    void renaming();
+    void emptyOrUnchangedNameIsNotWritten();
+    void failedRenameIsReported();
+    void editButtonSelectsBeforeEditing();
+    void rightButtonNeitherSelectsNorOpensAMenu();
+    void pictureIsDecodedOncePerId();
+    void highlightFollowsTheRecord();
+    void dateAndTips();
+
+private:
+    ProfileItemData *makeRecord(bool isUser, const QString &name = "Mine");
+    void bind(ProfileItemData *record);
+
+    QTemporaryDir m_dir;
+    ProfileItemWidget *m_row = nullptr;
+    QList<ProfileItemData *> m_records;
+};
+
+void TestProfileItemWidget::initTestCase()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.0");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestProfileItemWidget::init()
+{
+    GlobalUserData::getInstance()->setLanguage("EN");
+    m_row = new ProfileItemWidget;
+    m_row->resize(246, 72);
+    m_row->Layout();
+    m_row->loadSkin();
+    m_row->FlushText();
+    m_row->show();
+}
+
+void TestProfileItemWidget::cleanup()
+{
+    delete m_row;
+    m_row = nullptr;
+    qDeleteAll(m_records);
+    m_records.clear();
+}
+
+ProfileItemData *TestProfileItemWidget::makeRecord(bool isUser, const QString &name)
+{
+    const QString path = m_dir.filePath(QString("row%1.ini").arg(m_records.size()));
+    QFile::remove(path);
+    writeProfile(path, m_records.size() + 1, name, "2024-03-04 05:06:07", isUser,
+                 {{"Main/Name_ZH", "\u4e2d\u6587"},
+                  {"Main/MD5", "0123456789ABCDEF0123456789ABCDEF"}});
+    ProfileItemData *record = new ProfileItemData;
+    readProfileIni(record, path);
+    m_records << record;
+    return record;
+}
+
+void TestProfileItemWidget::bind(ProfileItemData *record)
+{
+    m_row->m_privateData = record;
+    m_row->m_index = 0;
+    m_row->updateStatus();
+}
+
+void TestProfileItemWidget::geometry_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QRect>("rect");
+    for (int W : {260, 261}) {
+        const auto row = [W](const char *child, QRect rect) {
+            QTest::newRow(qPrintable(QString("%1 at %2").arg(child).arg(W)))
+                << W << QString(child) << rect;
+        };
+        row("frame", QRect(0, 0, W, 72));
+        row("thumbnail", QRect(12, 12, 120, 48));
+        row("icon", QRect(3, 3, 114, 42)); // inside the thumbnail frame
+        row("name", QRect(138, 12, W - 80 - 132, 24));
+        row("date", QRect(138, 36, W - 80 - 132, 24));
+        row("marker", QRect(W - 24, 6, 16, 16));
+        row("delete", QRect(W - 26, 26, 20, 20));
+        row("copy", QRect(W - 52, 26, 20, 20));
+        row("edit", QRect(W - 78, 26, 20, 20));
+    }
+}
+
+void TestProfileItemWidget::geometry()
+{
+    QFETCH(int, width);
+    QFETCH(QString, child);
+    QFETCH(QRect, rect);
+    m_row->resize(width, 72);
+    m_row->Layout();
+    const QMap<QString, QWidget *> children{
+        {"frame", m_row->frameWidget()},    {"thumbnail", m_row->thumbnailFrame()},
+        {"icon", m_row->iconWidget()},      {"name", m_row->nameEdit()},
+        {"date", m_row->dateLabel()},       {"marker", m_row->inUseMarker()},
+        {"delete", m_row->deleteButton()},  {"copy", m_row->copyButton()},
+        {"edit", m_row->editButton()}};
+    QCOMPARE(children.value(child)->geometry(), rect);
+}
+
+void TestProfileItemWidget::builtinAndUserRows()
+{
+    ProfileItemData *builtin = makeRecord(false, "Builtin");
+    bind(builtin);
+    QVERIFY(!m_row->deleteButton()->isButtonEnabled());
+    QVERIFY(m_row->editButton()->isButtonEnabled());
+    QVERIFY(m_row->copyButton()->isButtonEnabled());
+    QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+    QVERIFY(m_row->nameEdit()->isReadOnly());
+    QVERIFY(!m_row->isRenaming());
+
+    ProfileItemData *user = makeRecord(true);
+    bind(user);
+    QVERIFY(m_row->deleteButton()->isButtonEnabled());
+    QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+    QVERIFY(!m_row->nameEdit()->isReadOnly());
+    QVERIFY(m_row->isRenaming());
+    QVERIFY(m_row->nameEdit()->styleSheet().contains(
+        SkinHelper_QSetting::GetInstance()->GetSkinValue("ProfileItem", "texteditbgcolor")));
+
+    // Rebinding to another record while renaming drops the rename.
+    bind(builtin);
+    QVERIFY(m_row->nameEdit()->isReadOnly());
+    QVERIFY(!m_row->isRenaming());
+}
+
+void TestProfileItemWidget::shownName_data()
+{
+    QTest::addColumn<bool>("isUser");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("built-in, Chinese interface") << false << "ZH" << "\u4e2d\u6587";
+    QTest::newRow("built-in, English interface") << false << "EN" << "Name";
+    QTest::newRow("user, Chinese interface") << true << "ZH" << "Name";
+}
+
+void TestProfileItemWidget::shownName()
+{
+    QFETCH(bool, isUser);
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    GlobalUserData::getInstance()->setLanguage(language);
+    bind(makeRecord(isUser, "Name"));
+    QCOMPARE(m_row->nameEdit()->text(), shown);
+}
+
+void TestProfileItemWidget::renaming_data()
+{
+    QTest::addColumn<bool>("isUser");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // "" when the file must keep its name
+    QTest::newRow("user rename") << true << true << "Renamed" << "Renamed";
+    QTest::newRow("built-in cannot be renamed") << false << true << "Renamed" << "";
+    QTest::newRow("a click and a focus change write nothing") << true << false << "" << "";
+}
+
+void TestProfileItemWidget::renaming()
+{
+    QFETCH(bool, isUser);
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    GlobalUserData::getInstance()->setLanguage("ZH"); // built-ins show their other name
+    ProfileItemData *record = makeRecord(isUser, "Before");
+    bind(record);
+    QSignalSpy clicked(m_row, &ProfileItemWidget::clickeditem);
+    QLineEdit other;
+    other.show();
+
+    QTest::mouseClick(m_row->nameEdit(), Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    if (doubleClick)
+        QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+    if (!typed.isEmpty() && !m_row->nameEdit()->isReadOnly()) {
+        m_row->nameEdit()->selectAll();
+        QTest::keyClicks(m_row->nameEdit(), typed);
+    }
+    // Leaving the field ends editing the way the focus change does.
+    emit m_row->nameEdit()->editingFinished();
+
+    QVERIFY(m_row->nameEdit()->isReadOnly());
+    const QString expected = written.isEmpty() ? "Before" : written;
+    QCOMPARE(record->Name, expected);
+    QCOMPARE(readIni(record->FilePath, "Main/Name"), expected);
+    QCOMPARE(readIni(record->FilePath, "Main/MD5"), QString("0123456789ABCDEF0123456789ABCDEF"));
+    QCOMPARE(readIni(record->FilePath, "Main/CreateDate"), QString("2024-03-04 05:06:07"));
+    if (!written.isEmpty())
+        QCOMPARE(QString::fromStdString(record->scriptInfo.Title), written);
+}
+
+void TestProfileItemWidget::emptyOrUnchangedNameIsNotWritten()
+{
+    ProfileItemData *record = makeRecord(true, "Kept");
+    bind(record);
+    const QDateTime stamp = QFileInfo(record->FilePath).lastModified();
+    for (const QString &typed : {QString("   "), QString("Kept")}) {
+        QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+        m_row->nameEdit()->setText(typed);
+        QTest::keyClick(m_row->nameEdit(), Qt::Key_Return);
+        QCOMPARE(record->Name, QString("Kept"));
+        QCOMPARE(m_row->nameEdit()->text(), QString("Kept"));
+    }
+    QCOMPARE(QFileInfo(record->FilePath).lastModified(), stamp);
+}
+
+void TestProfileItemWidget::failedRenameIsReported()
+{
+    ProfileItemData *record = makeRecord(true, "Before");
+    bind(record);
+    QFile::remove(record->FilePath);
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
+    QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+    m_row->nameEdit()->setText("After");
+    QTest::keyClick(m_row->nameEdit(), Qt::Key_Return);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(' ').contains(QFileInfo(record->FilePath).fileName()));
+    QCOMPARE(record->Name, QString("After"));
+    QVERIFY(!QFileInfo::exists(record->FilePath));
+}
+
+void TestProfileItemWidget::editButtonSelectsBeforeEditing()
+{
+    bind(makeRecord(false));
+    QStringList order;
+    connect(m_row, &ProfileItemWidget::clickeditem, this, [&] { order << "click"; });
+    connect(m_row, &ProfileItemWidget::editItem, this, [&] { order << "edit"; });
+    connect(m_row, &ProfileItemWidget::copyitem, this, [&] { order << "copy"; });
+    connect(m_row, &ProfileItemWidget::deleteitem, this, [&] { order << "delete"; });
+    QTest::mouseClick(m_row->editButton(), Qt::LeftButton);
+    QTest::mouseClick(m_row->copyButton(), Qt::LeftButton);
+    // Disabled for a built-in: the press lands on the row, which selects.
+    QTest::mouseClick(m_row->deleteButton(), Qt::LeftButton);
+    QTest::mousePress(m_row, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(order, QStringList({"click", "edit", "copy", "click", "click"}));
+}
+
+void TestProfileItemWidget::rightButtonNeitherSelectsNorOpensAMenu()
+{
+    bind(makeRecord(true));
+    QSignalSpy clicked(m_row, &ProfileItemWidget::clickeditem);
+    QSignalSpy doubleClicked(m_row->nameEdit(), &MyQLineEdit::doubleClicked);
+    QTest::mouseClick(m_row->nameEdit(), Qt::RightButton);
+    QTest::mouseDClick(m_row->nameEdit(), Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(3, 3));
+    QApplication::sendEvent(m_row->nameEdit(), &menu);
+    QVERIFY(menu.isAccepted());
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(doubleClicked.count(), 0);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestProfileItemWidget::pictureIsDecodedOncePerId()
+{
+    ProfileItemData *record = makeRecord(true);
+    record->IconData = StyleTestFiles::pngDataUrl(16, 8, Qt::red);
+    bind(record);
+    QVERIFY(m_row->iconWidget()->isVisibleTo(m_row));
+    QCOMPARE(iconCentre(*m_row), QColor(Qt::red));
+
+    record->IconData = StyleTestFiles::pngDataUrl(16, 8, Qt::blue);
+    m_row->updateStatus();
+    QCOMPARE(iconCentre(*m_row), QColor(Qt::red));
+    m_row->refreshStatus();
+    QCOMPARE(iconCentre(*m_row), QColor(Qt::blue));
+
+    record->IconData.clear();
+    m_row->updateStatus();
+    QVERIFY(!m_row->iconWidget()->isVisibleTo(m_row));
+}
+
+void TestProfileItemWidget::highlightFollowsTheRecord()
+{
+    ProfileItemData *current = makeRecord(true);
+    ProfileItemData *other = makeRecord(true);
+    bind(current);
+    m_row->setHighlighted(true);
+    QVERIFY(current->inUse);
+    QVERIFY(!m_row->inUseMarker()->isHidden());
+    const QString selectedBorder =
+        SkinHelper_QSetting::GetInstance()->GetSkinValue("ProfileItem", "bordercolor_selected");
+    QVERIFY(m_row->frameWidget()->styleSheet().contains(selectedBorder));
+
+    bind(other);
+    QVERIFY(m_row->inUseMarker()->isHidden());
+    QVERIFY(!m_row->frameWidget()->styleSheet().contains(selectedBorder));
+    QVERIFY(current->inUse);
+    bind(current);
+    QVERIFY(!m_row->inUseMarker()->isHidden());
+}
+
+void TestProfileItemWidget::dateAndTips()
+{
+    QCOMPARE(m_row->dateLabel()->text(), QString("Modify Date: "));
+    bind(makeRecord(true));
+    QCOMPARE(m_row->dateLabel()->text(), QString("Modify Date: 2024-03-04 05:06:07"));
+    QCOMPARE(m_row->copyButton()->toolTip(), QString("Copy subtitle style"));
+    QCOMPARE(m_row->editButton()->toolTip(), QString("Edit subtitle style"));
+    QCOMPARE(m_row->deleteButton()->toolTip(), QString("Delete subtitle style"));
+}
+
+QTEST_MAIN(TestProfileItemWidget)
+#include "tst_profileitemwidget.moc"
