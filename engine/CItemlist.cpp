@@ -116,9 +116,9 @@ CItemBaseInterface *CItemlist::AddItem(std::string json)
     }
     if (!item)
         return nullptr;
-    item->setOwnerList(this);
+    // The item joins the list only once it has read its text: reading it
+    // into a list would re-sort the whole list for an item not yet in it.
     if (!item->setItem4Json(json)) {
-        item->setOwnerList(nullptr);
         destroyItem(item);
         return nullptr;
     }
@@ -340,12 +340,13 @@ int64_t CItemlist::getCurTime()
 void CItemlist::insertSorted(CItemBaseInterface *item)
 {
     // After every item with the same or an earlier start, so that equal starts
-    // keep the order in which they were added.
+    // keep the order in which they were added. The search runs from the end:
+    // items mostly arrive in order of start, and then it stops at once.
     const int64_t start = item->TimeLineStartPos;
-    auto at = std::find_if(m_items.begin(), m_items.end(), [start](CItemBaseInterface *other) {
-        return other->TimeLineStartPos > start;
+    auto at = std::find_if(m_items.rbegin(), m_items.rend(), [start](CItemBaseInterface *other) {
+        return other->TimeLineStartPos <= start;
     });
-    m_items.insert(at, item);
+    m_items.insert(at.base(), item);
 }
 
 void CItemlist::seekLocked(int64_t time)
