@@ -81,6 +81,7 @@ public slots:
     void reLoadandLayout_slots();
     void currentSelectItem_slots(CTrackItem *item, TrackLine *trackline);
     void openproject_slots(QString filename);
+    void firstCheckUpdate_slots();
     void test_slots();
     void parserOCRJsonData(QString &jsonstr, QList<QString> &textlist, QList<QRect> &rectlist);
 
