@@ -95,6 +95,7 @@ int main(int argc, char **argv)
 
     MainWidget window;
     window.show();
+    window.openproject_slots("EasyMode");
     GlobalUserData::getInstance()->setLanguage("EN");
 
     QTimer::singleShot(800, [&] {
