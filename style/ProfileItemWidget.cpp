@@ -71,6 +71,8 @@ ProfileItemWidget::ProfileItemWidget(QWidget *parent) : MyTableItemWidget(parent
     m_nameEdit->setReadOnly(true);
     m_nameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_dateLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The date comes from the profile's file: never rich text.
+    m_dateLabel->setTextFormat(Qt::PlainText);
 
     connect(m_nameEdit, &MyQLineEdit::pressClicked, this,
             &ProfileItemWidget::nameLineEdit_clicked_slots);
