@@ -62,6 +62,28 @@ QByteArray wav(int format, int channels, int rate, int bits, const QVector<qint1
            chunk("data", data);
 }
 
+// The data chunk's size as a writer leaves it when it does not know the size.
+QByteArray withUnknownDataSize(QByteArray bytes)
+{
+    qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + bytes.indexOf("data") + 4);
+    return bytes;
+}
+
+// The same sound as RF64: the data size lives in a "ds64" chunk (left out
+// when `dataSize` is negative).
+QByteArray asRf64(const QByteArray &riff, qint64 dataSize)
+{
+    QByteArray bytes = withUnknownDataSize(riff);
+    bytes.replace(0, 4, "RF64");
+    if (dataSize < 0)
+        return bytes;
+    char ds64[8 + 28] = {'d', 's', '6', '4'};
+    qToLittleEndian<quint32>(28, ds64 + 4);
+    qToLittleEndian<qint64>(dataSize + 36, ds64 + 8);
+    qToLittleEndian<qint64>(dataSize, ds64 + 16);
+    return bytes.insert(12, QByteArray(ds64, sizeof ds64));
+}
+
 enum class Sound { Silence, Voice };
 
 // Silence, or a stand-in for a voice at about -15 dBFS: harmonics of a pitch
@@ -169,6 +191,16 @@ void HelperEnginesTest::wavFormats_data()
     QByteArray noData = wav(1, 1, 16000, 16, {});
     noData.chop(8);
     QTest::newRow("no data chunk") << noData << false << QVector<qint16>{};
+    QTest::newRow("streamed, data size never filled in")
+        << withUnknownDataSize(wav(1, 1, 16000, 16, {1, 2, 3})) << true << QVector<qint16>{1, 2, 3};
+    // The 64-bit size rules: it says 4 bytes, so the third sample is not sound.
+    QTest::newRow("RF64") << asRf64(wav(1, 1, 16000, 16, {1, 2, 3}), 4) << true
+                          << QVector<qint16>{1, 2};
+    QTest::newRow("RF64 beyond 4 GiB, cut short")
+        << asRf64(wav(1, 2, 16000, 16, {10, 20, 30, 40}), 5LL << 30) << true
+        << QVector<qint16>{15, 35};
+    QTest::newRow("RF64 without its size chunk")
+        << asRf64(wav(1, 1, 16000, 16, {1, 2}), -1) << false << QVector<qint16>{};
 }
 
 void HelperEnginesTest::wavFormats()

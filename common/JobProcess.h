@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QProcess>
 #include <QVector>
 
-// The child process of a batch item's step. The child leads a process group
-// of its own, so that a stop can take down everything it started, and the
-// tree below it is found through /proc.
+// A child process run for a job (a batch item's step, an editor job). The
+// child leads a process group of its own, so that a stop can take down
+// everything it started, and the tree below it is found through /proc.
 class JobProcess : public QProcess
 {
     Q_OBJECT
@@ -31,7 +32,17 @@ public:
     // Kills the child, its process group and every descendant still found
     // under it with SIGKILL; the tree is frozen first so nothing forks away.
     void killTree();
+    // The same without blocking the caller: the child and its group are frozen
+    // at once, the tree is searched and killed on a worker thread, and
+    // finished() follows when the child is gone.
+    void stopTree();
 
 protected:
     void setupChildProcess() override;
+
+private:
+    // Freezes and kills the tree under `root`, which the caller has frozen.
+    static void killFrozenTree(qint64 root, bool ownGroup);
+
+    QFuture<void> m_stopping;
 };
