@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <csignal>
 #include <sys/types.h>
@@ -41,6 +42,9 @@ JobProcess::JobProcess(QObject *parent) : QProcess(parent) {}
 
 JobProcess::~JobProcess()
 {
+    // A stop still searching the tree must end before the child is reaped, or
+    // it could signal a process id that has been given to someone else.
+    m_stopping.waitForFinished();
     if (state() != QProcess::NotRunning) {
         killTree();
         waitForFinished(1000);
@@ -84,16 +88,40 @@ void JobProcess::killTree()
     const qint64 root = processId();
     if (root <= 1)
         return;
+    m_stopping.waitForFinished();
     const bool ownGroup = ::getpgid(static_cast<pid_t>(root)) == static_cast<pid_t>(root);
-
-    // Freeze the tree until no new member turns up, then kill it all at once:
-    // a process killed first would hand its children to init, out of reach.
     if (ownGroup)
         ::kill(-static_cast<pid_t>(root), SIGSTOP);
     signalProcess(root, SIGSTOP);
+    killFrozenTree(root, ownGroup);
+}
+
+void JobProcess::stopTree()
+{
+    const qint64 root = processId();
+    if (root <= 1 || m_stopping.isRunning())
+        return;
+    // A frozen child cannot end by itself, so its id stays ours (unreaped)
+    // until the worker has killed it.
+    const bool ownGroup = ::getpgid(static_cast<pid_t>(root)) == static_cast<pid_t>(root);
+    if (ownGroup)
+        ::kill(-static_cast<pid_t>(root), SIGSTOP);
+    signalProcess(root, SIGSTOP);
+    m_stopping = QtConcurrent::run([root, ownGroup] { killFrozenTree(root, ownGroup); });
+}
+
+void JobProcess::killFrozenTree(qint64 root, bool ownGroup)
+{
+    // Freeze the tree until no new member turns up, then kill it all at once:
+    // a process killed first would hand its children to init, out of reach.
     QList<qint64> tree;
     for (int round = 0; round < 10; ++round) {
         const QList<qint64> now = descendantsOf(root, readProcessTable());
+        if (round == 0) {
+            qDebug("childlist(0): %lld", root);
+            for (int i = 0; i < now.size(); ++i)
+                qDebug("childlist(%d): %lld", i + 1, now.at(i));
+        }
         bool grew = false;
         for (qint64 pid : now) {
             if (!tree.contains(pid)) {

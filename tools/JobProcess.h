@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QProcess>
 #include <QVector>
@@ -31,7 +32,17 @@ public:
     // Kills the child, its process group and every descendant still found
     // under it with SIGKILL; the tree is frozen first so nothing forks away.
     void killTree();
+    // The same without blocking the caller: the child and its group are frozen
+    // at once, the tree is searched and killed on a worker thread, and
+    // finished() follows when the child is gone.
+    void stopTree();
 
 protected:
     void setupChildProcess() override;
+
+private:
+    // Freezes and kills the tree under `root`, which the caller has frozen.
+    static void killFrozenTree(qint64 root, bool ownGroup);
+
+    QFuture<void> m_stopping;
 };

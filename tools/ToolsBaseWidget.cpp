@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -460,44 +461,47 @@ void ToolsBaseWidget::addfileButton_slots()
 
 // ---- Scheduling --------------------------------------------------------------------
 
+int ToolsBaseWidget::runningItemCount()
+{
+    int running = 0;
+    for (VoiceData *item : items())
+        running += item->state == VoiceData::StateRunning || item->isBusy();
+    return running;
+}
+
 void ToolsBaseWidget::startWaitingItems()
 {
-    const QList<VoiceData *> list = items();
-    if (list.isEmpty()) {
-        showConvertButton(true);
+    // An item that ends inside its own start reports at once, and that report
+    // asks for a pass: it is run after this one instead of inside it, so no
+    // pass ever starts items with a stale count.
+    if (m_schedulingPass) {
+        m_passRequested = true;
         return;
     }
-    const int limit = g_MaxParallelTasks;
-    int running = 0;
-    for (VoiceData *item : list) {
-        if (running >= limit)
-            break;
-        if (item->state == VoiceData::StateRunning)
-            ++running;
-    }
-    if (running < limit) {
-        for (VoiceData *item : list) {
-            if (running >= limit)
+    m_schedulingPass = true;
+    QSet<VoiceData *> started;
+    do {
+        m_passRequested = false;
+        for (;;) {
+            VoiceData *next = nullptr;
+            for (VoiceData *item : items()) {
+                if (item->state == VoiceData::StateWaiting && !item->isBusy() &&
+                    !started.contains(item)) {
+                    next = item;
+                    break;
+                }
+            }
+            if (!next || runningItemCount() >= g_MaxParallelTasks)
                 break;
-            // An item may have been deleted by a nested report meanwhile.
-            if (!itemList->m_privateDatas.contains(item))
-                continue;
-            if (item->state != VoiceData::StateWaiting)
-                continue;
-            item->startConvert();
-            refreshItem(item);
-            // An item that ended at once (its output was there, its input
-            // was not) holds no running place.
-            if (item->state == VoiceData::StateRunning)
-                ++running;
+            started.insert(next);
+            next->startConvert();
+            if (itemList->m_privateDatas.contains(next))
+                refreshItem(next);
         }
-    }
-    // Nested end reports may have changed the states meanwhile: Abort shows
-    // only while something really runs.
-    running = 0;
-    for (VoiceData *item : items())
-        running += item->state == VoiceData::StateRunning;
-    showConvertButton(running == 0);
+    } while (m_passRequested);
+    m_schedulingPass = false;
+    // Abort shows only while something really runs.
+    showConvertButton(runningItemCount() == 0);
 }
 
 void ToolsBaseWidget::convertButton_slots()
@@ -591,17 +595,19 @@ void ToolsBaseWidget::ItemDeleted_slots(VoiceData *item)
         return;
     if (item == currentItem)
         currentItem = nullptr;
-    // A running item goes down with its whole process tree before it leaves;
-    // its place in the two running slots then goes to the next waiting item.
-    const bool wasRunning = item->state == VoiceData::StateRunning;
+    // A running item goes down with its whole process tree; its place in the
+    // running slots goes to the next waiting item once it is gone (the item
+    // is destroyed only after its programs have ended).
+    const bool wasBusy = item->state == VoiceData::StateRunning || item->isBusy();
     item->disconnect(this);
-    if (wasRunning)
+    if (wasBusy) {
         item->stopConvert();
+        connect(item, &QObject::destroyed, this, &ToolsBaseWidget::startWaitingItems,
+                Qt::QueuedConnection);
+    }
     itemList->deletePrivateData(item);
     item->deleteLater();
     showListOrHelp(!itemList->m_privateDatas.isEmpty());
-    if (wasRunning)
-        startWaitingItems();
 }
 
 void ToolsBaseWidget::Clickeditem_slots(VoiceData *item)

@@ -122,6 +122,8 @@ public:
     QLabel *helpNoteLabel = nullptr;
 
 protected:
+    // Items that hold one of the running places: running, or still ending.
+    int runningItemCount();
     // Asks for files to add with `filter`, starting in the folder files were
     // last added from, and remembers the folder of the first one chosen.
     QStringList askForFiles(const QString &filter);
@@ -131,4 +133,8 @@ protected:
     // Styles a help label: "QLabel{font-size:<size>px;color:<main/key>;}".
     static void styleHelpLabel(QLabel *label, const QString &text, bool centred, int size,
                                const QString &colourKey);
+
+private:
+    bool m_schedulingPass = false;
+    bool m_passRequested = false;
 };

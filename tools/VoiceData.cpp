@@ -114,6 +114,15 @@ void VoiceData::logCommandLine(const QStringList &arguments)
 void VoiceData::startStep(const QString &program, const QStringList &arguments,
                           const QString &workingFolder, const QString &resultPath, StepResult kind)
 {
+    if (process.state() != QProcess::NotRunning) {
+        // The running step keeps its result path and partial file; only the
+        // refused one fails.
+        qWarning("A step was refused because the previous one still runs: %s",
+                 qUtf8Printable(program));
+        m_startFailurePending = true;
+        QMetaObject::invokeMethod(this, &VoiceData::refusedStartFailed, Qt::QueuedConnection);
+        return;
+    }
     m_stepResultPath = resultPath;
     m_lastStepClean = false;
     if (!resultPath.isEmpty()) {
@@ -131,11 +140,6 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
         environment.insert(QStringLiteral("FONTCONFIG_FILE"), fontsConf);
     process.setProcessEnvironment(environment);
 
-    if (process.state() != QProcess::NotRunning) {
-        qWarning("A step was started while the previous one still runs: %s",
-                 qUtf8Printable(program));
-        return;
-    }
     const QFileInfo programInfo(program);
     if (program.isEmpty() || !programInfo.isFile() || !programInfo.isExecutable()) {
         qWarning("Cannot start the program \"%s\": it is missing or not executable",
@@ -483,23 +487,21 @@ void VoiceData::stopConvert()
     if (!processRunning && !ocrRunning && !m_startFailurePending)
         return;
     state = StateStopped;
+    progress = 0;
     if (!processRunning)
         return;
 
-    const QStringList chain = getChildProcessIds();
-    for (int i = 0; i < chain.size(); ++i)
-        qDebug("childlist(%d): %s", i, qUtf8Printable(chain.at(i)));
     const qint64 ownId = process.processId();
     if (ownId != 0)
         qDebug("Current ppid %ld", static_cast<long>(ownId));
-    const QString partial = partialPathFor(m_stepResultPath);
-    process.killTree();
-    if (!process.waitForFinished(2000)) {
-        process.kill();
-        process.waitForFinished(400);
-    }
-    if (!partial.isEmpty())
-        removePath(partial);
+    // The window must not wait for the tree to die: the killed program's end
+    // arrives like any other, and its partial result is removed then.
+    process.stopTree();
+}
+
+bool VoiceData::isBusy() const
+{
+    return process.state() != QProcess::NotRunning || ocrThread != nullptr || m_startFailurePending;
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -524,6 +526,13 @@ void VoiceData::processError(QProcess::ProcessError error)
              qUtf8Printable(process.errorString()));
     m_startFailurePending = true;
     QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
+}
+
+void VoiceData::refusedStartFailed()
+{
+    m_startFailurePending = false;
+    m_lastStepClean = false;
+    ffmpegProcess_Finished(-1);
 }
 
 void VoiceData::startFailed()

@@ -80,6 +80,10 @@ public:
 
     // Whether the last step's program ended by itself with exit code 0.
     bool lastStepClean() const { return m_lastStepClean; }
+    // True while a program of the job is alive or an end report is still to
+    // come (also after a stop, until the killed program is gone): such an
+    // item holds a running place and cannot be started again yet.
+    bool isBusy() const;
 
     // ---- The file and its media ----------------------------------------------
     QString fileName;
@@ -145,6 +149,7 @@ private slots:
     void processEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void processError(QProcess::ProcessError error);
     void startFailed();
+    void refusedStartFailed();
 
 private:
     void settleStepResult(bool clean);

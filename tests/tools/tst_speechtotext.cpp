@@ -309,10 +309,13 @@ void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
     const qint64 helperPid = FakePrograms::readAll(m_work->filePath("helper.pid")).toLongLong();
     QVERIFY(item->progress > 0);
 
+    QSignalSpy stopEnd(item, &VoiceData::convertfinished);
     page->abortButton_slots();
     QCOMPARE(item->state, int(VoiceData::StateStopped));
     QCOMPARE(item->progress, 0);
-    QVERIFY(FakePrograms::waitUntil([&] { return !FakePrograms::processAlive(helperPid); }));
+    // The window does not wait for the helper: its end is reported once it is gone.
+    QVERIFY(FakePrograms::waitUntil([&] { return !stopEnd.isEmpty(); }));
+    QVERIFY(!FakePrograms::processAlive(helperPid));
     QVERIFY(QFileInfo::exists(item->wavPath()));
     QVERIFY(!QFileInfo::exists(item->srtPath()));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->srtPath())));
@@ -358,8 +361,11 @@ void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
     QCOMPARE(itemAt(2)->state, int(VoiceData::StateWaiting));
 
     page->ItemDeleted_slots(first);
-    QVERIFY(!FakePrograms::processAlive(helperPid));
     QCOMPARE(page->items().size(), 2);
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return !FakePrograms::processAlive(helperPid) &&
+               itemAt(1)->state == VoiceData::StateRunning;
+    }));
     QCOMPARE(itemAt(1)->fileName, QStringLiteral("three.mp4"));
     QCOMPARE(itemAt(1)->state, int(VoiceData::StateRunning));
     page->abortButton_slots();

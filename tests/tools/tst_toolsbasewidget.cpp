@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,8 @@ public:
     {
         VoiceData::startConvert();
         m_startLog->append(fileName);
+        if (onStart)
+            onStart();
         if (endsAtOnce)
             finish(StateDone);
     }
@@ -53,6 +56,7 @@ public:
 
     int stops = 0;
     bool endsAtOnce = false;
+    std::function<void()> onStart;
 
 private:
     QStringList *m_startLog;
@@ -103,6 +107,7 @@ private slots:
     void emptyListShowsHelpAndFirstItemShowsBar();
     void layoutPlacesOpenAndConvert();
     void schedulerRunsTwoAtATimeInListOrder();
+    void itemsEndingInsideTheirStartNeverRaiseTheLimit();
     void movedItemStartsEarlier();
     void convertAfterBatchRunsEveryItemAgain();
     void failingItemDoesNotStopTheBatch();
@@ -225,6 +230,29 @@ void TestToolsBaseWidget::schedulerRunsTwoAtATimeInListOrder()
              (QStringList{"item1.mp4", "item2.mp4", "item3.mp4", "item4.mp4", "item5.mp4"}));
 }
 
+void TestToolsBaseWidget::itemsEndingInsideTheirStartNeverRaiseTheLimit()
+{
+    // Five of fifteen outputs exist already: those items end inside their start.
+    FakePage *page = makePage(15);
+    int mostRunning = 0;
+    for (int i = 0; i < 15; ++i) {
+        page->at(i)->endsAtOnce = i < 5;
+        page->at(i)->onStart = [&] {
+            int running = 0;
+            for (VoiceData *item : page->items())
+                running += item->state == VoiceData::StateRunning;
+            mostRunning = std::max(mostRunning, running);
+        };
+    }
+    page->convertButton_slots();
+    QCOMPARE(states(page->items()), (QList<int>{2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int i = 5; i < 15; ++i)
+        page->at(i)->finish(VoiceData::StateDone);
+    QCOMPARE(page->startLog.size(), 15);
+    QCOMPARE(mostRunning, 2);
+    QVERIFY(page->convertShown());
+}
+
 void TestToolsBaseWidget::movedItemStartsEarlier()
 {
     FakePage *page = makePage(5);
@@ -299,9 +327,12 @@ void TestToolsBaseWidget::deletingRunningItemStopsItAndStartsNext()
     page->ItemDeleted_slots(running);
     QCOMPARE(running->stops, 1);
     QCOMPARE(names(page->items()), (QStringList{"item2.mp4", "item3.mp4", "item4.mp4"}));
-    QCOMPARE(states(page->items()), (QList<int>{1, 1, 0}));
+    // The freed place is handed on only once the deleted item (and with it
+    // its programs) is gone.
+    QCOMPARE(states(page->items()), (QList<int>{1, 0, 0}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(watch.isNull());
+    QTRY_COMPARE(states(page->items()), (QList<int>{1, 1, 0}));
 }
 
 void TestToolsBaseWidget::deletingSelectedItemLeavesNoSelection()

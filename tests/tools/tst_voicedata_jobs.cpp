@@ -5,9 +5,14 @@
 #include "tools/OCRExtractThread.h"
 #include "tools/VoiceData.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,6 +81,8 @@ private slots:
     void stopKillsTheTreeAndLeavesNoPartial_data();
     void stopKillsTheTreeAndLeavesNoPartial();
     void stopWithoutProcessOnlyFlags();
+    void stoppingTenItemsDoesNotWaitForThem();
+    void stepStartedWhileOneRunsIsRefused();
     void stopBeforeAFailedStartIsReported();
     void ocrStepStartsOnceAndContinuesAsExitZero();
     void realMediaToolSteps();
@@ -336,6 +343,99 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.state, int(VoiceData::StateStopped));
+}
+
+void TestVoiceDataJobs::stoppingTenItemsDoesNotWaitForThem()
+{
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    qputenv("FAKEHELPER_SLEEP_MS", "120000");
+    qputenv("FAKEHELPER_SPAWN_CHILD", "1");
+    std::vector<std::unique_ptr<VoiceData>> items;
+    std::vector<std::unique_ptr<QSignalSpy>> ends;
+    for (int i = 0; i < 10; ++i) {
+        items.push_back(std::make_unique<VoiceData>());
+        VoiceData *item = items.back().get();
+        item->state = VoiceData::StateRunning;
+        ends.push_back(std::make_unique<QSignalSpy>(item, &VoiceData::convertfinished));
+        const QString result = run.filePath(QString("result%1.srt").arg(i));
+        item->runSpeechRecognition(run.filePath("in.wav"), result);
+        QFile half(VoiceData::partialPathFor(result));
+        QVERIFY(half.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return std::all_of(items.begin(), items.end(), [](const auto &item) {
+            return item->process.state() == QProcess::Running;
+        });
+    }));
+
+    QElapsedTimer clock;
+    clock.start();
+    for (auto &item : items)
+        item->stopConvert();
+    const qint64 stopping = clock.elapsed();
+    // The stops returned without waiting: no end has been reported inside them.
+    for (auto &spy : ends)
+        QCOMPARE(spy->count(), 0);
+    QVERIFY2(stopping < 100, qPrintable(QString("stopping ten items took %1 ms").arg(stopping)));
+
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(FakePrograms::waitUntil([&] { return ends[i]->count() == 1; }, 10000));
+        QCOMPARE(items[i]->state, int(VoiceData::StateStopped));
+        QCOMPARE(items[i]->process.state(), QProcess::NotRunning);
+        QVERIFY(!items[i]->isBusy());
+        QVERIFY(!QFileInfo::exists(
+            VoiceData::partialPathFor(run.filePath(QString("result%1.srt").arg(i)))));
+    }
+}
+
+namespace {
+
+class StepEndRecorder : public VoiceData
+{
+public:
+    void ffmpegProcess_Finished(int exitCode) override { exitCodes << exitCode; }
+    QList<int> exitCodes;
+};
+
+} // namespace
+
+void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
+{
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    const QString script = run.filePath("slow-tool");
+    QVERIFY(
+        FakePrograms::writeScript(script, QStringLiteral("for last in \"$@\"; do :; done\n"
+                                                         "sleep 1\n"
+                                                         "head -c 2000 /dev/zero > \"$last\"\n")));
+    const QString first = run.filePath("first.wav");
+    const QString second = run.filePath("second.wav");
+    StepEndRecorder item;
+    item.startStep(script, {VoiceData::partialPathFor(first)}, run.path(), first);
+    QVERIFY(item.process.waitForStarted(5000));
+    QFile partial(VoiceData::partialPathFor(first));
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused because the previous one"));
+    item.startStep(script, {VoiceData::partialPathFor(second)}, run.path(), second);
+    QVERIFY(item.isBusy());
+    // The refusal is reported as a failed step, after the caller has returned.
+    QCOMPARE(item.exitCodes, QList<int>());
+    QVERIFY(FakePrograms::waitUntil([&] { return !item.exitCodes.isEmpty(); }, 2000));
+    QCOMPARE(item.exitCodes, QList<int>({-1}));
+    QVERIFY(!item.lastStepClean());
+    QVERIFY(QFileInfo::exists(VoiceData::partialPathFor(first)));
+    QCOMPARE(item.process.state(), QProcess::Running);
+
+    // The running step still ends as its own, under its own result name.
+    QVERIFY(FakePrograms::waitUntil([&] { return item.exitCodes.size() == 2; }, 10000));
+    QCOMPARE(item.exitCodes, QList<int>({-1, 0}));
+    QVERIFY(item.lastStepClean());
+    QCOMPARE(QFileInfo(first).size(), 2000);
+    QVERIFY(!QFileInfo::exists(second));
+    QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(second)));
 }
 
 void TestVoiceDataJobs::stopWithoutProcessOnlyFlags()
