@@ -119,9 +119,7 @@ private:
 
 void TestAttrabuteStyleWidget::initTestCase()
 {
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
     QVERIFY(m_app.isValid());
     QVERIFY(QDir().mkpath(m_app.path() + "/profile"));
     g_AppDirPath = m_app.path();

@@ -76,9 +76,7 @@ void TestAttrabuteWidget::initTestCase()
     // The profile list works in the user's profile folder: never the real one.
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
     QVERIFY(m_app.isValid());
     QVERIFY(QDir().mkpath(m_app.path() + "/profile"));
     g_AppDirPath = m_app.path();

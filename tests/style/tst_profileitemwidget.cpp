@@ -63,9 +63,7 @@ private:
 
 void TestProfileItemWidget::initTestCase()
 {
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
     GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.0");
     QVERIFY(m_dir.isValid());
 }
