@@ -11,6 +11,7 @@
 #include "timeline/TimeLineGraduation.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackHeader.h"
+#include "timeline/TrackItem_Subtitle.h"
 #include "timeline/TrackLine.h"
 #include "widgets/BgIconButton.h"
 
@@ -474,8 +475,11 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
         QCOMPARE(item->geometry(), QRect(i * 180, 0, 120, 40));
     }
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    CTrackItem *far = line->trackItems.at(160);
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.at(160));
     QVERIFY(far->isVisible());
+    // Zoomed while out of view, it is laid out for its new width once shown.
+    QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));
+    QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 120, 36));
     QVERIFY(!line->trackItems.first()->isVisible());
 }
 
