@@ -1,13 +1,19 @@
 #include "app/MainWidget.h"
 
+#include "app/FirstShowWidget.h"
 #include "app/TopWidget.h"
+#include "app/project/ProjectConfig.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
+#include "dialogs/CheckUpgradeDialog.h"
+#include "dialogs/DailyUpdateCheck.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "toolkit/ToolsMainWidget.h"
+#include "widgets/MyQMessageBox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -79,11 +85,13 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
     cleanTempFiles();
     qDebug("Soft Name: %s", "Halcrest");
     qDebug("Current Version: %s", kVersion);
-    openproject_slots("EasyMode");
+    // The start page stays up until the user picks a mode.
+    QTimer::singleShot(4800, this, &MainWidget::firstCheckUpdate_slots);
 }
 
 MainWidget::~MainWidget()
 {
+    delete m_project;
     if (g_MainWidget == this) {
         g_MainWidget = nullptr;
         setInstance(nullptr, nullptr);
@@ -119,15 +127,27 @@ QWidget *MainWidget::topLevel()
     return m_parent ? m_parent : this;
 }
 
+QString MainWidget::projectFolder() const
+{
+    return m_project ? m_project->projectFolder() : QString();
+}
+
 void MainWidget::createWidgets()
 {
+    m_project = new ProjectConfig;
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(50);
     m_container = new QWidget(this);
     m_topWidget = new TopWidget(this);
+    m_toolsWidget = nullptr;
     m_timelineArea = new QWidget(this);
+    m_firstShowWidget = new FirstShowWidget(this);
+    connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
+            SLOT(openproject_slots(QString)));
     setAcceptDrops(true);
     m_topWidget->setMenuControlsHidden(true);
+    m_firstShowWidget->show();
+    m_firstShowWidget->raise();
 }
 
 void MainWidget::resetNormalGeometry()
@@ -170,7 +190,37 @@ void MainWidget::showMinimizedWindow()
 
 bool MainWidget::closeWindow()
 {
-    return topLevel()->close();
+    if (!saveBeforeClose())
+        return false;
+    m_closeSaved = true;
+    const bool closed = topLevel()->close();
+    m_closeSaved = false;
+    return closed;
+}
+
+bool MainWidget::saveBeforeClose()
+{
+    if (m_mode != Mode::Project)
+        return true;
+    if (m_project->SaveProject(true))
+        return true;
+    // Closing now would lose the edits since the last save: the user decides.
+    const int answer = MyQMessageBox::warning(
+        QString(),
+        MyQMessageBox::escapeOutsideText(m_project->lastError()) + "<br>" +
+            tr("Close anyway? The changes since the last save will be lost."),
+        tr("Close"), tr("Cancel"), QPixmap());
+    return answer == 1;
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    // The window frame's close button saves like the title bar's.
+    if (!m_closeSaved && !saveBeforeClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainWidget::resetLayout()
@@ -188,6 +238,10 @@ void MainWidget::resetLayout()
         m_toolsWidget->setGeometry(1, T, w - 2, h - 1 - T);
         m_toolsWidget->layoutWidgets();
     }
+    if (m_firstShowWidget) {
+        m_firstShowWidget->setGeometry(m, T, w - 2 * m, h - T - m);
+        m_firstShowWidget->Layout();
+    }
     m_topWidget->resetLayout();
 }
 
@@ -200,6 +254,8 @@ void MainWidget::loadSkin()
         "QWidget{border: 0px solid " + skinValue("main", "bgbordercolor") +
         ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
     m_topWidget->loadSkin();
+    if (m_firstShowWidget)
+        m_firstShowWidget->initUI();
     const QIcon icon(":/images/program.png");
     setWindowIcon(icon);
     if (m_parent)
@@ -209,6 +265,8 @@ void MainWidget::loadSkin()
 void MainWidget::retranslateUi()
 {
     m_topWidget->retranslateUi();
+    if (m_firstShowWidget)
+        m_firstShowWidget->retranslateUi();
     if (m_toolsWidget)
         m_toolsWidget->retranslateUi();
     setProductPageAddress();
@@ -254,8 +312,10 @@ void MainWidget::reLoadandLayout_slots()
 
 void MainWidget::openproject_slots(QString filename)
 {
-    m_topWidget->setMenuControlsHidden(false);
     if (filename == "EasyMode") {
+        disposeStartPage();
+        m_topWidget->setMenuControlsHidden(false);
+        m_mode = Mode::Tools;
         m_timelineArea->hide();
         if (!m_toolsWidget)
             m_toolsWidget = new ToolsMainWidget(this);
@@ -269,14 +329,57 @@ void MainWidget::openproject_slots(QString filename)
         m_topWidget->showToolButtons();
         return;
     }
-    // The project mode's panels are not part of this build yet.
-    qWarning() << "project mode is not available:" << filename;
+    if (filename == "NULL") {
+        // The project lives in memory even when its folder could not be
+        // made; the first save then names the folder it could not write.
+        if (!m_project->NewProject(QString(), QString()))
+            MyQMessageBox::warning(QString(),
+                                   MyQMessageBox::escapeOutsideText(m_project->lastError()),
+                                   tr("OK"), QString(), QPixmap());
+    } else if (!m_project->OpenProject(filename)) {
+        // The open project (or the start page) stays as it was.
+        MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(m_project->lastError()),
+                               tr("OK"), QString(), QPixmap());
+        return;
+    }
+    disposeStartPage();
+    m_topWidget->setMenuControlsHidden(false);
+    enterProjectMode();
+}
+
+void MainWidget::disposeStartPage()
+{
+    if (!m_firstShowWidget)
+        return;
+    m_firstShowWidget->hide();
+    m_firstShowWidget->deleteLater();
+    m_firstShowWidget = nullptr;
+}
+
+void MainWidget::enterProjectMode()
+{
+    m_mode = Mode::Project;
+    if (m_toolsWidget)
+        m_toolsWidget->hide();
+    m_timelineArea->show();
+    // The edits of another project cannot be undone in this one.
+    m_undoStack->clear();
+    showMaximizedWindow();
 }
 
 void MainWidget::showToolsPage(int page)
 {
     if (m_toolsWidget)
         m_toolsWidget->showPage(page);
+}
+
+void MainWidget::firstCheckUpdate_slots()
+{
+    if (!DailyUpdateCheck::takeTodaysTurn())
+        return;
+    // Never shown: the dialog speaks only when a newer version exists.
+    auto *dialog = new CheckUpgradeDialog(g_DialogParent);
+    dialog->startCheck(true);
 }
 
 void MainWidget::test_slots() {}

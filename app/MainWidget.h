@@ -8,6 +8,7 @@
 
 #include "app/services/MainWindowServices.h"
 
+class FirstShowWidget;
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
@@ -54,6 +55,10 @@ public:
     QWidget *timelineArea() const { return m_timelineArea; }
     // The tools area; null until the tools mode is first entered.
     ToolsMainWidget *toolsWidget() const { return m_toolsWidget; }
+    // The start page; null once a mode has been entered.
+    FirstShowWidget *startPage() const { return m_firstShowWidget; }
+    // True once a project has been created or opened.
+    bool isProjectMode() const { return m_mode == Mode::Project; }
 
     // The services the panels reach through MainWindowServices.
     QWidget *mainWindow() override { return this; }
@@ -65,13 +70,14 @@ public:
     TimeLineWidget *timeline() override { return nullptr; }
     TimeLineToolsBarWidget *timelineToolBar() override { return nullptr; }
     AttrabuteWidget *sidePanel() override { return nullptr; }
-    ProjectConfig *project() override { return nullptr; }
-    QString projectFolder() const override { return QString(); }
+    ProjectConfig *project() override { return m_project; }
+    QString projectFolder() const override;
     MediaOperations *mediaOperations() override { return nullptr; }
 
 public slots:
     void reLoadandLayout_slots();
     void openproject_slots(QString filename);
+    void firstCheckUpdate_slots();
     void test_slots();
     void parserOCRJsonData(QString &jsonstr, QList<QString> &textlist, QList<QRect> &rectlist);
 
@@ -82,18 +88,31 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class Mode { StartPage, Tools, Project };
+
     void registerMainWindow();
+    void disposeStartPage();
+    void enterProjectMode();
+    // Saves the project before the window closes; false when the user keeps
+    // the window open after a failed save.
+    bool saveBeforeClose();
     QWidget *topLevel();
     void setProductPageAddress();
 
     QWidget *m_parent = nullptr;
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
+    FirstShowWidget *m_firstShowWidget = nullptr;
     ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;
+    ProjectConfig *m_project = nullptr;
     QUndoStack *m_undoStack = nullptr;
+    Mode m_mode = Mode::StartPage;
+    // Set while closeWindow closes the window, whose save has already run.
+    bool m_closeSaved = false;
     bool m_maximized = false;
     bool m_dragging = false;
     int m_pressX = 0;

@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <string>
 
+// Where the library says why an operation failed. The program sets it through
+// MyEncoderLoader::setLogCallback; without one, messages go to standard error.
+enum MyEncoderLogLevel { kMyEncoderError = 0, kMyEncoderWarning = 1, kMyEncoderInfo = 2 };
+typedef void (*MyEncoderLogCallback)(int level, const char *message);
+
 namespace MyUtilsDecoder {
 
 // What a decoder delivers: the output frame rate it steps at, the picture

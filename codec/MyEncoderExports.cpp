@@ -2,6 +2,7 @@
 // so they are the only symbols the library exports.
 
 #include "codec/MyEncoderLoader.h"
+#include "codec/MyEncoderLog.h"
 #include "codec/MyVideoDecoder.h"
 #include "codec/MyVideoEncoder.h"
 
@@ -24,6 +25,11 @@ struct QuietLibraries
 MYENCODER_EXPORT int MyEncoder_InterfaceVersion()
 {
     return MyEncoderLoader::kInterfaceVersion;
+}
+
+MYENCODER_EXPORT void MyEncoder_SetLogCallback(MyEncoderLogCallback callback)
+{
+    MyEncoderLog::setCallback(callback);
 }
 
 MYENCODER_EXPORT MyUtilsDecoder::VideoDecoderInterface *MyEncoder_CreateDecoder()

@@ -2,6 +2,7 @@
 
 #include "codec/MyEncoder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -13,6 +14,16 @@ namespace {
 
 const char kLibraryName[] = "libMyEncoder.so";
 
+std::atomic<MyEncoderLogCallback> g_logCallback{nullptr};
+
+void logError(const std::string &text)
+{
+    if (MyEncoderLogCallback callback = g_logCallback.load())
+        callback(kMyEncoderError, text.c_str());
+    else
+        std::fprintf(stderr, "MyEncoder: %s\n", text.c_str());
+}
+
 struct EntryPoints
 {
     bool loaded = false;
@@ -21,6 +32,7 @@ struct EntryPoints
     void (*destroyDecoder)(MyUtilsDecoder::VideoDecoderInterface *) = nullptr;
     MyUtilsEncoder::VideoEncoderInterface *(*createEncoder)() = nullptr;
     void (*destroyEncoder)(MyUtilsEncoder::VideoEncoderInterface *) = nullptr;
+    void (*setLogCallback)(MyEncoderLogCallback) = nullptr;
 };
 
 bool isFile(const std::string &path)
@@ -73,13 +85,19 @@ EntryPoints &entryPoints()
         if (!bind(handle, "MyEncoder_CreateDecoder", points.createDecoder) ||
             !bind(handle, "MyEncoder_DestroyDecoder", points.destroyDecoder) ||
             !bind(handle, "MyEncoder_CreateEncoder", points.createEncoder) ||
-            !bind(handle, "MyEncoder_DestroyEncoder", points.destroyEncoder)) {
+            !bind(handle, "MyEncoder_DestroyEncoder", points.destroyEncoder) ||
+            !bind(handle, "MyEncoder_SetLogCallback", points.setLogCallback)) {
             points.error = path + " lacks an entry point";
             ::dlclose(handle);
             return;
         }
+        points.setLogCallback(g_logCallback.load());
         points.loaded = true;
     });
+    // Said once: every later request fails the same way.
+    static std::once_flag reported;
+    if (!points.loaded)
+        std::call_once(reported, [] { logError(points.error); });
     return points;
 }
 
@@ -93,6 +111,18 @@ bool MyEncoderLoader::isLoaded()
 std::string MyEncoderLoader::errorText()
 {
     return entryPoints().error;
+}
+
+void MyEncoderLoader::setLogCallback(MyEncoderLogCallback callback)
+{
+    g_logCallback = callback;
+    // Only a library that is already loaded is told now; a later load passes
+    // the callback on by itself.
+    static std::mutex order;
+    std::lock_guard<std::mutex> guard(order);
+    EntryPoints &points = entryPoints();
+    if (points.loaded)
+        points.setLogCallback(callback);
 }
 
 std::string MyEncoderLoader::libraryFolder()
@@ -111,11 +141,7 @@ namespace MyUtilsDecoder {
 VideoDecoderInterface *VideoDecoderInterface::newInstance()
 {
     EntryPoints &points = entryPoints();
-    if (!points.loaded) {
-        std::fprintf(stderr, "MyEncoder: %s\n", points.error.c_str());
-        return nullptr;
-    }
-    return points.createDecoder();
+    return points.loaded ? points.createDecoder() : nullptr;
 }
 
 void VideoDecoderInterface::delInstance(VideoDecoderInterface *decoder)
@@ -131,11 +157,7 @@ namespace MyUtilsEncoder {
 VideoEncoderInterface *VideoEncoderInterface::newInstance()
 {
     EntryPoints &points = entryPoints();
-    if (!points.loaded) {
-        std::fprintf(stderr, "MyEncoder: %s\n", points.error.c_str());
-        return nullptr;
-    }
-    return points.createEncoder();
+    return points.loaded ? points.createEncoder() : nullptr;
 }
 
 void VideoEncoderInterface::delInstance(VideoEncoderInterface *encoder)

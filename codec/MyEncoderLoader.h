@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/MyEncoder.h"
+
 #include <string>
 
 // Finds libMyEncoder.so in the application folder and binds its entry points.
@@ -9,7 +11,11 @@ class MyEncoderLoader
 {
 public:
     // Raised whenever the interfaces or records in MyEncoder.h change.
-    static constexpr int kInterfaceVersion = 1;
+    static constexpr int kInterfaceVersion = 2;
+
+    // Where the library's messages (why something failed) go, and the
+    // loader's own; may be set before or after the library is loaded.
+    static void setLogCallback(MyEncoderLogCallback callback);
 
     // True when the library is loaded and its entry points are bound.
     static bool isLoaded();

@@ -1,6 +1,7 @@
 #include "codec/MyVideoDecoder.h"
 
 #include "codec/MediaFileWriter.h"
+#include "codec/MyEncoderLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,13 +88,22 @@ MyVideoDecoder::~MyVideoDecoder()
 int MyVideoDecoder::OpenFile(const std::string &path)
 {
     closeFile();
-    if (path.empty())
-        return -1;
-    if (avformat_open_input(&m_format, path.c_str(), nullptr, nullptr) < 0) {
-        m_format = nullptr;
+    if (path.empty()) {
+        MyEncoderLog::error("decoder: no file name given");
         return -1;
     }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+    m_path = path;
+    int result = avformat_open_input(&m_format, path.c_str(), nullptr, nullptr);
+    if (result < 0) {
+        m_format = nullptr;
+        MyEncoderLog::error("decoder: cannot open %s: %s", path.c_str(),
+                            MyEncoderLog::errorText(result).c_str());
+        return -1;
+    }
+    result = avformat_find_stream_info(m_format, nullptr);
+    if (result < 0) {
+        MyEncoderLog::error("decoder: cannot read the streams of %s: %s", path.c_str(),
+                            MyEncoderLog::errorText(result).c_str());
         closeFile();
         return -1;
     }
@@ -119,6 +129,7 @@ int MyVideoDecoder::OpenFile(const std::string &path)
         m_audio.stream = m_format->streams[bestAudio];
     }
     if (m_video.index < 0 && m_audio.index < 0) {
+        MyEncoderLog::error("decoder: %s has neither a picture nor a sound stream", path.c_str());
         closeFile();
         return -1;
     }
@@ -169,8 +180,10 @@ int MyVideoDecoder::displayHeight() const
 VACoderINFO *MyVideoDecoder::GetMediaInfo(const std::string &firstFramePath, int streamIndex)
 {
     (void)streamIndex;
-    if (!m_format)
+    if (!m_format) {
+        MyEncoderLog::error("decoder: media information asked of a decoder with no file open");
         return nullptr;
+    }
     auto *info = new VACoderINFO();
     info->Duration = m_duration;
     info->Seekable = (m_format->pb && (m_format->pb->seekable & AVIO_SEEKABLE_NORMAL)) ? 1 : 0;
@@ -218,8 +231,10 @@ VACoderINFO *MyVideoDecoder::GetMediaInfo(const std::string &firstFramePath, int
 
     if (!firstFramePath.empty() && m_video.stream) {
         std::vector<uint8_t> pixels;
-        if (pictureAt(0, info->Width, info->Height, pixels))
-            MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height);
+        if (pictureAt(0, info->Width, info->Height, pixels) &&
+            !MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height))
+            MyEncoderLog::error("decoder: cannot write the first picture to %s",
+                                firstFramePath.c_str());
     }
     return info;
 }
@@ -229,21 +244,24 @@ bool MyVideoDecoder::pictureAt(int64_t position, int width, int height,
 {
     if (width < 1 || height < 1)
         return false;
+    if (refusedWhilePlaying("a picture"))
+        return false;
     const VDecoderParam saved = m_param;
-    const bool wasStarted = m_started;
     VDecoderParam param;
     param.AudioDisable = 1;
     param.StartOffset = position;
     param.Width = width;
     param.Height = height;
     m_param = param;
-    bool ok = wasStarted ? Seek(position) == 0 : Start() == 0;
+    bool ok = Start() == 0;
     if (ok) {
         pixels.assign(size_t(width) * size_t(height) * 4, 0);
         ok = GetPicture(pixels.data(), int(pixels.size()));
+        if (!ok)
+            MyEncoderLog::error("decoder: %s has no picture at %lld us", m_path.c_str(),
+                                static_cast<long long>(position));
     }
-    if (!wasStarted)
-        Stop();
+    Stop();
     m_param = saved;
     return ok;
 }
@@ -253,8 +271,18 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
 {
     if (progress)
         *progress = 0;
-    if (!m_format || !m_video.stream || folder.empty() || seconds < 1 || width < 1)
+    if (refusedWhilePlaying("thumbnails"))
         return false;
+    if (!m_format || !m_video.stream) {
+        MyEncoderLog::error("decoder: thumbnails need an open file with a picture stream (%s)",
+                            m_path.c_str());
+        return false;
+    }
+    if (folder.empty() || seconds < 1 || width < 1) {
+        MyEncoderLog::error("decoder: thumbnails need a folder, a step of at least one second "
+                            "and a width of at least one pixel");
+        return false;
+    }
     const int sourceWidth = displayWidth();
     const int sourceHeight = displayHeight();
     const int height = std::max(1, int(int64_t(sourceHeight) * width / sourceWidth));
@@ -272,8 +300,14 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
     for (int64_t i = 0; ok && i < count; ++i) {
         const int64_t time = i * step;
         ok = (i == 0 || Seek(time) == 0) && GetPicture(pixels.data(), int(pixels.size()));
+        if (!ok)
+            MyEncoderLog::error("decoder: %s has no picture at %lld s", m_path.c_str(),
+                                static_cast<long long>(time / 1000000));
         const std::string name = folder + "/" + std::to_string(time / 1000000) + ".bmp";
-        ok = ok && MediaFileWriter::writeBmp(name, pixels.data(), width, height);
+        if (ok && !MediaFileWriter::writeBmp(name, pixels.data(), width, height)) {
+            MyEncoderLog::error("decoder: cannot write the thumbnail %s", name.c_str());
+            ok = false;
+        }
         if (progress)
             *progress = int((i + 1) * 10000 / count);
     }
@@ -286,8 +320,14 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
 {
     if (progress)
         *progress = 0;
-    if (!m_format || !m_audio.stream || path.empty())
+    if (refusedWhilePlaying("wave data"))
         return false;
+    if (!m_format || !m_audio.stream || path.empty()) {
+        MyEncoderLog::error("decoder: wave data needs an open file with a sound stream and an "
+                            "output name (%s)",
+                            m_path.c_str());
+        return false;
+    }
     // A waveform needs little detail: one channel at 8000 samples a second.
     constexpr int kRate = 8000;
     constexpr int kChunk = kRate / 10;
@@ -311,7 +351,10 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
     }
     Stop();
     m_param = saved;
-    ok = ok && MediaFileWriter::writeWav(path, samples, 1, kRate);
+    if (ok && !MediaFileWriter::writeWav(path, samples, 1, kRate)) {
+        MyEncoderLog::error("decoder: cannot write the wave data %s", path.c_str());
+        ok = false;
+    }
     if (ok && progress)
         *progress = 10000;
     return ok;
@@ -340,28 +383,47 @@ void MyVideoDecoder::SetPreviewMode(bool preview)
 
 bool MyVideoDecoder::openCodec(StreamState &state)
 {
-    const AVCodec *codec = avcodec_find_decoder(state.stream->codecpar->codec_id);
-    if (!codec)
+    const AVCodecID id = state.stream->codecpar->codec_id;
+    const AVCodec *codec = avcodec_find_decoder(id);
+    if (!codec) {
+        MyEncoderLog::warning("decoder: no decoder for %s in %s", avcodec_get_name(id),
+                              m_path.c_str());
         return false;
+    }
     state.codec = avcodec_alloc_context3(codec);
-    if (!state.codec)
+    if (!state.codec || avcodec_parameters_to_context(state.codec, state.stream->codecpar) < 0) {
+        MyEncoderLog::warning("decoder: cannot set up the %s decoder", avcodec_get_name(id));
         return false;
-    if (avcodec_parameters_to_context(state.codec, state.stream->codecpar) < 0)
-        return false;
+    }
     state.codec->pkt_timebase = state.stream->time_base;
     state.codec->thread_count = m_threadCount;
-    return avcodec_open2(state.codec, codec, nullptr) >= 0;
+    const int result = avcodec_open2(state.codec, codec, nullptr);
+    if (result < 0) {
+        MyEncoderLog::warning("decoder: cannot open the %s decoder for %s: %s",
+                              avcodec_get_name(id), m_path.c_str(),
+                              MyEncoderLog::errorText(result).c_str());
+        return false;
+    }
+    return true;
 }
 
 int MyVideoDecoder::Start()
 {
     Stop();
-    if (!m_format)
+    if (!m_format) {
+        MyEncoderLog::error("decoder: start without an open file");
         return -1;
-    if (m_param.FrameRateNum <= 0 || m_param.FrameRateDen <= 0)
+    }
+    if (m_param.FrameRateNum <= 0 || m_param.FrameRateDen <= 0) {
+        MyEncoderLog::error("decoder: frame rate %d/%d cannot be stepped", m_param.FrameRateNum,
+                            m_param.FrameRateDen);
         return -1;
-    if (m_param.BitsPerSample != 16 && m_param.BitsPerSample != 32)
+    }
+    if (m_param.BitsPerSample != 16 && m_param.BitsPerSample != 32) {
+        MyEncoderLog::error("decoder: %d-bit sound is not delivered (16 or 32)",
+                            m_param.BitsPerSample);
         return -1;
+    }
     m_video.wanted = m_video.stream && !m_param.VideoDisable;
     m_audio.wanted =
         m_audio.stream && !m_param.AudioDisable && m_param.SampleRate > 0 && m_param.Channels > 0;
@@ -385,8 +447,11 @@ int MyVideoDecoder::Start()
                                 m_audio.codec->sample_fmt, m_audio.codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
-        if (result < 0 || swr_init(m_swr) < 0)
+        if (result < 0 || swr_init(m_swr) < 0) {
+            MyEncoderLog::warning("decoder: cannot convert the sound of %s; it stays silent",
+                                  m_path.c_str());
             m_audio.wanted = false;
+        }
         m_sampleBytes = m_param.Channels * (m_param.BitsPerSample / 8);
         m_audioFrame = av_frame_alloc();
     }
@@ -394,10 +459,21 @@ int MyVideoDecoder::Start()
     m_next = av_frame_alloc();
     m_started = true;
     if (Seek(m_param.StartOffset) != 0 && m_param.StartOffset != 0) {
+        MyEncoderLog::error("decoder: cannot start %s at %lld us", m_path.c_str(),
+                            static_cast<long long>(m_param.StartOffset));
         Stop();
         return -1;
     }
     return 0;
+}
+
+bool MyVideoDecoder::refusedWhilePlaying(const char *what) const
+{
+    if (!m_started)
+        return false;
+    // Started for playback: taking it over would move its position and picture.
+    MyEncoderLog::error("decoder: %s of %s refused while the decoder plays", what, m_path.c_str());
+    return true;
 }
 
 void MyVideoDecoder::clearPackets(StreamState &state)
@@ -484,8 +560,12 @@ int MyVideoDecoder::Seek(int64_t position)
     resetPlayState(position);
     if (result < 0) {
         // A file that cannot seek is read again from its start.
-        if (!m_format->pb || avio_seek(m_format->pb, 0, SEEK_SET) < 0)
+        if (!m_format->pb || avio_seek(m_format->pb, 0, SEEK_SET) < 0) {
+            MyEncoderLog::error("decoder: %s cannot seek to %lld us: %s", m_path.c_str(),
+                                static_cast<long long>(position),
+                                MyEncoderLog::errorText(result).c_str());
             return -1;
+        }
         avformat_flush(m_format);
     }
     advanceVideoTo(position);
@@ -635,8 +715,14 @@ bool MyVideoDecoder::convertPicture()
     m_sws = sws_getCachedContext(m_sws, m_current->width, m_current->height,
                                  AVPixelFormat(m_current->format), scaledWidth, scaledHeight,
                                  AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
-    if (!m_sws)
+    if (!m_sws) {
+        if (!m_pictureFailureLogged)
+            MyEncoderLog::error("decoder: no converter from %s at %dx%d to %dx%d pictures",
+                                av_get_pix_fmt_name(AVPixelFormat(m_current->format)),
+                                m_current->width, m_current->height, scaledWidth, scaledHeight);
+        m_pictureFailureLogged = true;
         return false;
+    }
     const int fullRange = m_current->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     const int *coefficients = sws_getCoefficients(sws_colorspace(m_current->colorspace));
     sws_setColorspaceDetails(m_sws, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,

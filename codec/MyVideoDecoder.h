@@ -71,7 +71,11 @@ private:
     int displayWidth() const;
     int displayHeight() const;
     bool pictureAt(int64_t position, int width, int height, std::vector<uint8_t> &pixels);
+    // The one-shot helpers run on a decoder of their own: true (and logged)
+    // when this one is playing.
+    bool refusedWhilePlaying(const char *what) const;
 
+    std::string m_path;
     AVFormatContext *m_format = nullptr;
     StreamState m_video;
     StreamState m_audio;
@@ -95,6 +99,7 @@ private:
     std::vector<uint8_t> m_picture;
     std::vector<uint8_t> m_unrotated;
     SwsContext *m_sws = nullptr;
+    bool m_pictureFailureLogged = false;
 
     // Sound in the output format; sample indices count output samples from
     // media position 0, so that every frame's slice starts where the clock is.

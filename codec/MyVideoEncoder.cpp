@@ -1,5 +1,8 @@
 #include "codec/MyVideoEncoder.h"
 
+#include "codec/MyEncoderLog.h"
+
+#include <cstdarg>
 #include <cstdio>
 
 extern "C" {
@@ -18,8 +21,13 @@ namespace {
 
 AVCodecContext *newCodecContext(const std::string &name, const char *fallback)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name(name.empty() ? fallback : name.c_str());
-    return codec ? avcodec_alloc_context3(codec) : nullptr;
+    const char *wanted = name.empty() ? fallback : name.c_str();
+    const AVCodec *codec = avcodec_find_encoder_by_name(wanted);
+    if (!codec) {
+        MyEncoderLog::error("encoder: no encoder named %s", wanted);
+        return nullptr;
+    }
+    return avcodec_alloc_context3(codec);
 }
 
 } // namespace
@@ -48,15 +56,23 @@ bool MyVideoEncoder::Open(const VEncoderParam *param)
     if (m_open)
         Finish();
     close(false);
-    if (!param || param->OutFileName.empty())
+    if (!param || param->OutFileName.empty()) {
+        MyEncoderLog::error("encoder: no output file name given");
         return false;
-    if (param->VideoDisable && param->AudioDisable)
+    }
+    if (param->VideoDisable && param->AudioDisable) {
+        MyEncoderLog::error("encoder: %s would hold neither pictures nor sound",
+                            param->OutFileName.c_str());
         return false;
+    }
     const char *formatName = param->FormatName.empty() ? nullptr : param->FormatName.c_str();
-    if (avformat_alloc_output_context2(&m_format, nullptr, formatName, param->OutFileName.c_str()) <
-            0 ||
-        !m_format) {
+    const int allocated =
+        avformat_alloc_output_context2(&m_format, nullptr, formatName, param->OutFileName.c_str());
+    if (allocated < 0 || !m_format) {
         m_format = nullptr;
+        MyEncoderLog::error("encoder: no container format %s for %s: %s",
+                            formatName ? formatName : "(from the file name)",
+                            param->OutFileName.c_str(), MyEncoderLog::errorText(allocated).c_str());
         return false;
     }
     m_fileName = param->OutFileName;
@@ -65,12 +81,19 @@ bool MyVideoEncoder::Open(const VEncoderParam *param)
         close(false);
         return false;
     }
-    if (!(m_format->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&m_format->pb, m_fileName.c_str(), AVIO_FLAG_WRITE) < 0) {
-        close(false);
-        return false;
+    if (!(m_format->oformat->flags & AVFMT_NOFILE)) {
+        const int opened = avio_open(&m_format->pb, m_fileName.c_str(), AVIO_FLAG_WRITE);
+        if (opened < 0) {
+            MyEncoderLog::error("encoder: cannot create %s: %s", m_fileName.c_str(),
+                                MyEncoderLog::errorText(opened).c_str());
+            close(false);
+            return false;
+        }
     }
-    if (avformat_write_header(m_format, nullptr) < 0) {
+    const int header = avformat_write_header(m_format, nullptr);
+    if (header < 0) {
+        MyEncoderLog::error("encoder: cannot write the header of %s: %s", m_fileName.c_str(),
+                            MyEncoderLog::errorText(header).c_str());
         close(true);
         return false;
     }
@@ -80,8 +103,12 @@ bool MyVideoEncoder::Open(const VEncoderParam *param)
 
 bool MyVideoEncoder::openVideo(const VEncoderParam &param)
 {
-    if (param.Width < 2 || param.Height < 2 || param.FrameRateNum <= 0 || param.FrameRateDen <= 0)
+    if (param.Width < 2 || param.Height < 2 || param.FrameRateNum <= 0 || param.FrameRateDen <= 0) {
+        MyEncoderLog::error("encoder: pictures of %dx%d at %d/%d frames a second cannot be "
+                            "encoded",
+                            param.Width, param.Height, param.FrameRateNum, param.FrameRateDen);
         return false;
+    }
     m_videoCodec = newCodecContext(param.VideoCodec, "libx264");
     if (!m_videoCodec)
         return false;
@@ -98,8 +125,12 @@ bool MyVideoEncoder::openVideo(const VEncoderParam &param)
     m_videoCodec->thread_count = m_multiThread ? 0 : 1;
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_videoCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_videoCodec, m_videoCodec->codec, nullptr) < 0)
+    const int opened = avcodec_open2(m_videoCodec, m_videoCodec->codec, nullptr);
+    if (opened < 0) {
+        MyEncoderLog::error("encoder: cannot open the picture encoder %s: %s",
+                            m_videoCodec->codec->name, MyEncoderLog::errorText(opened).c_str());
         return false;
+    }
     m_videoStream = avformat_new_stream(m_format, nullptr);
     if (!m_videoStream ||
         avcodec_parameters_from_context(m_videoStream->codecpar, m_videoCodec) < 0)
@@ -123,8 +154,11 @@ bool MyVideoEncoder::openVideo(const VEncoderParam &param)
 
 bool MyVideoEncoder::openAudio(const VEncoderParam &param)
 {
-    if (param.SampleRate <= 0 || param.Channels <= 0 || param.Channels > 8)
+    if (param.SampleRate <= 0 || param.Channels <= 0 || param.Channels > 8) {
+        MyEncoderLog::error("encoder: sound of %d channels at %d Hz cannot be encoded",
+                            param.Channels, param.SampleRate);
         return false;
+    }
     m_audioCodec = newCodecContext(param.AudioCodec, "aac");
     if (!m_audioCodec)
         return false;
@@ -137,8 +171,12 @@ bool MyVideoEncoder::openAudio(const VEncoderParam &param)
     m_audioCodec->thread_count = m_multiThread ? 0 : 1;
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_audioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_audioCodec, codec, nullptr) < 0)
+    const int opened = avcodec_open2(m_audioCodec, codec, nullptr);
+    if (opened < 0) {
+        MyEncoderLog::error("encoder: cannot open the sound encoder %s: %s", codec->name,
+                            MyEncoderLog::errorText(opened).c_str());
         return false;
+    }
     m_audioStream = avformat_new_stream(m_format, nullptr);
     if (!m_audioStream ||
         avcodec_parameters_from_context(m_audioStream->codecpar, m_audioCodec) < 0)
@@ -162,8 +200,10 @@ bool MyVideoEncoder::openAudio(const VEncoderParam &param)
 
 bool MyVideoEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
 {
-    if (avcodec_send_frame(codec, frame) < 0)
-        return false;
+    const int sent = avcodec_send_frame(codec, frame);
+    if (sent < 0)
+        return failedOnce("cannot hand a frame to the %s encoder: %s", codec->codec->name,
+                          MyEncoderLog::errorText(sent).c_str());
     AVPacket *packet = av_packet_alloc();
     if (!packet)
         return false;
@@ -173,16 +213,34 @@ bool MyVideoEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fr
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
         if (result < 0) {
-            ok = false;
+            ok = failedOnce("the %s encoder failed: %s", codec->codec->name,
+                            MyEncoderLog::errorText(result).c_str());
             break;
         }
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(m_format, packet) < 0)
-            ok = false;
+        const int written = av_interleaved_write_frame(m_format, packet);
+        if (written < 0)
+            ok = failedOnce("cannot write to %s: %s", m_fileName.c_str(),
+                            MyEncoderLog::errorText(written).c_str());
     }
     av_packet_free(&packet);
     return ok;
+}
+
+bool MyVideoEncoder::failedOnce(const char *format, ...)
+{
+    // A failing file fails every frame after: its reason is said once.
+    if (m_failureLogged)
+        return false;
+    m_failureLogged = true;
+    char text[768];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    MyEncoderLog::error("encoder: %s", text);
+    return false;
 }
 
 int MyVideoEncoder::WriteVideo(const uint8_t *frame)
@@ -254,7 +312,10 @@ int MyVideoEncoder::Finish()
     }
     if (m_videoCodec)
         ok = encode(m_videoCodec, m_videoStream, nullptr) && ok;
-    ok = av_write_trailer(m_format) >= 0 && ok;
+    const int trailer = av_write_trailer(m_format);
+    if (trailer < 0)
+        ok = failedOnce("cannot finish %s: %s", m_fileName.c_str(),
+                        MyEncoderLog::errorText(trailer).c_str());
     close(false);
     return ok ? 0 : -1;
 }
@@ -282,6 +343,7 @@ void MyVideoEncoder::close(bool removeFile)
     }
     m_videoStream = nullptr;
     m_audioStream = nullptr;
+    m_failureLogged = false;
     m_videoFrames = 0;
     m_audioSamples = 0;
 }

@@ -37,9 +37,12 @@ private:
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame);
     bool encodeAudioFrames(bool last);
     void close(bool removeFile);
+    // Logs the reason of the first failure of this file; returns false.
+    bool failedOnce(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     bool m_multiThread = true;
     bool m_open = false;
+    bool m_failureLogged = false;
     std::string m_fileName;
     AVFormatContext *m_format = nullptr;
 

@@ -56,8 +56,9 @@ public:
     // The one converter of the process, created on first use, never destroyed.
     static CConvertInterface *getInstance();
 
-    // Starts an export: 0 when it runs, -1 when the options are unusable, the
-    // encoder did not open or an export is still running. Set the callback first.
+    // Starts an export: 0 when it runs, -1 (with the reason in the log) when the
+    // options are unusable, the encoder did not open, an export is still running
+    // or the preview is playing. Set the callback first.
     virtual int convert(ConvertOpts *options) = 0;
     virtual void setMsgCallBack(EngineMsgCallBack callback) = 0;
     virtual EngineMsgCallBack getMsgCallBack() = 0;

@@ -39,6 +39,11 @@ bool CItemBaseInterface::setItem4Json(std::string json)
     cJSON *root = cJSON_ParseWithLength(json.data(), json.size());
     if (!root)
         return false;
+    // A kind named twice is as unreadable as broken JSON: nothing changes.
+    if (ItemJson::countKey(root, "MediaType") > 1) {
+        cJSON_Delete(root);
+        return false;
+    }
     for (const cJSON *member = root->child; member; member = member->next) {
         if (!member->string || !cJSON_IsNumber(member))
             continue;

@@ -14,7 +14,8 @@ public:
     static CRenderInterface *getInstance();
 
     // Starts playback from the current position: composes frames, reports them
-    // (kMsgNewFrame) and plays the sound. 0 also when it already plays.
+    // (kMsgNewFrame) and plays the sound. 0 also when it already plays; -1 while
+    // an export runs (both would drive the same track lists).
     virtual int StartRender() = 0;
     virtual int OnTick() = 0;
     virtual int Pause() = 0;

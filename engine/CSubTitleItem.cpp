@@ -20,6 +20,12 @@ bool CSubTitleItem::setItem4Json(std::string json)
     cJSON *root = cJSON_ParseWithLength(json.data(), json.size());
     if (!root)
         return false;
+    // The class fixes the kind: a text naming another kind (or one twice) is
+    // refused whole, so a media item can never turn into a subtitle line.
+    if (!ItemJson::kindAgrees(root, 2)) {
+        cJSON_Delete(root);
+        return false;
+    }
     for (const cJSON *member = root->child; member; member = member->next) {
         if (!member->string || !cJSON_IsString(member) || !member->valuestring)
             continue;

@@ -27,12 +27,15 @@ private:
     CMediaManagerInterface *m_manager;
 };
 
+std::atomic<CTimeLineBase *> g_tracksHolder{nullptr};
+
 } // namespace
 
 CTimeLineBase::CTimeLineBase() = default;
 
 CTimeLineBase::~CTimeLineBase()
 {
+    releaseTracks();
     delete[] videoBuffer;
     delete[] audioBuffer;
 }
@@ -51,6 +54,31 @@ void CTimeLineBase::timelineFrameSize(int *width, int *height)
     }
     *width = w;
     *height = h;
+}
+
+CTimeLineBase *CTimeLineBase::tracksHolder()
+{
+    return g_tracksHolder.load();
+}
+
+bool CTimeLineBase::claimTracks()
+{
+    CTimeLineBase *expected = nullptr;
+    return g_tracksHolder.compare_exchange_strong(expected, this) || expected == this;
+}
+
+void CTimeLineBase::releaseTracks()
+{
+    CTimeLineBase *expected = this;
+    g_tracksHolder.compare_exchange_strong(expected, nullptr);
+}
+
+void CTimeLineBase::releaseBuffers()
+{
+    delete[] videoBuffer;
+    delete[] audioBuffer;
+    videoBuffer = nullptr;
+    audioBuffer = nullptr;
 }
 
 void CTimeLineBase::Init()
@@ -74,10 +102,7 @@ void CTimeLineBase::Init()
 
 void CTimeLineBase::UnInit()
 {
-    delete[] videoBuffer;
-    delete[] audioBuffer;
-    videoBuffer = nullptr;
-    audioBuffer = nullptr;
+    releaseBuffers();
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
     ManagerLock lock(manager);
     for (CItemlistInterface *list : *manager->getTimeLineList())

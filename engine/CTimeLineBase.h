@@ -37,7 +37,19 @@ public:
     // The frame size Init chooses: the main video item's picture, else 1920 x 1080.
     static void timelineFrameSize(int *width, int *height);
 
+    // The engine that drives the track lists now (their decoders and clocks):
+    // the running export or the playing preview; null when neither does.
+    static CTimeLineBase *tracksHolder();
+
 protected:
+    // Only one engine may drive the track lists at a time. True when this one
+    // holds them now (also when it already did).
+    bool claimTracks();
+    void releaseTracks();
+    bool holdsTracks() const { return tracksHolder() == this; }
+    // Frees the frame and audio buffers only, leaving the track lists alone.
+    void releaseBuffers();
+
     std::atomic<int64_t> curTime{0};
     std::atomic<int64_t> frameIndex{0};
     std::atomic<int64_t> duration{0};

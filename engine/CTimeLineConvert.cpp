@@ -1,6 +1,10 @@
 #include "engine/CTimeLineConvert.h"
 
 #include "codec/MyEncoder.h"
+#include "codec/MyEncoderLoader.h"
+#include "engine/CCodecLog.h"
+
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -58,20 +62,40 @@ void CTimeLineConvert::report(int code, int value)
 
 int CTimeLineConvert::convert(ConvertOpts *options)
 {
-    // One export at a time: a second one would share the timeline engine.
-    if (!options || m_running)
+    if (!options) {
+        qWarning("Export refused: no export options");
         return -1;
+    }
+    // One export at a time: a second one would share the timeline engine.
+    if (m_running) {
+        qWarning("Export of %s refused: an export is still running", options->OutFileName.c_str());
+        return -1;
+    }
     if (m_worker.joinable())
         m_worker.join();
-    if (options->FrameRateNum <= 0 || options->FrameRateDen <= 0 || options->OutFileName.empty())
+    const char *unusable = nullptr;
+    if (options->OutFileName.empty())
+        unusable = "no output file name";
+    else if (options->FrameRateNum <= 0 || options->FrameRateDen <= 0)
+        unusable = "the frame rate is not positive";
+    else if (!options->AudioDisable &&
+             (options->SampleRate <= 0 || options->Channels <= 0 || options->BitsPerSample != 16))
+        unusable = "the sound format is not 16-bit PCM with a rate and channels";
+    if (unusable) {
+        qWarning("Export of %s refused: %s", options->OutFileName.c_str(), unusable);
         return -1;
-    if (!options->AudioDisable &&
-        (options->SampleRate <= 0 || options->Channels <= 0 || options->BitsPerSample != 16))
+    }
+    // The preview and the export would both seek and step the same decoders.
+    if (!claimTracks()) {
+        qWarning("Export of %s refused: the preview is playing", options->OutFileName.c_str());
         return -1;
+    }
 
     FlushDurationTime();
-    if (!convert_init(*options))
+    if (!convert_init(*options)) {
+        releaseTracks();
         return -1;
+    }
     Init();
     abort = 0;
     m_running = true;
@@ -108,12 +132,18 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
     param.AudioBitRate = options.AudioBitRate;
     param.SampleRate = options.SampleRate;
 
+    CCodecLog::install();
     m_encoder = MyUtilsEncoder::VideoEncoderInterface::newInstance();
-    if (!m_encoder)
+    if (!m_encoder) {
+        qWarning("Export of %s refused: the codec library is missing (%s)",
+                 options.OutFileName.c_str(), MyEncoderLoader::errorText().c_str());
         return false;
+    }
     m_encoder->SetMultiThread(1);
     m_encoder->SetHardwareEncode(0);
     if (!m_encoder->Open(&param)) {
+        // The codec library has logged why.
+        qWarning("Export of %s refused: the encoder did not open", options.OutFileName.c_str());
         MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
         m_encoder = nullptr;
         return false;
@@ -123,34 +153,45 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
 
 void CTimeLineConvert::ThreadEntry()
 {
-    bool failed = false;
-    while (curTime < duration && abort != 1 && !failed) {
+    const char *failure = nullptr;
+    while (curTime < duration && abort != 1 && !failure) {
         if (!m_options.AudioDisable) {
             const int bytes = audioBytesOfFrame(dstData, frameIndex);
             ProcessAudio(bytes);
-            failed = m_encoder->WriteAudio(audioBuffer, bytes) != 0;
+            if (m_encoder->WriteAudio(audioBuffer, bytes) != 0)
+                failure = "the encoder did not take the sound";
         }
-        if (!m_options.VideoDisable && !failed) {
+        if (!m_options.VideoDisable && !failure) {
             ProcessFrame();
-            failed = m_encoder->WriteVideo(videoBuffer) != 0;
+            if (m_encoder->WriteVideo(videoBuffer) != 0)
+                failure = "the encoder did not take the picture";
+        }
+        if (failure) {
+            qWarning("Export of %s failed at frame %lld: %s", m_options.OutFileName.c_str(),
+                     static_cast<long long>(frameIndex.load()), failure);
         }
         NextTime();
-        if (!failed)
+        if (!failure)
             report(kMsgProgress, int(curTime * 10000 / duration));
     }
-    const bool stopped = !failed && curTime < duration;
-    if (m_encoder->Finish() != 0)
-        failed = true;
+    const bool stopped = !failure && curTime < duration;
+    if (m_encoder->Finish() != 0 && !failure) {
+        failure = "the encoder could not finish the file";
+        qWarning("Export of %s failed: %s", m_options.OutFileName.c_str(), failure);
+    }
     MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
     m_encoder = nullptr;
     UnInit();
+    releaseTracks();
 
     int outcome = kConvertSucceeded;
-    if (failed || stopped) {
+    if (failure || stopped) {
         // A file cut short or broken is no export: it must not look like one.
         std::remove(m_options.OutFileName.c_str());
-        outcome = failed ? kConvertFailed : kConvertStopped;
+        outcome = failure ? kConvertFailed : kConvertStopped;
     }
+    if (stopped)
+        qInfo("Export of %s stopped; the partial file is removed", m_options.OutFileName.c_str());
     m_running = false;
     report(kMsgFinished, outcome);
 }

@@ -65,6 +65,11 @@ int CTimeLineRender::StartRender()
 {
     if (playing)
         return 0;
+    // The export and the preview would both seek and step the same decoders.
+    if (!claimTracks()) {
+        qWarning("Preview refused: an export is running");
+        return -1;
+    }
     const int64_t position = curTime;
     Init();
     {
@@ -164,10 +169,15 @@ void CTimeLineRender::Stop()
     }
     {
         MyClsLockGuard guard(frameLock);
-        UnInit();
+        // While an export drives the track lists, they are left to it.
+        if (!tracksHolder() || holdsTracks())
+            UnInit();
+        else
+            releaseBuffers();
         delete[] frameCopy;
         frameCopy = nullptr;
     }
+    releaseTracks();
     {
         MyClsLockGuard guard(seekLock);
         seekTarget = -1;

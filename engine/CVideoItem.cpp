@@ -1,5 +1,6 @@
 #include "engine/CVideoItem.h"
 
+#include "engine/CCodecLog.h"
 #include "engine/ItemJson.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
@@ -83,7 +84,9 @@ int64_t CVideoItem::getMediaDuration()
 bool CVideoItem::setItem4Json(std::string json)
 {
     JsonPointer root(cJSON_ParseWithLength(json.data(), json.size()));
-    if (!root)
+    // The class fixes the kind: a text naming another kind (or one twice) is
+    // refused whole, so a media item can never turn into a subtitle line.
+    if (!root || !ItemJson::kindAgrees(root.get(), 0))
         return false;
     for (const cJSON *member = root->child; member; member = member->next) {
         if (cJSON_IsString(member)) {
@@ -173,9 +176,10 @@ void CVideoItem::Init(VDstData *format, int mode)
     param.BitsPerSample = format->BitsPerSample;
     param.SampleRate = format->SampleRate;
     param.Channels = format->Channels;
+    CCodecLog::install();
     m_decoder = MyUtilsDecoder::VideoDecoderInterface::newInstance();
-    if (m_decoder) {
-        m_decoder->OpenFile(FileName);
+    // A file that does not open has said why; its item plays as ended.
+    if (m_decoder && m_decoder->OpenFile(FileName) == 0) {
         m_decoder->SetParam(&param);
         m_decoder->SetThreadCount(0);
         m_decoder->SetPreviewMode(mode == 0);

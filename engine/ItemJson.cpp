@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace VESDKManager {
 namespace ItemJson {
@@ -28,6 +30,36 @@ template <typename Integer> Integer truncated(const cJSON *number)
     return static_cast<Integer>(wide);
 }
 
+struct JsonDeleter
+{
+    void operator()(cJSON *json) const { cJSON_Delete(json); }
+};
+using JsonPointer = std::unique_ptr<cJSON, JsonDeleter>;
+
+bool keyIs(const cJSON *member, const char *key)
+{
+    return member->string && std::strcmp(member->string, key) == 0;
+}
+
+// Calls visit(field, inFirstBase) for every "MediaType" member of the item's
+// base objects (the "CBaseContext" strings, each a JSON text of its own).
+template <typename Visit> void forEachBaseKind(const cJSON *item, Visit visit)
+{
+    if (!item)
+        return;
+    bool first = true;
+    for (const cJSON *member = item->child; member; member = member->next) {
+        if (!keyIs(member, "CBaseContext") || !cJSON_IsString(member) || !member->valuestring)
+            continue;
+        const JsonPointer base(cJSON_Parse(member->valuestring));
+        for (const cJSON *field = base ? base->child : nullptr; field; field = field->next) {
+            if (keyIs(field, "MediaType"))
+                visit(field, first);
+        }
+        first = false;
+    }
+}
+
 } // namespace
 
 int64_t toInt64(const cJSON *number)
@@ -48,6 +80,39 @@ std::string print(const cJSON *value)
     std::string text(printed);
     cJSON_free(printed);
     return text;
+}
+
+int32_t itemKind(const cJSON *item)
+{
+    int count = 0;
+    int32_t kind = -1;
+    forEachBaseKind(item, [&](const cJSON *field, bool inFirstBase) {
+        if (++count == 1 && inFirstBase)
+            kind = cJSON_IsNumber(field) ? toInt32(field) : -1;
+    });
+    return count == 1 ? kind : -1;
+}
+
+bool kindAgrees(const cJSON *item, int32_t kind)
+{
+    int count = 0;
+    bool agrees = true;
+    forEachBaseKind(item, [&](const cJSON *field, bool) {
+        ++count;
+        if (cJSON_IsNumber(field) && toInt32(field) != kind)
+            agrees = false;
+    });
+    return agrees && count <= 1;
+}
+
+int countKey(const cJSON *object, const char *key)
+{
+    int count = 0;
+    if (!object)
+        return 0;
+    for (const cJSON *member = object->child; member; member = member->next)
+        count += keyIs(member, key) ? 1 : 0;
+    return count;
 }
 
 } // namespace ItemJson

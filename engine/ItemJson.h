@@ -17,5 +17,17 @@ int32_t toInt32(const cJSON *number);
 // The formatted print of a JSON value; empty when printing fails.
 std::string print(const cJSON *value);
 
+// How many members of an object have this key (exact match).
+int countKey(const cJSON *object, const char *key);
+
+// The kind ("MediaType") that an item text's base objects ("CBaseContext"
+// strings) give: the first base object's, when the key appears exactly once
+// over all of them and is a number; -1 otherwise.
+int32_t itemKind(const cJSON *item);
+
+// Whether an item text may be read into an item of class `kind`: its base
+// objects name "MediaType" at most once, and a number there equals `kind`.
+bool kindAgrees(const cJSON *item, int32_t kind);
+
 } // namespace ItemJson
 } // namespace VESDKManager

@@ -99,20 +99,15 @@ int SDKUtils::SetJson_VACoderINFO(VACoderINFO *info, std::string json)
 
 int SDKUtils::GetJson_MediaType(std::string itemJson)
 {
+    // A kind named twice would let the class and the stored kind differ.
     JsonPointer root = parse(itemJson);
-    if (!root || !root->child)
-        return -1;
-    for (const cJSON *member = root->child; member; member = member->next) {
-        if (keyIs(member, "CBaseContext") && cJSON_IsString(member) && member->valuestring)
-            return GetJson_MediaType2(member->valuestring);
-    }
-    return -1;
+    return root ? ItemJson::itemKind(root.get()) : -1;
 }
 
 int SDKUtils::GetJson_MediaType2(std::string baseJson)
 {
     JsonPointer root = parse(baseJson);
-    if (!root || !root->child)
+    if (!root || ItemJson::countKey(root.get(), "MediaType") != 1)
         return -1;
     for (const cJSON *member = root->child; member; member = member->next) {
         if (keyIs(member, "MediaType"))

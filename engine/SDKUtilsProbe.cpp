@@ -4,6 +4,7 @@
 #include "engine/SDKUtils.h"
 
 #include "codec/MyEncoder.h"
+#include "engine/CCodecLog.h"
 
 #include <memory>
 
@@ -22,6 +23,7 @@ using DecoderPointer = std::unique_ptr<MyUtilsDecoder::VideoDecoderInterface, De
 
 DecoderPointer openDecoder(const std::string &path)
 {
+    CCodecLog::install();
     DecoderPointer decoder(MyUtilsDecoder::VideoDecoderInterface::newInstance());
     if (decoder)
         decoder->OpenFile(path);

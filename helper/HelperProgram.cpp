@@ -6,18 +6,43 @@
 #include "helper/SpeechSegmenter.h"
 #include "helper/SrtReader.h"
 #include "helper/SrtWriter.h"
+#include "helper/StopCleanup.h"
 #include "helper/SubtitleBlockBuilder.h"
 #include "helper/TranslationResult.h"
 #include "helper/WavReader.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
+
 const int RecognitionSampleRate = 16000;
-}
+
+// The engine's temporary folder, removed by a stop while it exists. It lies
+// beside the output, in the caller's work folder, so that a caller that
+// kills the helper outright removes it with its other work files.
+class EngineFolder
+{
+public:
+    explicit EngineFolder(const QString &outputPath)
+        : m_folder(QFileInfo(outputPath).absoluteFilePath() + QStringLiteral(".apertium-XXXXXX"))
+    {
+        if (m_folder.isValid())
+            StopCleanup::setTemporaryFolder(m_folder.path());
+    }
+    ~EngineFolder() { StopCleanup::setTemporaryFolder(QString()); }
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace
 
 void HelperProgram::progress(const QString &message)
 {
@@ -25,11 +50,12 @@ void HelperProgram::progress(const QString &message)
     std::fflush(stdout);
 }
 
-int HelperProgram::fail(const QString &message)
+int HelperProgram::fail(const QString &message, ExitCode code)
 {
+    StopCleanup::holdIfStopping();
     std::fprintf(stderr, "edgetts: error: %s\n", message.toUtf8().constData());
     std::fflush(stderr);
-    return Failure;
+    return code;
 }
 
 int HelperProgram::run(const QStringList &arguments)
@@ -50,14 +76,21 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
 {
     QElapsedTimer timer;
     timer.start();
+    QString error;
+    if (!QFileInfo(commandLine.input).isFile())
+        return fail(QStringLiteral("cannot read the input file \"%1\"").arg(commandLine.input),
+                    PermanentFailure);
+    // Found now rather than after a long recognition.
+    if (!ResultFile::checkCreatable(commandLine.output, &error))
+        return fail(error);
     std::vector<qint16> samples;
     int sampleRate = 0;
-    QString error;
     if (!WavReader::readFile(commandLine.input, &samples, &sampleRate, &error))
-        return fail(error);
+        return fail(error, PermanentFailure);
     if (sampleRate != RecognitionSampleRate)
         return fail(
-            QStringLiteral("the WAV file must be sampled at 16000 Hz, not %1 Hz").arg(sampleRate));
+            QStringLiteral("the WAV file must be sampled at 16000 Hz, not %1 Hz").arg(sampleRate),
+            PermanentFailure);
     const double seconds = static_cast<double>(samples.size()) / sampleRate;
     progress(QStringLiteral("recognising %1 s of sound from \"%2\"")
                  .arg(seconds, 0, 'f', 1)
@@ -67,7 +100,7 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
     const QString noSpeech =
         QStringLiteral("no speech was recognised in \"%1\"").arg(commandLine.input);
     if (regions.isEmpty())
-        return fail(noSpeech);
+        return fail(noSpeech, PermanentFailure);
     SpeechRecognizer recognizer;
     if (!recognizer.open(&error))
         return fail(error);
@@ -84,7 +117,7 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
     }
     const SubtitleBlockList blocks = builder.blocks();
     if (blocks.isEmpty())
-        return fail(noSpeech);
+        return fail(noSpeech, PermanentFailure);
     if (!ResultFile::write(commandLine.output, SrtWriter::toSrt(blocks), &error))
         return fail(error);
     const double elapsed = qMax<qint64>(1, timer.elapsed()) / 1000.0;
@@ -99,7 +132,8 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
 {
     QString error;
     if (!QFileInfo(commandLine.input).isFile())
-        return fail(QStringLiteral("the input file \"%1\" does not exist").arg(commandLine.input));
+        return fail(QStringLiteral("the input file \"%1\" does not exist").arg(commandLine.input),
+                    PermanentFailure);
     ApertiumTranslator translator;
     QStringList modes;
     if (!translator.installedModes(&modes, &error))
@@ -108,14 +142,18 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
     if (route.isEmpty())
         return fail(QStringLiteral("unsupported language \"%1\": no installed language pair "
                                    "translates English into it")
-                        .arg(commandLine.language));
+                        .arg(commandLine.language),
+                    PermanentFailure);
+    if (!ResultFile::checkCreatable(commandLine.output, &error))
+        return fail(error);
 
     SubtitleBlockList blocks;
     if (!SrtReader::readFile(commandLine.input, &blocks, &error))
-        return fail(error);
+        return fail(error, PermanentFailure);
     if (blocks.isEmpty())
-        return fail(QStringLiteral("the input file \"%1\" holds no subtitle blocks")
-                        .arg(commandLine.input));
+        return fail(
+            QStringLiteral("the input file \"%1\" holds no subtitle blocks").arg(commandLine.input),
+            PermanentFailure);
     progress(QStringLiteral("translating %1 blocks into \"%2\" (%3)")
                  .arg(blocks.size())
                  .arg(commandLine.language, route.join(QStringLiteral(", "))));
@@ -123,6 +161,11 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
     QStringList texts;
     for (const SubtitleBlock &block : qAsConst(blocks))
         texts << block.text;
+    const EngineFolder engineFolder(commandLine.output);
+    if (!engineFolder.isValid())
+        return fail(QStringLiteral("cannot create a temporary folder beside \"%1\"")
+                        .arg(commandLine.output));
+    translator.setTemporaryFolder(engineFolder.path());
     QStringList translations;
     if (!translator.translate(texts, route, &translations, &error))
         return fail(error);

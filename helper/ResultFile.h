@@ -9,4 +9,6 @@ class ResultFile
 {
 public:
     static bool write(const QString &path, const QByteArray &bytes, QString *error);
+    // Whether `write` could create the file, tried the same way and undone.
+    static bool checkCreatable(const QString &path, QString *error);
 };

@@ -178,29 +178,30 @@ bool WavReader::readData(QIODevice *device, qint64 size, int channels, int sampl
         return tooLarge();
     samples->clear();
     try {
-        samples->reserve(static_cast<size_t>(frames));
+        samples->resize(static_cast<size_t>(frames));
     } catch (const std::bad_alloc &) {
         return tooLarge();
     }
+    qint64 done = 0;
     const qint64 blockFrames = qMax<qint64>(1, ReadBlockBytes / frameBytes);
-    QByteArray block(static_cast<int>(blockFrames * frameBytes), '\0');
-    qint64 remaining = frames;
-    while (remaining > 0) {
-        const qint64 wanted = qMin(remaining, blockFrames) * frameBytes;
-        const qint64 got = device->read(block.data(), wanted);
-        if (got <= 0)
-            break;
-        const qint64 whole = got / frameBytes;
-        const char *bytes = block.constData();
-        for (qint64 frame = 0; frame < whole; ++frame) {
-            qint64 sum = 0;
-            for (int channel = 0; channel < channels; ++channel, bytes += 2)
-                sum += qFromLittleEndian<qint16>(bytes);
-            samples->push_back(static_cast<qint16>(sum / channels));
+    std::vector<qint16> block(static_cast<size_t>(blockFrames * channels));
+    while (done < frames) {
+        const qint64 wanted = qMin(frames - done, blockFrames) * frameBytes;
+        const qint64 got = device->read(reinterpret_cast<char *>(block.data()), wanted);
+        const qint64 whole = qMax<qint64>(0, got) / frameBytes;
+        const qint16 *in = block.data();
+        qint16 *out = samples->data() + done;
+        for (qint64 frame = 0; frame < whole; ++frame, in += channels) {
+            // Even 65535 channels at full scale stay within an int.
+            int sum = 0;
+            for (int channel = 0; channel < channels; ++channel)
+                sum += qFromLittleEndian(in[channel]);
+            out[frame] = static_cast<qint16>(sum / channels);
         }
-        remaining -= whole;
+        done += whole;
         if (got < wanted)
             break;
     }
+    samples->resize(static_cast<size_t>(done));
     return true;
 }

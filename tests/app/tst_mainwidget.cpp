@@ -1,3 +1,4 @@
+#include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
 #include "app/TopWidget.h"
 #include "common/GlobalUserData.h"
@@ -8,7 +9,9 @@
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
+#include "widgets/ModalResponder.h"
 #include "widgets/MyLabel.h"
+#include "widgets/MyTableListWidget.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,6 +28,7 @@ class MainWidgetTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void startsOnTheStartPage();
     void constructorResults();
     void normalLayoutRectangles();
     void titleBarInToolsMode();
@@ -56,6 +60,31 @@ void MainWidgetTest::cleanupTestCase()
     QCOMPARE(MainWidget::getInstance(), static_cast<MainWidget *>(nullptr));
     QCOMPARE(MainWindowServices::instance(), static_cast<MainWindowServices *>(nullptr));
     QCOMPARE(g_DialogParent, static_cast<QWidget *>(nullptr));
+}
+
+void MainWidgetTest::startsOnTheStartPage()
+{
+    QPointer<FirstShowWidget> page = m_window->startPage();
+    QVERIFY(page);
+    QVERIFY(page->isVisible());
+    QCOMPARE(m_window->size(), QSize(1106, 676));
+    QCOMPARE(page->geometry(), QRect(12, 45, 1082, 619));
+    QVERIFY(!m_window->toolsWidget());
+    QVERIFY(!m_window->isProjectMode());
+    // The three entries and the library, on top of everything else.
+    for (QWidget *entry :
+         {static_cast<QWidget *>(page->easyButton()), static_cast<QWidget *>(page->newButton()),
+          static_cast<QWidget *>(page->openButton()), static_cast<QWidget *>(page->titleLabel())})
+        QVERIFY(entry->isVisible());
+    QVERIFY(page->projectList()->isVisible() || page->emptyView()->isVisible());
+    QVERIFY(page->isAncestorOf(
+        m_window->childAt(page->mapTo(m_window, page->panel()->geometry().center()))));
+    // The tools mode stays at its normal size.
+    MyQtCustom::ModalResponder::click(page->easyButton());
+    QVERIFY(!m_window->startPage());
+    QTRY_VERIFY(page.isNull());
+    QVERIFY(m_window->toolsWidget()->isVisible());
+    QVERIFY(!m_window->isMaximizedWindow());
 }
 
 void MainWidgetTest::constructorResults()

@@ -2,9 +2,50 @@
 
 #include "TestSupport.h"
 
+#include "codec/MyEncoderLoader.h"
+
+#include <QMutex>
 #include <QtGlobal>
 
 namespace CodecTestClips {
+
+namespace {
+
+QMutex g_logMutex;
+QStringList g_logged;
+
+void captureMessage(int level, const char *message)
+{
+    QMutexLocker locker(&g_logMutex);
+    g_logged << QString::number(level) + " " + QString::fromUtf8(message);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    {
+        QMutexLocker locker(&g_logMutex);
+        g_logged.clear();
+    }
+    MyEncoderLoader::setLogCallback(&captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    MyEncoderLoader::setLogCallback(nullptr);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker locker(&g_logMutex);
+    return g_logged;
+}
+
+bool LogCapture::has(const QStringList &parts) const
+{
+    return TestSupport::anyHoldsAll(messages(), parts);
+}
 
 bool makeColourClip(const QString &path)
 {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -47,5 +48,19 @@ using DecoderPointer = std::unique_ptr<MyUtilsDecoder::VideoDecoderInterface, De
 
 // A new decoder with `path` opened (null when the library is missing).
 DecoderPointer openDecoder(const QString &path);
+
+// Collects what the library logs while it lives (one at a time).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList messages() const;
+    // True when one message holds every part.
+    bool has(const QStringList &parts) const;
+};
 
 } // namespace CodecTestClips

@@ -37,6 +37,8 @@ private slots:
     void rotatedPictureIsTurned();
     void brokenOrMissingFileFailsCleanly_data();
     void brokenOrMissingFileFailsCleanly();
+    void oneShotHelpersLeaveAPlayingDecoderAlone_data();
+    void oneShotHelpersLeaveAPlayingDecoderAlone();
 
 private:
     QString clip(const QString &name) const { return m_dir.filePath(name); }
@@ -457,20 +459,27 @@ void CodecDecoderTest::rotatedPictureIsTurned()
 void CodecDecoderTest::brokenOrMissingFileFailsCleanly_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("missing") << "does-not-exist.mp4";
-    QTest::newRow("empty path") << "";
-    QTest::newRow("garbage") << "garbage.mp4";
-    QTest::newRow("truncated") << "truncated.mp4";
-    QTest::newRow("text") << "notes.txt";
+    // What the logged reason of the failed open says, in parts.
+    QTest::addColumn<QStringList>("reason");
+    QTest::newRow("missing") << "does-not-exist.mp4"
+                             << QStringList{"cannot open", "does-not-exist.mp4", "No such file"};
+    QTest::newRow("empty path") << "" << QStringList{"no file name given"};
+    QTest::newRow("garbage") << "garbage.mp4" << QStringList{"garbage.mp4"};
+    QTest::newRow("truncated") << "truncated.mp4" << QStringList{"truncated.mp4"};
+    QTest::newRow("text") << "notes.txt" << QStringList{"notes.txt"};
 }
 
 void CodecDecoderTest::brokenOrMissingFileFailsCleanly()
 {
     QFETCH(QString, file);
+    QFETCH(QStringList, reason);
     const QString path = file.isEmpty() ? QString() : clip(file);
     DecoderPointer decoder(MyUtilsDecoder::VideoDecoderInterface::newInstance());
     QVERIFY(decoder);
+    const LogCapture log;
     QCOMPARE(decoder->OpenFile(path.toStdString()), -1);
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY2(log.has(QStringList{"0 decoder: "} + reason), qPrintable(log.messages().join('\n')));
     const QString bitmap = clip("broken.bmp");
     QVERIFY(!decoder->GetMediaInfo(bitmap.toStdString(), -1));
     QVERIFY(!QFile::exists(bitmap));
@@ -490,6 +499,65 @@ void CodecDecoderTest::brokenOrMissingFileFailsCleanly()
     QCOMPARE(decoder->GetAudio(buffer.data(), int(buffer.size())), -1);
     QCOMPARE(std::count(buffer.begin(), buffer.end(), 0), 64L);
     decoder->Stop();
+}
+
+void CodecDecoderTest::oneShotHelpersLeaveAPlayingDecoderAlone_data()
+{
+    QTest::addColumn<QString>("helper");
+    QTest::newRow("thumbnails") << "thumbnails";
+    QTest::newRow("wave data") << "wave data";
+    QTest::newRow("first picture") << "first picture";
+}
+
+// A playing decoder refuses the one-shot helpers (they would restart or move
+// it): it plays on exactly like a decoder that was left alone.
+void CodecDecoderTest::oneShotHelpersLeaveAPlayingDecoderAlone()
+{
+    QFETCH(QString, helper);
+    VDecoderParam param;
+    param.Width = 64;
+    param.Height = 48;
+    const int audioBytes = audioBytesPerFrame(48000, 2, 1, 25);
+    DecoderPointer playing = startedDecoder(clip("saw25.mkv"), param);
+    DecoderPointer untouched = startedDecoder(clip("saw25.mkv"), param);
+    QVERIFY(playing && untouched);
+    std::vector<uint8_t> sound(static_cast<size_t>(audioBytes));
+    std::vector<uint8_t> expectedSound(static_cast<size_t>(audioBytes));
+    for (int frame = 0; frame < 30; ++frame) {
+        playing->GetAudio(sound.data(), audioBytes);
+        untouched->GetAudio(expectedSound.data(), audioBytes);
+        playing->NextFrame();
+        untouched->NextFrame();
+    }
+
+    const QString folder = clip("while-playing-" + helper);
+    QVERIFY(QDir().mkpath(folder));
+    const LogCapture log;
+    if (helper == "thumbnails") {
+        QVERIFY(!playing->WriteThumbnails(folder.toStdString(), nullptr, 1, 32));
+    } else if (helper == "wave data") {
+        QVERIFY(!playing->WriteWaveData((folder + "/wave.wav").toStdString(), nullptr));
+    } else {
+        std::unique_ptr<VACoderINFO> info(
+            playing->GetMediaInfo((folder + "/first.bmp").toStdString(), -1));
+        QVERIFY(info);
+        QCOMPARE(info->Width, 64);
+    }
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    QVERIFY2(log.has({"refused while the decoder plays"}), qPrintable(log.messages().join('\n')));
+
+    std::vector<uint8_t> picture(64 * 48 * 4);
+    std::vector<uint8_t> expectedPicture(64 * 48 * 4);
+    for (int frame = 30; frame < 60; ++frame) {
+        QVERIFY(playing->GetPicture(picture.data(), int(picture.size())));
+        QVERIFY(untouched->GetPicture(expectedPicture.data(), int(expectedPicture.size())));
+        QVERIFY2(picture == expectedPicture, qPrintable(QString::number(frame)));
+        QCOMPARE(playing->GetAudio(sound.data(), audioBytes), 0);
+        untouched->GetAudio(expectedSound.data(), audioBytes);
+        QVERIFY2(sound == expectedSound, qPrintable(QString::number(frame)));
+        playing->NextFrame();
+        untouched->NextFrame();
+    }
 }
 
 QTEST_GUILESS_MAIN(CodecDecoderTest)

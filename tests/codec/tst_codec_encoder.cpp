@@ -194,14 +194,21 @@ void CodecEncoderTest::elevenFramesReadBack()
 void CodecEncoderTest::openFailsCleanly_data()
 {
     QTest::addColumn<QString>("problem");
-    QTest::newRow("no file name") << "no file name";
-    QTest::newRow("folder does not exist") << "folder does not exist";
-    QTest::newRow("unknown video encoder") << "unknown video encoder";
-    QTest::newRow("unknown audio encoder") << "unknown audio encoder";
-    QTest::newRow("unknown container") << "unknown container";
-    QTest::newRow("no size") << "no size";
-    QTest::newRow("no frame rate") << "no frame rate";
-    QTest::newRow("nothing to write") << "nothing to write";
+    // What the one logged message says, in parts.
+    QTest::addColumn<QStringList>("reason");
+    QTest::newRow("no file name") << "no file name" << QStringList{"no output file name"};
+    QTest::newRow("folder does not exist")
+        << "folder does not exist" << QStringList{"missing/folder/out.mp4", "No such file"};
+    QTest::newRow("unknown video encoder")
+        << "unknown video encoder" << QStringList{"no encoder named no-such-encoder"};
+    QTest::newRow("unknown audio encoder")
+        << "unknown audio encoder" << QStringList{"no encoder named no-such-encoder"};
+    QTest::newRow("unknown container")
+        << "unknown container" << QStringList{"no-such-format", "failed.mp4"};
+    QTest::newRow("no size") << "no size" << QStringList{"0x120"};
+    QTest::newRow("no frame rate") << "no frame rate" << QStringList{"160x120 at 0/1"};
+    QTest::newRow("nothing to write")
+        << "nothing to write" << QStringList{"neither pictures nor sound"};
 }
 
 void CodecEncoderTest::openFailsCleanly()
@@ -226,10 +233,15 @@ void CodecEncoderTest::openFailsCleanly()
     else if (problem == "nothing to write")
         param.VideoDisable = param.AudioDisable = 1;
 
+    QFETCH(QStringList, reason);
     EncoderPointer encoder(VideoEncoderInterface::newInstance());
     QVERIFY(encoder);
+    const LogCapture log;
     QVERIFY(!encoder->Open(&param));
     QVERIFY(!QFile::exists(path));
+    // The reason reaches the program's log once, as an error.
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY2(log.has(QStringList{"0 encoder: "} + reason), qPrintable(log.messages().join('\n')));
     std::vector<uint8_t> frame(160 * 120 * 4);
     QCOMPARE(encoder->WriteVideo(frame.data()), -1);
 }

@@ -1,5 +1,6 @@
 #include "engine/CItemBaseInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/CVideoItem.h"
 #include "engine/EngineUtils.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
@@ -12,6 +13,7 @@
 
 using VESDKManager::CItemBaseInterface;
 using VESDKManager::CSubTitleItem;
+using VESDKManager::CVideoItem;
 using VESDKManager::SDKUtils;
 
 namespace {
@@ -42,6 +44,23 @@ QStringList keysInOrder(const std::string &json, QStringList *types = nullptr)
 QJsonObject objectOf(const std::string &json)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+}
+
+// An item text whose base objects are given as raw texts (so that a key may
+// appear twice in them), followed by string members.
+QString itemText(const QStringList &bases, const QList<QPair<QString, QString>> &strings)
+{
+    cJSON *root = cJSON_CreateObject();
+    for (const QString &base : bases)
+        cJSON_AddItemToObject(root, "CBaseContext", cJSON_CreateString(base.toUtf8().constData()));
+    for (const auto &member : strings)
+        cJSON_AddItemToObject(root, member.first.toUtf8().constData(),
+                              cJSON_CreateString(member.second.toUtf8().constData()));
+    char *printed = cJSON_Print(root);
+    const QString text = QString::fromUtf8(printed);
+    cJSON_free(printed);
+    cJSON_Delete(root);
+    return text;
 }
 
 int g_refreshCount = 0;
@@ -76,6 +95,8 @@ private slots:
     void mediaInfoReading();
     void mediaType_data();
     void mediaType();
+    void kindNamedTwiceOrOtherwiseIsRefused_data();
+    void kindNamedTwiceOrOtherwiseIsRefused();
     void rects();
     void bgraToRgba();
 };
@@ -417,6 +438,14 @@ void tst_EngineItemJson::mediaType_data()
         << R"({"CBaseContext": "{\"Index\": 1}"})" << -1 << -1;
     QTest::newRow("first string base counts")
         << R"({"CBaseContext": 1, "CBaseContext": "{\"MediaType\": 2}"})" << 2 << -1;
+    QTest::newRow("kind twice in the base")
+        << itemText({R"({"MediaType": 0, "MediaType": 2})"}, {}) << -1 << -1;
+    QTest::newRow("base object naming its kind twice")
+        << R"({"MediaType": 2, "MediaType": 2})" << -1 << -1;
+    QTest::newRow("kind in two bases")
+        << itemText({R"({"MediaType": 0})", R"({"MediaType": 2})"}, {}) << -1 << -1;
+    QTest::newRow("kind only in the second base")
+        << itemText({R"({"Index": 1})", R"({"MediaType": 2})"}, {}) << -1 << -1;
 }
 
 void tst_EngineItemJson::mediaType()
@@ -426,6 +455,70 @@ void tst_EngineItemJson::mediaType()
     QFETCH(int, baseKind);
     QCOMPARE(SDKUtils::GetJson_MediaType(json.toStdString()), kind);
     QCOMPARE(SDKUtils::GetJson_MediaType2(json.toStdString()), baseKind);
+}
+
+// A text whose kind appears twice, or names another class than the item's, is
+// refused whole: a media item must never be read as a subtitle line (its file
+// would be written into the subtitle text) nor a subtitle as a media item.
+void tst_EngineItemJson::kindNamedTwiceOrOtherwiseIsRefused_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("subtitleReads");
+    QTest::addColumn<bool>("mediaReads");
+
+    const QPair<QString, QString> file("FileName", "/private/clip.mp4");
+    const QPair<QString, QString> text("text", "Read me");
+    QTest::newRow("kind twice, media first")
+        << itemText({R"({"MediaType": 0, "MediaType": 2, "TimeLineStartPos": 5})"}, {file, text})
+        << -1 << false << false;
+    QTest::newRow("kind twice, subtitle first")
+        << itemText({R"({"MediaType": 2, "TimeLineStartPos": 5, "MediaType": 0})"}, {file, text})
+        << -1 << false << false;
+    QTest::newRow("kind twice, the same value")
+        << itemText({R"({"MediaType": 2, "MediaType": 2, "TimeLineStartPos": 5})"}, {text}) << -1
+        << false << false;
+    QTest::newRow("two bases, media first")
+        << itemText({R"({"MediaType": 0})", R"({"MediaType": 2, "TimeLineStartPos": 5})"},
+                    {file, text})
+        << -1 << false << false;
+    QTest::newRow("two bases, subtitle first")
+        << itemText({R"({"MediaType": 2, "TimeLineStartPos": 5})", R"({"MediaType": 0})"},
+                    {file, text})
+        << -1 << false << false;
+    QTest::newRow("media text") << itemText({R"({"MediaType": 0, "TimeLineStartPos": 5})"}, {file})
+                                << 0 << false << true;
+    QTest::newRow("subtitle text")
+        << itemText({R"({"MediaType": 2, "TimeLineStartPos": 5})"}, {text}) << 2 << true << false;
+    QTest::newRow("second base without a kind")
+        << itemText({R"({"MediaType": 2})", R"({"TimeLineStartPos": 5})"}, {text}) << 2 << true
+        << false;
+    QTest::newRow("no kind at all")
+        << itemText({R"({"TimeLineStartPos": 5})"}, {file, text}) << -1 << true << true;
+}
+
+void tst_EngineItemJson::kindNamedTwiceOrOtherwiseIsRefused()
+{
+    QFETCH(QString, json);
+    QFETCH(int, kind);
+    QFETCH(bool, subtitleReads);
+    QFETCH(bool, mediaReads);
+    const std::string text = json.toStdString();
+    QCOMPARE(SDKUtils::GetJson_MediaType(text), kind);
+
+    CSubTitleItem subtitle(0);
+    subtitle.text = "before";
+    QCOMPARE(subtitle.setItem4Json(text), subtitleReads);
+    QCOMPARE(subtitle.MediaType, 2);
+    // Refused means untouched; read means every field was taken.
+    QCOMPARE(subtitle.text, std::string(subtitleReads ? "Read me" : "before"));
+    QCOMPARE(subtitle.TimeLineStartPos.load(), int64_t(subtitleReads ? 5 : 0));
+
+    CVideoItem media;
+    QCOMPARE(media.setItem4Json(text), mediaReads);
+    QCOMPARE(media.MediaType, 0);
+    QCOMPARE(media.getFileName(), std::string(mediaReads ? "/private/clip.mp4" : ""));
+    QCOMPARE(media.TimeLineStartPos.load(), int64_t(mediaReads ? 5 : 0));
 }
 
 void tst_EngineItemJson::rects()

@@ -1,4 +1,5 @@
 #include "engine/CItemlist.h"
+#include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/CVideoItemInterface.h"
@@ -137,6 +138,7 @@ private slots:
     void lastMediaItemIsMainVideo();
     void addItemRoutesByKind_data();
     void addItemRoutesByKind();
+    void mediaTextNeverBecomesASubtitleLine();
     void addItemKeepsJsonOrder();
     void searchItem();
     void deleteItem();
@@ -144,6 +146,7 @@ private slots:
     void deletingMainVideoClearsIt();
     void clearAllItem();
     void deleteAndClearRefreshDuration();
+    void batchRefreshesOnceAtItsEnd();
     void maxTime();
     void seekInitialisesActiveItems();
     void nextTimeAdvancesActiveItems();
@@ -355,6 +358,14 @@ void tst_EngineItemlist::addItemRoutesByKind_data()
     QTest::newRow("kind 1") << QString::fromStdString(mediaItemJson(0, 1, 1)) << -1;
     QTest::newRow("kind 3") << QString::fromStdString(mediaItemJson(0, 1, 3)) << -1;
     QTest::newRow("base object alone") << R"({"MediaType": 2, "TimeLineStartPos": 0})" << -1;
+    // The class would come from one key and the stored kind from the other.
+    QTest::newRow("kind twice, media first")
+        << R"({"CBaseContext": "{\"MediaType\": 0, \"MediaType\": 2}", "FileName": "/m.mp4"})"
+        << -1;
+    QTest::newRow("kind twice, subtitle first")
+        << R"({"CBaseContext": "{\"MediaType\": 2, \"MediaType\": 0}", "text": "t"})" << -1;
+    QTest::newRow("kind in two bases")
+        << R"({"CBaseContext": "{\"MediaType\": 0}", "CBaseContext": "{\"MediaType\": 2}"})" << -1;
     QTest::newRow("not JSON") << "{" << -1;
     QTest::newRow("empty") << "" << -1;
 }
@@ -504,6 +515,31 @@ void tst_EngineItemlist::deleteAndClearRefreshDuration()
     QCOMPARE(list.DeleteItem(item, true), 1);
     QCOMPARE(list.ClearAllItem(true), 2);
     SetDurationRefreshFunction(nullptr);
+}
+
+void tst_EngineItemlist::batchRefreshesOnceAtItsEnd()
+{
+    CItemlist list;
+    SetDurationRefreshFunction(countRefresh);
+    g_refreshes = 0;
+    {
+        DurationRefreshBatch outer;
+        {
+            DurationRefreshBatch inner;
+            for (int i = 0; i < 100; ++i)
+                list.AddSubTitleItem("s", i * 1000000, i * 1000000 + 500000);
+        }
+        QCOMPARE(g_refreshes, 0);
+    }
+    QCOMPARE(g_refreshes, 1);
+    {
+        DurationRefreshBatch nothingAdded;
+    }
+    QCOMPARE(g_refreshes, 1);
+    list.AddSubTitleItem("after", 0, 1);
+    QCOMPARE(g_refreshes, 2);
+    SetDurationRefreshFunction(nullptr);
+    list.ClearAllItem(true);
 }
 
 void tst_EngineItemlist::maxTime()
@@ -695,6 +731,27 @@ void tst_EngineItemlist::managerSearches()
     b->ClearAllItem(true);
     manager->deleteTimeLine(a);
     manager->deleteTimeLine(b);
+}
+
+// A media item's text that also names the subtitle kind is refused, so its
+// file path can never be written into the subtitle script.
+void tst_EngineItemlist::mediaTextNeverBecomesASubtitleLine()
+{
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    CItemlistInterface *subtitles = manager->addTimeLine();
+    subtitles->setListID(10001);
+    subtitles->AddSubTitleItem("A real line", 0, 1000000);
+    const std::string crafted =
+        R"({"CBaseContext": "{\"MediaType\": 0, \"TimeLineEndPos\": 3000000, )"
+        R"(\"MediaType\": 2}", "FileName": "/private/holiday.mp4", "text": "x"})";
+    QVERIFY(!subtitles->AddItem(crafted));
+    QCOMPARE(subtitles->getItemList()->size(), size_t(1));
+    const QString script =
+        QString::fromStdString(CLibassConvert_Interface::GetInstance()->ExporttoAssText());
+    QVERIFY(script.contains("A real line"));
+    QVERIFY(!script.contains("holiday"));
+    subtitles->ClearAllItem(true);
+    manager->deleteTimeLine(subtitles);
 }
 
 void tst_EngineItemlist::managerDeleteOnlyUnlinks()

@@ -384,8 +384,11 @@ void MediaItemTest::largerPictureIsFittedIntoTheFrame()
 void MediaItemTest::subtitleKindIsNotInitialised()
 {
     CVideoItem item;
-    QVERIFY(item.setItem4Json("{\"CBaseContext\": \"{\\\"MediaType\\\": 2}\"}"));
-    QCOMPARE(item.MediaType, 2);
+    // A text that names the subtitle kind is refused whole: the class keeps its kind.
+    QVERIFY(!item.setItem4Json("{\"CBaseContext\": \"{\\\"MediaType\\\": 2}\"}"));
+    QCOMPARE(item.MediaType, 0);
+    // A kind changed by hand still keeps the decoder closed.
+    item.MediaType = 2;
     VDstData format = exportFormat(64, 48);
     item.Init(&format, 1);
     QVERIFY(!item.isInited());

@@ -1,3 +1,4 @@
+#include "SubtitlePictureCases.h"
 #include "engine/CFontAliases.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibAssConvert.h"
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextStream>
 #include <QtTest>
 
 #include <atomic>
@@ -82,6 +84,69 @@ struct Drawer
     VDstData format;
     std::unique_ptr<CSubTitleItem> item;
 };
+
+// The largest step between a pixel and its eight neighbours: high where an
+// edge of the drawing runs, zero in flat areas.
+int localContrast(const QImage &image, int x, int y)
+{
+    const QRgb centre = image.pixel(x, y);
+    int most = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (!image.rect().contains(nx, ny))
+                continue;
+            const QRgb other = image.pixel(nx, ny);
+            most = std::max({most, qAbs(qRed(other) - qRed(centre)),
+                             qAbs(qGreen(other) - qGreen(centre)),
+                             qAbs(qBlue(other) - qBlue(centre))});
+        }
+    }
+    return most;
+}
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max(
+        {qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+}
+
+struct StoredPicture
+{
+    QRect textBox;
+    QRect area;
+    QImage picture;
+};
+
+QString storedPictureFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("HALCREST_SOURCE_DIR")) +
+           "/tests/engine/data/subtitlepictures";
+}
+
+QHash<QString, StoredPicture> storedPictures()
+{
+    QHash<QString, StoredPicture> pictures;
+    QFile list(storedPictureFolder() + "/pictures.txt");
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return pictures;
+    QTextStream in(&list);
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(' ', Qt::SkipEmptyParts);
+        if (fields.size() != 9 || fields.first().startsWith('#'))
+            continue;
+        StoredPicture stored;
+        stored.textBox =
+            QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt());
+        stored.area =
+            QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
+        stored.picture = QImage(storedPictureFolder() + "/" + fields[0] + ".png")
+                             .convertToFormat(QImage::Format_RGB32);
+        pictures.insert(fields[0], stored);
+    }
+    return pictures;
+}
 
 } // namespace
 
@@ -613,6 +678,57 @@ private slots:
         QVERIFY(drawer.item->CacheRect.height() >= 2 * ls);
         QCOMPARE(drawer.item->CacheRect.bottom(), 360 - 30 - 1);
         QVERIFY(!drawer.item->CacheImage.isNull());
+    }
+
+    // New drawings match pictures stored from an earlier, slower drawing: the
+    // same text box, and pixels that differ only where edges run (antialiasing),
+    // never inside a glyph, its outline or its shadow, or on the plain frame.
+    void matchesStoredPictures_data()
+    {
+        QTest::addColumn<int>("index");
+        const QVector<SubtitlePictures::Case> all = SubtitlePictures::cases();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::newRow(qPrintable(all.at(i).name)) << i;
+    }
+
+    void matchesStoredPictures()
+    {
+        QFETCH(int, index);
+        static const QHash<QString, StoredPicture> stored = storedPictures();
+        const SubtitlePictures::Case c = SubtitlePictures::cases().at(index);
+        QVERIFY2(stored.contains(c.name), qPrintable(storedPictureFolder()));
+        const StoredPicture &expected = stored.value(c.name);
+        QVERIFY(!expected.picture.isNull());
+
+        const SubtitlePictures::Result result = SubtitlePictures::draw(c);
+        QCOMPARE(result.cacheRect, expected.textBox);
+        QCOMPARE(SubtitlePictures::storedArea(result), expected.area);
+        const QImage background = SubtitlePictures::background(c.width, c.height);
+        QVERIFY(!changedOutside(background, result.frame, expected.area));
+
+        const QImage drawn = result.frame.copy(expected.area).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), expected.picture.size());
+        qint64 total = 0;
+        int offEdge = 0;
+        QPoint firstOffEdge;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int distance =
+                    channelDistance(drawn.pixel(x, y), expected.picture.pixel(x, y));
+                total += distance;
+                if (distance > 16 && localContrast(expected.picture, x, y) < 48) {
+                    if (offEdge++ == 0)
+                        firstOffEdge = QPoint(x, y);
+                }
+            }
+        }
+        const double mean = double(total) / (double(drawn.width()) * drawn.height());
+        QVERIFY2(offEdge == 0,
+                 qPrintable(QString("%1 pixels differ away from edges, first at %2,%3")
+                                .arg(offEdge)
+                                .arg(firstOffEdge.x())
+                                .arg(firstOffEdge.y())));
+        QVERIFY2(mean < 1.5, qPrintable(QString("mean difference %1").arg(mean)));
     }
 
     void sampleImage()

@@ -1,7 +1,9 @@
 #include "engine/CConvertInterface.h"
+#include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
+#include "engine/CRenderInterface.h"
 #include "engine/CTimeLineConvert.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
@@ -114,6 +116,21 @@ int brightestAt(const QString &path, const QString &seconds, const QString &scra
     return brightest;
 }
 
+// Counts the times the GUI thread (the preview's Stop) uninitialises it.
+class WatchedItem : public CItemBaseInterface
+{
+public:
+    WatchedItem() { MediaType = 1; }
+    void Init(VDstData *, int) override { m_inited = true; }
+    void UnInit() override
+    {
+        if (m_inited && QThread::currentThread() == qApp->thread())
+            ++unInitsFromGui;
+        m_inited = false;
+    }
+    std::atomic<int> unInitsFromGui{0};
+};
+
 QJsonObject stream(const QJsonObject &probed, const QString &type)
 {
     for (const QJsonValue &value : probed.value("streams").toArray()) {
@@ -143,6 +160,7 @@ private slots:
     void secondExportIsRefused();
     void unwritablePathFails_data();
     void unwritablePathFails();
+    void exportAndPreviewNeverShareTheTracks();
 
 private:
     ScriptInfo m_info;
@@ -367,23 +385,78 @@ void tst_TimelineExport::secondExportIsRefused()
 void tst_TimelineExport::unwritablePathFails_data()
 {
     QTest::addColumn<QString>("relativePath");
-    QTest::newRow("missing folder") << "missing/folder/out.mp4";
-    QTest::newRow("below a file") << "plain-file/out.mp4";
+    // The codec library's reason, as it reaches the program's log.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "missing/folder/out.mp4"
+                                    << "No such file or directory";
+    QTest::newRow("below a file") << "plain-file/out.mp4"
+                                  << "Not a directory";
 }
 
 void tst_TimelineExport::unwritablePathFails()
 {
     QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
     QFile plain(m_dir.filePath("plain-file"));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     m_list->AddSubTitleItem("Line", 0, 1000000);
     const QString path = m_dir.filePath(relativePath);
     ConvertOpts options = mp4Options(path, 1, 25);
+    const TestSupport::WarningCollector log;
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
     QTest::qWait(100);
     QVERIFY(events().empty());
     QVERIFY(!QFile::exists(path));
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                      {"MyEncoder: encoder: cannot create", path, reason}),
+             qPrintable(log.warnings().join('\n')));
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {"Export of", path, "refused"}),
+             qPrintable(log.warnings().join('\n')));
+}
+
+// The export and the playing preview would both seek and step the same track
+// lists: whichever runs first keeps them, the other is refused with a reason,
+// and the preview's stop leaves a running export's tracks alone.
+void tst_TimelineExport::exportAndPreviewNeverShareTheTracks()
+{
+    CRenderInterface *preview = CRenderInterface::getInstance();
+    auto *watched = new WatchedItem;
+    watched->setTimeLineEndPos(600000000);
+    m_list->AddItem(watched);
+    const QString path = m_dir.filePath("shared.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    const TestSupport::WarningCollector log;
+
+    QCOMPARE(preview->StartRender(), 0);
+    QVERIFY(preview->isPlaying());
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                      {"Export of", path, "refused", "preview is playing"}),
+             qPrintable(log.warnings().join('\n')));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(preview->isPlaying());
+    preview->Stop();
+
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(events().size() >= 3, 60000);
+    QCOMPARE(preview->StartRender(), -1);
+    QVERIFY(!preview->isPlaying());
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {"Preview refused", "export is running"}),
+             qPrintable(log.warnings().join('\n')));
+    // The player's stop runs before every export and may run during one.
+    watched->unInitsFromGui = 0;
+    preview->Stop();
+    QCOMPARE(watched->unInitsFromGui.load(), 0);
+    CConvertInterface::getInstance()->Stop();
+    QVERIFY(waitForFinish());
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertStopped)));
+
+    // Once the export has ended the preview plays again.
+    QCOMPARE(preview->StartRender(), 0);
+    QVERIFY(preview->isPlaying());
+    preview->Stop();
+    QVERIFY(!preview->isPlaying());
 }
 
 QTEST_MAIN(tst_TimelineExport)

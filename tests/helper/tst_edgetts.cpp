@@ -1,3 +1,4 @@
+#include "HelperTestSupport.h"
 #include "TestSupport.h"
 
 #include "helper/SrtReader.h"
@@ -5,15 +6,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <cstring>
+
+using namespace HelperTestSupport;
 
 // Runs the built helper program as the application does: recognition of
-// English speech made with a speech synthesiser, translation of small SRT
-// files, and the failures a caller must be able to tell apart.
+// English speech made with a speech synthesiser, the inputs it must refuse
+// and the failures a caller must be able to tell apart.
 class EdgeTtsTest : public QObject
 {
     Q_OBJECT
@@ -25,78 +29,23 @@ private slots:
     void pauseStartsNewBlock();
     void recognitionFailures_data();
     void recognitionFailures();
-    void translatesSrt_data();
-    void translatesSrt();
-    void unsupportedLanguageIsRefused_data();
-    void unsupportedLanguageIsRefused();
-    void translationFailures_data();
-    void translationFailures();
-    void missingTranslationEngine();
+    void readsRf64Speech();
+    void readsWavOver2GiB();
     void usageErrors_data();
     void usageErrors();
     void killedHelperLeavesNoOutput();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QString output;
-        QString errors;
-    };
-    Run run(const QStringList &arguments, const QString &program = QString());
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    // Speaks `text` into a 16 kHz mono WAV file; returns its length in ms.
-    qint64 speak(const QString &text, const QString &voice, const QString &wavPath);
     void writeFile(const QString &name, const QByteArray &bytes);
-    QStringList recognition(const QString &action, const QString &input, const QString &output)
-    {
-        return {"--action", action, "--input", input, "--output", output};
-    }
-    QStringList translation(const QString &language, const QString &input, const QString &output,
-                            const QString &translator = "bing")
-    {
-        return {"--action", "srttranlate", "--translator", translator, "--language",
-                language,   "--input",     input,          "--output", output};
-    }
 
     QTemporaryDir m_dir;
-    QString m_helper;
 };
 
 void EdgeTtsTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_helper = TestSupport::appDir() + "/data/edgetts";
-    QVERIFY2(QFileInfo(m_helper).isExecutable(), qPrintable(m_helper));
-}
-
-EdgeTtsTest::Run EdgeTtsTest::run(const QStringList &arguments, const QString &program)
-{
-    Run result;
-    QProcess process;
-    process.start(program.isEmpty() ? m_helper : program, arguments);
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
-}
-
-qint64 EdgeTtsTest::speak(const QString &text, const QString &voice, const QString &wavPath)
-{
-    const QString raw = wavPath + ".raw.wav";
-    if (TestSupport::runProgram("flite", {"-voice", voice, "-t", text, "-o", raw}) != 0)
-        return -1;
-    if (TestSupport::runProgram("ffmpeg", {"-y", "-loglevel", "error", "-i", raw, "-ac", "1", "-ar",
-                                           "16000", "-c:a", "pcm_s16le", wavPath}) != 0)
-        return -1;
-    QFile::remove(raw);
-    // 16-bit mono at 16 kHz after a 44-byte header.
-    return (QFileInfo(wavPath).size() - 44) / 32;
+    QVERIFY2(QFileInfo(helperPath()).isExecutable(), qPrintable(helperPath()));
 }
 
 void EdgeTtsTest::writeFile(const QString &name, const QByteArray &bytes)
@@ -208,28 +157,33 @@ void EdgeTtsTest::recognitionFailures_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
 
+    // Status 3: no other attempt can change the outcome; 1: one might.
     QTest::newRow("missing input") << "missing.wav"
                                    << "out.srt"
-                                   << "cannot read the input file";
+                                   << "cannot read the input file" << 3;
     QTest::newRow("not a WAV file") << "text.wav"
                                     << "out.srt"
-                                    << "not a WAV file";
+                                    << "not a WAV file" << 3;
     QTest::newRow("44.1 kHz") << "cd.wav"
                               << "out.srt"
-                              << "16000 Hz";
+                              << "16000 Hz" << 3;
     QTest::newRow("silence") << "silence.wav"
                              << "out.srt"
-                             << "no speech was recognised";
+                             << "no speech was recognised" << 3;
     QTest::newRow("sine tone") << "tone.wav"
                                << "out.srt"
-                               << "no speech was recognised";
+                               << "no speech was recognised" << 3;
     QTest::newRow("music without voice") << "music.wav"
                                          << "out.srt"
-                                         << "no speech was recognised";
+                                         << "no speech was recognised" << 3;
     QTest::newRow("output folder missing") << "speech.wav"
                                            << "nowhere/out.srt"
-                                           << "cannot write the output file";
+                                           << "cannot write the output file" << 1;
+    QTest::newRow("output is a folder") << "speech.wav"
+                                        << "folder.srt"
+                                        << "cannot write the output file" << 1;
 }
 
 void EdgeTtsTest::recognitionFailures()
@@ -237,7 +191,10 @@ void EdgeTtsTest::recognitionFailures()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(QString, message);
+    QFETCH(int, exitCode);
 
+    if (output == "folder.srt")
+        QVERIFY(QDir(m_dir.path()).mkpath(output));
     if (input == "text.wav")
         writeFile(input, "this is no sound at all");
     if (input == "cd.wav")
@@ -265,115 +222,67 @@ void EdgeTtsTest::recognitionFailures()
              "+0.4*sin(2*PI*60*t)*exp(-20*mod(t\\,0.5)):s=16000:d=8",
              "-c:a", "pcm_s16le"}));
     const Run result = run(recognition("bcutasr", path(input), path(output)));
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
-    QVERIFY(!QFile::exists(path(output)));
+    QVERIFY(!QFileInfo(path(output)).isFile());
+    // An output that cannot be written is found before any recognition.
+    if (output != "out.srt")
+        QVERIFY2(!result.output.contains("recognising"), qPrintable(result.output));
 }
 
-void EdgeTtsTest::translatesSrt_data()
+void EdgeTtsTest::readsRf64Speech()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("translator");
-    QTest::addColumn<QString>("houseWord");
-
-    QTest::newRow("Spanish, bing") << "es"
-                                   << "bing"
-                                   << "casa";
-    QTest::newRow("French through Spanish, goole") << "fr"
-                                                   << "goole"
-                                                   << "maison";
-    QTest::newRow("Portuguese through Spanish, bing") << "pt"
-                                                      << "bing"
-                                                      << "casa";
-}
-
-void EdgeTtsTest::translatesSrt()
-{
-    QFETCH(QString, language);
-    QFETCH(QString, translator);
-    QFETCH(QString, houseWord);
-
-    // Byte-order mark, CRLF, full stops in the times and numbers out of order.
-    writeFile("in.srt", "\xEF\xBB\xBF"
-                        "2\r\n00:00:01.500 --> 00:00:04.250\r\nThe house is big.\r\n\r\n"
-                        "1\r\n00:00:05,000 --> 00:00:07,000\r\nTom & Jerry\r\n<eat> apples\r\n");
-    const QString json = path("out." + language + ".json");
-    const Run result = run(translation(language, path("in.srt"), json, translator));
-    QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors));
-
-    QFile file(json);
+    QVERIFY(speak("The quick brown fox jumps over the lazy dog.", "slt", path("plain.wav")) > 0);
+    QVERIFY(TestSupport::makeMedia(
+        path("rf64.wav"), {"-i", path("plain.wav"), "-c:a", "pcm_s16le", "-rf64", "always"}));
+    QFile file(path("rf64.wav"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.indexOf("\"1\"") < bytes.indexOf("\"2\""));
-    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    QCOMPARE(root.keys(), (QStringList{"1", "2"}));
-    const QJsonObject first = root.value("1").toObject();
-    QCOMPARE(first.value("start_time").toInt(), 1500);
-    QCOMPARE(first.value("end_time").toInt(), 4250);
-    QCOMPARE(first.value("original_subtitle").toString(), QString("The house is big."));
-    const QString translated = first.value("translated_subtitle").toString();
-    QVERIFY2(translated.toLower().contains(houseWord), qPrintable(translated));
-    const QJsonObject second = root.value("2").toObject();
-    QCOMPARE(second.value("start_time").toInt(), 5000);
-    QCOMPARE(second.value("original_subtitle").toString(), QString("Tom & Jerry\n<eat> apples"));
-    QVERIFY(second.value("translated_subtitle").toString().contains("Tom &"));
-    QCOMPARE(second.value("translated_subtitle").toString().count('\n'), 1);
+    QCOMPARE(file.read(4), QByteArray("RF64"));
+    file.close();
+
+    const Run result = run(recognition("bcutasr", path("rf64.wav"), path("rf64.srt")));
+    QCOMPARE(result.exitCode, 0);
+    QFile srt(path("rf64.srt"));
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    const QByteArray text = srt.readAll().toLower();
+    QVERIFY2(text.contains("fox") && text.contains("lazy"), text.constData());
 }
 
-void EdgeTtsTest::unsupportedLanguageIsRefused_data()
+void EdgeTtsTest::readsWavOver2GiB()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("German") << "de";
-    QTest::newRow("Chinese") << "zh-Hans";
-    QTest::newRow("English") << "en";
-    QTest::newRow("empty") << "";
-}
+    // A sparse file: 2 GiB and 1 MiB of silent data in 64 channels, so the
+    // mixed-down sound stays small.
+    const int channels = 64;
+    const qint64 dataBytes = (qint64(1) << 31) + (1 << 20);
+    char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    qToLittleEndian<quint32>(quint32(36 + dataBytes), header + 4);
+    qToLittleEndian<quint32>(16, header + 16);
+    qToLittleEndian<quint16>(1, header + 20);
+    qToLittleEndian<quint16>(channels, header + 22);
+    qToLittleEndian<quint32>(16000, header + 24);
+    qToLittleEndian<quint32>(16000 * 2 * channels, header + 28);
+    qToLittleEndian<quint16>(2 * channels, header + 32);
+    qToLittleEndian<quint16>(16, header + 34);
+    memcpy(header + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(dataBytes), header + 40);
+    // On a memory file system the holes read as zeros without first filling
+    // 2 GiB of the page cache.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/halcrest-test-XXXXXX"));
+    const QString huge = shm.isValid() ? shm.filePath("huge.wav") : path("huge.wav");
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(header, sizeof header), qint64(sizeof header));
+    QVERIFY(file.resize(sizeof header + dataBytes));
+    file.close();
 
-void EdgeTtsTest::unsupportedLanguageIsRefused()
-{
-    QFETCH(QString, language);
-    writeFile("in.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n");
-    const Run result = run(translation(language, path("in.srt"), path("refused.json")));
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.errors.contains(QString("unsupported language \"%1\"").arg(language)),
-             qPrintable(result.errors));
-    QVERIFY(!QFile::exists(path("refused.json")));
-}
-
-void EdgeTtsTest::translationFailures_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing input") << "missing.srt"
-                                   << "does not exist";
-    QTest::newRow("no blocks") << "empty.srt"
-                               << "holds no subtitle blocks";
-}
-
-void EdgeTtsTest::translationFailures()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, message);
-    writeFile("empty.srt", "\xEF\xBB\xBF\r\n");
-    const Run result = run(translation("es", path(input), path("failed.json")));
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
-    QVERIFY(!QFile::exists(path("failed.json")));
-}
-
-void EdgeTtsTest::missingTranslationEngine()
-{
-    writeFile("in.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n");
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", path("no-programs-here"));
-    process.setProcessEnvironment(environment);
-    process.start(m_helper, translation("es", path("in.srt"), path("unreached.json")));
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 1);
-    QVERIFY(process.readAllStandardError().contains("\"apertium\" is not installed"));
-    QVERIFY(!QFile::exists(path("unreached.json")));
+    const Run result = run(recognition("bcutasr", huge, path("huge.srt")));
+    QFile::remove(huge);
+    // Read to its end: the silence is found, not a broken file.
+    const double seconds = double(dataBytes) / (2 * channels) / 16000;
+    QVERIFY2(result.output.contains(QString("recognising %1 s").arg(seconds, 0, 'f', 1)),
+             qPrintable(result.output + result.errors));
+    QVERIFY2(result.errors.contains("no speech was recognised"), qPrintable(result.errors));
+    QCOMPARE(result.exitCode, 3);
 }
 
 void EdgeTtsTest::usageErrors_data()
@@ -404,7 +313,7 @@ void EdgeTtsTest::usageErrors()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run result = run(arguments, TestSupport::appDir() + "/data/" + program);
+    const Run result = run(arguments, helperPath(program));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
     QVERIFY(result.errors.contains("usage: edgetts"));
@@ -419,7 +328,7 @@ void EdgeTtsTest::killedHelperLeavesNoOutput()
     const QString output = path("killed.srt");
 
     QProcess process;
-    process.start(m_helper, recognition("bcutasr", path("long.wav"), output));
+    process.start(helperPath(), recognition("bcutasr", path("long.wav"), output));
     QVERIFY(process.waitForStarted());
     // Kill it once it is at work on the sound.
     QByteArray progress;

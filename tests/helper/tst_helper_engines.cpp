@@ -21,6 +21,7 @@ private slots:
     void routes();
     void htmlRoundTrip();
     void htmlMismatchIsRejected();
+    void markupTravelsAsTags();
     void wavFormats_data();
     void wavFormats();
     void speechRegionsFollowPauses();
@@ -60,6 +61,28 @@ QByteArray wav(int format, int channels, int rate, int bits, const QVector<qint1
     };
     return "RIFF" + QByteArray(4, '\0') + "WAVE" + chunk("LIST", "abcd") + chunk("fmt ", fmt) +
            chunk("data", data);
+}
+
+// The data chunk's size as a writer leaves it when it does not know the size.
+QByteArray withUnknownDataSize(QByteArray bytes)
+{
+    qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + bytes.indexOf("data") + 4);
+    return bytes;
+}
+
+// The same sound as RF64: the data size lives in a "ds64" chunk (left out
+// when `dataSize` is negative).
+QByteArray asRf64(const QByteArray &riff, qint64 dataSize)
+{
+    QByteArray bytes = withUnknownDataSize(riff);
+    bytes.replace(0, 4, "RF64");
+    if (dataSize < 0)
+        return bytes;
+    char ds64[8 + 28] = {'d', 's', '6', '4'};
+    qToLittleEndian<quint32>(28, ds64 + 4);
+    qToLittleEndian<qint64>(dataSize + 36, ds64 + 8);
+    qToLittleEndian<qint64>(dataSize, ds64 + 16);
+    return bytes.insert(12, QByteArray(ds64, sizeof ds64));
 }
 
 enum class Sound { Silence, Voice };
@@ -143,6 +166,25 @@ void HelperEnginesTest::htmlRoundTrip()
     QCOMPARE(back, QStringList{QString::fromUtf8("caf\xC3\xA9 y t&eacute;\ns&iacute;")});
 }
 
+void HelperEnginesTest::markupTravelsAsTags()
+{
+    const QStringList texts{"<i>Run</i>, <FONT color=\"#ff0000\">now</FONT>!",
+                            "a <b>bold</b> and <u>under</u> &amp; <s>gone</s> <eat> <script>"};
+    const QByteArray html = ApertiumTranslator::toHtml(texts);
+    // Markup goes as tags the engine leaves alone; anything else stays text.
+    QVERIFY(html.contains("<i>Run</i>") && html.contains("<FONT color=\"#ff0000\">now</FONT>"));
+    QVERIFY(html.contains("&amp;amp;") && html.contains("&lt;eat&gt;") &&
+            html.contains("&lt;script&gt;"));
+    QStringList back;
+    QVERIFY(ApertiumTranslator::fromHtml(html, texts.size(), &back));
+    QCOMPARE(back, texts);
+
+    // The engine moves blanks into tags and may add tags of its own.
+    QVERIFY(ApertiumTranslator::fromHtml(
+        "<p id=\"b1\"> <b> Quiero</b> el <u>coche </u>rojo<span>.</span></p>", 1, &back));
+    QCOMPARE(back, QStringList{"<b>Quiero</b> el <u>coche</u> rojo."});
+}
+
 void HelperEnginesTest::htmlMismatchIsRejected()
 {
     QStringList back;
@@ -169,6 +211,16 @@ void HelperEnginesTest::wavFormats_data()
     QByteArray noData = wav(1, 1, 16000, 16, {});
     noData.chop(8);
     QTest::newRow("no data chunk") << noData << false << QVector<qint16>{};
+    QTest::newRow("streamed, data size never filled in")
+        << withUnknownDataSize(wav(1, 1, 16000, 16, {1, 2, 3})) << true << QVector<qint16>{1, 2, 3};
+    // The 64-bit size rules: it says 4 bytes, so the third sample is not sound.
+    QTest::newRow("RF64") << asRf64(wav(1, 1, 16000, 16, {1, 2, 3}), 4) << true
+                          << QVector<qint16>{1, 2};
+    QTest::newRow("RF64 beyond 4 GiB, cut short")
+        << asRf64(wav(1, 2, 16000, 16, {10, 20, 30, 40}), 5LL << 30) << true
+        << QVector<qint16>{15, 35};
+    QTest::newRow("RF64 without its size chunk")
+        << asRf64(wav(1, 1, 16000, 16, {1, 2}), -1) << false << QVector<qint16>{};
 }
 
 void HelperEnginesTest::wavFormats()

@@ -1,5 +1,11 @@
 #include "TestSupport.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,8 +28,7 @@ QString fakeHelperPath()
     return qEnvironmentVariable("HALCREST_FAKEHELPER");
 }
 
-int runProgram(const QString &program, const QStringList &arguments, QString *output,
-               int timeoutMs)
+int runProgram(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -40,6 +45,14 @@ int runProgram(const QString &program, const QStringList &arguments, QString *ou
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(path.left(path.lastIndexOf('/')));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 bool makeMedia(const QString &path, const QStringList &ffmpegArguments)
 {
     QStringList arguments{"-y", "-hide_banner", "-loglevel", "error"};
@@ -49,6 +62,18 @@ bool makeMedia(const QString &path, const QStringList &ffmpegArguments)
     if (code != 0)
         qWarning("ffmpeg failed for %s: %s", qPrintable(path), qPrintable(output));
     return code == 0;
+}
+
+bool anyHoldsAll(const QStringList &messages, const QStringList &parts)
+{
+    for (const QString &message : messages) {
+        bool all = true;
+        for (const QString &part : parts)
+            all = all && message.contains(part);
+        if (all)
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -67,8 +92,7 @@ void collectingHandler(QtMsgType type, const QMessageLogContext &context, const 
 }
 } // namespace
 
-WarningCollector::WarningCollector(const QStringList &allowedPatterns)
-    : m_allowed(allowedPatterns)
+WarningCollector::WarningCollector(const QStringList &allowedPatterns) : m_allowed(allowedPatterns)
 {
     QMutexLocker locker(&collectedMutex);
     collected.clear();
@@ -97,6 +121,47 @@ QStringList WarningCollector::unexpected() const
             result << text;
     }
     return result;
+}
+
+namespace {
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+} // namespace
+
+PermissionsEnforced::PermissionsEnforced()
+{
+    if (::geteuid() != 0) {
+        m_active = true;
+        return;
+    }
+    __user_cap_data_struct data[2] = {};
+    if (!capabilities(data, false))
+        return;
+    m_savedEffective[0] = data[0].effective;
+    m_savedEffective[1] = data[1].effective;
+    // Only the effective set changes: the permitted set keeps them, so they
+    // can be taken back.
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    m_changed = capabilities(data, true);
+    m_active = m_changed;
+}
+
+PermissionsEnforced::~PermissionsEnforced()
+{
+    if (!m_changed)
+        return;
+    __user_cap_data_struct data[2] = {};
+    if (!capabilities(data, false))
+        return;
+    data[0].effective = m_savedEffective[0];
+    data[1].effective = m_savedEffective[1];
+    capabilities(data, true);
 }
 
 } // namespace TestSupport

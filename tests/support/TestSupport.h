@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -18,12 +19,18 @@ QString fakeHelperPath();
 
 // Runs a program to the end and returns its exit code (-1 when it could not
 // start or timed out). Standard output and error land in `output`.
-int runProgram(const QString &program, const QStringList &arguments,
-               QString *output = nullptr, int timeoutMs = 120000);
+int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr,
+               int timeoutMs = 120000);
+
+// Writes `bytes` to `path`, making the missing folders; false when it failed.
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 // Writes a media file with `ffmpeg -y -hide_banner -loglevel error <args> path`,
 // e.g. args = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"}.
 bool makeMedia(const QString &path, const QStringList &ffmpegArguments);
+
+// True when one of the messages holds every part.
+bool anyHoldsAll(const QStringList &messages, const QStringList &parts);
 
 // Collects Qt warnings while alive; `unexpected()` lists the ones that match
 // none of the allowed patterns, so a test can fail on stray warnings.
@@ -37,6 +44,27 @@ public:
 
 private:
     QStringList m_allowed;
+};
+
+// While alive, file permissions bind the calling thread even when the tests
+// run as root: the thread sets aside its capabilities to override them (and
+// takes them back at the end). Lets a test see a read-only folder refuse a
+// write.
+class PermissionsEnforced
+{
+public:
+    PermissionsEnforced();
+    ~PermissionsEnforced();
+    PermissionsEnforced(const PermissionsEnforced &) = delete;
+    PermissionsEnforced &operator=(const PermissionsEnforced &) = delete;
+
+    // False when the capabilities could not be set aside.
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active = false;
+    bool m_changed = false;
+    unsigned int m_savedEffective[2] = {0, 0};
 };
 
 } // namespace TestSupport

@@ -116,39 +116,41 @@ void FakeHelperTest::translationWritesJsonInBlockOrder()
              QString("[fr] second"));
 }
 
+using Settings = QMap<QString, QString>;
+
 void FakeHelperTest::failuresAndEmptyRuns_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("settingName");
-    QTest::addColumn<QString>("settingValue");
+    QTest::addColumn<Settings>("settings");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expectedText");
 
     const QStringList recognition = recognitionArguments();
     QTest::newRow("start-up error")
-        << recognition << "FAKEHELPER_STARTUP_ERROR"
-        << "Error loading Python DLL" << 1 << "Error loading Python DLL";
-    QTest::newRow("no output") << recognition << "FAKEHELPER_NO_OUTPUT"
-                               << "1" << 0 << "fakehelper: done";
-    QTest::newRow("usage error") << QStringList{"--action", "bcutasr"} << ""
-                                 << "" << 2 << "is missing";
+        << recognition << Settings{{"FAKEHELPER_STARTUP_ERROR", "Error loading Python DLL"}} << 1
+        << "Error loading Python DLL";
+    QTest::newRow("injected permanent failure")
+        << recognition
+        << Settings{{"FAKEHELPER_STARTUP_ERROR", "no speech was recognised"},
+                    {"FAKEHELPER_FAIL_STATUS", "3"}}
+        << 3 << "no speech was recognised";
+    QTest::newRow("no output") << recognition << Settings{{"FAKEHELPER_NO_OUTPUT", "1"}} << 0
+                               << "fakehelper: done";
+    QTest::newRow("usage error") << QStringList{"--action", "bcutasr"} << Settings{} << 2
+                                 << "is missing";
     QStringList missingInput = recognition;
     missingInput[3] = path("missing.wav");
-    QTest::newRow("missing input") << missingInput << ""
-                                   << "" << 1 << "does not exist";
+    QTest::newRow("missing input is permanent")
+        << missingInput << Settings{} << 3 << "does not exist";
 }
 
 void FakeHelperTest::failuresAndEmptyRuns()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, settingName);
-    QFETCH(QString, settingValue);
+    QFETCH(Settings, settings);
     QFETCH(int, exitCode);
     QFETCH(QString, expectedText);
 
-    QMap<QString, QString> settings;
-    if (!settingName.isEmpty())
-        settings.insert(settingName, settingValue);
     QString output;
     QCOMPARE(run(arguments, settings, &output), exitCode);
     QVERIFY2(output.contains(expectedText), qPrintable(output));

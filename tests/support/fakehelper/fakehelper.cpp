@@ -10,7 +10,9 @@
 //   - translation reads the input SRT and writes the JSON result with each
 //     block's times, its text as "original_subtitle" and "[<code>] <text>" as
 //     "translated_subtitle". Every non-empty code is accepted.
-// Results are written atomically. Exit codes: 0 success, 1 failure, 2 usage.
+// Results are written atomically. Exit codes as the real helper's: 0 success,
+// 1 failure another attempt might mend, 2 usage, 3 permanent failure (a
+// missing input, an empty language code).
 //
 // Behaviour is chosen by environment variables; when FAKEHELPER_CONTROL names
 // a file, its "NAME=value" lines (same names) override the environment, so a
@@ -24,6 +26,8 @@
 //   FAKEHELPER_STARTUP_ERROR=<text>  print <text> on standard error and fail
 //                                    as above; with FAKEHELPER_FAIL_FIRST only
 //                                    on the failing calls, else on every call
+//   FAKEHELPER_FAIL_STATUS=<n>       exit status of those injected failures
+//                                    (1 when not set; 3 for a permanent one)
 //   FAKEHELPER_NO_OUTPUT=1           exit 0 but write nothing
 //   FAKEHELPER_OUTPUT_FROM=<file>    write that file's bytes as the result
 //   FAKEHELPER_SPAWN_CHILD=1         fork a child that sleeps until killed
@@ -131,10 +135,19 @@ void spawnChild()
         writeText(setting("FAKEHELPER_CHILD_PIDFILE"), QByteArray::number(child) + '\n');
 }
 
-int fail(const QString &message)
+const int PermanentFailure = 3;
+
+int fail(const QString &message, int status = 1)
 {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    return 1;
+    return status;
+}
+
+int injectedFailure(const QString &message)
+{
+    bool ok = false;
+    const int status = setting("FAKEHELPER_FAIL_STATUS").toInt(&ok);
+    return fail(message, ok ? status : 1);
 }
 
 } // namespace
@@ -166,11 +179,12 @@ int main(int argc, char *argv[])
     if (failFirst > 0) {
         const int call = nextCallNumber(setting("FAKEHELPER_COUNTER"));
         if (call <= failFirst)
-            return fail(startupError.isEmpty()
-                            ? QStringLiteral("fakehelper: injected failure of call %1").arg(call)
-                            : startupError);
+            return injectedFailure(
+                startupError.isEmpty()
+                    ? QStringLiteral("fakehelper: injected failure of call %1").arg(call)
+                    : startupError);
     } else if (!startupError.isEmpty()) {
-        return fail(startupError);
+        return injectedFailure(startupError);
     }
 
     if (setting("FAKEHELPER_SPAWN_CHILD") == QLatin1String("1"))
@@ -181,9 +195,10 @@ int main(int argc, char *argv[])
 
     if (!QFileInfo(commandLine.input).isFile())
         return fail(QStringLiteral("fakehelper: the input file \"%1\" does not exist")
-                        .arg(commandLine.input));
+                        .arg(commandLine.input),
+                    PermanentFailure);
     if (commandLine.task == HelperCommandLine::Task::Translation && commandLine.language.isEmpty())
-        return fail(QStringLiteral("fakehelper: unsupported language \"\""));
+        return fail(QStringLiteral("fakehelper: unsupported language \"\""), PermanentFailure);
     if (setting("FAKEHELPER_NO_OUTPUT") == QLatin1String("1")) {
         std::printf("fakehelper: done\n");
         return 0;

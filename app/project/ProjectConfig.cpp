@@ -1,0 +1,452 @@
+#include "app/project/ProjectConfig.h"
+
+#include "app/project/RecentProjectStore.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CVideoItemInterface.h"
+#include "engine/EngineUtils.h"
+#include "widgets/MyQMessageBox.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <cjson/cJSON.h>
+
+#include <memory>
+
+using MyQtCustom::QCommonUtils;
+using VESDKManager::CItemBaseInterface;
+using VESDKManager::CItemlistInterface;
+using VESDKManager::CMediaManagerInterface;
+
+namespace {
+
+const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
+const char *const kUntitledFormat = "yyyyMMddHHmmss";
+const char *const kVersion = "1.0.41";
+
+struct JsonDeleter
+{
+    void operator()(cJSON *node) const { cJSON_Delete(node); }
+};
+using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
+
+std::list<CItemlistInterface *> *engineLists()
+{
+    return CMediaManagerInterface::getInstance()->getTimeLineList();
+}
+
+bool isUntitledName(const QString &name)
+{
+    static const QRegularExpression digits("^[0-9]{14}$");
+    return digits.match(name).hasMatch() && QDateTime::fromString(name, kUntitledFormat).isValid();
+}
+
+// Same folder, whatever way the path was spelt.
+QString canonicalFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    const QString inner = canonicalFolder(path);
+    const QString outer = canonicalFolder(folder);
+    return inner == outer || inner.startsWith(outer + "/");
+}
+
+// The files a project's "project" sub-folder gets from this program: the
+// track lists, the style copy, and per imported media (named by the digest
+// of the media file) its first frame, its waveform and its thumbnail strip.
+bool isProgramFile(const QFileInfo &entry)
+{
+    static const QRegularExpression mediaPicture("^[0-9a-fA-F]{32}_thumb(_wav)?\\.png$");
+    static const QRegularExpression stripFolder("^[0-9a-fA-F]{32}_thumb$");
+    static const QRegularExpression stripFile("^([0-9]+\\.bmp|config)$");
+    const QString name = entry.fileName();
+    if (entry.isSymLink())
+        return false;
+    if (entry.isDir()) {
+        if (!stripFolder.match(name).hasMatch())
+            return false;
+        const QFileInfoList strip = QDir(entry.filePath())
+                                        .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System);
+        for (const QFileInfo &picture : strip) {
+            if (picture.isSymLink() || !picture.isFile() ||
+                !stripFile.match(picture.fileName()).hasMatch())
+                return false;
+        }
+        return true;
+    }
+    return entry.isFile() && (name == "project.tlconf" || name == "project.sttype" ||
+                              mediaPicture.match(name).hasMatch());
+}
+
+// A description file is INI text with at least one key; the settings reader
+// takes any bytes without complaint, so pictures and binaries are caught here.
+bool isDescriptionFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll().contains('\0'))
+        return false;
+    const QSettings description(path, QSettings::IniFormat);
+    return description.status() == QSettings::NoError && !description.allKeys().isEmpty();
+}
+
+} // namespace
+
+ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent) {}
+
+ProjectConfig::~ProjectConfig() = default;
+
+QString ProjectConfig::descriptionFile() const
+{
+    if (m_projectFolder.isEmpty())
+        return QString();
+    return m_projectFolder + "/" + m_projectName + ".stproj";
+}
+
+QString ProjectConfig::timeLineConfigFile() const
+{
+    return m_projectFolder.isEmpty() ? QString() : m_projectFolder + "/project/project.tlconf";
+}
+
+QString ProjectConfig::styleFile() const
+{
+    return m_projectFolder.isEmpty() ? QString() : m_projectFolder + "/project/project.sttype";
+}
+
+QString ProjectConfig::projectsRoot()
+{
+    return QCommonUtils::GetDefaultPath("SaveProjectPath") + "/projects";
+}
+
+bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || !isUntitledName(info.fileName()))
+        return false;
+    if (canonicalFolder(info.absolutePath()) != canonicalFolder(projectsRoot()))
+        return false;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == info.fileName() + ".stproj" && entry.isFile() && !entry.isSymLink())
+            continue;
+        if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
+            return false;
+        const QFileInfoList inner = QDir(entry.filePath())
+                                        .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System);
+        for (const QFileInfo &file : inner) {
+            if (!isProgramFile(file))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ProjectConfig::fail(const QString &message)
+{
+    m_lastError = message;
+    qWarning().noquote() << "project:" << message;
+    return false;
+}
+
+void ProjectConfig::setProject(const QString &folder, const QString &name)
+{
+    QString cleaned = QDir::fromNativeSeparators(folder);
+    while (cleaned.length() > 1 && cleaned.endsWith("/"))
+        cleaned.chop(1);
+    m_projectFolder = cleaned;
+    m_projectName = name;
+}
+
+bool ProjectConfig::NewProject(const QString &folder, const QString &name)
+{
+    m_lastError.clear();
+    // One clock reading for the name, the identity and the creation date.
+    QDateTime now = QDateTime::currentDateTime();
+    QString parent = folder;
+    if (parent.isEmpty()) {
+        parent = projectsRoot();
+        QDir().mkpath(parent);
+    }
+    QString projectName = name;
+    if (projectName.isEmpty()) {
+        projectName = now.toString(kUntitledFormat);
+        // Two untitled projects begun within one second must not share a folder.
+        while (QFileInfo::exists(parent + "/" + projectName)) {
+            now = now.addSecs(1);
+            projectName = now.toString(kUntitledFormat);
+        }
+    }
+    const QString projectFolder = parent + "/" + projectName;
+    setProject(projectFolder, projectName);
+    const QString stamp = now.toString(kDateFormat);
+    m_uuid = QCommonUtils::GetStringMD5(projectName + stamp);
+    m_createDate = stamp;
+    if (!QDir().mkpath(m_projectFolder + "/project"))
+        return fail(tr("The project folder %1 could not be created.").arg(m_projectFolder));
+    return true;
+}
+
+bool ProjectConfig::SaveProject(bool onClose)
+{
+    m_lastError.clear();
+    if (m_projectFolder.isEmpty())
+        return true;
+    if (!onClose || !engineLists() || !IsProjectEmpty())
+        return runSaveSteps();
+    // An empty project is not written on close. Only an untitled folder the
+    // program made, holding nothing but the program's own files, goes away.
+    if (isDisposableUntitledFolder(m_projectFolder))
+        QCommonUtils::Cleanfolderfiles(m_projectFolder, false, true);
+    return true;
+}
+
+bool ProjectConfig::runSaveSteps()
+{
+    bool saved = SaveProjectInfo();
+    saved = SaveTimeLineConfig() && saved;
+    // The list of recent projects is a convenience: a failure there is logged
+    // but leaves the project itself saved.
+    SaveRecentDB();
+    return saved;
+}
+
+bool ProjectConfig::SaveProjectInfo()
+{
+    const QString path = descriptionFile();
+    if (path.isEmpty())
+        return false;
+    QSettings description(path, QSettings::IniFormat);
+    // The file is replaced by a complete new one or left as it was.
+    description.setAtomicSyncRequired(true);
+    description.setValue("SoftName",
+                         QCommonUtils::OrganizationName() + " " + QCommonUtils::ApplicationName());
+    description.setValue("SoftVersion", kVersion);
+    description.setValue("Platform", "Linux");
+    description.setValue("Name", m_projectName);
+    description.setValue("UUID", m_uuid);
+    description.setValue("CreateDate", m_createDate);
+    description.setValue("ModifyDate", QDateTime::currentDateTime().toString(kDateFormat));
+    if (description.value("IconData").toString().isEmpty()) {
+        if (VESDKManager::CVideoItemInterface *video =
+                CMediaManagerInterface::getInstance()->getMainVideoItem()) {
+            const QString thumbnail = QString::fromStdString(video->getThumbName());
+            QImage picture;
+            if (!thumbnail.isEmpty() && picture.load(thumbnail)) {
+                QBuffer png;
+                png.open(QIODevice::WriteOnly);
+                picture.save(&png, "PNG");
+                description.setValue("IconData", "data:image/png;base64," +
+                                                     QString::fromLatin1(png.data().toBase64()));
+            }
+        }
+    }
+    description.sync();
+    if (description.status() != QSettings::NoError)
+        return fail(tr("The project file %1 could not be written.").arg(path));
+    return true;
+}
+
+cJSON *ProjectConfig::ItemList2Json(std::list<CItemBaseInterface *> *items)
+{
+    if (!items || items->empty())
+        return nullptr;
+    cJSON *array = cJSON_CreateArray();
+    for (CItemBaseInterface *item : *items) {
+        cJSON *entry = cJSON_CreateObject();
+        cJSON_AddStringToObject(entry, "Item", item->getItem4Json().c_str());
+        cJSON_AddItemToArray(array, entry);
+    }
+    return array;
+}
+
+void ProjectConfig::Json2ItemList(const cJSON *node, QList<QString> &items)
+{
+    if (!cJSON_IsArray(node))
+        return;
+    for (const cJSON *element = node->child; element; element = element->next) {
+        const cJSON *first = element->child;
+        if (first && first->string && qstrcmp(first->string, "Item") == 0 &&
+            cJSON_IsString(first) && first->valuestring)
+            items << QString::fromUtf8(first->valuestring);
+    }
+}
+
+QByteArray ProjectConfig::TimeLineConfigText()
+{
+    JsonTree root(cJSON_CreateArray());
+    if (std::list<CItemlistInterface *> *lists = engineLists()) {
+        int index = 0;
+        for (CItemlistInterface *list : *lists) {
+            if (list->isListDisabled())
+                continue;
+            cJSON *object = cJSON_CreateObject();
+            cJSON_AddNumberToObject(object, "Index", index);
+            cJSON_AddNumberToObject(object, "ListID", list->getListID());
+            if (cJSON *items = ItemList2Json(list->getItemList()))
+                cJSON_AddItemToObject(object, "ItemList", items);
+            cJSON_AddItemToArray(root.get(), object);
+            ++index;
+        }
+    }
+    char *printed = cJSON_Print(root.get());
+    const QByteArray text(printed ? printed : "");
+    cJSON_free(printed);
+    return text;
+}
+
+bool ProjectConfig::SaveTimeLineConfig()
+{
+    const QString path = timeLineConfigFile();
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(m_projectFolder + "/project");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(TimeLineConfigText()) < 0 || !file.commit())
+        return fail(tr("The project file %1 could not be written.").arg(path));
+    return true;
+}
+
+bool ProjectConfig::SaveRecentDB()
+{
+    const QString path = descriptionFile();
+    return !path.isEmpty() && RecentProjectStore::record(path);
+}
+
+bool ProjectConfig::IsProjectEmpty()
+{
+    std::list<CItemlistInterface *> *lists = engineLists();
+    if (!lists)
+        return false;
+    for (CItemlistInterface *list : *lists) {
+        std::list<CItemBaseInterface *> *items = list->getItemList();
+        if (items && !items->empty())
+            return false;
+    }
+    return true;
+}
+
+bool ProjectConfig::SaveProjectAs()
+{
+    QString lastFolder = QCommonUtils::GetUserUsedPath("lastsaveasfolder");
+    if (lastFolder.isEmpty())
+        lastFolder = QDir::homePath() + "/Desktop";
+    const QString chosen = QFileDialog::getSaveFileName(
+        nullptr, tr("Save project"), lastFolder + "/" + m_projectName + ".stproj",
+        tr("Project (*.stproj)"));
+    if (chosen.isEmpty())
+        return false;
+    return SaveProjectAs(chosen);
+}
+
+bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
+{
+    m_lastError.clear();
+    const QFileInfo chosen(chosenFile);
+    QString newName = chosen.fileName();
+    newName.remove(".stproj", Qt::CaseInsensitive);
+    if (newName.isEmpty())
+        return fail(tr("Please enter a project name."));
+    QString newFolder = chosen.absolutePath();
+    // A folder that already holds things gets the project in a folder of its own.
+    if (QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).count() >= 3)
+        newFolder += "/" + newName;
+    if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
+        MyQMessageBox::information(
+            QString(), tr("The project already exists, please change another name or directory."),
+            tr("OK"), QString(), QPixmap());
+        return false;
+    }
+    if (!SaveProjectTo(newFolder, newName))
+        return false;
+    QCommonUtils::SetUserUsedPath("lastsaveasfolder", QFileInfo(newFolder).absolutePath());
+    return true;
+}
+
+bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newName)
+{
+    m_lastError.clear();
+    if (m_projectFolder.isEmpty() || newFolder.length() < 3)
+        return false;
+    const QString oldFolder = m_projectFolder;
+    const QString oldFile = descriptionFile();
+    const QString newFile = newFolder + "/" + newName + ".stproj";
+    if (!QDir().mkpath(newFolder))
+        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    // An untitled project leaves the projects root for its new place; any
+    // other project stays where it was and a copy goes on. A target inside
+    // the old folder is always a copy: a folder cannot move into itself.
+    const bool move =
+        isUntitledName(m_projectName) &&
+        canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
+        !isInsideFolder(newFolder, oldFolder);
+    if (move) {
+        if (QFileInfo::exists(oldFile) && !QFile::rename(oldFile, newFile))
+            return fail(tr("The project file %1 could not be written.").arg(newFile));
+        QCommonUtils::RenameFolder(oldFolder, newFolder);
+    } else {
+        if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
+            return fail(tr("The project file %1 could not be written.").arg(newFile));
+        if (QFileInfo(oldFolder + "/project").isDir())
+            QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project");
+    }
+    setProject(newFolder, newName);
+    return runSaveSteps();
+}
+
+bool ProjectConfig::OpenProject(const QString &path)
+{
+    m_lastError.clear();
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return fail(tr("The project file %1 does not exist.").arg(path));
+    if (!isDescriptionFile(path))
+        return fail(tr("The project file %1 cannot be read.").arg(path));
+    const QString folder = file.absolutePath();
+    const QString name = file.fileName().remove("." + file.suffix());
+    const QString tracksPath = folder + "/project/project.tlconf";
+    JsonTree tracks;
+    if (QFileInfo::exists(tracksPath)) {
+        QFile tracksFile(tracksPath);
+        if (!tracksFile.open(QIODevice::ReadOnly))
+            return fail(tr("The project file %1 cannot be read.").arg(tracksPath));
+        QByteArray text = tracksFile.readAll();
+        const int end = text.indexOf('\0');
+        if (end >= 0)
+            text.truncate(end);
+        tracks.reset(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+        if (!cJSON_IsArray(tracks.get()))
+            return fail(tr("The project file %1 cannot be read.").arg(tracksPath));
+    }
+
+    setProject(folder, name);
+    const int64_t started = VESDKManager::GetTickCount();
+    QSettings description(descriptionFile(), QSettings::IniFormat);
+    const QString now = QDateTime::currentDateTime().toString(kDateFormat);
+    m_uuid = description.value("UUID").toString();
+    if (m_uuid.isEmpty())
+        m_uuid = QCommonUtils::GetStringMD5(now);
+    m_createDate = description.value("CreateDate").toString();
+    if (m_createDate.isEmpty())
+        m_createDate = now;
+    qDebug("ProjectConfig::OpenProject time.....%lld",
+           static_cast<long long>(VESDKManager::GetTickCount() - started));
+    return true;
+}

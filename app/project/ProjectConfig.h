@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <list>
+
+struct cJSON;
+
+namespace VESDKManager {
+class CItemBaseInterface;
+}
+
+// The open project. A project is a folder holding its description file
+// (name + ".stproj"), and a "project" sub-folder with the track lists
+// ("project.tlconf"), the style copy ("project.sttype") and the media's
+// thumbnails. The tracks themselves live in the engine's lists; this object
+// names the folder, writes the files on save, relocates a project on save-as
+// and reads everything back on open.
+//
+// Every save operation answers whether all of its files were written; after
+// a failure lastError() names the file for the message the caller shows.
+class ProjectConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectConfig(QObject *parent = nullptr);
+    ~ProjectConfig() override;
+
+    // Empty texts ask for the untitled defaults: the projects root and a name
+    // from the local time ("yyyyMMddHHmmss"). Makes the folder and its
+    // "project" sub-folder; writes no file. False when a folder could not be
+    // made.
+    bool NewProject(const QString &folder, const QString &name);
+    // With onClose, an empty untitled project is deleted instead of saved
+    // (only when it holds nothing but the program's own files) and any other
+    // empty project is left as it is. True when there was nothing to write.
+    bool SaveProject(bool onClose);
+    // Asks for a target file, then saves there.
+    bool SaveProjectAs();
+    // The steps after the file dialog: a target folder that holds anything
+    // gets a sub-folder of the new name; an existing description file there
+    // is refused with a message.
+    bool SaveProjectAs(const QString &chosenFile);
+    // An untitled project in the projects root is moved, any other copied;
+    // then every file is saved at the new place.
+    bool SaveProjectTo(const QString &newFolder, const QString &newName);
+    // Replaces the open project with the one whose description file is
+    // `path`. A file that is missing or cannot be read leaves everything as
+    // it was and answers false.
+    bool OpenProject(const QString &path);
+
+    // The save steps, in the order SaveProject runs them.
+    bool SaveProjectInfo();
+    bool SaveTimeLineConfig();
+    bool SaveRecentDB();
+
+    // Items of one engine list as the track-list file stores them: an array
+    // of {"Item": item JSON}; null for a missing or empty list. The caller
+    // owns the array.
+    static cJSON *ItemList2Json(std::list<VESDKManager::CItemBaseInterface *> *items);
+    // Appends the "Item" texts of such an array.
+    static void Json2ItemList(const cJSON *node, QList<QString> &items);
+    // The track-list file's text for the engine's lists.
+    static QByteArray TimeLineConfigText();
+    // True when no engine list holds an item; false without a list container.
+    static bool IsProjectEmpty();
+
+    QString projectFolder() const { return m_projectFolder; }
+    QString projectName() const { return m_projectName; }
+    QString uuid() const { return m_uuid; }
+    QString createDate() const { return m_createDate; }
+    // folder + "/" + name + ".stproj"; "" while no project is set.
+    QString descriptionFile() const;
+    QString timeLineConfigFile() const;
+    QString styleFile() const;
+
+    // What the last failed operation could not do, naming the file; "" after
+    // a success.
+    QString lastError() const { return m_lastError; }
+
+    // Where untitled projects live: the "SaveProjectPath" folder (else the
+    // documents folder) + "/projects".
+    static QString projectsRoot();
+    // True for a folder this program made for an untitled project and that
+    // holds only files the program wrote there: a direct child of the
+    // projects root, named "yyyyMMddHHmmss".
+    static bool isDisposableUntitledFolder(const QString &folder);
+
+private:
+    bool runSaveSteps();
+    bool fail(const QString &message);
+    void setProject(const QString &folder, const QString &name);
+
+    QString m_projectFolder;
+    QString m_projectName;
+    QString m_uuid;
+    QString m_createDate;
+    QString m_lastError;
+};

@@ -1,0 +1,48 @@
+// Saves a project of many subtitle items over and over, for the test that
+// kills a save half-way:
+//   projectsaver <parent folder> <name> <items> <rounds>
+// Prints "saved <round>" after each save; exits 0 when every save succeeded.
+#include "app/project/ProjectConfig.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CSubTitleItem.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 5)
+        return 2;
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    auto *manager = VESDKManager::CMediaManagerInterface::getInstance();
+    VESDKManager::CItemlistInterface *video = manager->addTimeLine();
+    video->setListID(100);
+    VESDKManager::CItemlistInterface *subtitles = manager->addTimeLine();
+    subtitles->setListID(10001);
+    // Placed from the last to the first: each item then goes in at the front
+    // of the sorted list at once, and building a large project stays quick.
+    const int items = QString(argv[3]).toInt();
+    for (int i = items - 1; i >= 0; --i) {
+        auto *item = new VESDKManager::CSubTitleItem(0);
+        item->text = "Line " + std::to_string(i);
+        item->TimeLineStartPos = i * 2000000LL;
+        item->TimeLineEndPos = i * 2000000LL + 1500000LL;
+        subtitles->AddItem(item);
+    }
+
+    ProjectConfig project;
+    if (!project.NewProject(argv[1], argv[2]))
+        return 1;
+    const int rounds = QString(argv[4]).toInt();
+    for (int round = 1; round <= rounds; ++round) {
+        if (!project.SaveProject(false))
+            return 1;
+        std::printf("saved %d\n", round);
+        std::fflush(stdout);
+    }
+    return 0;
+}

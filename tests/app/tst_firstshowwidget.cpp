@@ -1,0 +1,282 @@
+#include "app/FirstShowWidget.h"
+#include "app/ProjectItemWidget.h"
+#include "app/project/RecentProjectItem.h"
+#include "app/project/RecentProjectStore.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/BgIconButton.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/ModalResponder.h"
+#include "widgets/MyTableListWidget.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "TestSupport.h"
+
+using MyQtCustom::ModalResponder;
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// A saved project as the library lists it: description file with an icon
+// when `color` is valid, a "project" folder with the track lists and a
+// thumbnail strip.
+QString makeProject(const QString &folder, const QString &name, const QColor &color)
+{
+    QDir().mkpath(folder + "/project/0123456789abcdef0123456789abcdef_thumb");
+    QByteArray description = "[General]\nName=" + name.toUtf8() + "\n";
+    if (color.isValid()) {
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(color);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture.save(&png, "PNG");
+        description += "IconData=\"data:image/png;base64," + png.data().toBase64() + "\"\n";
+    }
+    const QString path = folder + "/" + name + ".stproj";
+    for (const auto &file : {std::make_pair(path, description),
+                             std::make_pair(folder + "/project/project.tlconf", QByteArray("[]")),
+                             std::make_pair(folder + "/project/0123456789abcdef0123456789abcdef"
+                                                     "_thumb/0.bmp",
+                                            QByteArray("bmp"))}) {
+        QFile out(file.first);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write(file.second);
+    }
+    return path;
+}
+
+QColor thumbnailColor(ProjectItemWidget *row)
+{
+    const QBrush brush = row->thumbnail()->palette().brush(QPalette::Window);
+    const QImage picture =
+        brush.textureImage().isNull() ? brush.texture().toImage() : brush.textureImage();
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.rect().center());
+}
+
+QList<ProjectItemWidget *> boundRows(MyTableListWidget *list)
+{
+    QList<ProjectItemWidget *> rows;
+    for (MyTableItemWidget *row : list->m_itemWidgets) {
+        if (row->m_privateData && row->isVisible())
+            rows << static_cast<ProjectItemWidget *>(row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](ProjectItemWidget *a, ProjectItemWidget *b) { return a->y() < b->y(); });
+    return rows;
+}
+
+} // namespace
+
+class FirstShowWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void layoutInsideTheWindow();
+    void entriesSayWhatTheUserChose_data();
+    void entriesSayWhatTheUserChose();
+    void openProjectAsksForAFile();
+    void libraryListsSavedProjects();
+    void emptyLibraryShowsItsHint();
+    void deletingALibraryProject_data();
+    void deletingALibraryProject();
+
+private:
+    FirstShowWidget *makePage();
+
+    QTemporaryDir m_scratch;
+    FirstShowWidget *m_page = nullptr;
+    QWidget *m_window = nullptr;
+};
+
+void FirstShowWidgetTest::initTestCase()
+{
+    halcrestInitResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    QVERIFY(m_scratch.isValid());
+}
+
+void FirstShowWidgetTest::init()
+{
+    QFile::remove(RecentProjectStore::databasePath());
+}
+
+void FirstShowWidgetTest::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_page = nullptr;
+}
+
+FirstShowWidget *FirstShowWidgetTest::makePage()
+{
+    m_window = new QWidget;
+    m_window->resize(1106, 676);
+    m_page = new FirstShowWidget(m_window);
+    m_page->setGeometry(12, 45, 1082, 619);
+    m_page->Layout();
+    m_page->initUI();
+    m_page->retranslateUi();
+    m_window->show();
+    return m_page;
+}
+
+void FirstShowWidgetTest::layoutInsideTheWindow()
+{
+    FirstShowWidget *page = makePage();
+    QCOMPARE(page->panel()->geometry(), QRect(111, 39, 860, 540));
+    QCOMPARE(page->easyButton()->geometry(), QRect(40, 70, 420, 190));
+    QCOMPARE(page->newButton()->geometry(), QRect(40, 280, 200, 190));
+    QCOMPARE(page->openButton()->geometry(), QRect(260, 280, 200, 190));
+    QCOMPARE(page->titleLabel()->geometry(), QRect(512, 71, 296, 40));
+    QCOMPARE(page->projectList()->geometry(), QRect(512, 116, 296, 342));
+    QCOMPARE(page->easyButton()->textLabel()->text(), QString("Easy Mode"));
+    QCOMPARE(page->newButton()->textLabel()->text(), QString("New Project"));
+    QCOMPARE(page->openButton()->textLabel()->text(), QString("Open Project"));
+    QCOMPARE(page->titleLabel()->text(), QString("Project Library: "));
+    // Every entry shows a picture.
+    for (MyQtCustom::BgIconTextButton *button :
+         {page->easyButton(), page->newButton(), page->openButton()})
+        QVERIFY(!button->normalPixmap().isNull() && !button->lightPixmap().isNull());
+}
+
+void FirstShowWidgetTest::entriesSayWhatTheUserChose_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("easy mode") << "easy"
+                               << "EasyMode";
+    QTest::newRow("new project") << "new"
+                                 << "NULL";
+}
+
+void FirstShowWidgetTest::entriesSayWhatTheUserChose()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, choice);
+    FirstShowWidget *page = makePage();
+    QSignalSpy chosen(page, SIGNAL(openproject(QString)));
+    QWidget *button = entry == "easy" ? page->easyButton() : page->newButton();
+    ModalResponder::click(button);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toString(), choice);
+}
+
+void FirstShowWidgetTest::openProjectAsksForAFile()
+{
+    FirstShowWidget *page = makePage();
+    const QString path = makeProject(m_scratch.filePath("open-me"), "Open", QColor());
+    QCommonUtils::SetUserUsedPath("lastopenprojectfolder", "/nowhere/");
+    QSignalSpy chosen(page, SIGNAL(openproject(QString)));
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::reject());
+    page->openProjectButton_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(chosen.count(), 0);
+    QCOMPARE(QCommonUtils::GetUserUsedPath("lastopenprojectfolder"), QString("/nowhere/"));
+
+    responder.answerNext([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    page->openProjectButton_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toString(), path);
+    QCOMPARE(QCommonUtils::GetUserUsedPath("lastopenprojectfolder"),
+             QFileInfo(path).absolutePath() + "/");
+}
+
+void FirstShowWidgetTest::libraryListsSavedProjects()
+{
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
+    const QString older = makeProject(m_scratch.filePath("lib/Older"), "Older", Qt::red);
+    const QString newer = makeProject(m_scratch.filePath("lib/Newer"), "Newer", QColor());
+    QVERIFY(RecentProjectStore::record(older, base));
+    QVERIFY(RecentProjectStore::record(newer, base.addSecs(3600)));
+
+    FirstShowWidget *page = makePage();
+    // The library fills shortly after the page appears.
+    QVERIFY(boundRows(page->projectList()).isEmpty());
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 2);
+    QVERIFY(!page->emptyView()->isVisible());
+
+    const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
+    QCOMPARE(rows[0]->nameLabel()->text(), QString("Newer"));
+    QCOMPARE(rows[0]->dateLabel()->text(),
+             "Modify Date: " + base.addSecs(3600).toString("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(rows[1]->nameLabel()->text(), QString("Older"));
+    QCOMPARE(thumbnailColor(rows[0]), QColor(Qt::black));
+    QCOMPARE(thumbnailColor(rows[1]), QColor(Qt::red));
+
+    // A click on a row opens its project.
+    QSignalSpy chosen(page, SIGNAL(openproject(QString)));
+    ModalResponder::click(rows[1]);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toString(), older);
+}
+
+void FirstShowWidgetTest::emptyLibraryShowsItsHint()
+{
+    FirstShowWidget *page = makePage();
+    QTRY_VERIFY(page->emptyView()->isVisible());
+    QVERIFY(boundRows(page->projectList()).isEmpty());
+}
+
+void FirstShowWidgetTest::deletingALibraryProject_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("confirmed") << "Delete" << true;
+    QTest::newRow("declined") << "No" << false;
+}
+
+void FirstShowWidgetTest::deletingALibraryProject()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    const QString folder = m_scratch.filePath(QString("delete-") + QTest::currentDataTag());
+    const QString path = makeProject(folder + "/Doomed", "Doomed <b>", QColor());
+    const QString keptFolder = m_scratch.filePath(QString("keep-") + QTest::currentDataTag());
+    const QString kept = makeProject(keptFolder, "Kept", QColor());
+    QVERIFY(RecentProjectStore::record(kept, QDateTime::fromSecsSinceEpoch(1700000000)));
+    QVERIFY(RecentProjectStore::record(path, QDateTime::fromSecsSinceEpoch(1700000100)));
+    FirstShowWidget *page = makePage();
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 2);
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText(answer));
+    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
+    QVERIFY(responder.allAnswered());
+    // The name is shown as it is, not taken as markup.
+    QVERIFY(responder.seenTexts().join(" ").contains("Delete the Doomed &lt;b&gt; project"));
+
+    QCOMPARE(!QFileInfo::exists(path), deleted);
+    QCOMPARE(!QFileInfo::exists(folder + "/Doomed/project"), deleted);
+    QCOMPARE(!QFileInfo::exists(folder + "/Doomed"), deleted);
+    QVERIFY(QFileInfo::exists(kept));
+    const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
+    QCOMPARE(rows.size(), deleted ? 1 : 2);
+    QCOMPARE(rows.last()->nameLabel()->text(), QString("Kept"));
+    QCOMPARE(RecentProjectStore::load().size(), deleted ? 1 : 2);
+}
+
+QTEST_MAIN(FirstShowWidgetTest)
+#include "tst_firstshowwidget.moc"

@@ -1,0 +1,568 @@
+#include "app/project/ProjectConfig.h"
+#include "app/project/RecentProjectStore.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CVideoItemInterface.h"
+#include "widgets/ModalResponder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cjson/cJSON.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "TestSupport.h"
+
+using MyQtCustom::QCommonUtils;
+using VESDKManager::CItemlistInterface;
+using VESDKManager::CMediaManagerInterface;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A text as a JSON string literal, escaped the way the track-list file
+// stores the item texts.
+QByteArray jsonString(const std::string &text)
+{
+    QByteArray quoted = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        default:
+            quoted += char(c);
+        }
+    }
+    return quoted + "\"";
+}
+
+// The number of "Item" texts the track-list file holds, -1 when it is not
+// the array a save writes.
+int savedItemCount(const QString &tracksFile)
+{
+    const QByteArray text = readFile(tracksFile);
+    cJSON *root = cJSON_ParseWithLength(text.constData(), size_t(text.size()));
+    int count = -1;
+    if (cJSON_IsArray(root)) {
+        count = 0;
+        QList<QString> items;
+        for (const cJSON *list = root->child; list; list = list->next)
+            ProjectConfig::Json2ItemList(cJSON_GetObjectItemCaseSensitive(list, "ItemList"), items);
+        count = items.size();
+    }
+    cJSON_Delete(root);
+    return count;
+}
+
+} // namespace
+
+class ProjectConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void newUntitledProjectLayout();
+    void trackListFileText();
+    void descriptionValues();
+    void iconDataFromTheMainVideo();
+    void saveAs_data();
+    void saveAs();
+    void saveAsOntoAnExistingProject();
+    void closeDeletesOnlyWhatTheProgramMade_data();
+    void closeDeletesOnlyWhatTheProgramMade();
+    void closingAProjectWithItemsSaves();
+    void saveIntoAReadOnlyFolderFails();
+    void killedSaveLeavesThePreviousProject();
+    void openRefusesUnreadableFiles_data();
+    void openRefusesUnreadableFiles();
+    void openReadsIdentityBack();
+
+private:
+    void addSubtitles(int count);
+
+    CItemlistInterface *m_videoList = nullptr;
+    CItemlistInterface *m_subtitleList = nullptr;
+    QTemporaryDir m_scratch;
+};
+
+void ProjectConfigTest::initTestCase()
+{
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    QVERIFY(m_scratch.isValid());
+    auto *manager = CMediaManagerInterface::getInstance();
+    m_videoList = manager->addTimeLine();
+    m_videoList->setListID(100);
+    m_subtitleList = manager->addTimeLine();
+    m_subtitleList->setListID(10001);
+}
+
+void ProjectConfigTest::init()
+{
+    m_videoList->ClearAllItem(true);
+    m_subtitleList->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+}
+
+void ProjectConfigTest::addSubtitles(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_subtitleList->AddSubTitleItem("Line " + std::to_string(i), i * 2000000LL,
+                                        i * 2000000LL + 1000000LL);
+}
+
+void ProjectConfigTest::newUntitledProjectLayout()
+{
+    ProjectConfig project;
+    QVERIFY(project.NewProject(QString(), QString()));
+    const QString root = QCommonUtils::GetDocumentPath(QString()) + "/projects";
+    QCOMPARE(ProjectConfig::projectsRoot(), root);
+    QCOMPARE(QFileInfo(project.projectFolder()).absolutePath(), root);
+    QVERIFY(QRegularExpression("^[0-9]{14}$").match(project.projectName()).hasMatch());
+    QCOMPARE(QFileInfo(project.projectFolder()).fileName(), project.projectName());
+    // Only the empty "project" sub-folder until the first save.
+    QCOMPARE(QDir(project.projectFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"project"});
+    QVERIFY(QDir(project.projectFolder() + "/project").isEmpty());
+    // Name, identity and creation date come from one clock reading.
+    const QDateTime created = QDateTime::fromString(project.createDate(), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(created.isValid());
+    QCOMPARE(created.toString("yyyyMMddHHmmss"), project.projectName());
+    QCOMPARE(project.uuid(),
+             QCommonUtils::GetStringMD5(project.projectName() + project.createDate()));
+
+    // A second untitled project begun in the same second gets a folder of its own.
+    ProjectConfig second;
+    QVERIFY(second.NewProject(QString(), QString()));
+    QVERIFY(second.projectFolder() != project.projectFolder());
+}
+
+void ProjectConfigTest::trackListFileText()
+{
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("tracks"), "Tracks"));
+    QVERIFY(project.SaveProject(false));
+
+    QByteArray expected = "[{\n"
+                          "\t\t\"Index\":\t0,\n"
+                          "\t\t\"ListID\":\t100\n"
+                          "\t}, {\n"
+                          "\t\t\"Index\":\t1,\n"
+                          "\t\t\"ListID\":\t10001,\n"
+                          "\t\t\"ItemList\":\t[";
+    QStringList itemTexts;
+    int index = 0;
+    for (VESDKManager::CItemBaseInterface *item : *m_subtitleList->getItemList()) {
+        if (index++ > 0)
+            expected += ", ";
+        expected += "{\n\t\t\t\t\"Item\":\t" + jsonString(item->getItem4Json()) + "\n\t\t\t}";
+        itemTexts << QString::fromStdString(item->getItem4Json());
+    }
+    expected += "]\n\t}]";
+    QCOMPARE(readFile(project.timeLineConfigFile()), expected);
+
+    // The texts read back are the engine's item texts, unchanged.
+    const QByteArray text = readFile(project.timeLineConfigFile());
+    cJSON *root = cJSON_Parse(text.constData());
+    QList<QString> readBack;
+    ProjectConfig::Json2ItemList(
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(root, 1), "ItemList"), readBack);
+    cJSON_Delete(root);
+    QCOMPARE(QStringList(readBack), itemTexts);
+
+    // A disabled list is left out and the written objects are counted anew.
+    m_videoList->SetListisDisabled(true);
+    const QByteArray withoutVideo = ProjectConfig::TimeLineConfigText();
+    m_videoList->SetListisDisabled(false);
+    QVERIFY(withoutVideo.startsWith("[{\n\t\t\"Index\":\t0,\n\t\t\"ListID\":\t10001,"));
+}
+
+void ProjectConfigTest::descriptionValues()
+{
+    addSubtitles(1);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("described"), "Näme 'x' %2"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(project.SaveProject(false));
+    QVERIFY(project.lastError().isEmpty());
+
+    const QSettings description(project.descriptionFile(), QSettings::IniFormat);
+    QCOMPARE(description.value("SoftName").toString(), QString("Velmorin Halcrest"));
+    QCOMPARE(description.value("SoftVersion").toString(), QString("1.0.41"));
+    QCOMPARE(description.value("Platform").toString(), QString("Linux"));
+    QCOMPARE(description.value("Name").toString(), QString("Näme 'x' %2"));
+    QCOMPARE(description.value("UUID").toString(), project.uuid());
+    QCOMPARE(description.value("CreateDate").toString(), project.createDate());
+    const QDateTime modified =
+        QDateTime::fromString(description.value("ModifyDate").toString(), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY(modified >= before.addMSecs(-before.time().msec()));
+    QVERIFY(modified <= QDateTime::currentDateTime());
+    QVERIFY(!description.contains("IconData"));
+
+    // The save also lists the project among the recent ones.
+    const QList<RecentProjectItem> recent = RecentProjectStore::load();
+    QVERIFY(std::any_of(recent.begin(), recent.end(), [&](const RecentProjectItem &item) {
+        return item.path == project.descriptionFile();
+    }));
+}
+
+void ProjectConfigTest::iconDataFromTheMainVideo()
+{
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("icon"), "Icon"));
+    VESDKManager::CVideoItemInterface *video = VESDKManager::CVideoItemInterface::newInstance();
+    const QString thumbnail = project.projectFolder() + "/project/0123_thumb.png";
+    video->setThumbName(thumbnail.toStdString());
+    m_videoList->AddItem(video);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(video);
+    auto iconData = [&] {
+        return QSettings(project.descriptionFile(), QSettings::IniFormat)
+            .value("IconData")
+            .toString();
+    };
+
+    // No thumbnail file yet: no icon.
+    QVERIFY(project.SaveProject(false));
+    QVERIFY(iconData().isEmpty());
+
+    QImage red(16, 9, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(thumbnail));
+    QVERIFY(project.SaveProject(false));
+    const QString icon = iconData();
+    QVERIFY(icon.startsWith("data:image/png;base64,"));
+    const QImage decoded =
+        QImage::fromData(QByteArray::fromBase64(icon.section(',', 1).toLatin1()), "PNG");
+    QCOMPARE(decoded.size(), QSize(16, 9));
+    QCOMPARE(decoded.pixelColor(3, 3), QColor(Qt::red));
+
+    // Once written, the icon stays even when the picture changes.
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(thumbnail));
+    QVERIFY(project.SaveProject(false));
+    QCOMPARE(iconData(), icon);
+}
+
+void ProjectConfigTest::saveAs_data()
+{
+    QTest::addColumn<bool>("untitled");
+    QTest::addColumn<QString>("targetKind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<bool>("expectMoved");
+    QTest::addColumn<bool>("expectSubFolder");
+
+    QTest::newRow("untitled into an empty folder moves") << true << "empty"
+                                                         << "Clip.STPROJ"
+                                                         << "Clip" << true << false;
+    QTest::newRow("named project is copied") << false << "empty"
+                                             << "Copy.stproj"
+                                             << "Copy" << false << false;
+    QTest::newRow("a folder holding files gets a sub-folder") << true << "holding"
+                                                              << "a.b.stproj"
+                                                              << "a.b" << true << true;
+    QTest::newRow("into the untitled folder itself copies") << true << "own"
+                                                            << "Inside.stproj"
+                                                            << "Inside" << false << true;
+}
+
+void ProjectConfigTest::saveAs()
+{
+    QFETCH(bool, untitled);
+    QFETCH(QString, targetKind);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expectedName);
+    QFETCH(bool, expectMoved);
+    QFETCH(bool, expectSubFolder);
+
+    addSubtitles(2);
+    ProjectConfig project;
+    if (untitled)
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(m_scratch.filePath("named"), "Demo"));
+    QVERIFY(project.SaveProject(false));
+    writeFile(project.projectFolder() + "/project/0123456789abcdef0123456789abcdef_thumb.png",
+              "picture");
+    const QString oldFolder = project.projectFolder();
+    const QString oldDescription = project.descriptionFile();
+    const QString uuid = project.uuid();
+    const QString created = project.createDate();
+
+    QString target = m_scratch.filePath("target-" + QString(QTest::currentDataTag()));
+    if (targetKind == "own")
+        target = oldFolder;
+    QDir().mkpath(target);
+    if (targetKind == "holding")
+        writeFile(target + "/holiday.mp4", "video");
+
+    QVERIFY(project.SaveProjectAs(target + "/" + fileName));
+    const QString expectedFolder = expectSubFolder ? target + "/" + expectedName : target;
+    QCOMPARE(project.projectName(), expectedName);
+    QCOMPARE(project.projectFolder(), expectedFolder);
+    QCOMPARE(project.uuid(), uuid);
+    QCOMPARE(project.createDate(), created);
+    QVERIFY(QFileInfo::exists(expectedFolder + "/" + expectedName + ".stproj"));
+    QCOMPARE(savedItemCount(project.timeLineConfigFile()), 2);
+    // The media's pictures travel with the project.
+    QVERIFY(
+        QFileInfo::exists(expectedFolder + "/project/0123456789abcdef0123456789abcdef_thumb.png"));
+    QCOMPARE(QFileInfo::exists(oldDescription), !expectMoved);
+    QCOMPARE(QFileInfo::exists(oldFolder), !expectMoved);
+    QCOMPARE(QCommonUtils::GetUserUsedPath("lastsaveasfolder"),
+             QFileInfo(expectedFolder).absolutePath());
+    if (targetKind == "holding")
+        QCOMPARE(readFile(target + "/holiday.mp4"), QByteArray("video"));
+}
+
+void ProjectConfigTest::saveAsOntoAnExistingProject()
+{
+    addSubtitles(1);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("existing-source"), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString target = m_scratch.filePath("existing-target");
+    // The target folder holds a project, so the new project's place is its
+    // sub-folder "Theirs", where a project of that name already lives.
+    writeFile(target + "/notes.txt", "notes");
+    writeFile(target + "/Theirs/Theirs.stproj", "[General]\nName=Theirs\n");
+
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(!project.SaveProjectAs(target + "/Theirs.stproj"));
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(" ").contains("The project already exists"));
+    QCOMPARE(project.projectName(), QString("Mine"));
+    QCOMPARE(project.projectFolder(), m_scratch.filePath("existing-source") + "/Mine");
+    QCOMPARE(readFile(target + "/Theirs/Theirs.stproj"), QByteArray("[General]\nName=Theirs\n"));
+    QVERIFY(!QFileInfo::exists(target + "/Theirs/project"));
+}
+
+void ProjectConfigTest::closeDeletesOnlyWhatTheProgramMade_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("untitled and never saved") << "untitled" << true;
+    QTest::newRow("untitled, saved once, emptied since") << "saved-then-emptied" << true;
+    QTest::newRow("untitled with the media's pictures") << "thumbnails" << true;
+    QTest::newRow("a user's own folder named projects") << "user-projects" << false;
+    QTest::newRow("untitled holding a file of the user's") << "user-file" << false;
+    QTest::newRow("a named project in the projects root") << "named" << false;
+}
+
+void ProjectConfigTest::closeDeletesOnlyWhatTheProgramMade()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, deleted);
+    ProjectConfig project;
+    if (kind == "user-projects") {
+        QVERIFY(project.NewProject(QDir::homePath() + "/projects", "20240101120000"));
+    } else if (kind == "named") {
+        QVERIFY(project.NewProject(ProjectConfig::projectsRoot(), "Demo"));
+    } else {
+        QVERIFY(project.NewProject(QString(), QString()));
+    }
+    const QString folder = project.projectFolder();
+    if (kind == "saved-then-emptied") {
+        addSubtitles(1);
+        QVERIFY(project.SaveProject(false));
+        m_subtitleList->ClearAllItem(true);
+    } else if (kind == "thumbnails") {
+        const QString base = folder + "/project/0123456789abcdef0123456789abcdef";
+        writeFile(base + "_thumb.png", "picture");
+        writeFile(base + "_thumb_wav.png", "picture");
+        writeFile(base + "_thumb/0.bmp", "picture");
+        writeFile(base + "_thumb/config", "[General]\nsecondspec=5\n");
+    } else if (kind == "user-file") {
+        writeFile(folder + "/notes.txt", "mine");
+    }
+    QVERIFY(ProjectConfig::IsProjectEmpty());
+
+    QVERIFY(project.SaveProject(true));
+    QCOMPARE(!QFileInfo::exists(folder), deleted);
+    if (!deleted) {
+        // Nothing is written for an empty project either.
+        QVERIFY(!QFileInfo::exists(project.descriptionFile()));
+        if (kind == "user-file")
+            QCOMPARE(readFile(folder + "/notes.txt"), QByteArray("mine"));
+    }
+    if (kind == "user-projects")
+        QVERIFY(QFileInfo(QDir::homePath() + "/projects").isDir());
+}
+
+void ProjectConfigTest::closingAProjectWithItemsSaves()
+{
+    addSubtitles(4);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(QString(), QString()));
+    QVERIFY(project.SaveProject(true));
+    QVERIFY(QFileInfo::exists(project.descriptionFile()));
+    QCOMPARE(savedItemCount(project.timeLineConfigFile()), 4);
+}
+
+void ProjectConfigTest::saveIntoAReadOnlyFolderFails()
+{
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("readonly"), "Locked"));
+    QVERIFY(project.SaveProject(false));
+    const QByteArray description = readFile(project.descriptionFile());
+    const QByteArray tracks = readFile(project.timeLineConfigFile());
+
+    addSubtitles(3);
+    const QString folder = project.projectFolder();
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder + "/project").constData(), 0555) == 0);
+    bool saved = true;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        saved = project.SaveProject(false);
+    }
+    ::chmod(QFile::encodeName(folder + "/project").constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+    QVERIFY(!saved);
+    QVERIFY2(project.lastError().contains(folder), qPrintable(project.lastError()));
+    QCOMPARE(readFile(project.descriptionFile()), description);
+    QCOMPARE(readFile(project.timeLineConfigFile()), tracks);
+    QCOMPARE(QDir(folder + "/project").entryList(QDir::Files | QDir::Hidden),
+             QStringList{"project.tlconf"});
+}
+
+void ProjectConfigTest::killedSaveLeavesThePreviousProject()
+{
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QString parent = m_scratch.filePath("killed");
+    const QString folder = parent + "/Big";
+    const QString tracks = folder + "/project/project.tlconf";
+    QString output;
+    QCOMPARE(TestSupport::runProgram(saver, {parent, "Big", "3", "1"}, &output), 0);
+    QCOMPARE(savedItemCount(tracks), 3);
+
+    // Kill the saver the moment a save starts writing the track lists, a few
+    // times over; each time the last complete project must still be there.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess process;
+        process.start(saver, {parent, "Big", "20000", "1000"});
+        QVERIFY(process.waitForStarted());
+        const QFileInfo before(tracks);
+        const QDateTime stamp = before.lastModified();
+        const qint64 size = before.size();
+        QElapsedTimer waited;
+        waited.start();
+        bool writing = false;
+        while (!writing && waited.elapsed() < 60000 && !process.waitForFinished(1)) {
+            const QStringList entries =
+                QDir(folder + "/project").entryList(QDir::Files | QDir::Hidden);
+            const QFileInfo now(tracks);
+            writing = entries.size() > 1 || now.lastModified() != stamp || now.size() != size;
+        }
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(writing, "the saver never began to write");
+        const int items = savedItemCount(tracks);
+        QVERIFY2(items == 3 || items == 20000, qPrintable(QString::number(items)));
+        const QSettings description(folder + "/Big.stproj", QSettings::IniFormat);
+        QVERIFY(QRegularExpression("^[0-9A-F]{32}$")
+                    .match(description.value("UUID").toString())
+                    .hasMatch());
+    }
+}
+
+void ProjectConfigTest::openRefusesUnreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("tracks");
+    QTest::newRow("missing") << QByteArray() << QByteArray();
+    QTest::newRow("a picture, not INI")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << QByteArray("[]");
+    QTest::newRow("text without keys") << QByteArray("just some words\n") << QByteArray("[]");
+    QTest::newRow("track lists that do not parse")
+        << QByteArray("[General]\nUUID=abc\n") << QByteArray("[{\"ListID\": 10001,");
+    QTest::newRow("track lists that are not a list")
+        << QByteArray("[General]\nUUID=abc\n") << QByteArray("{\"ListID\": 10001}");
+}
+
+void ProjectConfigTest::openRefusesUnreadableFiles()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, tracks);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("current"), "Current"));
+    const QString uuid = project.uuid();
+
+    const QString other = m_scratch.filePath("broken-" + QString(QTest::currentDataTag()));
+    const QString path = other + "/Broken.stproj";
+    if (!description.isEmpty())
+        writeFile(path, description);
+    if (!tracks.isEmpty())
+        writeFile(other + "/project/project.tlconf", tracks);
+    QVERIFY(!project.OpenProject(path));
+    QVERIFY(project.lastError().contains(other));
+    QCOMPARE(project.projectName(), QString("Current"));
+    QCOMPARE(project.uuid(), uuid);
+}
+
+void ProjectConfigTest::openReadsIdentityBack()
+{
+    ProjectConfig saved;
+    QVERIFY(saved.NewProject(m_scratch.filePath("identity"), "a.b"));
+    QVERIFY(saved.SaveProject(false));
+    ProjectConfig opened;
+    QVERIFY(opened.OpenProject(saved.descriptionFile()));
+    QCOMPARE(opened.projectName(), QString("a.b"));
+    QCOMPARE(opened.projectFolder(), saved.projectFolder());
+    QCOMPARE(opened.uuid(), saved.uuid());
+    QCOMPARE(opened.createDate(), saved.createDate());
+
+    // A description without identity gets a new one.
+    writeFile(m_scratch.filePath("bare/Bare.stproj"), "[General]\nName=Bare\n");
+    QVERIFY(opened.OpenProject(m_scratch.filePath("bare/Bare.stproj")));
+    QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(opened.uuid()).hasMatch());
+    QVERIFY(QDateTime::fromString(opened.createDate(), "yyyy-MM-dd HH:mm:ss").isValid());
+}
+
+QTEST_MAIN(ProjectConfigTest)
+#include "tst_projectconfig.moc"
