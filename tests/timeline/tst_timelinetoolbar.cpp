@@ -1,6 +1,5 @@
 #include "TimelineTestSupport.h"
 
-#include "app/services/MediaOperations.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
@@ -24,21 +23,10 @@
 
 using TimelineTest::addSubtitle;
 using TimelineTest::PanelFixture;
+using TimelineTest::RecordingMedia;
 using TimelineTest::sendMouse;
 
 namespace {
-
-class RecordingMedia : public MediaOperations
-{
-public:
-    void importMedia(const QString &) override {}
-    void importSubtitle(const QString &) override {}
-    void generateSubtitleAI() override { calls << "generate"; }
-    void translateSubtitleAI(const QString &language) override { calls << language; }
-    int videoWidth() const override { return 1920; }
-    int videoHeight() const override { return 1080; }
-    QStringList calls;
-};
 
 // The panel and, above it, the tool bar, as the main window lays them out.
 struct BarFixture
@@ -292,7 +280,7 @@ void tst_TimelineToolBar::aiButtons()
         }
     });
     click(fixture.bar->aitransubtitleButton);
-    QCOMPARE(media.calls, (QStringList{"generate", "es"}));
+    QCOMPARE(media.calls, (QStringList{"generate", "translate:es"}));
     const QPoint expected = fixture.bar->aitransubtitleButton->mapToGlobal(
         QPoint(0, fixture.bar->aitransubtitleButton->height() + 6));
     QCOMPARE(opened, expected);

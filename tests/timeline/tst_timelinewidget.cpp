@@ -1,6 +1,5 @@
 #include "TimelineTestSupport.h"
 
-#include "app/services/MediaOperations.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -24,6 +23,7 @@
 using TimelineTest::addMedia;
 using TimelineTest::addSubtitle;
 using TimelineTest::PanelFixture;
+using TimelineTest::RecordingMedia;
 using TimelineTest::sendMouse;
 
 Q_DECLARE_METATYPE(CTrackItem *)
@@ -35,19 +35,6 @@ VESDKManager::CRenderInterface *renderer()
 {
     return VESDKManager::CRenderInterface::getInstance();
 }
-
-// What the import hint links ask of the media operations.
-class RecordingMedia : public MediaOperations
-{
-public:
-    void importMedia(const QString &path) override { calls << "media:" + path; }
-    void importSubtitle(const QString &path) override { calls << "subtitle:" + path; }
-    void generateSubtitleAI() override { calls << "generate"; }
-    void translateSubtitleAI(const QString &language) override { calls << "translate:" + language; }
-    int videoWidth() const override { return 1920; }
-    int videoHeight() const override { return 1080; }
-    QStringList calls;
-};
 
 // One emission of the selection signal, as "item" / "none" / "line".
 QStringList selections(const QSignalSpy &spy, CTrackItem *item, TrackLine *line)
