@@ -46,7 +46,7 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program,
         loop.exec();
     outcome.started = process.error() != QProcess::FailedToStart && !program.isEmpty();
 
-    QByteArray output = process.readAll();
+    QByteArray output = process.isOpen() ? process.readAll() : QByteArray();
     const int nul = output.indexOf('\0');
     if (nul >= 0)
         output.truncate(nul);

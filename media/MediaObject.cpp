@@ -218,7 +218,8 @@ void MediaObject::runProgressDialog(LoadingMedia2ProgressWidget *dialog)
     // cover: a bare overlay takes the window's input while it is up.
     if (QWidget *parent = dialog->parentWidget()) {
         delete m_progressBlocker.data();
-        m_progressBlocker = new MyQtCustom::LoadingWidget(parent, QString());
+        m_progressBlocker =
+            new MyQtCustom::LoadingWidget(parent, QStringLiteral(":/images/login/loading.gif"));
         m_progressBlocker->show();
         m_progressBlocker->raise();
     }
