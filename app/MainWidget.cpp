@@ -5,6 +5,8 @@
 #include "app/project/ProjectConfig.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
+#include "dialogs/CheckUpgradeDialog.h"
+#include "dialogs/DailyUpdateCheck.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "toolkit/ToolsMainWidget.h"
@@ -84,6 +86,7 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
     qDebug("Soft Name: %s", "Halcrest");
     qDebug("Current Version: %s", kVersion);
     // The start page stays up until the user picks a mode.
+    QTimer::singleShot(4800, this, &MainWidget::firstCheckUpdate_slots);
 }
 
 MainWidget::~MainWidget()
@@ -368,6 +371,15 @@ void MainWidget::showToolsPage(int page)
 {
     if (m_toolsWidget)
         m_toolsWidget->showPage(page);
+}
+
+void MainWidget::firstCheckUpdate_slots()
+{
+    if (!DailyUpdateCheck::takeTodaysTurn())
+        return;
+    // Never shown: the dialog speaks only when a newer version exists.
+    auto *dialog = new CheckUpgradeDialog(g_DialogParent);
+    dialog->startCheck(true);
 }
 
 void MainWidget::test_slots() {}

@@ -77,6 +77,7 @@ public:
 public slots:
     void reLoadandLayout_slots();
     void openproject_slots(QString filename);
+    void firstCheckUpdate_slots();
     void test_slots();
     void parserOCRJsonData(QString &jsonstr, QList<QString> &textlist, QList<QRect> &rectlist);
 
