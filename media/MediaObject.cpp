@@ -5,6 +5,7 @@
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
+#include "engine/CRenderInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/EngineUtils.h"
 #include "media/GetVideoInfoThread.h"
@@ -138,6 +139,7 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
         }
     }
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
+    VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
     line->updateAllItemsPos(true);
 }
 

@@ -107,8 +107,7 @@ private:
     TrackLine *subtitleLine() const;
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
-    bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format,
-                          bool tellUser);
+    bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     void exportSubtitleFile(const QString &extension, const QString &filter);
     QString projectName() const;

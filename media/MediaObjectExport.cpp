@@ -39,9 +39,8 @@ void MediaObject::fillConvertOpts(const MyUtilsDecoder::VACoderINFO *info,
     if (!info)
         return;
     if (info->bVideoStream == 1) {
-        options->VideoBitRate = int(std::min<int64_t>(std::max<int64_t>(info->VideoBitRate,
-                                                                         256000),
-                                                        INT32_MAX));
+        options->VideoBitRate =
+            int(std::min<int64_t>(std::max<int64_t>(info->VideoBitRate, 256000), INT32_MAX));
         options->Reserved3 = 0;
         // A probe without a frame rate would give no frame timing at all.
         const bool rateKnown = info->FrameRateNum > 0 && info->FrameRateDen > 0;
@@ -51,9 +50,8 @@ void MediaObject::fillConvertOpts(const MyUtilsDecoder::VACoderINFO *info,
         options->Height = std::max(1, info->Height);
     }
     if (info->bAudioStream == 1) {
-        options->AudioBitRate = int(std::min<int64_t>(std::max<int64_t>(info->AudioBitRate,
-                                                                         32000),
-                                                        INT32_MAX));
+        options->AudioBitRate =
+            int(std::min<int64_t>(std::max<int64_t>(info->AudioBitRate, 32000), INT32_MAX));
         options->Reserved6 = 0;
         options->SampleRate = std::max(info->SampleRate, 22050);
         options->Channels = 2;

@@ -127,10 +127,10 @@ void MediaObject::getVideoInfoThread_Finished()
 
     // A file the decoder cannot read leaves the project's media as it was.
     if (!probed) {
-        information(QString(), tr("The file %1 cannot be read as video or audio, so it was not "
-                                  "imported.")
-                                   .arg(MyQMessageBox::escapeOutsideText(
-                                       QFileInfo(mediaPath).fileName())));
+        information(QString(),
+                    tr("The file %1 cannot be read as video or audio, so it was not "
+                       "imported.")
+                        .arg(MyQMessageBox::escapeOutsideText(QFileInfo(mediaPath).fileName())));
         return;
     }
 
@@ -146,8 +146,8 @@ void MediaObject::getVideoInfoThread_Finished()
         qDebug("ERROR: timeLineWidget -> GetTrackLine4Type(TracklType_Normal) return NULL");
     } else {
         // The new item comes first: the row is emptied only once it exists.
-        VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddVideoItem(
-            mediaPath.toUtf8().toStdString(), &info, 0);
+        VESDKManager::CItemBaseInterface *item =
+            line->SDKTracklist->AddVideoItem(mediaPath.toUtf8().toStdString(), &info, 0);
         auto *mediaItem = dynamic_cast<VESDKManager::CVideoItemInterface *>(item);
         if (!mediaItem) {
             qDebug("ERROR: _tmp_trackline -> SDKTracklist -> AddVideoItem return NULL");

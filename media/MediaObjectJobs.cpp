@@ -121,8 +121,9 @@ void MediaObject::generateSubtitleAI()
     }
     const QString media = QString::fromStdString(mainItem->getFileName());
     if (!QFileInfo::exists(media)) {
-        information(QString(), tr("The media file %1 cannot be found.")
-                                   .arg(MyQMessageBox::escapeOutsideText(media)));
+        information(
+            QString(),
+            tr("The media file %1 cannot be found.").arg(MyQMessageBox::escapeOutsideText(media)));
         return;
     }
     generateSubtitleByHelper(media);
@@ -149,8 +150,8 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
 
     if (!audio.isEmpty())
         MediaJobProcess::run(GetFFmpegExePath(),
-                             {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000",
-                              "-af", "aresample=async=1", "-y", audio},
+                             {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000", "-af",
+                              "aresample=async=1", "-y", audio},
                              mainWindow(), tr("Generating"));
     if (fileSize(audio) < 512) {
         removeFiles({audio});
@@ -221,10 +222,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
     }
     QString error;
     if (source.isEmpty() ||
-        !SubtitleFileWriter::writeFile(source,
-                                       SubtitleFileWriter::withByteOrderMark(
-                                           SubtitleFileWriter::srtText(blocks, 2)),
-                                       &error)) {
+        !SubtitleFileWriter::writeFile(
+            source, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(blocks, 2)),
+            &error)) {
         information(title, tr("The work file for the translation could not be written: %1")
                                .arg(MyQMessageBox::escapeOutsideText(error)));
         return false;
@@ -276,8 +276,8 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
     const std::string code = language.toUtf8().toStdString();
     for (const cJSON *member = root->child; member; member = member->next) {
         bool numeric = false;
-        const int block = member->string ? QString::fromUtf8(member->string).toInt(&numeric, 10)
-                                         : 0;
+        const int block =
+            member->string ? QString::fromUtf8(member->string).toInt(&numeric, 10) : 0;
         QString original;
         QString translation;
         bool hasTranslation = false;
@@ -292,10 +292,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
             }
         }
         original.replace(SubtitleFileReader::markedTimeArrow(), QStringLiteral("-->"));
-        VESDKManager::CSubTitleItem *item =
-            numeric && block >= 1 && block <= blockIds.size()
-                ? current.value(blockIds.at(block - 1), nullptr)
-                : nullptr;
+        VESDKManager::CSubTitleItem *item = numeric && block >= 1 && block <= blockIds.size()
+                                                ? current.value(blockIds.at(block - 1), nullptr)
+                                                : nullptr;
         if (!item || !hasTranslation || QString::fromStdString(item->text) != original) {
             ++skipped;
             continue;
@@ -308,9 +307,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
         information(title, tr("Subtitle Translate failed. (AI translate failed.)"));
         return false;
     }
-    information(title, tr("Subtitle translate success. %n subtitle(s) translated", nullptr,
-                          applied) +
-                           (skipped ? tr(", %n result(s) skipped.", nullptr, skipped)
-                                    : QStringLiteral(".")));
+    information(
+        title,
+        tr("Subtitle translate success. %n subtitle(s) translated", nullptr, applied) +
+            (skipped ? tr(", %n result(s) skipped.", nullptr, skipped) : QStringLiteral(".")));
     return true;
 }

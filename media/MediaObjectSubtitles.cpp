@@ -89,8 +89,7 @@ void MediaObject::exportSubtitleFile(const QString &extension, const QString &fi
     QString folder = exportFolder();
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    const QString proposal =
-        proposeFileName(folder + QLatin1Char('/') + projectName(), extension);
+    const QString proposal = proposeFileName(folder + QLatin1Char('/') + projectName(), extension);
     const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save file"), proposal, filter);
     if (path.isEmpty())
         return;
@@ -105,12 +104,12 @@ void MediaObject::exportSubtitleFile(const QString &extension, const QString &fi
         const int showMode =
             VESDKManager::CLibassConvert_Interface::GetInstance()->getSubtitleShowMode();
         const QVector<SubtitleEntry> entries = subtitleEntries();
-        text = extension == QLatin1String(".srt") ? SubtitleFileWriter::srtText(entries, showMode)
-                                                  : SubtitleFileWriter::plainText(entries, showMode);
+        text = extension == QLatin1String(".srt")
+                   ? SubtitleFileWriter::srtText(entries, showMode)
+                   : SubtitleFileWriter::plainText(entries, showMode);
     }
     QString error;
-    if (!SubtitleFileWriter::writeFile(path, SubtitleFileWriter::withByteOrderMark(text),
-                                       &error)) {
+    if (!SubtitleFileWriter::writeFile(path, SubtitleFileWriter::withByteOrderMark(text), &error)) {
         information(QString(), tr("The file %1 could not be written: %2")
                                    .arg(MyQMessageBox::escapeOutsideText(path),
                                         MyQMessageBox::escapeOutsideText(error)));

@@ -25,8 +25,10 @@ QByteArray makeSrt(int count)
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         const qint64 start = qint64(i) * 800000;
-        entries.append({start, start + 700000,
-                        QStringLiteral("Subtitle line number %1\nsecond line").arg(i + 1), {}});
+        entries.append({start,
+                        start + 700000,
+                        QStringLiteral("Subtitle line number %1\nsecond line").arg(i + 1),
+                        {}});
     }
     return SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0));
 }

@@ -51,9 +51,9 @@ ModalResponder::Answer chooseFile(const QString &path, QString *proposal = nullp
 QJsonObject probe(const QString &path)
 {
     QString output;
-    TestSupport::runProgram("ffprobe", {"-v", "error", "-print_format", "json", "-show_streams",
-                                        "-show_format", path},
-                            &output);
+    TestSupport::runProgram(
+        "ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path},
+        &output);
     return QJsonDocument::fromJson(output.toUtf8()).object();
 }
 
@@ -178,8 +178,8 @@ void TestMediaExport::optionsFromTheMainMedia_data()
     audioOnly.bAudioStream = 1;
     audioOnly.SampleRate = 16000;
     audioOnly.AudioBitRate = 64000;
-    QTest::newRow("audio only")
-        << true << audioOnly << QList<int>{1920, 1080, 10, 1, 256000, 22050, 64000, 2, 16, 0};
+    QTest::newRow("audio only") << true << audioOnly
+                                << QList<int>{1920, 1080, 10, 1, 256000, 22050, 64000, 2, 16, 0};
 
     MyUtilsDecoder::VACoderINFO noRate = hd;
     noRate.FrameRateNum = 0;
@@ -199,9 +199,9 @@ void TestMediaExport::optionsFromTheMainMedia()
     QFETCH(QList<int>, expected);
     VESDKManager::ConvertOpts options;
     MediaObject::fillConvertOpts(withInfo ? &info : nullptr, &options);
-    const QList<int> actual{options.Width,         options.Height,       options.FrameRateNum,
-                            options.FrameRateDen,  options.VideoBitRate, options.SampleRate,
-                            options.AudioBitRate,  options.Channels,     options.BitsPerSample,
+    const QList<int> actual{options.Width,        options.Height,       options.FrameRateNum,
+                            options.FrameRateDen, options.VideoBitRate, options.SampleRate,
+                            options.AudioBitRate, options.Channels,     options.BitsPerSample,
                             options.AudioDisable};
     QCOMPARE(actual, expected);
     QCOMPARE(QString::fromStdString(options.FormatName), QString("mp4"));
@@ -246,7 +246,8 @@ void TestMediaExport::exportsTheClipWithRisingProgress()
     QCOMPARE(audio.value("codec_name").toString(), QString("aac"));
     QCOMPARE(audio.value("sample_rate").toString(), QString("44100"));
     QCOMPARE(audio.value("channels").toInt(), 2);
-    const double duration = probed.value("format").toObject().value("duration").toString().toDouble();
+    const double duration =
+        probed.value("format").toObject().value("duration").toString().toDouble();
     QVERIFY2(qAbs(duration - 3.0) <= 0.1, qPrintable(QString::number(duration)));
 }
 
@@ -254,7 +255,8 @@ void TestMediaExport::proposalBesideTheMedia_data()
 {
     QTest::addColumn<QString>("media");
     QTest::addColumn<QString>("proposal");
-    QTest::newRow("other extension") << "in.folder.mov/take.mkv" << "in.folder.mov/take.mp4";
+    QTest::newRow("other extension") << "in.folder.mov/take.mkv"
+                                     << "in.folder.mov/take.mp4";
     QTest::newRow("the media itself exists") << "in.folder.mov/clip.mp4"
                                              << "in.folder.mov/clip-0.mp4";
 }
@@ -330,8 +332,7 @@ void TestMediaExport::cancelStopsAndLeavesNoFile()
     const QString output = m_work->filePath("stopped.mp4");
     QTimer cancel;
     connect(&cancel, &QTimer::timeout, this, [&] {
-        if (m_media->m_exportProgress &&
-            m_media->m_exportProgress->progressBar()->value() > 0) {
+        if (m_media->m_exportProgress && m_media->m_exportProgress->progressBar()->value() > 0) {
             cancel.stop();
             ModalResponder::click(m_media->m_exportProgress->cancelButton());
         }

@@ -79,16 +79,16 @@ void TestMediaImport::initTestCase()
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     QVERIFY(m_dir.isValid());
     m_clip = m_dir.filePath("clip.mp4");
-    QVERIFY(TestSupport::makeMedia(
-        m_clip, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi",
-                 "-i", "sine=f=440:duration=6", "-c:v", "libx264", "-preset", "ultrafast",
-                 "-c:a", "aac", "-shortest"}));
+    QVERIFY(TestSupport::makeMedia(m_clip,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
+                                    "-f", "lavfi", "-i", "sine=f=440:duration=6", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
     m_otherClip = m_dir.filePath("other/second.mkv");
     QVERIFY(QDir().mkpath(m_dir.filePath("other")));
-    QVERIFY(TestSupport::makeMedia(
-        m_otherClip, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=3", "-f",
-                      "lavfi", "-i", "sine=f=220:duration=3", "-c:v", "libx264", "-preset",
-                      "ultrafast", "-c:a", "aac", "-shortest"}));
+    QVERIFY(TestSupport::makeMedia(m_otherClip,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=3",
+                                    "-f", "lavfi", "-i", "sine=f=220:duration=3", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
 }
 
 void TestMediaImport::init()
@@ -227,8 +227,8 @@ void TestMediaImport::unreadableFileKeepsTheMedia()
 void TestMediaImport::audioOnlyMp4Imports()
 {
     const QString audio = m_dir.filePath("voice.mp4");
-    QVERIFY(TestSupport::makeMedia(audio, {"-f", "lavfi", "-i", "sine=f=300:duration=2", "-c:a",
-                                           "aac"}));
+    QVERIFY(TestSupport::makeMedia(audio,
+                                   {"-f", "lavfi", "-i", "sine=f=300:duration=2", "-c:a", "aac"}));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("No"));
     m_media->importMedia(audio);
@@ -291,15 +291,14 @@ void TestMediaImport::subtitleOffer_data()
     QTest::addColumn<QString>("media");
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("offered");
-    const QStringList movieFolder{"movie.srt", "Movie.EN.vtt", "movie2.srt", "other.srt",
-                                  "movie.txt", "mything.vtt"};
+    const QStringList movieFolder{"movie.srt", "Movie.EN.vtt", "movie2.srt",
+                                  "other.srt", "movie.txt",    "mything.vtt"};
     QTest::newRow("movie.mp4") << "movie.mp4" << movieFolder
                                << QStringList{"Movie.EN.vtt", "movie.srt"};
-    QTest::newRow("dotted name")
-        << "my.holiday.mp4"
-        << QStringList{"my.holiday.srt", "my.holiday.en.vtt", "my.srt", "mything.vtt",
-                       "my.holidays.srt"}
-        << QStringList{"my.holiday.en.vtt", "my.holiday.srt"};
+    QTest::newRow("dotted name") << "my.holiday.mp4"
+                                 << QStringList{"my.holiday.srt", "my.holiday.en.vtt", "my.srt",
+                                                "mything.vtt", "my.holidays.srt"}
+                                 << QStringList{"my.holiday.en.vtt", "my.holiday.srt"};
     QTest::newRow("nothing beside") << "alone.mp4" << QStringList{"alone.txt"} << QStringList();
 }
 

@@ -52,9 +52,9 @@ void setSetting(const QString &key, const QString &value)
 }
 
 // Every fake helper variable a test may have set.
-const char *const kFakeHelperVariables[] = {
-    "FAKEHELPER_LOG",        "FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER",
-    "FAKEHELPER_OUTPUT_FROM", "FAKEHELPER_NO_OUTPUT", "FAKEHELPER_SLEEP_MS"};
+const char *const kFakeHelperVariables[] = {"FAKEHELPER_LOG",       "FAKEHELPER_FAIL_FIRST",
+                                            "FAKEHELPER_COUNTER",   "FAKEHELPER_OUTPUT_FROM",
+                                            "FAKEHELPER_NO_OUTPUT", "FAKEHELPER_SLEEP_MS"};
 
 const QByteArray kOneCue32 = "00:00:01,000 --> 00:00:02,000\nA\n";
 
@@ -136,8 +136,8 @@ void TestMediaJobs::cleanup()
     delete m_fixture;
     m_fixture = nullptr;
     // Every job leaves its work folder as it found it.
-    const QStringList left = QDir(QCommonUtils::GetMainTempFolder("temp"))
-                                 .entryList(QDir::Files | QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(QCommonUtils::GetMainTempFolder("temp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QString &name : left)
         QVERIFY2(!name.contains('-'), qPrintable("work file left: " + name));
 }
@@ -188,7 +188,8 @@ void TestMediaJobs::useFakeMediaTool(int size)
 {
     const QString tool = m_app.filePath("ffmpeg");
     QFile::remove(tool);
-    QVERIFY(writeScript(tool, "printf '%s\\n' \"$*\" >> \"" + m_work->filePath("ffmpeg.log").toUtf8() +
+    QVERIFY(writeScript(tool, "printf '%s\\n' \"$*\" >> \"" +
+                                  m_work->filePath("ffmpeg.log").toUtf8() +
                                   "\"\nfor last in \"$@\"; do :; done\nhead -c " +
                                   QByteArray::number(size) + " /dev/zero > \"$last\"\n"));
 }
@@ -204,10 +205,11 @@ void TestMediaJobs::recognitionAttemptsFollowTheSetting_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QStringList>("actions");
     QTest::newRow("Auto") << "Auto" << QStringList{"bcutasr", "jianyingasr"};
-    QTest::newRow("Online-Server2") << "Online-Server2" << QStringList{"jianyingasr", "jianyingasr"};
+    QTest::newRow("Online-Server2")
+        << "Online-Server2" << QStringList{"jianyingasr", "jianyingasr"};
     QTest::newRow("Online-Server1") << "Online-Server1" << QStringList{"bcutasr", "bcutasr"};
-    QTest::newRow("Server2 in other case") << "online-server2"
-                                           << QStringList{"jianyingasr", "jianyingasr"};
+    QTest::newRow("Server2 in other case")
+        << "online-server2" << QStringList{"jianyingasr", "jianyingasr"};
     QTest::newRow("unknown value") << "Something" << QStringList{"bcutasr", "jianyingasr"};
     QTest::newRow("Offline-Whisper") << "Offline-Whisper" << QStringList();
 }
@@ -380,14 +382,13 @@ void TestMediaJobs::recognisesRealSpeech()
     useHelper(helper);
     QFile::remove(m_app.filePath("ffmpeg"));
     const QString speech = m_work->filePath("speech.wav");
-    QCOMPARE(TestSupport::runProgram("flite", {"-voice", "slt", "-t",
-                                               "Hello world. The weather is nice today.", "-o",
-                                               speech}),
-             0);
+    QCOMPARE(
+        TestSupport::runProgram("flite", {"-voice", "slt", "-t",
+                                          "Hello world. The weather is nice today.", "-o", speech}),
+        0);
     const QString clip = m_work->filePath("spoken.mp4");
-    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10",
-                                          "-i", speech, "-shortest", "-c:v", "libx264", "-c:a",
-                                          "aac"}));
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10", "-i",
+                                          speech, "-shortest", "-c:v", "libx264", "-c:a", "aac"}));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->generateSubtitleByHelper(clip));
@@ -407,25 +408,30 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("message");
-    const QByteArray one = "\"1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"Uno\"}";
-    const QByteArray two = "\"2\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"Dos\"}";
+    const QByteArray one =
+        "\"1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"Uno\"}";
+    const QByteArray two =
+        "\"2\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"Dos\"}";
     const QByteArray three =
         "\"3\": {\"original_subtitle\": \"Three\", \"translated_subtitle\": \"Tres\"}";
     QTest::newRow("all matching") << "{" + one + "," + two + "," + three + "}"
                                   << QStringList{"es|Uno", "es|Dos", "es|Tres"}
                                   << "3 subtitle(s) translated.";
     QTest::newRow("source text differs")
-        << "{" + one + ",\"2\": {\"original_subtitle\": \"Deux\", \"translated_subtitle\": "
-                       "\"Dos\"}," + three + "}"
+        << "{" + one +
+               ",\"2\": {\"original_subtitle\": \"Deux\", \"translated_subtitle\": "
+               "\"Dos\"}," +
+               three + "}"
         << QStringList{"es|Uno", "|old", "es|Tres"} << "2 subtitle(s) translated, 1 result(s)";
     QTest::newRow("translation missing")
         << "{" + one + ",\"2\": {\"original_subtitle\": \"Two\"}," + three + "}"
         << QStringList{"es|Uno", "|old", "es|Tres"} << "1 result(s) skipped";
     QTest::newRow("past the end, zero, negative, words")
-        << "{" + one + ",\"4\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"},"
-                       "\"0\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
-                       "\"-1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
-                       "\"two\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"}}"
+        << "{" + one +
+               ",\"4\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"},"
+               "\"0\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
+               "\"-1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
+               "\"two\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"}}"
         << QStringList{"es|Uno", "|old", "|"} << "4 result(s) skipped";
     QTest::newRow("nothing applies") << QByteArray("[{\"original_subtitle\": \"One\"}, 1, 2, 3]")
                                      << QStringList{"|", "|old", "|"} << "(AI translate failed.)";
@@ -439,7 +445,8 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     fillRow({"One", "Two", "Three"});
-    dynamic_cast<VESDKManager::CSubTitleItem *>(*std::next(line()->SDKTracklist->getItemList()->begin()))
+    dynamic_cast<VESDKManager::CSubTitleItem *>(
+        *std::next(line()->SDKTracklist->getItemList()->begin()))
         ->transtate_text = "old";
     QVERIFY(writeAll(m_work->filePath("result.json"), json));
     qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.json").toUtf8());
@@ -452,8 +459,8 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults()
     QCOMPARE(translations(), expected);
     QCOMPARE(m_fixture->services.refreshCount, 1);
     const QStringList arguments = helperCalls().value(0).split(' ');
-    QCOMPARE(arguments.mid(0, 6), (QStringList{"--action", "srttranlate", "--translator", "bing",
-                                               "--language", "es"}));
+    QCOMPARE(arguments.mid(0, 6),
+             (QStringList{"--action", "srttranlate", "--translator", "bing", "--language", "es"}));
 }
 
 void TestMediaJobs::translatorFollowsTheSetting_data()
@@ -462,8 +469,7 @@ void TestMediaJobs::translatorFollowsTheSetting_data()
     QTest::addColumn<QStringList>("translators");
     QTest::newRow("Auto") << "Auto" << QStringList{"bing", "goole"};
     QTest::newRow("Online-Server1") << "Online-Server1" << QStringList{"bing", "bing"};
-    QTest::newRow("Google in lower case") << "online-googleserver"
-                                          << QStringList{"goole", "goole"};
+    QTest::newRow("Google in lower case") << "online-googleserver" << QStringList{"goole", "goole"};
 }
 
 void TestMediaJobs::translatorFollowsTheSetting()

@@ -227,11 +227,10 @@ void TestMediaSubtitles::importFillsTheRow_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("SRT") << "a.srt" << kSrt << kSrtRow;
-    QTest::newRow("WebVTT")
-        << "b.vtt"
-        << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\n<i>Hello</i>\n\n"
-                      "00:00:03.000 --> 00:00:04.000 align:start\nTwo\nlines\n")
-        << kSrtRow;
+    QTest::newRow("WebVTT") << "b.vtt"
+                            << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\n<i>Hello</i>\n\n"
+                                          "00:00:03.000 --> 00:00:04.000 align:start\nTwo\nlines\n")
+                            << kSrtRow;
     QTest::newRow("VTT in capitals")
         << "c.VTT" << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\nHello\n")
         << QStringList{"1000000-2500000:Hello"};
@@ -262,8 +261,8 @@ void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty file") << "empty.srt" << QByteArray() << "No subtitles were found";
-    QTest::newRow("another format") << "notes.srt" << QByteArray("[Script Info]\nTitle: x\n")
-                                    << "No subtitles were found";
+    QTest::newRow("another format")
+        << "notes.srt" << QByteArray("[Script Info]\nTitle: x\n") << "No subtitles were found";
     QTest::newRow("missing file") << "" << QByteArray() << "cannot be opened";
     QTest::newRow("over 50 MB") << "huge.srt" << QByteArray() << "larger than 50 MB";
 }
@@ -328,8 +327,7 @@ void TestMediaSubtitles::importDialogRemembersTheFolder()
     m_media->importSubtitle(QString());
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), kSrtRow);
-    QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("lastaddvideofolder"),
-             folder.path() + "/");
+    QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("lastaddvideofolder"), folder.path() + "/");
 
     // A cancelled dialog changes nothing.
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
@@ -428,7 +426,8 @@ void TestMediaSubtitles::exportReplacesALongerFile()
     // The dialog's own question before replacing a file.
     responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     m_media->exportSRT();
-    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "1\n00:00:00,000 --> 00:00:00,900\nShort\n\n"));
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
+                                       "1\n00:00:00,000 --> 00:00:00,900\nShort\n\n"));
 }
 
 void TestMediaSubtitles::exportReportsUnwritableTarget()
@@ -485,11 +484,11 @@ void TestMediaSubtitles::assExportRendersWithTheProfileLook()
     // ffmpeg's own renderer draws it onto a frame at the cue's time.
     const QString frame = work("styled.png");
     QString output;
-    QCOMPARE(TestSupport::runProgram(
-                 "ffmpeg", {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "color=c=black:s=640x360:d=1", "-vf", "ass=" + path, "-ss", "0.5",
-                            "-frames:v", "1", frame},
-                 &output),
+    QCOMPARE(TestSupport::runProgram("ffmpeg",
+                                     {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
+                                      "-i", "color=c=black:s=640x360:d=1", "-vf", "ass=" + path,
+                                      "-ss", "0.5", "-frames:v", "1", frame},
+                                     &output),
              0);
     const QImage drawn(frame);
     QVERIFY(!drawn.isNull());
