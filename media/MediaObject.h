@@ -110,6 +110,11 @@ private:
     bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     void exportSubtitleFile(const QString &extension, const QString &filter);
+    // Asks `question` first when it is not empty, then, for an empty path,
+    // for a file (remembering its folder for the next import); "" when the
+    // user declines.
+    QString chooseImportFile(const QString &path, const QString &question, const QString &caption,
+                             const QString &filter);
     QString projectName() const;
     QString exportFolder() const;
     // Shows `dialog` over the window until its work ends it, with the rest of

@@ -20,7 +20,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
@@ -32,28 +31,17 @@ void MediaObject::importMedia(const QString &path)
     // One import at a time: a second one must not touch the running probe.
     if (m_videoInfoThread)
         return;
-    if (VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem()) {
-        const int answer = MyQMessageBox::information(
-            QString(),
-            tr("The current project already has video/audio. If you import the video/audio "
-               "again, the video/audio of the project will be overwritten."),
-            tr("Continue import"), tr("Cancel import"), QPixmap());
-        if (answer != 1)
-            return;
-    }
-    QString file = path;
-    if (file.isEmpty()) {
-        file = QFileDialog::getOpenFileName(
-            nullptr, tr("Select Video File"),
-            QCommonUtils::GetDefaultPath(QStringLiteral("lastaddvideofolder")),
-            tr("Media (*.mp4 *.mkv *.mov *.webm *.avi *.rmvb *.mpeg *.mpg *.m4v *.3g2 *.3gp "
-               "*.rm *.wmv *.flac *.m4a *.mka *.mp2 *.mp3 *.ogg *.wav *.wma *.aac *.ac3 "
-               "*.amr)"));
-        if (file.isEmpty())
-            return;
-        QCommonUtils::SetUserUsedPath(QStringLiteral("lastaddvideofolder"),
-                                      file.left(file.lastIndexOf(QLatin1Char('/')) + 1));
-    }
+    const QString question =
+        VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem()
+            ? tr("The current project already has video/audio. If you import the video/audio "
+                 "again, the video/audio of the project will be overwritten.")
+            : QString();
+    const QString file = chooseImportFile(
+        path, question, tr("Select Video File"),
+        tr("Media (*.mp4 *.mkv *.mov *.webm *.avi *.rmvb *.mpeg *.mpg *.m4v *.3g2 *.3gp *.rm "
+           "*.wmv *.flac *.m4a *.mka *.mp2 *.mp3 *.ogg *.wav *.wma *.aac *.ac3 *.amr)"));
+    if (file.isEmpty())
+        return;
     startMediaProbe(file);
 }
 

@@ -22,27 +22,32 @@ using MyQtCustom::QCommonUtils;
 void MediaObject::importSubtitle(const QString &path)
 {
     VESDKManager::CItemlistInterface *list = subtitleList();
-    if (list && !list->getItemList()->empty()) {
-        const int answer = MyQMessageBox::information(
-            QString(),
-            tr("The current project already has subtitles. If you import the subtitle file "
-               "again, the original subtitles in the project will be cleared."),
-            tr("Continue import"), tr("Cancel import"), QPixmap());
-        if (answer != 1)
-            return;
-    }
-    QString file = path;
-    if (file.isEmpty()) {
-        file = QFileDialog::getOpenFileName(
-            nullptr, tr("Select Subtitle File"),
-            QCommonUtils::GetDefaultPath(QStringLiteral("lastaddvideofolder")),
-            tr("Subtitle (*.srt *.vtt)"));
-        if (file.isEmpty())
-            return;
-        QCommonUtils::SetUserUsedPath(QStringLiteral("lastaddvideofolder"),
-                                      file.left(file.lastIndexOf(QLatin1Char('/')) + 1));
-    }
-    readSubtitleFile(file, SubtitleFileReader::formatForPath(file), true);
+    const QString question =
+        list && !list->getItemList()->empty()
+            ? tr("The current project already has subtitles. If you import the subtitle file "
+                 "again, the original subtitles in the project will be cleared.")
+            : QString();
+    const QString file =
+        chooseImportFile(path, question, tr("Select Subtitle File"), tr("Subtitle (*.srt *.vtt)"));
+    if (!file.isEmpty())
+        readSubtitleFile(file, SubtitleFileReader::formatForPath(file), true);
+}
+
+QString MediaObject::chooseImportFile(const QString &path, const QString &question,
+                                      const QString &caption, const QString &filter)
+{
+    if (!question.isEmpty() &&
+        MyQMessageBox::information(QString(), question, tr("Continue import"), tr("Cancel import"),
+                                   QPixmap()) != 1)
+        return QString();
+    if (!path.isEmpty())
+        return path;
+    const QString key = QStringLiteral("lastaddvideofolder");
+    const QString file =
+        QFileDialog::getOpenFileName(nullptr, caption, QCommonUtils::GetDefaultPath(key), filter);
+    if (!file.isEmpty())
+        QCommonUtils::SetUserUsedPath(key, file.left(file.lastIndexOf(QLatin1Char('/')) + 1));
+    return file;
 }
 
 QString MediaObject::projectName() const

@@ -8,7 +8,8 @@
 //
 //   bench_mediajobs [work folder]
 
-#include "TestMainWindowServices.h"
+#include "MediaTestSupport.h"
+
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "engine/CConvertInterface.h"
@@ -35,25 +36,6 @@
 using MyQtCustom::ModalResponder;
 
 namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-ModalResponder::Answer chooseFile(const QString &path)
-{
-    return [path](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    };
-}
 
 double mediaSeconds(const QString &path)
 {
@@ -94,30 +76,31 @@ int main(int argc, char **argv)
     // ---- Export -------------------------------------------------------------
     const QString clip = work.absoluteFilePath("export-1080p-30s.mp4");
     const QString srt = work.absoluteFilePath("export-lines.srt");
-    if (!QFile::exists(clip) && !run("ffmpeg", {"-v",
-                                                "error",
-                                                "-y",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "testsrc2=size=1920x1080:rate=25:duration=30",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "sine=frequency=440:sample_rate=48000:duration=30",
-                                                "-ac",
-                                                "2",
-                                                "-c:v",
-                                                "libx264",
-                                                "-preset",
-                                                "ultrafast",
-                                                "-b:v",
-                                                "6M",
-                                                "-c:a",
-                                                "aac",
-                                                "-b:a",
-                                                "128k",
-                                                clip})) {
+    if (!QFile::exists(clip) &&
+        !MediaTest::runToEnd("ffmpeg", {"-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc2=size=1920x1080:rate=25:duration=30",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:sample_rate=48000:duration=30",
+                                        "-ac",
+                                        "2",
+                                        "-c:v",
+                                        "libx264",
+                                        "-preset",
+                                        "ultrafast",
+                                        "-b:v",
+                                        "6M",
+                                        "-c:a",
+                                        "aac",
+                                        "-b:a",
+                                        "128k",
+                                        clip})) {
         std::fprintf(stderr, "could not make the clip\n");
         return 1;
     }
@@ -153,7 +136,7 @@ int main(int argc, char **argv)
         const QString toolOut = work.absoluteFilePath(QString("tool-%1.mp4").arg(round));
         QFile::remove(editorOut);
         QFile::remove(toolOut);
-        responder.answerNext(chooseFile(editorOut));
+        responder.answerNext(MediaTest::chooseFile(editorOut));
         responder.answerNext(ModalResponder::clickButtonWithText("No"));
         QElapsedTimer timer;
         timer.start();
@@ -164,29 +147,30 @@ int main(int argc, char **argv)
             return 1;
         }
         timer.restart();
-        if (!run("ffmpeg",
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-i",
-                  clip,
-                  "-vf",
-                  "subtitles=" + srt + ":force_style='Fontname=Liberation Sans,Fontsize=18'",
-                  "-c:v",
-                  "libx264",
-                  "-b:v",
-                  QString::number(options.VideoBitRate),
-                  "-r",
-                  QString("%1/%2").arg(options.FrameRateNum).arg(options.FrameRateDen),
-                  "-c:a",
-                  "aac",
-                  "-b:a",
-                  QString::number(options.AudioBitRate),
-                  "-ar",
-                  QString::number(options.SampleRate),
-                  "-ac",
-                  "2",
-                  toolOut})) {
+        if (!MediaTest::runToEnd(
+                "ffmpeg",
+                {"-v",
+                 "error",
+                 "-y",
+                 "-i",
+                 clip,
+                 "-vf",
+                 "subtitles=" + srt + ":force_style='Fontname=Liberation Sans,Fontsize=18'",
+                 "-c:v",
+                 "libx264",
+                 "-b:v",
+                 QString::number(options.VideoBitRate),
+                 "-r",
+                 QString("%1/%2").arg(options.FrameRateNum).arg(options.FrameRateDen),
+                 "-c:a",
+                 "aac",
+                 "-b:a",
+                 QString::number(options.AudioBitRate),
+                 "-ar",
+                 QString::number(options.SampleRate),
+                 "-ac",
+                 "2",
+                 toolOut})) {
             std::fprintf(stderr, "the media tool failed\n");
             return 1;
         }
@@ -204,10 +188,10 @@ int main(int argc, char **argv)
         for (int i = 0; i < 8; ++i)
             text += "The quick brown fox jumps over the lazy dog near the river bank. "
                     "Every morning the farmer walks to the market with fresh bread and milk. ";
-        if (!run("flite", {"-voice", "slt", "-t", text, "-o", speech}) ||
-            !run("ffmpeg",
-                 {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=160x120:r=10", "-i",
-                  speech, "-shortest", "-c:v", "libx264", "-c:a", "aac", spoken})) {
+        if (!MediaTest::runToEnd("flite", {"-voice", "slt", "-t", text, "-o", speech}) ||
+            !MediaTest::runToEnd(
+                "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=160x120:r=10",
+                           "-i", speech, "-shortest", "-c:v", "libx264", "-c:a", "aac", spoken})) {
             std::fprintf(stderr, "could not make the spoken clip\n");
             return 1;
         }

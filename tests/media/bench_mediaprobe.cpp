@@ -6,6 +6,8 @@
 //
 //   bench_mediaprobe [work folder]   (the clip is made there once)
 
+#include "MediaTestSupport.h"
+
 #include "common/QCommonUtils.h"
 #include "engine/SDKUtils.h"
 #include "media/GetVideoInfoThread.h"
@@ -21,25 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
@@ -54,27 +37,27 @@ int main(int argc, char **argv)
     if (!QFile::exists(clip)) {
         std::printf("making the 10-minute clip once...\n");
         std::fflush(stdout);
-        if (!run("ffmpeg", {"-v",
-                            "error",
-                            "-y",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=size=1280x720:rate=25:duration=600",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=frequency=330:sample_rate=48000:duration=600",
-                            "-ac",
-                            "2",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "veryfast",
-                            "-c:a",
-                            "aac",
-                            "-shortest",
-                            clip})) {
+        if (!MediaTest::runToEnd("ffmpeg", {"-v",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=1280x720:rate=25:duration=600",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=330:sample_rate=48000:duration=600",
+                                            "-ac",
+                                            "2",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "veryfast",
+                                            "-c:a",
+                                            "aac",
+                                            "-shortest",
+                                            clip})) {
             std::fprintf(stderr, "could not make the clip\n");
             return 1;
         }
@@ -93,7 +76,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
 
         timer.start();
-        if (!run("ffmpeg", {"-v", "error", "-i", clip, "-f", "null", "-"}))
+        if (!MediaTest::runToEnd("ffmpeg", {"-v", "error", "-i", clip, "-f", "null", "-"}))
             return 1;
         decodeTimes << timer.elapsed() / 1000.0;
 
@@ -122,9 +105,9 @@ int main(int argc, char **argv)
                     decodeTimes.last(), waveTimes.last(), thumbTimes.last());
         std::fflush(stdout);
     }
-    const double decode = median(decodeTimes);
-    const double wave = median(waveTimes);
-    const double thumbs = median(thumbTimes);
+    const double decode = MediaTest::median(decodeTimes);
+    const double wave = MediaTest::median(waveTimes);
+    const double thumbs = MediaTest::median(thumbTimes);
     std::printf("\nmedians: ffmpeg decode %.2f s | waveform %.2f s | thumbnails %.2f s\n", decode,
                 wave, thumbs);
     std::printf("(waveform + thumbnails) / ffmpeg decode = %.2f\n", (wave + thumbs) / decode);

@@ -3,6 +3,8 @@
 // a reader does before the timeline makes its widgets). Prints the times;
 // run by hand, not by the test suite.
 
+#include "MediaTestSupport.h"
+
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CRenderInterface.h"
@@ -31,12 +33,6 @@ QByteArray makeSrt(int count)
                         {}});
     }
     return SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0));
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -77,8 +73,9 @@ int main(int argc, char **argv)
             parseTimes << parsed / 1e6;
             itemTimes << (total - parsed) / 1e6;
         }
-        std::printf("%10d %12.2f %12.2f %14.2f\n", count, median(parseTimes), median(itemTimes),
-                    median(parseTimes) + median(itemTimes));
+        std::printf("%10d %12.2f %12.2f %14.2f\n", count, MediaTest::median(parseTimes),
+                    MediaTest::median(itemTimes),
+                    MediaTest::median(parseTimes) + MediaTest::median(itemTimes));
     }
     list->ClearAllItem(true);
     return 0;

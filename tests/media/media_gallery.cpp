@@ -8,7 +8,8 @@
 //
 //   media_gallery <folder for the pictures> [work folder]
 
-#include "TestMainWindowServices.h"
+#include "MediaTestSupport.h"
+
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "engine/CLibassConvert_Interface.h"
@@ -60,14 +61,6 @@ ModalResponder::Answer shootThen(const QString &name, const ModalResponder::Answ
         shoot(name);
         then(modal);
     };
-}
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitCode() == 0;
 }
 
 void wait(int milliseconds)
@@ -154,13 +147,14 @@ int main(int argc, char **argv)
     // A clip whose soundtrack is speech, and a subtitle file of the same name.
     const QString clip = work.absoluteFilePath("holiday.mp4");
     const QString speech = work.absoluteFilePath("holiday.wav");
-    if (!run("flite", {"-voice", "slt", "-t",
-                       "Good morning. The house is big and the garden is green. "
-                       "We walk to the beach every day.",
-                       "-o", speech}) ||
-        !run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25",
-                        "-i", speech, "-shortest", "-c:v", "libx264", "-preset", "veryfast", "-c:a",
-                        "aac", "-ar", "44100", clip})) {
+    if (!MediaTest::runToEnd("flite", {"-voice", "slt", "-t",
+                                       "Good morning. The house is big and the garden is green. "
+                                       "We walk to the beach every day.",
+                                       "-o", speech}) ||
+        !MediaTest::runToEnd("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=1280x720:rate=25", "-i", speech, "-shortest",
+                                        "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac",
+                                        "-ar", "44100", clip})) {
         std::fprintf(stderr, "could not make the clip\n");
         return 1;
     }
@@ -251,16 +245,11 @@ int main(int argc, char **argv)
         }
     });
     progress.start(5);
-    responder.answerNext([&exported](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(exported);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
+    responder.answerNext(MediaTest::chooseFile(exported));
     responder.answerNext(shootThen("export-done", ModalResponder::clickButtonWithText("No")));
     media.exportVideo();
-    run("ffmpeg", {"-v", "error", "-y", "-ss", "2.5", "-i", exported, "-frames:v", "1",
-                   g_shots + "/media-export-frame.png"});
+    MediaTest::runToEnd("ffmpeg", {"-v", "error", "-y", "-ss", "2.5", "-i", exported, "-frames:v",
+                                   "1", g_shots + "/media-export-frame.png"});
     std::printf("saved %s/media-export-frame.png\n", qPrintable(g_shots));
     std::printf("answered %d boxes, %d unexpected\n", responder.answeredCount(),
                 responder.unexpectedCount());

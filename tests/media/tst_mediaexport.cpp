@@ -3,7 +3,7 @@
 // and how a finished, stopped or failed export is told; the progress dialog
 // itself.
 
-#include "TimelineTestSupport.h"
+#include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "common/QCommonUtils.h"
@@ -28,24 +28,14 @@
 #include <QTimer>
 #include <QtTest>
 
+using MediaTest::chooseFile;
+using MediaTest::readAll;
 using MyQtCustom::ModalResponder;
 using MyQtCustom::QCommonUtils;
 
 Q_DECLARE_METATYPE(MyUtilsDecoder::VACoderINFO)
 
 namespace {
-
-ModalResponder::Answer chooseFile(const QString &path, QString *proposal = nullptr)
-{
-    return [path, proposal](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        if (proposal)
-            *proposal = dialog->selectedFiles().value(0);
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    };
-}
 
 // The streams of a media file as ffprobe reports them.
 QJsonObject probe(const QString &path)
@@ -92,7 +82,7 @@ private:
     QTemporaryDir m_dir;
     QString m_clip;
     QScopedPointer<QTemporaryDir> m_work;
-    TimelineTest::PanelFixture *m_fixture = nullptr;
+    MediaTest::MediaFixture *m_fixture = nullptr;
     MediaObject *m_media = nullptr;
 };
 
@@ -111,20 +101,15 @@ void TestMediaExport::initTestCase()
 void TestMediaExport::init()
 {
     m_work.reset(new QTemporaryDir);
-    m_fixture = new TimelineTest::PanelFixture;
-    m_media = new MediaObject;
-    m_fixture->services.media = m_media;
-    m_fixture->services.folder = m_work->filePath("Projects/Holiday");
+    m_fixture = new MediaTest::MediaFixture(m_work->filePath("Projects/Holiday"));
+    m_media = &m_fixture->media;
 }
 
 void TestMediaExport::cleanup()
 {
-    delete m_media;
-    m_media = nullptr;
-    m_fixture->videoLine()->removeAllTrackItems();
-    m_fixture->subtitleLine()->removeAllTrackItems();
     delete m_fixture;
     m_fixture = nullptr;
+    m_media = nullptr;
 }
 
 void TestMediaExport::importClip(const QString &path)
@@ -349,7 +334,7 @@ void TestMediaExport::cancelStopsAndLeavesNoFile()
 
 void TestMediaExport::progressDialogIgnoresEscAndClose()
 {
-    LoadingMedia2ProgressWidget dialog(&m_fixture->services.window);
+    LoadingMedia2ProgressWidget dialog(&m_fixture->services().window);
     QCOMPARE(dialog.size(), QSize(640, 120));
     QCOMPARE(dialog.progressBar()->geometry(), QRect(10, 55, 620, 10));
     QCOMPARE(dialog.textLabel()->text(), QString("Loading..."));
@@ -367,7 +352,7 @@ void TestMediaExport::progressDialogIgnoresEscAndClose()
 
 void TestMediaExport::progressDialogDrags()
 {
-    LoadingMedia2ProgressWidget dialog(&m_fixture->services.window);
+    LoadingMedia2ProgressWidget dialog(&m_fixture->services().window);
     dialog.move(100, 100);
     dialog.show();
     const QPoint start = dialog.pos();

@@ -2,7 +2,7 @@
 // the loading dialog, the new media item on the video row, the questions and
 // refusals, and the offer of a subtitle file of the same name.
 
-#include "TimelineTestSupport.h"
+#include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "common/QCommonUtils.h"
@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using MediaTest::chooseFile;
+using MediaTest::readAll;
 using MyQtCustom::ModalResponder;
 
 namespace {
@@ -30,13 +32,6 @@ namespace {
 VESDKManager::CVideoItemInterface *mainItem()
 {
     return VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -68,7 +63,7 @@ private:
     QTemporaryDir m_dir;
     QString m_clip;
     QString m_otherClip;
-    TimelineTest::PanelFixture *m_fixture = nullptr;
+    MediaTest::MediaFixture *m_fixture = nullptr;
     MediaObject *m_media = nullptr;
     QScopedPointer<QTemporaryDir> m_project;
 };
@@ -94,27 +89,22 @@ void TestMediaImport::initTestCase()
 void TestMediaImport::init()
 {
     m_project.reset(new QTemporaryDir);
-    m_fixture = new TimelineTest::PanelFixture;
-    m_media = new MediaObject;
-    m_fixture->services.media = m_media;
-    m_fixture->services.folder = m_project->path();
+    m_fixture = new MediaTest::MediaFixture(m_project->path());
+    m_media = &m_fixture->media;
 }
 
 void TestMediaImport::cleanup()
 {
-    delete m_media;
-    m_media = nullptr;
-    videoLine()->removeAllTrackItems();
-    subtitleLine()->removeAllTrackItems();
     delete m_fixture;
     m_fixture = nullptr;
+    m_media = nullptr;
     QVERIFY(!mainItem());
 }
 
 void TestMediaImport::importsClipAndOffersItsSubtitleFile()
 {
-    QVERIFY(writeAll(m_dir.filePath("clip.srt"),
-                     "1\n00:00:01,000 --> 00:00:02,000\nBeside the clip\n"));
+    QVERIFY(TestSupport::writeFile(m_dir.filePath("clip.srt"),
+                                   "1\n00:00:01,000 --> 00:00:02,000\nBeside the clip\n"));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("Import"));
     // The loading bar, looked at while the import waits for the probe.
@@ -212,7 +202,7 @@ void TestMediaImport::unreadableFileKeepsTheMedia()
     QVERIFY(kept);
 
     const QString fake = m_dir.filePath("notes.mp4");
-    QVERIFY(writeAll(fake, "These are words, not pictures.\n"));
+    QVERIFY(TestSupport::writeFile(fake, "These are words, not pictures.\n"));
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     m_media->importMedia(fake);
@@ -262,7 +252,7 @@ void TestMediaImport::secondImportDuringProbeIsRefused()
 void TestMediaImport::otherFileKindsAreIgnored()
 {
     const QString text = m_dir.filePath("readme.txt");
-    QVERIFY(writeAll(text, "hello"));
+    QVERIFY(TestSupport::writeFile(text, "hello"));
     ModalResponder responder;
     m_media->importMedia(text);
     QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
@@ -272,7 +262,7 @@ void TestMediaImport::otherFileKindsAreIgnored()
 
 void TestMediaImport::loadingBarStopsShortOfTheEnd()
 {
-    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services.window);
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
     m_media->m_videoInfoThread = new GetVideoInfoThread;
     m_media->m_videoInfoThread->m_infoProgress = 10000;
     m_media->m_videoInfoThread->m_waveProgress = 10000;
@@ -308,9 +298,9 @@ void TestMediaImport::subtitleOffer()
     QFETCH(QStringList, present);
     QFETCH(QStringList, offered);
     QTemporaryDir folder;
-    QVERIFY(writeAll(folder.filePath(media), "x"));
+    QVERIFY(TestSupport::writeFile(folder.filePath(media), "x"));
     for (const QString &name : present)
-        QVERIFY(writeAll(folder.filePath(name), "x"));
+        QVERIFY(TestSupport::writeFile(folder.filePath(name), "x"));
     // A link is never offered.
     QVERIFY(QFile::link(folder.filePath(present.first()),
                         folder.filePath(QFileInfo(media).completeBaseName() + ".link.srt")));

@@ -2,7 +2,7 @@
 // the subtitle row and translation of the row, against the tests' fake helper
 // for the faults and the real helper for one run of each.
 
-#include "TimelineTestSupport.h"
+#include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "common/ProgramPaths.h"
@@ -21,27 +21,16 @@
 #include <QTimer>
 #include <QtTest>
 
+using MediaTest::chooseFile;
+using MediaTest::readAll;
 using MyQtCustom::ModalResponder;
 using MyQtCustom::QCommonUtils;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 bool writeScript(const QString &path, const QByteArray &body)
 {
-    return writeAll(path, "#!/bin/sh\n" + body) &&
+    return TestSupport::writeFile(path, "#!/bin/sh\n" + body) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -98,7 +87,7 @@ private:
 
     QTemporaryDir m_app;
     QScopedPointer<QTemporaryDir> m_work;
-    TimelineTest::PanelFixture *m_fixture = nullptr;
+    MediaTest::MediaFixture *m_fixture = nullptr;
     MediaObject *m_media = nullptr;
 };
 
@@ -121,20 +110,15 @@ void TestMediaJobs::init()
     setSetting("TranslateAI", "Auto");
     useHelper(TestSupport::fakeHelperPath());
     useFakeMediaTool(4096);
-    m_fixture = new TimelineTest::PanelFixture;
-    m_media = new MediaObject;
-    m_fixture->services.media = m_media;
-    m_fixture->services.folder = m_work->filePath("P");
+    m_fixture = new MediaTest::MediaFixture(m_work->filePath("P"));
+    m_media = &m_fixture->media;
 }
 
 void TestMediaJobs::cleanup()
 {
-    delete m_media;
-    m_media = nullptr;
-    line()->removeAllTrackItems();
-    m_fixture->videoLine()->removeAllTrackItems();
     delete m_fixture;
     m_fixture = nullptr;
+    m_media = nullptr;
     // Every job leaves its work folder as it found it.
     const QStringList left =
         QDir(QCommonUtils::GetMainTempFolder("temp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -296,7 +280,7 @@ void TestMediaJobs::resultNeedsItsSizeAndACue()
 {
     QFETCH(QByteArray, result);
     QFETCH(QStringList, expected);
-    QVERIFY(writeAll(m_work->filePath("result.srt"), result));
+    QVERIFY(TestSupport::writeFile(m_work->filePath("result.srt"), result));
     qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.srt").toUtf8());
     fillRow({"kept"});
     const bool accepted = expected.first() != "0-900000:kept";
@@ -322,7 +306,8 @@ void TestMediaJobs::helperThatCannotStartEndsTheJob()
     useHelper(QString());
     if (kind == "broken") {
         // Executable, but its interpreter does not exist: the start fails.
-        QVERIFY(writeAll(m_app.filePath("data/edgetts"), "#!/nonexistent/interpreter\n"));
+        QVERIFY(
+            TestSupport::writeFile(m_app.filePath("data/edgetts"), "#!/nonexistent/interpreter\n"));
         QVERIFY(QFile::setPermissions(m_app.filePath("data/edgetts"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -341,7 +326,7 @@ void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
     const QString media = m_work->filePath("media.mp4");
     const QString stale =
         QCommonUtils::GetMainTempFolder("temp") + "/" + QCommonUtils::GetStringMD5(media) + ".srt";
-    QVERIFY(writeAll(stale, "1\n00:00:05,000 --> 00:00:06,000\nStale words\n"));
+    QVERIFY(TestSupport::writeFile(stale, "1\n00:00:05,000 --> 00:00:06,000\nStale words\n"));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->generateSubtitleByHelper(media));
@@ -448,7 +433,7 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults()
     dynamic_cast<VESDKManager::CSubTitleItem *>(
         *std::next(line()->SDKTracklist->getItemList()->begin()))
         ->transtate_text = "old";
-    QVERIFY(writeAll(m_work->filePath("result.json"), json));
+    QVERIFY(TestSupport::writeFile(m_work->filePath("result.json"), json));
     qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.json").toUtf8());
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
@@ -457,7 +442,7 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults()
     QVERIFY2(responder.seenTexts().value(0).contains(message),
              qPrintable(responder.seenTexts().join(" | ")));
     QCOMPARE(translations(), expected);
-    QCOMPARE(m_fixture->services.refreshCount, 1);
+    QCOMPARE(m_fixture->services().refreshCount, 1);
     const QStringList arguments = helperCalls().value(0).split(' ');
     QCOMPARE(arguments.mid(0, 6),
              (QStringList{"--action", "srttranlate", "--translator", "bing", "--language", "es"}));
@@ -505,7 +490,7 @@ void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
     qputenv("FAKEHELPER_SLEEP_MS", "1500");
     bool timelineTookInput = true;
     QTimer::singleShot(500, this, [&] {
-        timelineTookInput = m_fixture->panel->isEnabled();
+        timelineTookInput = m_fixture->panel.panel->isEnabled();
         VESDKManager::CItemBaseInterface *second =
             *std::next(line()->SDKTracklist->getItemList()->begin());
         CTrackItem *widget = line()->getTrackItem4SDKItem(second);
@@ -516,7 +501,7 @@ void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->translateSubtitleByHelper("es"));
     QVERIFY(!timelineTookInput);
-    QVERIFY(m_fixture->panel->isEnabled());
+    QVERIFY(m_fixture->panel.panel->isEnabled());
     QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated, 1 result(s)"),
              qPrintable(responder.seenTexts().join(" | ")));
     QCOMPARE(translations(), (QStringList{"es|[es] One", "es|[es] Three"}));

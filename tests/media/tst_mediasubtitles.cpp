@@ -2,7 +2,7 @@
 // relay, importing SRT and WebVTT files into the subtitle row, and exporting
 // the row as SRT, ASS and plain text.
 
-#include "TimelineTestSupport.h"
+#include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "common/QCommonUtils.h"
@@ -27,36 +27,11 @@
 
 #include <thread>
 
+using MediaTest::chooseFile;
+using MediaTest::readAll;
 using MyQtCustom::ModalResponder;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// Types `path` into the file dialog and accepts it; `proposal` gets the
-// name the dialog offered first.
-ModalResponder::Answer chooseFile(const QString &path, QString *proposal = nullptr)
-{
-    return [path, proposal](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        if (proposal)
-            *proposal = dialog->selectedFiles().value(0);
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    };
-}
 
 const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n"
                         "2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n";
@@ -100,7 +75,7 @@ private:
     QString work(const QString &name) const { return m_work->filePath(name); }
 
     QScopedPointer<QTemporaryDir> m_work;
-    TimelineTest::PanelFixture *m_fixture = nullptr;
+    MediaTest::MediaFixture *m_fixture = nullptr;
     MediaObject *m_media = nullptr;
 };
 
@@ -114,10 +89,8 @@ void TestMediaSubtitles::init()
 {
     m_work.reset(new QTemporaryDir);
     QVERIFY(m_work->isValid());
-    m_fixture = new TimelineTest::PanelFixture;
-    m_media = new MediaObject;
-    m_fixture->services.media = m_media;
-    m_fixture->services.folder = work("Projects/P");
+    m_fixture = new MediaTest::MediaFixture(work("Projects/P"));
+    m_media = &m_fixture->media;
     QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
               MyQtCustom::QCommonUtils::ApplicationName())
         .setValue("lastexportfolder", m_work->path());
@@ -126,11 +99,9 @@ void TestMediaSubtitles::init()
 
 void TestMediaSubtitles::cleanup()
 {
-    delete m_media;
-    m_media = nullptr;
-    line()->removeAllTrackItems();
     delete m_fixture;
     m_fixture = nullptr;
+    m_media = nullptr;
 }
 
 QStringList TestMediaSubtitles::row() const
@@ -160,7 +131,7 @@ void TestMediaSubtitles::fillRow(const QStringList &texts)
 
 void TestMediaSubtitles::messagesArriveInOrderOnTheInterfaceThread()
 {
-    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services.window);
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
     QList<int> values;
     bool onInterfaceThread = true;
     connect(m_media->m_exportProgress->progressBar(), &QProgressBar::valueChanged, this,
@@ -197,7 +168,7 @@ void TestMediaSubtitles::finishedMessageTellsTheOutcome()
 {
     QFETCH(int, outcome);
     QFETCH(QString, text);
-    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services.window);
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
     QPointer<LoadingMedia2ProgressWidget> dialog = m_media->m_exportProgress;
     ModalResponder responder;
     // Twice: the second message has no dialog to close and still asks.
@@ -243,7 +214,7 @@ void TestMediaSubtitles::importFillsTheRow()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     const QString path = work(name);
-    QVERIFY(writeAll(path, bytes));
+    QVERIFY(TestSupport::writeFile(path, bytes));
     ModalResponder responder;
     m_media->importSubtitle(path);
     QCOMPARE(responder.unexpectedCount(), 0);
@@ -276,7 +247,7 @@ void TestMediaSubtitles::fileWithoutCueLeavesTheRow()
     const QStringList before = row();
     QString path = work(name.isEmpty() ? "missing.srt" : name);
     if (!name.isEmpty())
-        QVERIFY(writeAll(path, bytes));
+        QVERIFY(TestSupport::writeFile(path, bytes));
     if (name == "huge.srt") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
@@ -308,7 +279,7 @@ void TestMediaSubtitles::importAsksBeforeReplacing()
     fillRow({"old"});
     const QStringList before = row();
     const QString path = work("ask.srt");
-    QVERIFY(writeAll(path, kSrt));
+    QVERIFY(TestSupport::writeFile(path, kSrt));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText(answer));
     m_media->importSubtitle(path);
@@ -321,7 +292,7 @@ void TestMediaSubtitles::importDialogRemembersTheFolder()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("chosen.srt");
-    QVERIFY(writeAll(path, kSrt));
+    QVERIFY(TestSupport::writeFile(path, kSrt));
     ModalResponder responder;
     responder.answerNext(chooseFile(path));
     m_media->importSubtitle(QString());
@@ -396,8 +367,8 @@ void TestMediaSubtitles::exportProposesFreeNames()
     QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
               MyQtCustom::QCommonUtils::ApplicationName())
         .setValue("lastexportfolder", folder.path());
-    QVERIFY(writeAll(folder.filePath("P.srt"), "x"));
-    QVERIFY(writeAll(folder.filePath("P-0.srt"), "x"));
+    QVERIFY(TestSupport::writeFile(folder.filePath("P.srt"), "x"));
+    QVERIFY(TestSupport::writeFile(folder.filePath("P-0.srt"), "x"));
     QString proposal;
     ModalResponder responder;
     responder.answerNext([&proposal](QWidget *modal) {
@@ -419,7 +390,7 @@ void TestMediaSubtitles::exportProposesFreeNames()
 void TestMediaSubtitles::exportReplacesALongerFile()
 {
     const QString path = work("longer.srt");
-    QVERIFY(writeAll(path, QByteArray(10000, 'z')));
+    QVERIFY(TestSupport::writeFile(path, QByteArray(10000, 'z')));
     fillRow({"Short"});
     ModalResponder responder;
     responder.answerNext(chooseFile(path));
