@@ -1,6 +1,8 @@
 #include "MediaTestSupport.h"
 
 #include "TestSupport.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CSubTitleItem.h"
 #include "timeline/TrackLine.h"
 
 #include <QFile>
@@ -56,6 +58,28 @@ MediaFixture::~MediaFixture()
     subtitleLine()->removeAllTrackItems();
     videoLine()->removeAllTrackItems();
     panel.services.media = nullptr;
+}
+
+QStringList MediaFixture::subtitleRow() const
+{
+    QStringList texts;
+    for (VESDKManager::CItemBaseInterface *item : *subtitleLine()->SDKTracklist->getItemList()) {
+        auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
+        texts << QStringLiteral("%1-%2:%3")
+                     .arg(item->TimeLineStartPos)
+                     .arg(item->TimeLineEndPos)
+                     .arg(subtitle ? QString::fromStdString(subtitle->text) : "?");
+    }
+    return texts;
+}
+
+void MediaFixture::fillSubtitleRow(const QStringList &texts)
+{
+    qint64 start = 0;
+    for (const QString &text : texts) {
+        TimelineTest::addSubtitle(subtitleLine(), text, start, start + 900000);
+        start += 1000000;
+    }
 }
 
 } // namespace MediaTest

@@ -39,6 +39,11 @@ public:
     TrackLine *videoLine() const { return panel.videoLine(); }
     TestMainWindowServices &services() { return panel.services; }
 
+    // The subtitle row's engine items as "start-end:text", in row order.
+    QStringList subtitleRow() const;
+    // Appends one subtitle a second (0.9 s long) from time 0, with widgets.
+    void fillSubtitleRow(const QStringList &texts);
+
     TimelineTest::PanelFixture panel;
     MediaObject media;
 };

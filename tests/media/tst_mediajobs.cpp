@@ -78,9 +78,7 @@ private slots:
 
 private:
     TrackLine *line() const { return m_fixture->subtitleLine(); }
-    QStringList row() const;
     QStringList translations() const;
-    void fillRow(const QStringList &texts);
     void useHelper(const QString &program);
     void useFakeMediaTool(int size);
     QStringList helperCalls() const;
@@ -126,19 +124,6 @@ void TestMediaJobs::cleanup()
         QVERIFY2(!name.contains('-'), qPrintable("work file left: " + name));
 }
 
-QStringList TestMediaJobs::row() const
-{
-    QStringList texts;
-    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
-        auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
-        texts << QStringLiteral("%1-%2:%3")
-                     .arg(item->TimeLineStartPos)
-                     .arg(item->TimeLineEndPos)
-                     .arg(subtitle ? QString::fromStdString(subtitle->text) : "?");
-    }
-    return texts;
-}
-
 QStringList TestMediaJobs::translations() const
 {
     QStringList texts;
@@ -148,15 +133,6 @@ QStringList TestMediaJobs::translations() const
                      QString::fromStdString(subtitle->transtate_text);
     }
     return texts;
-}
-
-void TestMediaJobs::fillRow(const QStringList &texts)
-{
-    qint64 start = 0;
-    for (const QString &text : texts) {
-        TimelineTest::addSubtitle(line(), text, start, start + 900000);
-        start += 1000000;
-    }
 }
 
 void TestMediaJobs::useHelper(const QString &program)
@@ -205,8 +181,8 @@ void TestMediaJobs::recognitionAttemptsFollowTheSetting()
     setSetting("GenerateAI", setting);
     qputenv("FAKEHELPER_FAIL_FIRST", "2");
     qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
-    fillRow({"kept"});
-    const QStringList before = row();
+    m_fixture->fillSubtitleRow({"kept"});
+    const QStringList before = m_fixture->subtitleRow();
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
@@ -222,7 +198,7 @@ void TestMediaJobs::recognitionAttemptsFollowTheSetting()
         seen << arguments.at(1);
     }
     QCOMPARE(seen, actions);
-    QCOMPARE(row(), before);
+    QCOMPARE(m_fixture->subtitleRow(), before);
     QCOMPARE(MediaObject::recognitionAction(setting, 0), actions.value(0));
 }
 
@@ -258,8 +234,9 @@ void TestMediaJobs::extractionNeedsAnAudioFile()
     if (accepted) {
         QCOMPARE(helperCalls().size(), 1);
         QVERIFY(responder.seenTexts().value(0).contains("Subtitle generate success."));
-        QCOMPARE(row(), (QStringList{"0-1500000:Hello from the fake helper.",
-                                     "1500000-3000000:This is the second block."}));
+        QCOMPARE(m_fixture->subtitleRow(),
+                 (QStringList{"0-1500000:Hello from the fake helper.",
+                              "1500000-3000000:This is the second block."}));
     } else {
         QVERIFY(helperCalls().isEmpty());
         QVERIFY(responder.seenTexts().value(0).contains("(Extracting audio stream failed.)"));
@@ -282,13 +259,13 @@ void TestMediaJobs::resultNeedsItsSizeAndACue()
     QFETCH(QStringList, expected);
     QVERIFY(TestSupport::writeFile(m_work->filePath("result.srt"), result));
     qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.srt").toUtf8());
-    fillRow({"kept"});
+    m_fixture->fillSubtitleRow({"kept"});
     const bool accepted = expected.first() != "0-900000:kept";
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QCOMPARE(m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")), accepted);
     QVERIFY(responder.allAnswered());
-    QCOMPARE(row(), expected);
+    QCOMPARE(m_fixture->subtitleRow(), expected);
     // A result too small is tried once more; one without a cue is not.
     QCOMPARE(helperCalls().size(), result.size() < 32 ? 2 : 1);
 }
@@ -311,13 +288,13 @@ void TestMediaJobs::helperThatCannotStartEndsTheJob()
         QVERIFY(QFile::setPermissions(m_app.filePath("data/edgetts"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
-    fillRow({"kept"});
+    m_fixture->fillSubtitleRow({"kept"});
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().value(0).contains("(AI generation failed.)"));
-    QCOMPARE(row(), QStringList{"0-900000:kept"});
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
 }
 
 void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
@@ -332,8 +309,8 @@ void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
     QVERIFY(m_media->generateSubtitleByHelper(media));
     QFile::remove(stale);
     QCOMPARE(helperCalls().size(), 1);
-    QCOMPARE(row(), (QStringList{"0-1500000:Hello from the fake helper.",
-                                 "1500000-3000000:This is the second block."}));
+    QCOMPARE(m_fixture->subtitleRow(), (QStringList{"0-1500000:Hello from the fake helper.",
+                                                    "1500000-3000000:This is the second block."}));
 }
 
 void TestMediaJobs::recognitionEntryChecks()
@@ -350,12 +327,12 @@ void TestMediaJobs::recognitionEntryChecks()
     m_fixture->videoLine()->removeAllTrackItems();
 
     TimelineTest::addMedia(m_fixture->videoLine(), 0, 5000000, true, true);
-    fillRow({"kept"});
+    m_fixture->fillSubtitleRow({"kept"});
     responder.answerNext(ModalResponder::clickButtonWithText("No"));
     m_media->generateSubtitleAI();
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().value(2).contains("subtitle items on the original timeline"));
-    QCOMPARE(row(), QStringList{"0-900000:kept"});
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
     QVERIFY(helperCalls().isEmpty());
     QVERIFY(!QFile::exists(m_work->filePath("ffmpeg.log")));
 }
@@ -378,7 +355,7 @@ void TestMediaJobs::recognisesRealSpeech()
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->generateSubtitleByHelper(clip));
     QVERIFY(responder.seenTexts().value(0).contains("Subtitle generate success."));
-    const QStringList texts = row();
+    const QStringList texts = m_fixture->subtitleRow();
     QVERIFY(!texts.isEmpty());
     const QString all = texts.join(' ').toLower();
     QVERIFY2(all.contains("hello") && all.contains("weather"), qPrintable(all));
@@ -429,7 +406,7 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults()
     QFETCH(QByteArray, json);
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
-    fillRow({"One", "Two", "Three"});
+    m_fixture->fillSubtitleRow({"One", "Two", "Three"});
     dynamic_cast<VESDKManager::CSubTitleItem *>(
         *std::next(line()->SDKTracklist->getItemList()->begin()))
         ->transtate_text = "old";
@@ -464,7 +441,7 @@ void TestMediaJobs::translatorFollowsTheSetting()
     setSetting("TranslateAI", setting);
     qputenv("FAKEHELPER_FAIL_FIRST", "2");
     qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
-    fillRow({"One"});
+    m_fixture->fillSubtitleRow({"One"});
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(!m_media->translateSubtitleByHelper("fr"));
@@ -486,7 +463,7 @@ void TestMediaJobs::translationOfEmptyRowRunsNothing()
 
 void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
 {
-    fillRow({"One", "Two", "Three"});
+    m_fixture->fillSubtitleRow({"One", "Two", "Three"});
     qputenv("FAKEHELPER_SLEEP_MS", "1500");
     bool timelineTookInput = true;
     QTimer::singleShot(500, this, [&] {
@@ -512,7 +489,7 @@ void TestMediaJobs::translatesWithTheRealHelper()
     const QString helper = TestSupport::appDir() + "/data/edgetts";
     QVERIFY(QFileInfo(helper).isExecutable());
     useHelper(helper);
-    fillRow({"Good morning", "The house is big"});
+    m_fixture->fillSubtitleRow({"Good morning", "The house is big"});
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->translateSubtitleByHelper("es"));

@@ -70,7 +70,6 @@ private slots:
 private:
     QStringList row() const;
     TrackLine *line() const { return m_fixture->subtitleLine(); }
-    void fillRow(const QStringList &texts);
 
     QString work(const QString &name) const { return m_work->filePath(name); }
 
@@ -106,27 +105,11 @@ void TestMediaSubtitles::cleanup()
 
 QStringList TestMediaSubtitles::row() const
 {
-    QStringList texts;
-    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
-        auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
-        texts << QStringLiteral("%1-%2:%3")
-                     .arg(item->TimeLineStartPos)
-                     .arg(item->TimeLineEndPos)
-                     .arg(subtitle ? QString::fromStdString(subtitle->text) : "?");
-    }
+    QStringList texts = m_fixture->subtitleRow();
     // Every engine item has its widget on the row.
     if (line()->trackItems.size() != texts.size())
         texts << QStringLiteral("(%1 widgets)").arg(line()->trackItems.size());
     return texts;
-}
-
-void TestMediaSubtitles::fillRow(const QStringList &texts)
-{
-    qint64 start = 0;
-    for (const QString &text : texts) {
-        TimelineTest::addSubtitle(line(), text, start, start + 900000);
-        start += 1000000;
-    }
 }
 
 void TestMediaSubtitles::messagesArriveInOrderOnTheInterfaceThread()
@@ -243,7 +226,7 @@ void TestMediaSubtitles::fileWithoutCueLeavesTheRow()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    fillRow({"kept one", "kept two"});
+    m_fixture->fillSubtitleRow({"kept one", "kept two"});
     const QStringList before = row();
     QString path = work(name.isEmpty() ? "missing.srt" : name);
     if (!name.isEmpty())
@@ -276,7 +259,7 @@ void TestMediaSubtitles::importAsksBeforeReplacing()
 {
     QFETCH(QString, answer);
     QFETCH(bool, replaced);
-    fillRow({"old"});
+    m_fixture->fillSubtitleRow({"old"});
     const QStringList before = row();
     const QString path = work("ask.srt");
     QVERIFY(TestSupport::writeFile(path, kSrt));
@@ -330,7 +313,7 @@ void TestMediaSubtitles::exportBodiesFollowDisplayMode()
     QFETCH(int, mode);
     QFETCH(QByteArray, srt);
     QFETCH(QByteArray, txt);
-    fillRow({"A", "C"});
+    m_fixture->fillSubtitleRow({"A", "C"});
     // The second item has no translation: its text stands in every mode.
     dynamic_cast<VESDKManager::CSubTitleItem *>(line()->SDKTracklist->getItemList()->front())
         ->transtate_text = "B";
@@ -391,7 +374,7 @@ void TestMediaSubtitles::exportReplacesALongerFile()
 {
     const QString path = work("longer.srt");
     QVERIFY(TestSupport::writeFile(path, QByteArray(10000, 'z')));
-    fillRow({"Short"});
+    m_fixture->fillSubtitleRow({"Short"});
     ModalResponder responder;
     responder.answerNext(chooseFile(path));
     // The dialog's own question before replacing a file.
@@ -403,7 +386,7 @@ void TestMediaSubtitles::exportReplacesALongerFile()
 
 void TestMediaSubtitles::exportReportsUnwritableTarget()
 {
-    fillRow({"A"});
+    m_fixture->fillSubtitleRow({"A"});
     ModalResponder responder;
     responder.answerNext([](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -424,7 +407,8 @@ void TestMediaSubtitles::exportReportsUnwritableTarget()
 
 void TestMediaSubtitles::exportThenImportGivesTheSameItems()
 {
-    fillRow({"First", "12", "Line one\n00:00:09,000 --> 00:00:10,000", "Fünf 字幕"});
+    m_fixture->fillSubtitleRow(
+        {"First", "12", "Line one\n00:00:09,000 --> 00:00:10,000", "Fünf 字幕"});
     const QStringList before = row();
     ModalResponder responder;
     responder.answerNext(chooseFile(work("round.srt")));
@@ -441,7 +425,7 @@ void TestMediaSubtitles::assExportRendersWithTheProfileLook()
     static ProfileItemData profile;
     QVERIFY(readProfileIni(&profile, TestSupport::appDir() + "/profile/BlackEdgedWhite.ini"));
     StyleHolderAccess::handOver(&profile);
-    fillRow({"Styled words"});
+    m_fixture->fillSubtitleRow({"Styled words"});
     ModalResponder responder;
     const QString path = work("styled.ass");
     responder.answerNext(chooseFile(path));
