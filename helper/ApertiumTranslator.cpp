@@ -1,13 +1,49 @@
 #include "helper/ApertiumTranslator.h"
 
+#include "helper/StopCleanup.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
 const int EngineTimeoutMs = 10 * 60 * 1000;
+
+// The engine runs as a pipeline of programs; in a process group of its own
+// the whole pipeline can be killed at once.
+class EngineProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Subtitle markup that players understand: the tag as a whole, so that
+// attributes (a font's colour) travel with it.
+const QRegularExpression &markupTag()
+{
+    static const QRegularExpression tag(
+        QStringLiteral("<\\s*/?\\s*(?:i|b|u|s|font)(?:\\s[^<>]*)?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return tag;
+}
+
+QString escapeText(QString text)
+{
+    // Only the markup characters are escaped: the engine reads an escaped
+    // apostrophe as a word of its own.
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
 
 // Pairs are named with two- or three-letter codes ("eng-spa", "es-fr").
 QString twoLetterCode(const QString &code)
@@ -106,14 +142,19 @@ QByteArray ApertiumTranslator::toHtml(const QStringList &texts)
 {
     QString html;
     for (int i = 0; i < texts.size(); ++i) {
-        QString text = texts.at(i);
-        // Only the markup characters are escaped: the engine reads an
-        // escaped apostrophe as a word of its own.
-        text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-        text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-        text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-        text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        html += QStringLiteral("<p id=\"b%1\">%2</p>\n").arg(i + 1).arg(text);
+        const QString &text = texts.at(i);
+        QString body;
+        int position = 0;
+        QRegularExpressionMatchIterator it = markupTag().globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            body += escapeText(text.mid(position, match.capturedStart() - position));
+            body += match.captured(0);
+            position = match.capturedEnd();
+        }
+        body += escapeText(text.mid(position));
+        body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        html += QStringLiteral("<p id=\"b%1\">%2</p>\n").arg(i + 1).arg(body);
     }
     return html.toUtf8();
 }
@@ -124,7 +165,14 @@ bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList
                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"),
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression otherTag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression anyTag(QStringLiteral("<[^>]*>"));
+    // The engine moves blanks inside a tag ("<b> word</b>"); they belong outside.
+    static const QRegularExpression blankAfterOpening(
+        QStringLiteral("(<\\s*(?:i|b|u|s|font)(?:\\s[^<>]*)?>)( +)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blankBeforeClosing(
+        QStringLiteral("( +)(<\\s*/\\s*(?:i|b|u|s|font)\\s*>)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression doubleBlank(QStringLiteral(" {2,}"));
     QStringList result;
     QRegularExpressionMatchIterator it = paragraph.globalMatch(QString::fromUtf8(html));
@@ -132,10 +180,22 @@ bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList
         const QRegularExpressionMatch match = it.next();
         if (match.captured(1).toInt() != result.size() + 1)
             return false;
-        QString text = match.captured(2);
-        text.replace(lineBreak, QStringLiteral("\n"));
-        text.remove(otherTag);
-        text = decodeEntities(text);
+        QString body = match.captured(2);
+        body.replace(lineBreak, QStringLiteral("\n"));
+        // Markup tags stay as they are; other tags go; entities are text.
+        QString text;
+        int position = 0;
+        QRegularExpressionMatchIterator tags = anyTag.globalMatch(body);
+        while (tags.hasNext()) {
+            const QRegularExpressionMatch tag = tags.next();
+            text += decodeEntities(body.mid(position, tag.capturedStart() - position));
+            if (markupTag().match(tag.captured(0)).capturedLength() == tag.capturedLength())
+                text += tag.captured(0);
+            position = tag.capturedEnd();
+        }
+        text += decodeEntities(body.mid(position));
+        text.replace(blankAfterOpening, QStringLiteral("\\2\\1"));
+        text.replace(blankBeforeClosing, QStringLiteral("\\2\\1"));
         text.replace(doubleBlank, QStringLiteral(" "));
         const QStringList lines = text.split(QLatin1Char('\n'));
         QStringList trimmed;
@@ -149,27 +209,46 @@ bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList
     return true;
 }
 
+QString ApertiumTranslator::engineProgram(QString *error)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("apertium"));
+    if (program.isEmpty())
+        *error = QStringLiteral("the translation engine \"apertium\" is not installed");
+    return program;
+}
+
 bool ApertiumTranslator::runEngine(const QStringList &arguments, const QByteArray &input,
                                    QByteArray *output, QString *error) const
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("apertium"));
-    if (program.isEmpty()) {
-        *error = QStringLiteral("the translation engine \"apertium\" is not installed");
+    const QString program = engineProgram(error);
+    if (program.isEmpty())
         return false;
-    }
-    QProcess process;
+    EngineProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!m_temporaryFolder.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     if (!process.waitForStarted()) {
         *error = QStringLiteral("the translation engine could not be started: %1")
                      .arg(process.errorString());
         return false;
     }
+    // Set from both sides, so the group exists whichever side runs first.
+    const pid_t group = static_cast<pid_t>(process.processId());
+    ::setpgid(group, group);
+    StopCleanup::setEngineGroup(group);
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(EngineTimeoutMs)) {
-        process.kill();
+    const bool finished = process.waitForFinished(EngineTimeoutMs);
+    if (!finished) {
+        ::kill(-group, SIGKILL);
         process.waitForFinished();
+    }
+    StopCleanup::setEngineGroup(0);
+    if (!finished) {
         *error = QStringLiteral("the translation engine did not finish");
         return false;
     }
@@ -184,6 +263,25 @@ bool ApertiumTranslator::runEngine(const QStringList &arguments, const QByteArra
 
 bool ApertiumTranslator::installedModes(QStringList *modes, QString *error) const
 {
+    const QString program = engineProgram(error);
+    if (program.isEmpty())
+        return false;
+    // The engine lists the "*.mode" files of its data folder, which lies
+    // beside its program unless the environment names another.
+    QString dataFolder = qEnvironmentVariable("APERTIUM_DATADIR");
+    if (dataFolder.isEmpty())
+        dataFolder = QFileInfo(QFileInfo(program).canonicalFilePath())
+                         .dir()
+                         .filePath(QStringLiteral("../share/apertium"));
+    const QDir modeFolder(dataFolder + QStringLiteral("/modes"));
+    if (modeFolder.exists()) {
+        modes->clear();
+        const QStringList files =
+            modeFolder.entryList({QStringLiteral("*.mode")}, QDir::Files, QDir::Name);
+        for (const QString &file : files)
+            *modes << file.chopped(5);
+        return true;
+    }
     QByteArray listing;
     if (!runEngine({QStringLiteral("-l")}, QByteArray(), &listing, error))
         return false;

@@ -17,17 +17,26 @@ public:
     static QStringList route(const QString &targetCode, const QStringList &modes);
 
     // The texts travel as HTML paragraphs, so that block bounds and inner
-    // line breaks survive the engine and text is never read as markup.
+    // line breaks survive the engine. Subtitle markup (<i>, <b>, <u>, <s>,
+    // <font ...>) goes as real tags, which the engine carries through without
+    // translating; every other "<", ">" and "&" is text.
     static QByteArray toHtml(const QStringList &texts);
     static bool fromHtml(const QByteArray &html, int count, QStringList *texts);
 
-    // Asks the installed engine for its modes.
+    // The engine's temporary files go into this folder (the system's when empty).
+    void setTemporaryFolder(const QString &path) { m_temporaryFolder = path; }
+
+    // The installed engine's modes, read from its mode files (asking the
+    // engine to list them costs a tenth of a second).
     bool installedModes(QStringList *modes, QString *error) const;
     // Runs the texts through each mode of `route`.
     bool translate(const QStringList &texts, const QStringList &route, QStringList *translations,
                    QString *error) const;
 
 private:
+    static QString engineProgram(QString *error);
     bool runEngine(const QStringList &arguments, const QByteArray &input, QByteArray *output,
                    QString *error) const;
+
+    QString m_temporaryFolder;
 };

@@ -6,18 +6,43 @@
 #include "helper/SpeechSegmenter.h"
 #include "helper/SrtReader.h"
 #include "helper/SrtWriter.h"
+#include "helper/StopCleanup.h"
 #include "helper/SubtitleBlockBuilder.h"
 #include "helper/TranslationResult.h"
 #include "helper/WavReader.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
+
 const int RecognitionSampleRate = 16000;
-}
+
+// The engine's temporary folder, removed by a stop while it exists. It lies
+// beside the output, in the caller's work folder, so that a caller that
+// kills the helper outright removes it with its other work files.
+class EngineFolder
+{
+public:
+    explicit EngineFolder(const QString &outputPath)
+        : m_folder(QFileInfo(outputPath).absoluteFilePath() + QStringLiteral(".apertium-XXXXXX"))
+    {
+        if (m_folder.isValid())
+            StopCleanup::setTemporaryFolder(m_folder.path());
+    }
+    ~EngineFolder() { StopCleanup::setTemporaryFolder(QString()); }
+
+    bool isValid() const { return m_folder.isValid(); }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+} // namespace
 
 void HelperProgram::progress(const QString &message)
 {
@@ -27,6 +52,7 @@ void HelperProgram::progress(const QString &message)
 
 int HelperProgram::fail(const QString &message, ExitCode code)
 {
+    StopCleanup::holdIfStopping();
     std::fprintf(stderr, "edgetts: error: %s\n", message.toUtf8().constData());
     std::fflush(stderr);
     return code;
@@ -135,6 +161,11 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
     QStringList texts;
     for (const SubtitleBlock &block : qAsConst(blocks))
         texts << block.text;
+    const EngineFolder engineFolder(commandLine.output);
+    if (!engineFolder.isValid())
+        return fail(QStringLiteral("cannot create a temporary folder beside \"%1\"")
+                        .arg(commandLine.output));
+    translator.setTemporaryFolder(engineFolder.path());
     QStringList translations;
     if (!translator.translate(texts, route, &translations, &error))
         return fail(error);

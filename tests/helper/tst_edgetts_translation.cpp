@@ -1,10 +1,13 @@
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +28,9 @@ private slots:
     void translationFailures_data();
     void translationFailures();
     void missingTranslationEngine();
+    void keepsMarkup();
+    void routesFollowTheEnginesModeFiles();
+    void stoppedTranslationLeavesNoTemporaryFiles();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -160,6 +166,103 @@ void EdgeTtsTranslationTest::missingTranslationEngine()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains("\"apertium\" is not installed"), qPrintable(result.errors));
     QVERIFY(!QFile::exists(path("unreached.json")));
+}
+
+void EdgeTtsTranslationTest::keepsMarkup()
+{
+    writeFile("markup.srt", "1\n00:00:01,000 --> 00:00:03,000\n"
+                            "<font color=\"#ffff00\">Yellow warning</font>\n\n"
+                            "2\n00:00:04,000 --> 00:00:06,000\n"
+                            "<i>The house is big.</i>\nSalt &amp; <b>pepper</b>\n");
+    const Run result = run(translation("es", path("markup.srt"), path("markup.json")));
+    QCOMPARE(result.exitCode, 0);
+    QFile file(path("markup.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+
+    // The tag and its colour stay whole around the Spanish words; the tag's
+    // own words ("font", "color") are not translated into text.
+    const QString warning = root.value("1").toObject().value("translated_subtitle").toString();
+    QVERIFY2(warning.startsWith("<font color=\"#ffff00\">") && warning.endsWith("</font>"),
+             qPrintable(warning));
+    QVERIFY2(warning.contains("amarillo", Qt::CaseInsensitive), qPrintable(warning));
+    QCOMPARE(warning.count('<'), 2);
+
+    const QStringList lines =
+        root.value("2").toObject().value("translated_subtitle").toString().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith("<i>") && lines.at(0).endsWith("</i>"),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(0).contains("casa"), qPrintable(lines.at(0)));
+    // An entity of the cue is still that entity.
+    QVERIFY2(lines.at(1).contains("&amp;") && lines.at(1).contains("<b>") &&
+                 lines.at(1).contains("</b>"),
+             qPrintable(lines.at(1)));
+}
+
+void EdgeTtsTranslationTest::routesFollowTheEnginesModeFiles()
+{
+    const QString installed = "/usr/share/apertium/modes/eng-spa.mode";
+    if (!QFile::exists(installed))
+        QSKIP("the English to Spanish mode is not installed where Debian puts it");
+    // A data folder holding English to Spanish only: French has no route
+    // there, while Spanish still translates through the mode file.
+    QVERIFY(QDir().mkpath(path("data/modes")));
+    QVERIFY(QFile::copy(installed, path("data/modes/eng-spa.mode")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APERTIUM_DATADIR", path("data"));
+    writeFile("in.srt", "1\n00:00:01,000 --> 00:00:02,000\nThe house\n");
+
+    const Run french = run(translation("fr", path("in.srt"), path("fr.json")), {}, environment);
+    QCOMPARE(french.exitCode, 3);
+    QVERIFY2(french.errors.contains("unsupported language \"fr\""), qPrintable(french.errors));
+    const Run spanish = run(translation("es", path("in.srt"), path("es.json")), {}, environment);
+    QCOMPARE(spanish.exitCode, 0);
+    QVERIFY(QFile::exists(path("es.json")));
+}
+
+void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
+{
+    // Enough cues to keep the engine busy for a while.
+    QByteArray srt;
+    for (int i = 0; i < 4000; ++i)
+        srt += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n"
+                                           "The quick brown fox jumps over the lazy dog.\n\n";
+    writeFile("long.srt", srt);
+    QVERIFY(QDir().mkpath(path("tmp")));
+    QVERIFY(QDir().mkpath(path("work")));
+    const QString output = path("work/long.part.json");
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", path("tmp"));
+    helper.setProcessEnvironment(environment);
+    helper.start(helperPath(), translation("fr", path("long.srt"), output));
+    QVERIFY(helper.waitForStarted());
+
+    // The engine's temporary files appear in a folder beside the output,
+    // never in the system's temporary folder.
+    const auto engineFiles = [&]() {
+        QStringList found;
+        const QStringList folders =
+            QDir(path("work")).entryList({"long.part.json.apertium-*"}, QDir::Dirs);
+        for (const QString &folder : folders)
+            found += QDir(path("work/" + folder)).entryList({"apertium.*"}, QDir::AllEntries);
+        return found;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (engineFiles().isEmpty() && helper.state() == QProcess::Running &&
+           timer.elapsed() < 60000)
+        helper.waitForFinished(20);
+    QVERIFY2(!engineFiles().isEmpty(), "the engine never started its work");
+    QCOMPARE(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    helper.terminate();
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(EdgeTtsTranslationTest)

@@ -21,6 +21,7 @@ private slots:
     void routes();
     void htmlRoundTrip();
     void htmlMismatchIsRejected();
+    void markupTravelsAsTags();
     void wavFormats_data();
     void wavFormats();
     void speechRegionsFollowPauses();
@@ -163,6 +164,25 @@ void HelperEnginesTest::htmlRoundTrip()
     QVERIFY(ApertiumTranslator::fromHtml(
         "<p id=\"b1\">caf&#233;  y &#x74;&eacute;<br/>s&iacute;</p>", 1, &back));
     QCOMPARE(back, QStringList{QString::fromUtf8("caf\xC3\xA9 y t&eacute;\ns&iacute;")});
+}
+
+void HelperEnginesTest::markupTravelsAsTags()
+{
+    const QStringList texts{"<i>Run</i>, <FONT color=\"#ff0000\">now</FONT>!",
+                            "a <b>bold</b> and <u>under</u> &amp; <s>gone</s> <eat> <script>"};
+    const QByteArray html = ApertiumTranslator::toHtml(texts);
+    // Markup goes as tags the engine leaves alone; anything else stays text.
+    QVERIFY(html.contains("<i>Run</i>") && html.contains("<FONT color=\"#ff0000\">now</FONT>"));
+    QVERIFY(html.contains("&amp;amp;") && html.contains("&lt;eat&gt;") &&
+            html.contains("&lt;script&gt;"));
+    QStringList back;
+    QVERIFY(ApertiumTranslator::fromHtml(html, texts.size(), &back));
+    QCOMPARE(back, texts);
+
+    // The engine moves blanks into tags and may add tags of its own.
+    QVERIFY(ApertiumTranslator::fromHtml(
+        "<p id=\"b1\"> <b> Quiero</b> el <u>coche </u>rojo<span>.</span></p>", 1, &back));
+    QCOMPARE(back, QStringList{"<b>Quiero</b> el <u>coche</u> rojo."});
 }
 
 void HelperEnginesTest::htmlMismatchIsRejected()
