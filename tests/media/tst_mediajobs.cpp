@@ -9,6 +9,7 @@
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "media/MediaJobProcess.h"
 #include "media/MediaObject.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/TimeLineWidget.h"
@@ -41,9 +42,20 @@ void setSetting(const QString &key, const QString &value)
 }
 
 // Every fake helper variable a test may have set.
-const char *const kFakeHelperVariables[] = {"FAKEHELPER_LOG",       "FAKEHELPER_FAIL_FIRST",
-                                            "FAKEHELPER_COUNTER",   "FAKEHELPER_OUTPUT_FROM",
-                                            "FAKEHELPER_NO_OUTPUT", "FAKEHELPER_SLEEP_MS"};
+const char *const kFakeHelperVariables[] = {
+    "FAKEHELPER_LOG",           "FAKEHELPER_FAIL_FIRST",
+    "FAKEHELPER_COUNTER",       "FAKEHELPER_OUTPUT_FROM",
+    "FAKEHELPER_NO_OUTPUT",     "FAKEHELPER_SLEEP_MS",
+    "FAKEHELPER_PIDFILE",       "FAKEHELPER_SPAWN_CHILD",
+    "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP"};
+
+// Gone, or a zombie waiting for its parent.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly) ||
+           stat.readAll().split(')').last().trimmed().startsWith('Z');
+}
 
 const QByteArray kOneCue32 = "00:00:01,000 --> 00:00:02,000\nA\n";
 
@@ -75,6 +87,7 @@ private slots:
     void translationOfEmptyRowRunsNothing();
     void itemDeletedDuringTranslationIsSkipped();
     void translatesWithTheRealHelper();
+    void closingTheWindowKillsTheHelperTree();
 
 private:
     TrackLine *line() const { return m_fixture->subtitleLine(); }
@@ -500,6 +513,41 @@ void TestMediaJobs::translatesWithTheRealHelper()
     QVERIFY2(result.at(0).startsWith("es|") && result.at(0).contains("Buenos", Qt::CaseInsensitive),
              qPrintable(result.join(" / ")));
     QVERIFY2(result.at(1).contains("casa", Qt::CaseInsensitive), qPrintable(result.join(" / ")));
+}
+
+void TestMediaJobs::closingTheWindowKillsTheHelperTree()
+{
+    qputenv("FAKEHELPER_PIDFILE", m_work->filePath("helper.pid").toUtf8());
+    qputenv("FAKEHELPER_SPAWN_CHILD", "1");
+    qputenv("FAKEHELPER_CHILD_PIDFILE", m_work->filePath("child.pid").toUtf8());
+    // The child leaves the helper's group: only a walk of the tree finds it.
+    qputenv("FAKEHELPER_CHILD_NEW_GROUP", "1");
+    qputenv("FAKEHELPER_SLEEP_MS", "60000");
+    const QString input = m_work->filePath("in.wav");
+    QVERIFY(TestSupport::writeFile(input, QByteArray(1024, '\0')));
+    auto *window = new QWidget;
+    window->resize(400, 300);
+    window->show();
+    // The window goes once the helper and its child are both there.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (QFile::exists(m_work->filePath("child.pid"))) {
+            poll.stop();
+            delete window;
+        }
+    });
+    poll.start(20);
+    const MediaJobProcess::Outcome outcome = MediaJobProcess::run(
+        TestSupport::fakeHelperPath(),
+        {"--action", "bcutasr", "--input", input, "--output", m_work->filePath("out.srt")}, window,
+        "Generating");
+    QVERIFY(outcome.started);
+    const qint64 helper = readAll(m_work->filePath("helper.pid")).trimmed().toLongLong();
+    const qint64 child = readAll(m_work->filePath("child.pid")).trimmed().toLongLong();
+    QVERIFY(helper > 0 && child > 0);
+    QTRY_VERIFY(processGone(helper));
+    QTRY_VERIFY(processGone(child));
+    QVERIFY(!QFile::exists(m_work->filePath("out.srt")));
 }
 
 QTEST_MAIN(TestMediaJobs)
