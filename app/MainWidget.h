@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QUrl>
@@ -8,10 +9,12 @@
 
 #include "app/services/MainWindowServices.h"
 
+class CTrackItem;
 class FirstShowWidget;
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
+class TrackLine;
 class MainWidget;
 
 extern MainWidget *g_MainWidget;
@@ -66,9 +69,9 @@ public:
     QUndoStack *undoStack() override { return m_undoStack; }
     void pushUndoCommand(const QString &record) override;
     void refreshCurrentItem() override;
-    PlayWidget *player() override { return nullptr; }
-    TimeLineWidget *timeline() override { return nullptr; }
-    TimeLineToolsBarWidget *timelineToolBar() override { return nullptr; }
+    PlayWidget *player() override { return m_player; }
+    TimeLineWidget *timeline() override { return m_timeline; }
+    TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
     AttrabuteWidget *sidePanel() override { return nullptr; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
@@ -76,7 +79,9 @@ public:
 
 public slots:
     void reLoadandLayout_slots();
+    void currentSelectItem_slots(CTrackItem *item, TrackLine *trackline);
     void openproject_slots(QString filename);
+    void firstCheckUpdate_slots();
     void test_slots();
     void parserOCRJsonData(QString &jsonstr, QList<QString> &textlist, QList<QRect> &rectlist);
 
@@ -95,6 +100,8 @@ private:
     void registerMainWindow();
     void disposeStartPage();
     void enterProjectMode();
+    // The editor's widgets: player, side panel, tool bar, timeline and its area.
+    QList<QWidget *> editorWidgets() const;
     // Saves the project before the window closes; false when the user keeps
     // the window open after a failed save.
     bool saveBeforeClose();
@@ -104,12 +111,18 @@ private:
     QWidget *m_parent = nullptr;
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
+    PlayWidget *m_player = nullptr;
     FirstShowWidget *m_firstShowWidget = nullptr;
     ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;
+    TimeLineToolsBarWidget *m_toolBar = nullptr;
+    TimeLineWidget *m_timeline = nullptr;
     ProjectConfig *m_project = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
+    // The timeline's selection; an item or line that goes away clears itself.
+    QPointer<CTrackItem> m_currentItem;
+    QPointer<TrackLine> m_currentLine;
     // Set while closeWindow closes the window, whose save has already run.
     bool m_closeSaved = false;
     bool m_maximized = false;

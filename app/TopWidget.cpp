@@ -4,6 +4,10 @@
 #include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
+#include "dialogs/CheckUpgradeDialog.h"
+#include "dialogs/ContactUsDialog.h"
+#include "dialogs/PreferencesWidget.h"
+#include "dialogs/ProxySettingWidget.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
@@ -130,12 +134,10 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     m_exportXmlAction = m_exportMenu->addAction(QString());
     m_exportTXTAction = m_exportMenu->addAction(QString());
 
-    // The project commands, the dialogs and the interface-language list come
-    // with the editor and the settings dialogs; until then their entries
-    // cannot be chosen.
+    // The project commands and the interface-language list come with the
+    // editor; until then their entries cannot be chosen.
     for (QAction *action :
          {m_importVideoAction, m_importSRTAction, m_saveAction, m_saveAsAction, m_genSubtitleAction,
-          m_preferencesAction, m_proxyAction, m_contactusAction, m_checkUpgradeAction,
           m_desktopShortcutAction, m_exportVideoAction, m_exportSRTAction, m_exportAssAction,
           m_exportXmlAction, m_exportTXTAction})
         action->setEnabled(false);
@@ -153,7 +155,11 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     connect(m_toolTabs[2], SIGNAL(clicked()), this, SLOT(tools_translateButton_slots()));
     connect(m_toolTabs[3], SIGNAL(clicked()), this, SLOT(tools_convert2txtButton_slots()));
     connect(m_toolTabs[4], SIGNAL(clicked()), this, SLOT(tools_moresButton_slots()));
+    connect(m_preferencesAction, SIGNAL(triggered(bool)), this, SLOT(preferencesAction_slots()));
+    connect(m_proxyAction, SIGNAL(triggered(bool)), this, SLOT(proxyAction_slots()));
     connect(m_homepageAction, SIGNAL(triggered(bool)), this, SLOT(homepageAction_slots()));
+    connect(m_contactusAction, SIGNAL(triggered(bool)), this, SLOT(contactusAction_slots()));
+    connect(m_checkUpgradeAction, SIGNAL(triggered(bool)), this, SLOT(checkUpgradeAction_slots()));
     connect(m_exportlogsAction, SIGNAL(triggered(bool)), this, SLOT(exportlogsAction_slots()));
 
     for (LabelButton *tab : m_toolTabs)
@@ -480,6 +486,37 @@ void TopWidget::homepageAction_slots()
     const QUrl url(data->homePageUrl(), QUrl::TolerantMode);
     if (url.scheme() == "https" || url.scheme() == "http")
         QDesktopServices::openUrl(url);
+}
+
+void TopWidget::preferencesAction_slots()
+{
+    auto *dialog = new PreferencesWidget(g_DialogParent);
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+void TopWidget::proxyAction_slots()
+{
+    auto *dialog = new ProxySettingWidget(g_DialogParent);
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+void TopWidget::contactusAction_slots()
+{
+    const QString page = MyQtCustom::QCommonUtils::GetWebServerBaseUrl() +
+                         (IsUILanguageZH() ? "/zh/support/index.html" : "/support/index.html");
+    auto *dialog = new ContactUsDialog(page, g_DialogParent);
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+void TopWidget::checkUpgradeAction_slots()
+{
+    auto *dialog = new CheckUpgradeDialog(g_DialogParent);
+    dialog->startCheck(false);
+    dialog->exec();
+    dialog->deleteLater();
 }
 
 void TopWidget::exportlogsAction_slots()

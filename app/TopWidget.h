@@ -54,7 +54,11 @@ public slots:
     void tools_translateButton_slots();
     void tools_convert2txtButton_slots();
     void tools_moresButton_slots();
+    void preferencesAction_slots();
+    void proxyAction_slots();
     void homepageAction_slots();
+    void contactusAction_slots();
+    void checkUpgradeAction_slots();
     void exportlogsAction_slots();
 
 private:

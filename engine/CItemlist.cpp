@@ -91,10 +91,12 @@ CItemBaseInterface *CItemlist::AddVideoItem(std::string path, MyUtilsDecoder::VA
 CItemBaseInterface *CItemlist::AddSubTitleItem(std::string text, int64_t start, int64_t end)
 {
     CSubTitleItem *item = new CSubTitleItem(0);
-    item->setOwnerList(this);
     item->text = text;
-    item->setTimeLineEndPos(end);
-    item->setTimeLineStartPos(start);
+    // Times set before the item joins the list: as a member, each would sort
+    // the whole list again, and a subtitle file adds its cues one by one.
+    item->TimeLineStartPos = start;
+    item->TimeLineEndPos = end;
+    item->setOwnerList(this);
     {
         MyClsLockGuard guard(m_lock);
         insertSorted(item);
@@ -116,9 +118,9 @@ CItemBaseInterface *CItemlist::AddItem(std::string json)
     }
     if (!item)
         return nullptr;
-    item->setOwnerList(this);
+    // The item joins the list only once it has read its text: reading it
+    // into a list would re-sort the whole list for an item not yet in it.
     if (!item->setItem4Json(json)) {
-        item->setOwnerList(nullptr);
         destroyItem(item);
         return nullptr;
     }
@@ -341,10 +343,11 @@ void CItemlist::insertSorted(CItemBaseInterface *item)
 {
     // After every item with the same or an earlier start, so that equal starts
     // keep the order in which they were added.
+    // Searched from the back: items mostly arrive in order.
     const int64_t start = item->TimeLineStartPos;
-    auto at = std::find_if(m_items.begin(), m_items.end(), [start](CItemBaseInterface *other) {
-        return other->TimeLineStartPos > start;
-    });
+    auto at = m_items.end();
+    while (at != m_items.begin() && (*std::prev(at))->TimeLineStartPos > start)
+        --at;
     m_items.insert(at, item);
 }
 

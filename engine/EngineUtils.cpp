@@ -53,7 +53,9 @@ namespace VESDKManager {
 
 namespace {
 std::atomic<DurationRefreshFunction> g_durationRefresh{nullptr};
-}
+std::atomic<int> g_batchDepth{0};
+std::atomic<bool> g_refreshHeld{false};
+} // namespace
 
 void SetDurationRefreshFunction(DurationRefreshFunction refresh)
 {
@@ -62,8 +64,23 @@ void SetDurationRefreshFunction(DurationRefreshFunction refresh)
 
 int RefreshTimelineDuration()
 {
+    if (g_batchDepth.load() > 0) {
+        g_refreshHeld = true;
+        return 0;
+    }
     const DurationRefreshFunction refresh = g_durationRefresh.load();
     return refresh ? refresh() : 0;
+}
+
+DurationRefreshBatch::DurationRefreshBatch()
+{
+    ++g_batchDepth;
+}
+
+DurationRefreshBatch::~DurationRefreshBatch()
+{
+    if (--g_batchDepth == 0 && g_refreshHeld.exchange(false))
+        RefreshTimelineDuration();
 }
 
 } // namespace VESDKManager

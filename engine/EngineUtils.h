@@ -27,4 +27,16 @@ typedef int (*DurationRefreshFunction)();
 void SetDurationRefreshFunction(DurationRefreshFunction refresh);
 int RefreshTimelineDuration();
 
+// While one lives, duration refreshes are held back; the last to end makes
+// the one refresh that was held. Adding thousands of items one by one (a
+// subtitle file) would otherwise walk every list after each item.
+class DurationRefreshBatch
+{
+public:
+    DurationRefreshBatch();
+    ~DurationRefreshBatch();
+    DurationRefreshBatch(const DurationRefreshBatch &) = delete;
+    DurationRefreshBatch &operator=(const DurationRefreshBatch &) = delete;
+};
+
 } // namespace VESDKManager

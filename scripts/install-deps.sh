@@ -10,7 +10,7 @@ packages=(
     libqt5sql5-sqlite libqt5multimedia5-plugins libcjson-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     libfontconfig-dev
-    libpocketsphinx-dev libtesseract-dev
+    libpocketsphinx-dev libtesseract-dev libqrencode-dev
     # programs the application runs
     ffmpeg aria2 p7zip-full curl
     apertium apertium-en-es apertium-fr-es apertium-es-pt
@@ -19,7 +19,9 @@ packages=(
     fonts-liberation2 fonts-noto-cjk fonts-lato fonts-font-awesome
     fonts-fork-awesome fonts-material-design-icons-iconfont
     # tests and screenshots
-    flite openssl xvfb xauth imagemagick
+    flite openssl xvfb xauth imagemagick zbar-tools
+    # benchmarks (the subtitle drawing is compared with libass)
+    libass-dev
 )
 
 missing=()

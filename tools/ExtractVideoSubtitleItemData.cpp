@@ -20,8 +20,13 @@ ExtractVideoSubtitleItemData::ExtractVideoSubtitleItemData()
 
 QString ExtractVideoSubtitleItemData::cacheFile(const QString &suffix) const
 {
-    return GetCacheTempFolder() + QLatin1Char('/') +
-           MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    // Keyed by what the file holds, not where it is: another video saved
+    // under the same name must not get the old one's frames and text.
+    const QString sample = MyQtCustom::QCommonUtils::CalculateFileMD5_Fast(filePath);
+    const QString key =
+        sample.isEmpty() ? MyQtCustom::QCommonUtils::GetStringMD5(filePath)
+                         : sample + QLatin1Char('-') + QString::number(QFileInfo(filePath).size());
+    return GetCacheTempFolder() + QLatin1Char('/') + key + suffix;
 }
 
 QString ExtractVideoSubtitleItemData::framesFolder() const

@@ -10,7 +10,7 @@ extern QString g_ExtractLanguage;
 // One video of the hard-subtitle extraction tool: its frames are sampled
 // into the cache folder, read by the OCR step, and the OCR's SRT becomes
 // the output. Frames and OCR results stay, so a later run of the same video
-// starts at the first missing one.
+// (the same content, wherever it lies) starts at the first missing one.
 class ExtractVideoSubtitleItemData : public VoiceData
 {
     Q_OBJECT

@@ -9,14 +9,24 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const char *const kLanguages = "eng+chi_sim";
 const char *const kFallbackLanguage = "eng";
+// Lines whose words the engine is less sure of than this (0..100) are noise:
+// colour bars, grain and time codes read around 30, real captions above 90.
+constexpr float kMinimumLineConfidence = 50.0f;
 
 bool isChinese(QChar c)
 {
@@ -28,6 +38,9 @@ bool isChinese(QChar c)
 // One engine per thread: starts with the wanted languages, else English.
 std::unique_ptr<tesseract::TessBaseAPI> startEngine(const QString &languages)
 {
+    // The engine's own worker threads only compete with ours for the same
+    // cores; one engine runs on the thread that calls it.
+    omp_set_num_threads(1);
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
     if (engine->Init(nullptr, languages.toUtf8().constData()) == 0)
         return engine;
@@ -40,16 +53,46 @@ std::unique_ptr<tesseract::TessBaseAPI> startEngine(const QString &languages)
     return nullptr;
 }
 
-QString recognizeWith(tesseract::TessBaseAPI &engine, const QImage &image)
+QString recognizeWith(tesseract::TessBaseAPI &engine, const QImage &image, int timeLimitMs)
 {
     if (image.isNull())
         return QString();
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                     static_cast<int>(gray.bytesPerLine()));
-    std::unique_ptr<char[]> text(engine.GetUTF8Text());
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(timeLimitMs);
+    if (engine.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
+        if (monitor.deadline_exceeded())
+            qWarning("A frame took the text recognition longer than %d ms; it counts as "
+                     "having no text",
+                     timeLimitMs);
+        engine.Clear();
+        return QString();
+    }
+    // Keep the lines whose words are read with enough confidence, on average.
+    QStringList kept;
+    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
+        QString lineText;
+        float confidenceSum = 0;
+        int words = 0;
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                lineText = text ? QString::fromUtf8(text.get()) : QString();
+                confidenceSum = 0;
+                words = 0;
+            }
+            confidenceSum += it->Confidence(tesseract::RIL_WORD);
+            ++words;
+            if (it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                confidenceSum / words >= kMinimumLineConfidence)
+                kept << lineText;
+        } while (it->Next(tesseract::RIL_WORD));
+    }
     engine.Clear();
-    return text ? OCRExtractThread::cleanRecognizedText(QString::fromUtf8(text.get())) : QString();
+    return OCRExtractThread::cleanRecognizedText(kept.join(QLatin1Char('\n')));
 }
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
@@ -99,7 +142,7 @@ QString OCRExtractThread::recognizeImage(const QImage &image, const QString &lan
     const std::unique_ptr<tesseract::TessBaseAPI> engine = startEngine(languages);
     if (!engine)
         return QString();
-    const QString text = recognizeWith(*engine, image);
+    const QString text = recognizeWith(*engine, image, kFrameTimeLimitMs);
     engine->End();
     return text;
 }
@@ -118,36 +161,52 @@ void OCRExtractThread::run()
 {
     // Frames in number order; the first one shows time 0.
     static const QRegularExpression frameName(QStringLiteral("^frame_(\\d{4,})\\.png$"));
-    QMap<int, QString> frames;
+    QMap<int, QString> numbered;
     const QStringList names = QDir(framesFolder).entryList(QDir::Files);
     for (const QString &name : names) {
         const QRegularExpressionMatch match = frameName.match(name);
         if (match.hasMatch())
-            frames.insert(match.captured(1).toInt(), name);
+            numbered.insert(match.captured(1).toInt(), name);
     }
     if (stopFlag)
         return;
-    const std::unique_ptr<tesseract::TessBaseAPI> engine =
-        startEngine(QString::fromLatin1(kLanguages));
-    if (!engine)
+    const QList<int> numbers = numbered.keys();
+
+    // Several engines share the frames, each on a thread of its own.
+    const int workerCount = std::max(1, std::min({QThread::idealThreadCount(), kMaximumWorkers,
+                                                  static_cast<int>(numbers.size())}));
+    std::vector<QString> texts(static_cast<size_t>(numbers.size()));
+    std::atomic<int> enginesStarted{0};
+    auto work = [&](int worker) {
+        const std::unique_ptr<tesseract::TessBaseAPI> engine =
+            startEngine(QString::fromLatin1(kLanguages));
+        if (!engine)
+            return;
+        ++enginesStarted;
+        for (int i = worker; i < numbers.size() && !stopFlag; i += workerCount) {
+            const QImage image(framesFolder + QLatin1Char('/') + numbered.value(numbers.at(i)));
+            texts[static_cast<size_t>(i)] = recognizeWith(*engine, image, frameTimeLimitMs);
+        }
+        engine->End();
+    };
+    std::vector<std::thread> workers;
+    for (int worker = 1; worker < workerCount; ++worker)
+        workers.emplace_back(work, worker);
+    work(0);
+    for (std::thread &worker : workers)
+        worker.join();
+    if (stopFlag || enginesStarted == 0)
         return;
 
     lines.clear();
-    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
-        if (stopFlag) {
-            engine->End();
-            return;
-        }
-        const QImage image(framesFolder + QLatin1Char('/') + it.value());
-        const QString text = recognizeWith(*engine, image);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString &text = texts[static_cast<size_t>(i)];
+        // A frame without text leaves a gap between lines, which ends a run.
         if (text.isEmpty())
             continue;
-        const int index = it.key() - 1;
+        const int index = numbers.at(i) - 1;
         lines.append({unitsForFrame(index, fps), unitsForFrame(index + 1, fps), text});
     }
-    engine->End();
-    if (stopFlag)
-        return;
     mergeRepeatedLines();
     writeSrtFile();
     writeTextFile();
@@ -155,15 +214,17 @@ void OCRExtractThread::run()
 
 void OCRExtractThread::mergeRepeatedLines()
 {
+    // A run goes on only through frames that follow each other without a gap,
+    // and ends where its last frame ends.
     for (int i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].text.isEmpty())
             continue;
         for (int j = i + 1; j < lines.size(); ++j) {
             if (lines[j].text.isEmpty())
                 continue;
-            if (!lines[j].text.contains(lines[i].text))
+            if (lines[j].start != lines[i].end || !lines[j].text.contains(lines[i].text))
                 break;
-            lines[i].end = lines[j].start;
+            lines[i].end = lines[j].end;
             lines[i].text = lines[j].text;
             lines[j].start = -1;
             lines[j].text.clear();

@@ -31,8 +31,15 @@ public:
     static int unitsForFrame(int frameIndex, int fps);
     // Milliseconds of `units` at `fps`, as the SRT is written.
     static qint64 unitsToMilliseconds(int units, int fps);
+    // How long the recognition of one frame may take; a frame that takes
+    // longer (fine grain can take minutes) counts as one without text.
+    static constexpr int kFrameTimeLimitMs = 10000;
+    // At most this many engines read the frames side by side.
+    static constexpr int kMaximumWorkers = 4;
+
     // The recognition of one picture with the languages of `languages`
-    // ("eng+chi_sim"); "" when nothing was read or the engine cannot start.
+    // ("eng+chi_sim"): its lines read with enough confidence; "" when nothing
+    // was read or the engine cannot start.
     static QString recognizeImage(const QImage &image, const QString &languages);
     // Lines of a recognised text, trimmed, without empty ones and without the
     // blanks the engine puts between Chinese characters.
@@ -48,6 +55,7 @@ public:
     // Written by the item's stop on the GUI thread, read by the worker.
     std::atomic<bool> stopFlag{false};
     int fps = 5;
+    int frameTimeLimitMs = kFrameTimeLimitMs;
     QString framesFolder;
     QString srtPath;
     QString txtPath;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/JobProcess.h"
+#include "common/JobProcess.h"
 
 #include <QObject>
 #include <QString>

@@ -52,6 +52,12 @@ public:
     // it was and answers false.
     bool OpenProject(const QString &path);
 
+    // The load steps, in the order OpenProject runs them (the track lists from
+    // the already parsed array of project.tlconf, null when it is missing).
+    void LoadProjectInfo();
+    void LoadTimeLineConfig(const cJSON *tracks);
+    void LoadTrackList(const cJSON *element);
+
     // The save steps, in the order SaveProject runs them.
     bool SaveProjectInfo();
     bool SaveTimeLineConfig();
@@ -89,8 +95,15 @@ public:
     // projects root, named "yyyyMMddHHmmss".
     static bool isDisposableUntitledFolder(const QString &folder);
 
+    // An item text with its thumbnail inside `folder`: a thumbnail path that
+    // leads outside (by "..", or absolute) becomes the picture of that name
+    // in the folder's "project" sub-folder, where the project keeps them.
+    static QString itemJsonInsideFolder(const QString &json, const QString &folder);
+
 private:
     bool runSaveSteps();
+    // Empties the timeline's rows and the engine's lists.
+    static void clearTracks();
     bool fail(const QString &message);
     void setProject(const QString &folder, const QString &name);
 

@@ -4,6 +4,9 @@
 #include "common/GlobalUserData.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "timeline/PlayWidget.h"
+#include "timeline/TimeLineToolsBarWidget.h"
+#include "timeline/TimeLineWidget.h"
 #include "toolkit/ToolsMainWidget.h"
 #include "tools/ToolsBaseWidget.h"
 #include "widgets/BgIconButton.h"
@@ -96,7 +99,11 @@ void MainWidgetTest::constructorResults()
     QCOMPARE(m_window->undoStack()->count(), 0);
     QCOMPARE(m_window->undoStack()->undoLimit(), 50);
     QVERIFY(!m_window->isMaximizedWindow());
+    // The tools mode hides the editor.
     QVERIFY(!m_window->timelineArea()->isVisible());
+    QVERIFY(!m_window->player()->isVisible());
+    QVERIFY(!m_window->timelineToolBar()->isVisible());
+    QVERIFY(!m_window->timeline()->isVisible());
     QVERIFY(m_window->toolsWidget()->isVisible());
     QVERIFY(m_window->toolsWidget()->toolPage(0)->isVisible());
     QCOMPARE(m_window->windowTitle(), QString("Dorvel Caption"));
@@ -108,6 +115,9 @@ void MainWidgetTest::normalLayoutRectangles()
     QCOMPARE(m_window->size(), QSize(1106, 676));
     QCOMPARE(m_window->topWidget()->geometry(), QRect(0, 0, 1106, 45));
     QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 404, 1082, 260));
+    QCOMPARE(m_window->player()->geometry(), QRect(12, 45, 686, 347));
+    QCOMPARE(m_window->timelineToolBar()->geometry(), QRect(24, 416, 1058, 20));
+    QCOMPARE(m_window->timeline()->geometry(), QRect(24, 448, 1058, 204));
     QCOMPARE(m_window->toolsWidget()->geometry(), QRect(1, 45, 1104, 630));
 }
 

@@ -116,6 +116,8 @@ private slots:
     void openRefusesUnreadableFiles_data();
     void openRefusesUnreadableFiles();
     void openReadsIdentityBack();
+    void thumbnailsStayInsideTheProject_data();
+    void thumbnailsStayInsideTheProject();
 
 private:
     void addSubtitles(int count);
@@ -562,6 +564,43 @@ void ProjectConfigTest::openReadsIdentityBack()
     QVERIFY(opened.OpenProject(m_scratch.filePath("bare/Bare.stproj")));
     QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(opened.uuid()).hasMatch());
     QVERIFY(QDateTime::fromString(opened.createDate(), "yyyy-MM-dd HH:mm:ss").isValid());
+}
+
+void ProjectConfigTest::thumbnailsStayInsideTheProject_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    const QString folder = "/data/Demo";
+    QTest::newRow("inside") << folder + "/project/abc_thumb.png"
+                            << folder + "/project/abc_thumb.png";
+    QTest::newRow("relative") << "project/abc_thumb.png" << folder + "/project/abc_thumb.png";
+    QTest::newRow("climbing out") << "../../etc/abc_thumb.png" << folder + "/project/abc_thumb.png";
+    QTest::newRow("climbing out and back")
+        << folder + "/project/../project/abc_thumb.png" << folder + "/project/abc_thumb.png";
+    QTest::newRow("elsewhere") << "/home/someone/Old/project/abc_thumb.png"
+                               << folder + "/project/abc_thumb.png";
+    QTest::newRow("a neighbour with the same start")
+        << "/data/Demo2/project/abc_thumb.png" << folder + "/project/abc_thumb.png";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void ProjectConfigTest::thumbnailsStayInsideTheProject()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    VESDKManager::CVideoItemInterface *video = VESDKManager::CVideoItemInterface::newInstance();
+    video->setThumbName(stored.toStdString());
+    video->setFileName("/media/clip.mp4");
+    const QString json = QString::fromStdString(video->getItem4Json());
+    const QString checked = ProjectConfig::itemJsonInsideFolder(json, "/data/Demo");
+    QVERIFY(video->setItem4Json(checked.toStdString()));
+    QCOMPARE(QString::fromStdString(video->getThumbName()), expected);
+    // The media file itself may lie anywhere.
+    QCOMPARE(QString::fromStdString(video->getFileName()), QString("/media/clip.mp4"));
+    if (stored == expected)
+        QCOMPARE(checked, json);
+    delete video;
 }
 
 QTEST_MAIN(ProjectConfigTest)

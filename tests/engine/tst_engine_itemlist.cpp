@@ -146,6 +146,7 @@ private slots:
     void deletingMainVideoClearsIt();
     void clearAllItem();
     void deleteAndClearRefreshDuration();
+    void batchRefreshesOnceAtItsEnd();
     void maxTime();
     void seekInitialisesActiveItems();
     void nextTimeAdvancesActiveItems();
@@ -514,6 +515,31 @@ void tst_EngineItemlist::deleteAndClearRefreshDuration()
     QCOMPARE(list.DeleteItem(item, true), 1);
     QCOMPARE(list.ClearAllItem(true), 2);
     SetDurationRefreshFunction(nullptr);
+}
+
+void tst_EngineItemlist::batchRefreshesOnceAtItsEnd()
+{
+    CItemlist list;
+    SetDurationRefreshFunction(countRefresh);
+    g_refreshes = 0;
+    {
+        DurationRefreshBatch outer;
+        {
+            DurationRefreshBatch inner;
+            for (int i = 0; i < 100; ++i)
+                list.AddSubTitleItem("s", i * 1000000, i * 1000000 + 500000);
+        }
+        QCOMPARE(g_refreshes, 0);
+    }
+    QCOMPARE(g_refreshes, 1);
+    {
+        DurationRefreshBatch nothingAdded;
+    }
+    QCOMPARE(g_refreshes, 1);
+    list.AddSubTitleItem("after", 0, 1);
+    QCOMPARE(g_refreshes, 2);
+    SetDurationRefreshFunction(nullptr);
+    list.ClearAllItem(true);
 }
 
 void tst_EngineItemlist::maxTime()

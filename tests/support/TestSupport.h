@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ QString fakeHelperPath();
 // start or timed out). Standard output and error land in `output`.
 int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr,
                int timeoutMs = 120000);
+
+// Writes `bytes` to `path`, making the missing folders; false when it failed.
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 // Writes a media file with `ffmpeg -y -hide_banner -loglevel error <args> path`,
 // e.g. args = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"}.

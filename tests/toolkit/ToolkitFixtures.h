@@ -4,6 +4,8 @@
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,13 +36,7 @@ inline void setWebServer(const QString &base)
     settings.sync();
 }
 
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.left(path.lastIndexOf('/')));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
+using TestSupport::writeFile;
 
 using Fields = QList<QPair<QString, QString>>;
 

@@ -28,6 +28,7 @@ private slots:
     void pageOffersOriginalAndLanguages();
     void existingOutputIsDoneAtOnce();
     void burntInSubtitlesBecomeSrt();
+    void anotherVideoAtTheSamePathIsReadAfresh();
     void keptFramesAndOcrResultGiveTheOutput_data();
     void keptFramesAndOcrResultGiveTheOutput();
     void ocrWithoutTextEndsFailed();
@@ -37,6 +38,7 @@ private:
     ExtractVideoSubtitlesWidget *makePage(const QStringList &files);
     ExtractVideoSubtitleItemData *itemAt(int index) const;
     void writeBlankFrame(ExtractVideoSubtitleItemData *item);
+    void makeCaptionedVideo(const QString &path, const QString &caption);
 
     QTemporaryDir *m_work = nullptr;
     ExtractVideoSubtitlesWidget *m_page = nullptr;
@@ -107,9 +109,9 @@ void TestExtractTool::pageOffersOriginalAndLanguages()
     QCOMPARE(g_ExtractLanguage, QString());
 }
 
-void TestExtractTool::burntInSubtitlesBecomeSrt()
+// Two seconds of a white picture with a caption, then one without.
+void TestExtractTool::makeCaptionedVideo(const QString &path, const QString &caption)
 {
-    // Two seconds of a white picture with a caption, then one without.
     for (int i = 1; i <= 15; ++i) {
         QImage image(640, 360, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -119,14 +121,20 @@ void TestExtractTool::burntInSubtitlesBecomeSrt()
             font.setPixelSize(44);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(QRect(0, 220, 640, 100), Qt::AlignCenter, "Quiet harbour");
+            painter.drawText(QRect(0, 220, 640, 100), Qt::AlignCenter, caption);
         }
         QVERIFY(image.save(m_work->filePath(QString::asprintf("picture_%03d.png", i))));
     }
+    QFile::remove(path);
+    QVERIFY(
+        TestSupport::makeMedia(path, {"-framerate", "5", "-i", m_work->filePath("picture_%03d.png"),
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+}
+
+void TestExtractTool::burntInSubtitlesBecomeSrt()
+{
     const QString video = m_work->filePath("film.mp4");
-    QVERIFY(TestSupport::makeMedia(video,
-                                   {"-framerate", "5", "-i", m_work->filePath("picture_%03d.png"),
-                                    "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    makeCaptionedVideo(video, "Quiet harbour");
     ExtractVideoSubtitlesWidget *page = makePage({video});
     ExtractVideoSubtitleItemData *item = itemAt(0);
     QSignalSpy ends(item, &VoiceData::convertfinished);
@@ -140,6 +148,32 @@ void TestExtractTool::burntInSubtitlesBecomeSrt()
     QDir(item->framesFolder()).removeRecursively();
     QFile::remove(item->ocrSrtPath());
     QFile::remove(item->ocrTextPath());
+}
+
+void TestExtractTool::anotherVideoAtTheSamePathIsReadAfresh()
+{
+    const QString video = m_work->filePath("clip.mp4");
+    makeCaptionedVideo(video, "Quiet harbour");
+    ExtractVideoSubtitlesWidget *page = makePage({video});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 1; }, 200000));
+    QVERIFY(FakePrograms::readAll(m_work->filePath("clip.srt")).contains("Quiet harbour"));
+    const QString firstFrames = item->framesFolder();
+
+    // Another film saved under the same name: its own frames and text.
+    QFile::remove(m_work->filePath("clip.srt"));
+    makeCaptionedVideo(video, "Bright morning");
+    QVERIFY(item->framesFolder() != firstFrames);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 2; }, 200000));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    const QByteArray srt = FakePrograms::readAll(m_work->filePath("clip.srt"));
+    QVERIFY2(srt.contains("Bright morning"), srt.constData());
+    QVERIFY(!srt.contains("Quiet harbour"));
+    for (const QString &folder : {firstFrames, item->framesFolder()})
+        QDir(folder).removeRecursively();
 }
 
 void TestExtractTool::existingOutputIsDoneAtOnce()

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "common/ProgramPaths.h"
 #include "tools/OCRExtractThread.h"
 #include "tools/VoiceData.h"
@@ -59,6 +60,52 @@ QList<SrtBlock> readSrt(const QString &path)
     return blocks;
 }
 
+struct Caption
+{
+    double start;
+    double end;
+    QString text;
+};
+
+// Twenty captions, among them one whose text the next one (after a gap)
+// contains, and the same caption twice with a gap between.
+QList<Caption> twentyCaptions()
+{
+    const QStringList texts{"The river runs north",
+                            "Bring the lantern",
+                            "Open the gate",
+                            "Open the gate slowly",
+                            "Thank you",
+                            "Where is the market",
+                            "Thank you",
+                            "Seven boats left",
+                            "We need more bread",
+                            "The wind is cold",
+                            "Call me tomorrow",
+                            "Green hills ahead",
+                            "My brother is late",
+                            "Close the window",
+                            "The bell rings twice",
+                            "Read the second page",
+                            "Paint the fence",
+                            "Lunch is ready",
+                            "Count to ten",
+                            "Good night everyone"};
+    QList<Caption> captions;
+    double time = 0.5;
+    for (const QString &text : texts) {
+        captions.append({time, time + 1.0, text});
+        time += 1.0 + (text == "Open the gate" ? 1.3 : 0.6);
+    }
+    return captions;
+}
+
+double seconds(const QString &srtTime)
+{
+    const QTime time = QTime::fromString(srtTime, "hh:mm:ss,zzz");
+    return time.msecsSinceStartOfDay() / 1000.0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Lines)
@@ -83,6 +130,8 @@ private slots:
     void recognizeDrawnText_data();
     void recognizeDrawnText();
     void framesBecomeSrtAndText();
+    void burntCaptionsAreReadOnceEach_data();
+    void burntCaptionsAreReadOnceEach();
     void stopEndsTheStepEarly();
 
 private:
@@ -100,13 +149,17 @@ void TestOCRExtractThread::mergeRepeatedLines_data()
     QTest::addColumn<Lines>("lines");
     QTest::addColumn<Lines>("merged");
 
+    // A merged line ends where its last frame ends.
     QTest::newRow("growing line then another")
         << Lines{{0, 1, "Hello"}, {1, 2, "Hello world"}, {2, 3, "Bye"}}
-        << Lines{{0, 1, "Hello world"}, {-1, 2, ""}, {2, 3, "Bye"}};
+        << Lines{{0, 2, "Hello world"}, {-1, 2, ""}, {2, 3, "Bye"}};
     QTest::newRow("a line held over three frames") << Lines{{0, 1, "A"}, {1, 2, "A"}, {2, 3, "A"}}
-                                                   << Lines{{0, 2, "A"}, {-1, 2, ""}, {-1, 3, ""}};
-    QTest::newRow("removed lines are skipped") << Lines{{0, 1, "A"}, {1, 2, ""}, {2, 3, "A"}}
-                                               << Lines{{0, 2, "A"}, {1, 2, ""}, {-1, 3, ""}};
+                                                   << Lines{{0, 3, "A"}, {-1, 2, ""}, {-1, 3, ""}};
+    // A frame without text between two lines is a gap: they stay apart.
+    QTest::newRow("the same line after a gap") << Lines{{0, 1, "A"}, {1, 2, "A"}, {5, 6, "A"}}
+                                               << Lines{{0, 2, "A"}, {-1, 2, ""}, {5, 6, "A"}};
+    QTest::newRow("a contained line after a gap") << Lines{{0, 1, "Hello"}, {4, 5, "Hello world"}}
+                                                  << Lines{{0, 1, "Hello"}, {4, 5, "Hello world"}};
     QTest::newRow("letter case counts")
         << Lines{{0, 1, "hello"}, {1, 2, "Hello"}} << Lines{{0, 1, "hello"}, {1, 2, "Hello"}};
     QTest::newRow("a shorter text ends the run") << Lines{{0, 1, "Hello world"}, {1, 2, "Hello"}}
@@ -276,6 +329,80 @@ void TestOCRExtractThread::framesBecomeSrtAndText()
     QFile text(textPath);
     QVERIFY(text.open(QIODevice::ReadOnly));
     QCOMPARE(text.readAll(), QByteArray("Hello world\nGood morning\n"));
+}
+
+void TestOCRExtractThread::burntCaptionsAreReadOnceEach_data()
+{
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("plain dark picture") << "color=c=0x202020:" << true;
+    // Bars and their labels are not captions: what the engine is unsure of is dropped.
+    QTest::newRow("colour bars") << "smptebars=" << false;
+}
+
+void TestOCRExtractThread::burntCaptionsAreReadOnceEach()
+{
+    QFETCH(QString, background);
+    QFETCH(bool, plain);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QList<Caption> captions = twentyCaptions();
+    QByteArray srt;
+    for (int i = 0; i < captions.size(); ++i) {
+        srt += QByteArray::number(i + 1) + '\n' +
+               VoiceData::srtTimeText(qint64(captions[i].start * 1e6)).toUtf8() + " --> " +
+               VoiceData::srtTimeText(qint64(captions[i].end * 1e6)).toUtf8() + '\n' +
+               captions[i].text.toUtf8() + "\n\n";
+    }
+    QFile srtFile(work.filePath("captions.srt"));
+    QVERIFY(srtFile.open(QIODevice::WriteOnly));
+    srtFile.write(srt);
+    srtFile.close();
+    const QString video = work.filePath("captions.mp4");
+    const double length = captions.last().end + 0.5;
+    QString output;
+    QVERIFY2(TestSupport::runProgram(
+                 "ffmpeg",
+                 {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                  QString("%1s=640x360:r=25:d=%2").arg(background).arg(length), "-vf",
+                  "subtitles=" + work.filePath("captions.srt") +
+                      ":force_style='FontName=Liberation Sans'",
+                  "-pix_fmt", "yuv420p", video},
+                 &output) == 0,
+             qPrintable(output));
+    // The frames as the job samples them.
+    QVERIFY(QDir().mkpath(work.filePath("frames")));
+    QVERIFY(TestSupport::runProgram("ffmpeg", {"-y", "-hide_banner", "-loglevel", "error", "-i",
+                                               video, "-an", "-vf", "fps=5,format=yuv420p",
+                                               work.filePath("frames/frame_%04d.png")}) == 0);
+
+    OCRExtractThread thread;
+    thread.fps = 5;
+    thread.framesFolder = work.filePath("frames");
+    thread.srtPath = work.filePath("read.srt");
+    thread.txtPath = work.filePath("read.txt");
+    thread.start();
+    QVERIFY(thread.wait(240000));
+    const QList<SrtBlock> blocks = readSrt(thread.srtPath);
+    if (!plain) {
+        QVERIFY2(blocks.size() <= 25, qPrintable(QString::number(blocks.size())));
+        return;
+    }
+    QStringList read;
+    for (const SrtBlock &block : blocks)
+        read << block.text;
+    QStringList expected;
+    for (const Caption &caption : captions)
+        expected << caption.text;
+    QCOMPARE(read, expected);
+    // A frame lasts 0.2 s; the times are kept in twelfths of a second.
+    for (int i = 0; i < captions.size(); ++i) {
+        QVERIFY2(qAbs(seconds(blocks[i].start) - captions[i].start) <= 0.25,
+                 qPrintable(blocks[i].start + " for " + captions[i].text));
+        QVERIFY2(qAbs(seconds(blocks[i].end) - captions[i].end) <= 0.25,
+                 qPrintable(blocks[i].end + " for " + captions[i].text));
+    }
 }
 
 void TestOCRExtractThread::stopEndsTheStepEarly()

@@ -5,9 +5,9 @@
 #include <QProcess>
 #include <QVector>
 
-// The child process of a batch item's step. The child leads a process group
-// of its own, so that a stop can take down everything it started, and the
-// tree below it is found through /proc.
+// A child process run for a job (a batch item's step, an editor job). The
+// child leads a process group of its own, so that a stop can take down
+// everything it started, and the tree below it is found through /proc.
 class JobProcess : public QProcess
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "tools/JobProcess.h"
+#include "common/JobProcess.h"
 
 #include <QDir>
 #include <QFile>

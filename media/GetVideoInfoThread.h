@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/VACoderINFO.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// Probes one media file for an import on its own thread: its description and
+// first frame, its sound as a waveform picture and a strip of thumbnails, all
+// written into the project's "project" folder under the media's fingerprint,
+// so that importing the same file again reuses the pictures.
+class GetVideoInfoThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit GetVideoInfoThread(QObject *parent = nullptr);
+
+    // Seconds between two thumbnails of the strip.
+    static constexpr int kSecondsPerThumb = 5;
+
+    // How many thumbnails a media of `duration` microseconds gets.
+    static int thumbCount(qint64 duration);
+    // The strip's picture size for a video of `width` x `height`; false when
+    // the video has no usable size.
+    static bool thumbSize(int width, int height, int *thumbWidth, int *thumbHeight);
+
+    // Set before start().
+    QString m_mediaFile;
+    QString m_projectFolder;
+
+    // Read by the importer after finished().
+    QString m_thumbName;
+    MyUtilsDecoder::VACoderINFO m_info;
+    int m_result = 0;
+
+    // Read by the importer's timer while the thread runs; 0..10000 each.
+    std::atomic<int> m_infoProgress{0};
+    std::atomic<int> m_waveProgress{0};
+    std::atomic<int> m_thumbProgress{0};
+
+protected:
+    void run() override;
+
+private:
+    void makeThumbnail(const QString &firstFrame);
+    void makeWaveform(const QString &sampleFile, const QString &wavePicture);
+    void makeThumbStrip(const QString &folder);
+};

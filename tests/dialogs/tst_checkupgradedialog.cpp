@@ -1,0 +1,378 @@
+#include "common/QCommonUtils.h"
+#include "dialogs/CheckUpgradeDialog.h"
+#include "dialogs/DailyUpdateCheck.h"
+#include "widgets/ModalResponder.h"
+
+#include "DialogFixtures.h"
+#include "LocalHttpServer.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLabel>
+#include <QtTest>
+
+using DialogFixtures::ConfigItem;
+using DialogFixtures::OpenedUrls;
+using DialogFixtures::platformEntry;
+using DialogFixtures::setSetting;
+using DialogFixtures::setting;
+using DialogFixtures::updateDocument;
+using MyQtCustom::ModalResponder;
+using TestSupport::LocalHttpServer;
+using Response = TestSupport::LocalHttpServer::Response;
+
+Q_DECLARE_METATYPE(QList<ConfigItem>)
+
+namespace {
+
+const QString kConfigPath = "/apps/update_configs/HC.xml";
+const QString kLatest = "It's the latest version now.  No update is available.";
+const QString kNewVersion = "A new version is available, do you want to update it now.";
+const QString kFetchFailed = "Download the upgrade.config file fails, Please try again.";
+
+QString today()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
+
+QByteArray linuxConfig(const QString &last, const QList<ConfigItem> &items,
+                       const QString &autoCheck = QString())
+{
+    return updateDocument(platformEntry("linux", last, autoCheck, items));
+}
+
+QString cacheFile()
+{
+    return MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/upgrade.config";
+}
+
+} // namespace
+
+// The update check against a web server on 127.0.0.1: what it fetches, when
+// it reads its cache instead, and what it tells the user.
+class tst_CheckUpgradeDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    LocalHttpServer *m_server = nullptr;
+
+    // Runs a check on request to its end; returns the texts of the message box.
+    QString checkOnRequest(const ModalResponder::Answer &answer)
+    {
+        ModalResponder responder;
+        CheckUpgradeDialog dialog(nullptr);
+        // The check starts once the checking window shows, so that its outcome
+        // cannot come before the window it closes.
+        responder.answerNext([&dialog](QWidget *) { dialog.startCheck(false); });
+        responder.answerNext(answer);
+        dialog.exec();
+        [&] {
+            QVERIFY(responder.allAnswered());
+            QCOMPARE(responder.unexpectedCount(), 0);
+            QVERIFY(responder.seenTexts().first().contains("Checking, Please wait..."));
+        }();
+        return responder.seenTexts().value(1);
+    }
+
+    // Every request the server saw asked for the one configuration address.
+    bool onlyConfigRequests() const
+    {
+        for (const LocalHttpServer::Request &request : m_server->requests()) {
+            if (request.path != kConfigPath)
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase() { DialogFixtures::initProgram(); }
+
+    void init()
+    {
+        DialogFixtures::clearSettings();
+        GlobalUserData::getInstance()->setLanguage("EN");
+        QFile::remove(cacheFile());
+        m_server = new LocalHttpServer;
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+        DialogFixtures::setWebServer(m_server->baseUrl());
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void oneAddressFromTheWebServerSetting()
+    {
+        CheckUpgradeDialog dialog(nullptr);
+        QCOMPARE(dialog.configUrls(), QStringList{m_server->url(kConfigPath)});
+        QCOMPARE(QFileInfo(dialog.cachePath()).fileName(), QString("upgrade.config"));
+        QVERIFY(QFileInfo(QFileInfo(dialog.cachePath()).path()).isDir());
+    }
+
+    void outcomeOnRequest_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("same version")
+            << linuxConfig("1.0.41", {{"1.0.41", "EN", "a"}}) << "EN" << kLatest;
+        QTest::newRow("two parts newer than three")
+            << linuxConfig("1.1", {{"1.1", "EN", "a"}}) << "EN" << kNewVersion;
+        QTest::newRow("older third part")
+            << linuxConfig("1.0.40", {{"1.0.40", "EN", "a"}}) << "EN" << kLatest;
+        QTest::newRow("newer third part beyond a byte")
+            << linuxConfig("1.0.259", {{"1.0.259", "EN", "a"}}) << "EN" << kNewVersion;
+        QTest::newRow("English items stand in")
+            << linuxConfig("1.1", {{"1.1", "EN", "a"}}) << "FR" << kNewVersion;
+        QTest::newRow("only items of another language")
+            << linuxConfig("1.1", {{"1.1", "ZH", "a"}}) << "EN" << kLatest;
+        QTest::newRow("no item of exactly that version")
+            << linuxConfig("1.1", {{"1.1.0", "EN", "a"}}) << "EN" << kLatest;
+        QTest::newRow("no entry for this platform")
+            << updateDocument(platformEntry("mac", "9.0", {}, {{"9.0", "EN", "a"}})) << "EN"
+            << kLatest;
+    }
+
+    void outcomeOnRequest()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        GlobalUserData::getInstance()->setLanguage(language);
+        m_server->setRoute(kConfigPath, Response::ok(config, "text/xml"));
+
+        const QString seen = checkOnRequest(ModalResponder::clickButtonWithText(
+            message == kLatest ? QString("OK") : QString("Cancel")));
+        QVERIFY2(seen.contains(message), qPrintable(seen));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(onlyConfigRequests());
+        QCOMPARE(setting("LastCheckUpgradeDate"), today());
+        QCOMPARE(DialogFixtures::readFile(cacheFile()), config);
+    }
+
+    void updateOpensTheProductPage_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("Update") << "Update" << 1;
+        QTest::newRow("Cancel") << "Cancel" << 0;
+        QTest::newRow("close button") << "" << 0;
+    }
+
+    void updateOpensTheProductPage()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, opened);
+        OpenedUrls urls;
+        m_server->setRoute(kConfigPath, Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}})));
+        checkOnRequest(answer.isEmpty() ? ModalResponder::clickChildNamed("closeButton")
+                                        : ModalResponder::clickButtonWithText(answer));
+        QCOMPARE(urls.urls.size(), opened);
+        if (opened)
+            QCOMPARE(urls.urls.first(), QUrl("https://velmorin.example/obrel/"));
+    }
+
+    void failedFetch_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("on request") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void failedFetch()
+    {
+        QFETCH(bool, automatic);
+        setSetting("LastCheckUpgradeDate", "2021-01-01");
+        m_server->setRoute(kConfigPath, Response::withStatus(404, "gone"));
+
+        if (automatic) {
+            ModalResponder responder;
+            auto *dialog = new CheckUpgradeDialog(nullptr);
+            dialog->startCheck(true);
+            // The downloader's own attempts, then silence.
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kConfigPath), 4, 20000);
+            QTest::qWait(200);
+            QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
+            delete dialog;
+        } else {
+            const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
+            QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
+        }
+        QVERIFY(onlyConfigRequests());
+        QCOMPARE(setting("LastCheckUpgradeDate"), QString("2021-01-01"));
+        QVERIFY(!QFileInfo::exists(cacheFile()));
+    }
+
+    void fetchThatCannotStartIsReported()
+    {
+        // A folder where the download's temporary file should go.
+        QVERIFY(QDir().mkpath(cacheFile() + ".tmp"));
+        const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
+        QDir(cacheFile() + ".tmp").removeRecursively();
+        QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void sameDayAutomaticCheckReadsTheCache()
+    {
+        // The cache offers a new version while the server would not.
+        DialogFixtures::writeFile(cacheFile(), linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        setSetting("LastCheckUpgradeDate", today());
+        m_server->setRoute(kConfigPath, Response::ok(linuxConfig("1.0.41", {})));
+
+        ModalResponder responder;
+        responder.answerNext(ModalResponder::clickButtonWithText("Cancel"));
+        auto *dialog = new CheckUpgradeDialog(nullptr);
+        dialog->startCheck(true);
+        QTRY_VERIFY(responder.allAnswered());
+        QVERIFY(responder.seenTexts().first().contains(kNewVersion));
+        QCOMPARE(m_server->requests().size(), 0);
+        delete dialog;
+    }
+
+    void automaticCheckFetchesOtherwise_data()
+    {
+        QTest::addColumn<QString>("lastDate");
+        QTest::addColumn<bool>("cache");
+        QTest::newRow("cache from an earlier day") << "2021-01-01" << true;
+        QTest::newRow("no cache today") << today() << false;
+    }
+
+    void automaticCheckFetchesOtherwise()
+    {
+        QFETCH(QString, lastDate);
+        QFETCH(bool, cache);
+        if (cache)
+            DialogFixtures::writeFile(cacheFile(), linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        setSetting("LastCheckUpgradeDate", lastDate);
+        const QByteArray current = linuxConfig("1.0.41", {{"1.0.41", "EN", "a"}});
+        m_server->setRoute(kConfigPath, Response::ok(current));
+
+        ModalResponder responder;
+        auto *dialog = new CheckUpgradeDialog(nullptr);
+        dialog->startCheck(true);
+        QTRY_COMPARE(DialogFixtures::readFile(cacheFile()), current);
+        QTRY_COMPARE(setting("LastCheckUpgradeDate"), today());
+        QTest::qWait(100);
+        // Up to date: the daily check says nothing.
+        QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
+        QCOMPARE(m_server->requests().size(), 1);
+        delete dialog;
+    }
+
+    void checkOnRequestAlwaysFetches()
+    {
+        DialogFixtures::writeFile(cacheFile(), linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        setSetting("LastCheckUpgradeDate", today());
+        m_server->setRoute(kConfigPath, Response::ok(linuxConfig("1.0.41", {})));
+        const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
+        QVERIFY2(seen.contains(kLatest), qPrintable(seen));
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void dailyVersionAppliesOnlyToTheDailyCheck()
+    {
+        m_server->setRoute(kConfigPath,
+                           Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}}, "1.0.41")));
+        {
+            ModalResponder responder;
+            CheckUpgradeDialog dialog(nullptr);
+            dialog.startCheck(true);
+            QTRY_COMPARE(setting("LastCheckUpgradeDate"), today());
+            QTest::qWait(100);
+            QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
+        }
+        const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("Cancel"));
+        QVERIFY2(seen.contains(kNewVersion), qPrintable(seen));
+    }
+
+    void closingTheCheckAbandonsIt_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close button") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void closingTheCheckAbandonsIt()
+    {
+        QFETCH(bool, escape);
+        setSetting("LastCheckUpgradeDate", "2021-01-01");
+        Response slow = Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        slow.delayMs = 600;
+        m_server->setRoute(kConfigPath, slow);
+
+        ModalResponder responder;
+        responder.answerNext(escape ? ModalResponder::pressEscape()
+                                    : ModalResponder::clickChildNamed("closeButton"));
+        CheckUpgradeDialog dialog(nullptr);
+        dialog.startCheck(false);
+        dialog.exec();
+        QTRY_COMPARE(m_server->requestCount(kConfigPath), 1);
+        QTest::qWait(1000); // past the server's answer
+        QCOMPARE(responder.answeredCount(), 1);
+        QCOMPARE(responder.unexpectedCount(), 0);
+        QCOMPARE(setting("LastCheckUpgradeDate"), QString("2021-01-01"));
+    }
+
+    void changeLogOfNewerVersions()
+    {
+        const QList<VerItem> items{
+            {"1.2", "9 MB", "2024-07-01", "Faster\nSmaller\n", "0", "", ""},
+            {"1.1", "8 MB", "2024-06-01", "Fix A\nFix B\n", "0", "", ""},
+            {"1.0.41", "7 MB", "2024-05-01", "Current\n", "0", "", ""},
+        };
+        QCOMPARE(CheckUpgradeDialog::getUpdateContext(items),
+                 QString("Ver: 1.2 (Build: 2024-07-01)\nFaster\nSmaller\n\n\n"
+                         "Ver: 1.1 (Build: 2024-06-01)\nFix A\nFix B\n\n\n"));
+    }
+
+    void dailyTurn_data()
+    {
+        QTest::addColumn<QString>("automatically");
+        QTest::addColumn<QString>("autoCheckUpdate");
+        QTest::addColumn<QString>("lastDate");
+        QTest::addColumn<bool>("runs");
+
+        QTest::newRow("defaults") << QString() << QString() << QString() << true;
+        QTest::newRow("preference on") << "1"
+                                       << "TRUE"
+                                       << "2021-01-01" << true;
+        QTest::newRow("already today") << "1"
+                                       << "TRUE" << today() << false;
+        QTest::newRow("start-up switch off") << "0"
+                                             << "TRUE"
+                                             << "2021-01-01" << false;
+        QTest::newRow("preference off") << "1"
+                                        << "FALSE"
+                                        << "2021-01-01" << false;
+        QTest::newRow("preference in lower case") << "1"
+                                                  << "false"
+                                                  << "2021-01-01" << true;
+    }
+
+    void dailyTurn()
+    {
+        QFETCH(QString, automatically);
+        QFETCH(QString, autoCheckUpdate);
+        QFETCH(QString, lastDate);
+        QFETCH(bool, runs);
+        if (!automatically.isNull())
+            setSetting("Automatically", automatically);
+        if (!autoCheckUpdate.isNull())
+            setSetting("AutoCheckUpdate", autoCheckUpdate);
+        if (!lastDate.isNull())
+            setSetting("LastCheckUpgradeDate1", lastDate);
+
+        QCOMPARE(DailyUpdateCheck::takeTodaysTurn(), runs);
+        // The day is taken whether or not the check runs: once a day at most.
+        QCOMPARE(setting("LastCheckUpgradeDate1"), today());
+        QVERIFY(!DailyUpdateCheck::takeTodaysTurn());
+    }
+};
+
+QTEST_MAIN(tst_CheckUpgradeDialog)
+#include "tst_checkupgradedialog.moc"

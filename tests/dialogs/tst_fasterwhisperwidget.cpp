@@ -1,0 +1,202 @@
+#include "common/ProgramPaths.h"
+#include "dialogs/FasterWhisperWidget.h"
+#include "widgets/LabelButton.h"
+#include "widgets/ModalResponder.h"
+
+#include "DialogFixtures.h"
+#include "LocalHttpServer.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using MyQtCustom::ModalResponder;
+using TestSupport::LocalHttpServer;
+
+namespace {
+
+const QString kArchivePath = "/apps/offline_engine/Faster-Whisper-XXL_r245.2_windows.7z";
+
+QStringList readLines(const QString &path)
+{
+    return QString::fromUtf8(DialogFixtures::readFile(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The offline engine download: the downloader's command line, where the
+// archive lands, one download at a time, and what the user is told.
+class tst_FasterWhisperWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir *m_scratch = nullptr;
+    QByteArray m_path;
+    QByteArray m_dataHome;
+
+    QString record() const { return m_scratch->filePath("arguments.txt"); }
+    QString runs() const { return m_scratch->filePath("runs.txt"); }
+
+    // A downloader stand-in in the application folder: records its arguments
+    // and its runs, then runs `body`.
+    void installFakeDownloader(const QString &body)
+    {
+        const QString script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record() +
+                               "'\necho run >> '" + runs() + "'\n" + body + "\n";
+        const QString path = g_AppDirPath + "/data/aria2c";
+        QVERIFY(DialogFixtures::writeFile(path, script.toUtf8()));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+    }
+
+    // Clicks the engine's button and waits for the end of the download.
+    bool runDownload(FasterWhisperWidget &dialog, int timeoutMs = 30000)
+    {
+        QSignalSpy ended(&dialog, &FasterWhisperWidget::downloadEnded);
+        ModalResponder::click(dialog.downloadWhisperButton());
+        if (ended.isEmpty() && !ended.wait(timeoutMs))
+            return false;
+        return ended.first().first().toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DialogFixtures::initProgram();
+        m_path = qgetenv("PATH");
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+    }
+
+    void init()
+    {
+        m_scratch = new QTemporaryDir;
+        g_AppDirPath = m_scratch->filePath("app folder");
+        QDir().mkpath(g_AppDirPath);
+        qputenv("XDG_DATA_HOME", m_scratch->filePath("data home").toUtf8());
+    }
+
+    void cleanup()
+    {
+        qputenv("PATH", m_path);
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        delete m_scratch;
+    }
+
+    void downloaderCommandLine()
+    {
+        installFakeDownloader("exit 0");
+        FasterWhisperWidget dialog;
+        QVERIFY(!runDownload(dialog)); // it exits without leaving the archive
+        QCOMPARE(FasterWhisperWidget::targetFolder(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                     "/resource/bin");
+        QVERIFY(FasterWhisperWidget::targetFolder().startsWith(m_scratch->filePath("data home")));
+        // Each argument arrives whole, blanks in the folder included.
+        QCOMPARE(readLines(record()),
+                 (QStringList{
+                     "--show-console-readout=false", "--summary-interval=1", "-x2", "-s2",
+                     "--connect-timeout=10", "--timeout=10", "--max-tries=2", "--retry-wait=1",
+                     "--continue=true", "--auto-file-renaming=false", "--allow-overwrite=true",
+                     "--dir=" + FasterWhisperWidget::targetFolder(), "--out=faster-whisper-gpu.7z",
+                     "https://velmorin.example" + kArchivePath}));
+        QVERIFY(QFileInfo(FasterWhisperWidget::targetFolder()).isDir());
+    }
+
+    void oneDownloadAtATime()
+    {
+        const QString release = m_scratch->filePath("release");
+        installFakeDownloader("i=0; while [ ! -e '" + release +
+                              "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
+        FasterWhisperWidget dialog;
+        QSignalSpy ended(&dialog, &FasterWhisperWidget::downloadEnded);
+        ModalResponder::click(dialog.downloadWhisperButton());
+        QTRY_COMPARE(readLines(runs()).size(), 1);
+        ModalResponder::click(dialog.downloadWhisperButton());
+        QCOMPARE(dialog.statusLabel()->text(), QString("Downloading..."));
+        DialogFixtures::writeFile(release, "go");
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(readLines(runs()).size(), 1);
+
+        // Once ended, a click starts the downloader again.
+        QVERIFY(!runDownload(dialog));
+        QCOMPARE(readLines(runs()).size(), 2);
+    }
+
+    void modelsButtonStartsNothing()
+    {
+        installFakeDownloader("exit 0");
+        FasterWhisperWidget dialog;
+        ModalResponder::click(dialog.downloadModelsButton());
+        QTest::qWait(200);
+        QCOMPARE(dialog.downloadProcess().state(), QProcess::NotRunning);
+        QVERIFY(!QFileInfo::exists(runs()));
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("ok");
+        // Writes the archive where --dir says.
+        const QString write = "for a; do case $a in --dir=*) d=${a#--dir=};; esac; done; "
+                              "echo x > \"$d/faster-whisper-gpu.7z\"; ";
+        QTest::newRow("archive in place") << write + "exit 0" << true;
+        QTest::newRow("error exit") << write + "exit 3" << false;
+        QTest::newRow("nothing written") << "exit 0" << false;
+        QTest::newRow("killed") << "kill -9 $$" << false;
+    }
+
+    void outcome()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, ok);
+        installFakeDownloader(body);
+        FasterWhisperWidget dialog;
+        QCOMPARE(runDownload(dialog), ok);
+        QCOMPARE(dialog.statusLabel()->text(), ok ? QString("Download complete.")
+                                                  : QString("Download failed. Please try again."));
+    }
+
+    void missingDownloaderIsReported()
+    {
+        qputenv("PATH", m_scratch->path().toUtf8());
+        FasterWhisperWidget dialog;
+        QVERIFY(!runDownload(dialog, 5000));
+        QCOMPARE(dialog.statusLabel()->text(), QString("Download failed. Please try again."));
+    }
+
+    void realDownloaderFetchesTheArchive_data()
+    {
+        QTest::addColumn<bool>("served");
+        QTest::newRow("served") << true;
+        QTest::newRow("missing on the server") << false;
+    }
+
+    void realDownloaderFetchesTheArchive()
+    {
+        QFETCH(bool, served);
+        QVERIFY2(!QStandardPaths::findExecutable("aria2c").isEmpty(),
+                 "aria2c is missing: run scripts/install-deps.sh");
+        LocalHttpServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        DialogFixtures::setWebServer(server.baseUrl());
+        const QByteArray archive = QByteArray(70000, 'w') + "end";
+        if (served)
+            server.setRoute(kArchivePath, LocalHttpServer::Response::ok(archive));
+
+        FasterWhisperWidget dialog;
+        const bool ok = runDownload(dialog, 60000);
+        DialogFixtures::setWebServer(QString());
+        QCOMPARE(ok, served);
+        QVERIFY(server.requestCount(kArchivePath) >= 1);
+        const QString landed = FasterWhisperWidget::targetFolder() + "/faster-whisper-gpu.7z";
+        QCOMPARE(QFileInfo::exists(landed), served);
+        if (served)
+            QCOMPARE(DialogFixtures::readFile(landed), archive);
+    }
+};
+
+QTEST_MAIN(tst_FasterWhisperWidget)
+#include "tst_fasterwhisperwidget.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TestMainWindowServices.h"
+
+#include <QEvent>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+class CTrackItem;
+class TimeLineWidget;
+class TrackLine;
+class QWidget;
+
+namespace MyUtilsDecoder {
+struct VACoderINFO;
+}
+
+namespace TimelineTest {
+
+// Resources and the default skin, once per test program.
+void initResources();
+
+// Sends a mouse event through the application, so ignored events travel to
+// the parents as they do for real input.
+void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos,
+               Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons buttons = Qt::NoButton);
+
+// The item JSON the engine writes for a subtitle with these times.
+QString subtitleJson(const QString &text, int64_t start, int64_t end);
+
+// Adds a subtitle to the line's engine list and its widget to the line.
+CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int64_t end);
+
+// Adds a media item (no file behind it) with the given streams and source
+// length to the line.
+CTrackItem *addMedia(TrackLine *line, int64_t start, int64_t sourceLength, bool video, bool audio);
+
+// A main window stand-in with the timeline panel in it, laid out, styled and
+// shown at the given size.
+class PanelFixture
+{
+public:
+    explicit PanelFixture(int width = 1058, int height = 204);
+    ~PanelFixture();
+
+    TrackLine *subtitleLine() const;
+    TrackLine *videoLine() const;
+
+    TestMainWindowServices services;
+    TimeLineWidget *panel = nullptr;
+};
+
+} // namespace TimelineTest

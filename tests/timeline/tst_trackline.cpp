@@ -1,0 +1,395 @@
+#include "TimelineTestSupport.h"
+
+#include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/TimeLineGraduation.h"
+#include "timeline/TrackHeader.h"
+#include "timeline/TrackItem_Audio.h"
+#include "timeline/TrackItem_Subtitle.h"
+#include "timeline/TrackItem_Video.h"
+#include "timeline/TrackLine.h"
+#include "widgets/LoadingWidget.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using TimelineTest::addMedia;
+using TimelineTest::addSubtitle;
+using TimelineTest::subtitleJson;
+
+namespace {
+
+// A line on its own, with a ruler of its own at the given zoom.
+struct LineFixture
+{
+    explicit LineFixture(int type, double pps = 30.0)
+    {
+        headers.resize(84, 400);
+        line = std::make_unique<TrackLine>(type, &headers, &content);
+        ruler.pixelsPerSecond = pps;
+        line->graduation = &ruler;
+        line->resize(4000, line->height());
+        content.resize(4000, 400);
+        window.resize(200, 200);
+    }
+
+    QWidget window;
+    QWidget headers;
+    QWidget content;
+    TimeLineGraduation ruler;
+    std::unique_ptr<TrackLine> line;
+};
+
+// The busy overlays over the window (the class has no meta object of its own,
+// so children are matched by their C++ type).
+QList<MyQtCustom::LoadingWidget *> overlays(QWidget *cover)
+{
+    QList<MyQtCustom::LoadingWidget *> found;
+    for (QWidget *child : cover->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *overlay = dynamic_cast<MyQtCustom::LoadingWidget *>(child))
+            found << overlay;
+    }
+    return found;
+}
+
+} // namespace
+
+class tst_TrackLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void heightsAndLabelsByType_data();
+    void heightsAndLabelsByType();
+    void subtitleTurnsUntypedLineIntoSubtitleLine();
+    void lineFollowsItsLastItem();
+    void mediaWithoutStreamsShowsAsAudio();
+    void refusedJsonMakesNoWidget();
+    void createPlacesByWholeSecondsUntilAdded();
+    void widthComesFromTheLength();
+    void snapping_data();
+    void snapping();
+    void sortsByRightEdge();
+    void removeAllReleasesEngineItems();
+    void visibleRangeHidesItemsOutsideIt();
+    void commitKeepsDurationOverRepeatedMoves();
+    void doubleClickCyclesThroughStackedItems();
+    void tenItemsAtOnceElevenThroughTheLoader();
+    void secondLoadJoinsTheRunningLoader();
+    void emptyLoadOnlyReplaces();
+};
+
+void tst_TrackLine::initTestCase()
+{
+    TimelineTest::initResources();
+}
+
+void tst_TrackLine::heightsAndLabelsByType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("untyped") << 0 << 60 << "";
+    QTest::newRow("video") << 1 << 90 << "Video";
+    QTest::newRow("audio") << 2 << 60 << "Audio";
+    QTest::newRow("subtitle") << 3 << 40 << "Subtitle";
+    QTest::newRow("unknown") << 7 << 60 << "";
+}
+
+void tst_TrackLine::heightsAndLabelsByType()
+{
+    QFETCH(int, type);
+    QFETCH(int, height);
+    QFETCH(QString, label);
+    LineFixture fixture(type);
+    QCOMPARE(fixture.line->lineType, type);
+    QCOMPARE(fixture.line->height(), height);
+    QCOMPARE(fixture.line->trackHeader->height(), height);
+    QCOMPARE(fixture.line->trackHeader->width(), 84);
+    QCOMPARE(fixture.line->trackHeader->titleLabel()->text(), label);
+    QCOMPARE(fixture.line->trackHeader->trackLine, fixture.line.get());
+    QVERIFY(fixture.line->SDKTracklist);
+    QVERIFY(fixture.line->acceptDrops());
+}
+
+void tst_TrackLine::subtitleTurnsUntypedLineIntoSubtitleLine()
+{
+    LineFixture fixture(0);
+    QSignalSpy relayouts(fixture.line.get(), &TrackLine::updatelayout_onlyTimeline);
+    VESDKManager::CItemBaseInterface *item =
+        fixture.line->addItem4Json(subtitleJson("Hello", 1000000, 2000000));
+    QVERIFY(item);
+    QCOMPARE(fixture.line->lineType, 3);
+    QCOMPARE(fixture.line->height(), 40);
+    QCOMPARE(fixture.line->trackHeader->titleLabel()->text(), QString("Subtitle"));
+    QVERIFY(relayouts.count() >= 1);
+    QCOMPARE(fixture.line->trackItems.size(), 1);
+    QVERIFY(qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first()));
+    QCOMPARE(fixture.line->trackItems.first()->sdkItem, item);
+    QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(1));
+}
+
+void tst_TrackLine::lineFollowsItsLastItem()
+{
+    LineFixture fixture(1);
+    addMedia(fixture.line.get(), 0, 10000000, true, true);
+    QCOMPARE(fixture.line->lineType, 1);
+    CTrackItem *audio = addMedia(fixture.line.get(), 20000000, 10000000, false, true);
+    QVERIFY(qobject_cast<TrackItem_Audio *>(audio));
+    QCOMPARE(fixture.line->lineType, 2);
+    QCOMPARE(fixture.line->height(), 60);
+    QCOMPARE(fixture.line->trackHeader->titleLabel()->text(), QString("Audio"));
+}
+
+void tst_TrackLine::mediaWithoutStreamsShowsAsAudio()
+{
+    LineFixture fixture(2);
+    CTrackItem *item = addMedia(fixture.line.get(), 0, 10000000, false, false);
+    QVERIFY(qobject_cast<TrackItem_Audio *>(item));
+    QCOMPARE(TrackLine::getLineType4Item(item->sdkItem), 0);
+    QCOMPARE(fixture.line->lineType, 0);
+}
+
+void tst_TrackLine::refusedJsonMakesNoWidget()
+{
+    LineFixture fixture(3);
+    QVERIFY(!fixture.line->addItem4Json("not json"));
+    QVERIFY(!fixture.line->addItem4Json("{\"MediaType\": 7}"));
+    QVERIFY(fixture.line->trackItems.isEmpty());
+    QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
+}
+
+void tst_TrackLine::createPlacesByWholeSecondsUntilAdded()
+{
+    LineFixture fixture(3);
+    VESDKManager::CItemBaseInterface *item =
+        fixture.line->SDKTracklist->AddSubTitleItem("x", 2700000, 4000000);
+    CTrackItem *widget = fixture.line->createTrackItem(item);
+    QCOMPARE(widget->x(), 60);
+    QVERIFY(fixture.line->trackItems.isEmpty());
+    fixture.line->addTrackItem(widget);
+    QCOMPARE(widget->x(), 81);
+    QCOMPARE(widget->width(), 39);
+    QCOMPARE(widget->height(), 40);
+    QCOMPARE(fixture.line->trackItems, QList<CTrackItem *>{widget});
+}
+
+void tst_TrackLine::widthComesFromTheLength()
+{
+    // 0.05 s .. 1.0 s at 30 px/s: x = 1.5 -> 1, width = 0.95 x 30 = 28.5 -> 28,
+    // not the 29 px between the two truncated edges.
+    LineFixture fixture(3);
+    CTrackItem *item = addSubtitle(fixture.line.get(), "x", 50000, 1000000);
+    QCOMPARE(item->geometry(), QRect(1, 0, 28, 40));
+}
+
+void tst_TrackLine::snapping_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("movingWidth");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("withItem");
+    QTest::addColumn<int>("result");
+    QTest::newRow("near the start") << 19 << 0 << 0 << false << 0;
+    QTest::newRow("negative") << -40 << 0 << 0 << false << 0;
+    QTest::newRow("empty line") << 20 << 0 << 0 << false << -10000;
+    QTest::newRow("left edge to right edge") << 215 << 0 << 0 << true << 200;
+    QTest::newRow("left edge to left edge") << 90 << 0 << 0 << true << 100;
+    QTest::newRow("too far for mode 0") << 240 << 0 << 0 << true << -10000;
+    QTest::newRow("right edge to left edge") << 45 << 50 << 1 << true << 50;
+    QTest::newRow("right edge to right edge") << 140 << 50 << 1 << true << 150;
+    QTest::newRow("exactly 20 away") << 120 << 0 << 0 << true << -10000;
+    QTest::newRow("unknown mode") << 215 << 50 << 2 << true << -10000;
+}
+
+void tst_TrackLine::snapping()
+{
+    QFETCH(int, x);
+    QFETCH(int, movingWidth);
+    QFETCH(int, mode);
+    QFETCH(bool, withItem);
+    QFETCH(int, result);
+    // At 10 px/s an item from 10 s to 20 s spans x 100..199 (width 100).
+    LineFixture fixture(3, 10.0);
+    if (withItem)
+        addSubtitle(fixture.line.get(), "fixed", 10000000, 20000000);
+    std::unique_ptr<CTrackItem> moving;
+    if (movingWidth > 0) {
+        moving = std::make_unique<TrackItem_Subtitle>(fixture.line.get());
+        moving->resize(movingWidth, 40);
+    }
+    QCOMPARE(fixture.line->getAutoAlignPos(x, moving.get(), mode), result);
+}
+
+void tst_TrackLine::sortsByRightEdge()
+{
+    LineFixture fixture(3);
+    CTrackItem *late = addSubtitle(fixture.line.get(), "late", 0, 9000000);
+    CTrackItem *early = addSubtitle(fixture.line.get(), "early", 4000000, 5000000);
+    CTrackItem *middle = addSubtitle(fixture.line.get(), "middle", 1000000, 6000000);
+    fixture.line->sortItemsByPos();
+    QCOMPARE(fixture.line->trackItems, (QList<CTrackItem *>{early, middle, late}));
+    QCOMPARE(fixture.line->getItemsRightEdge(), 270);
+}
+
+void tst_TrackLine::removeAllReleasesEngineItems()
+{
+    LineFixture fixture(3);
+    for (int i = 0; i < 4; ++i)
+        addSubtitle(fixture.line.get(), "s", i * 2000000, i * 2000000 + 1000000);
+    QList<QPointer<CTrackItem>> widgets;
+    for (CTrackItem *item : fixture.line->trackItems)
+        widgets << item;
+    fixture.line->removeAllTrackItems();
+    QVERIFY(fixture.line->trackItems.isEmpty());
+    QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<CTrackItem> &widget : widgets)
+        QVERIFY(widget.isNull());
+}
+
+void tst_TrackLine::visibleRangeHidesItemsOutsideIt()
+{
+    LineFixture fixture(3);
+    fixture.content.show();
+    CTrackItem *first = addSubtitle(fixture.line.get(), "a", 0, 2000000);           // 0..60
+    CTrackItem *second = addSubtitle(fixture.line.get(), "b", 10000000, 12000000);  // 300..360
+    CTrackItem *third = addSubtitle(fixture.line.get(), "c", 100000000, 102000000); // 3000..
+    QVERIFY(first->isVisible() && second->isVisible() && third->isVisible());
+    fixture.line->setVisibleRange(200, 1000);
+    QVERIFY(!first->isVisible());
+    QVERIFY(second->isVisible());
+    QVERIFY(!third->isVisible());
+    // Geometry stays exact for hidden items: snapping and sorting read it.
+    QCOMPARE(third->geometry(), QRect(3000, 0, 60, 40));
+    second->setHeldHidden(true);
+    fixture.line->setVisibleRange(0, 4000);
+    QVERIFY(first->isVisible());
+    QVERIFY(!second->isVisible());
+    QVERIFY(third->isVisible());
+}
+
+void tst_TrackLine::commitKeepsDurationOverRepeatedMoves()
+{
+    LineFixture fixture(3);
+    QSignalSpy lengthUpdates(fixture.line.get(), &TrackLine::updateTimelineLen);
+    CTrackItem *item = addSubtitle(fixture.line.get(), "m", 1000000, 3500000);
+    QCOMPARE(item->x(), 30);
+    fixture.line->dragTrackItem = item;
+    item->move(37, 0);
+    QCOMPARE(fixture.line->commitDraggedItem(), item);
+    QCOMPARE(qint64(item->sdkItem->TimeLineStartPos), qint64(1233333));
+    QCOMPARE(qint64(item->sdkItem->TimeLineEndPos), qint64(3733333));
+    item->move(item->x() - 7, 0);
+    fixture.line->commitDraggedItem();
+    QCOMPARE(qint64(item->sdkItem->TimeLineStartPos), qint64(1000000));
+    QCOMPARE(qint64(item->sdkItem->TimeLineEndPos), qint64(3500000));
+    for (int i = 0; i < 20; ++i) {
+        item->move(item->x() + 1, 0);
+        fixture.line->commitDraggedItem();
+    }
+    QCOMPARE(qint64(item->sdkItem->TimeLineEndPos - item->sdkItem->TimeLineStartPos),
+             qint64(2500000));
+    // Dropped at the line start, it starts at 0.
+    item->move(0, 0);
+    fixture.line->commitDraggedItem();
+    QCOMPARE(qint64(item->sdkItem->TimeLineStartPos), qint64(0));
+    QCOMPARE(qint64(item->sdkItem->TimeLineEndPos), qint64(2500000));
+    QCOMPARE(lengthUpdates.count(), 23);
+    fixture.line->dragTrackItem = nullptr;
+    QVERIFY(!fixture.line->commitDraggedItem());
+}
+
+void tst_TrackLine::doubleClickCyclesThroughStackedItems()
+{
+    LineFixture fixture(3);
+    CTrackItem *a = addSubtitle(fixture.line.get(), "a", 1000000, 4000000);
+    CTrackItem *b = addSubtitle(fixture.line.get(), "b", 1000000, 4000000);
+    CTrackItem *c = addSubtitle(fixture.line.get(), "c", 1000000, 4000000);
+    QSignalSpy chosen(fixture.line.get(), &TrackLine::TrackItem_clicked);
+    CTrackItem *top = a;
+    QList<CTrackItem *> order;
+    for (int i = 0; i < 3; ++i) {
+        TimelineTest::sendMouse(top, QEvent::MouseButtonDblClick, QPoint(20, 10));
+        QCOMPARE(chosen.count(), i + 1);
+        top = static_cast<CTrackItem *>(chosen.last().at(1).value<void *>());
+        QCOMPARE(top->selectState, 1);
+        order << top;
+    }
+    QCOMPARE(order, (QList<CTrackItem *>{b, c, a}));
+    // A point on the exact left edge of the others does not count for them.
+    chosen.clear();
+    emit a->doubleclicked(a, QPoint(0, 10));
+    QCOMPARE(chosen.count(), 0);
+}
+
+void tst_TrackLine::tenItemsAtOnceElevenThroughTheLoader()
+{
+    TestMainWindowServices services;
+    for (int count : {10, 11}) {
+        LineFixture fixture(3);
+        QList<QString> jsons;
+        for (int i = 0; i < count; ++i)
+            jsons << subtitleJson(QString("line %1").arg(i), i * 2000000, i * 2000000 + 1500000);
+        if (count <= 10) {
+            for (const QString &json : jsons)
+                fixture.line->addItem4Json(json);
+            fixture.line->updateAllItemsPos(true);
+            QCOMPARE(fixture.line->trackItems.size(), count);
+            QVERIFY(overlays(&services.window).isEmpty());
+            continue;
+        }
+        fixture.line->delayAddItems(jsons);
+        QVERIFY(fixture.line->isLoading());
+        QCOMPARE(fixture.line->trackItems.size(), 0);
+        const QList<MyQtCustom::LoadingWidget *> shown = overlays(&services.window);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->textLabel()->text(), QString("Loading..."));
+        QVERIFY(!shown.first()->darkLayer()->isVisible());
+        QTRY_VERIFY(!fixture.line->isLoading());
+        QCOMPARE(fixture.line->trackItems.size(), count);
+        QCOMPARE(fixture.line->trackItems.last()->x(), 600);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(overlays(&services.window).isEmpty());
+    }
+}
+
+void tst_TrackLine::secondLoadJoinsTheRunningLoader()
+{
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    QList<QString> first;
+    QList<QString> second;
+    for (int i = 0; i < 12; ++i)
+        (i < 6 ? first : second) << subtitleJson(QString::number(i), i * 1000000,
+                                                 i * 1000000 + 900000);
+    fixture.line->delayAddItems(first);
+    fixture.line->delayAddItems(second);
+    QCOMPARE(overlays(&services.window).size(), 1);
+    QTRY_VERIFY(!fixture.line->isLoading());
+    QCOMPARE(fixture.line->trackItems.size(), 12);
+    QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(12));
+    // No second timer chain keeps adding anything.
+    QTest::qWait(100);
+    QCOMPARE(fixture.line->trackItems.size(), 12);
+}
+
+void tst_TrackLine::emptyLoadOnlyReplaces()
+{
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    CTrackItem *item = addSubtitle(fixture.line.get(), "x", 1000000, 2000000);
+    fixture.ruler.pixelsPerSecond = 60;
+    fixture.line->delayAddItems({});
+    QVERIFY(fixture.line->isLoading());
+    QTRY_VERIFY(!fixture.line->isLoading());
+    QCOMPARE(item->geometry(), QRect(60, 0, 60, 40));
+}
+
+QTEST_MAIN(tst_TrackLine)
+#include "tst_trackline.moc"

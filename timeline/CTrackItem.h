@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QMimeData;
+class TimeLineGraduation;
+class TimeLineWidget;
+class TrackLine;
+
+namespace VESDKManager {
+class CItemBaseInterface;
+class CVideoItemInterface;
+} // namespace VESDKManager
+
+// The widget of one engine item on a track line: a box whose x and width are
+// the item's start and length times the ruler's zoom. It selects on a press,
+// trims on a drag of either edge, moves by drag and drop from its body, and
+// offers a context menu. Base of the media and subtitle items.
+class CTrackItem : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CTrackItem(QWidget *parent);
+
+    virtual void layoutBg();
+    // Fills a drop preview from a media drag payload.
+    virtual void setJsonData(const QString &json);
+    // Loads what the item shows: pictures, waveform, labels, text.
+    virtual void loadThumbnails();
+    virtual void setSDKItem(VESDKManager::CItemBaseInterface *item);
+    virtual void setSelected(int selected);
+    virtual void selectItem();
+    virtual void setAudioDisable(bool disable);
+    virtual void setVideoDisable(bool disable);
+    virtual void updateDurationText();
+    virtual void leftEdgeTrimmed(int dx);
+    virtual void rightEdgeTrimmed(int dx);
+
+    void pushChangeAttributeCommand();
+    // The drag payload of this item grabbed at `grab` (item coordinates).
+    QMimeData *createDragData(QPoint grab) const;
+    Qt::DropAction startDrag(QPoint grab);
+    void trimEdge(int dx);
+
+    // The engine item as a media item, or null for subtitles and drop previews.
+    VESDKManager::CVideoItemInterface *mediaItem() const;
+    // Hidden by a drag over another line; such an item stays hidden even when
+    // it is scrolled into view.
+    void setHeldHidden(bool held);
+    bool isHeldHidden() const { return m_heldHidden; }
+
+    int editMode = -1; // -1 nothing, 0 left edge, 1 right edge, 2 move
+    bool pressActive = false;
+    QPoint pressPos;
+    QString oldSDKInfo;
+    int selectState = 0;
+    VESDKManager::CItemBaseInterface *sdkItem = nullptr;
+    TimeLineGraduation *graduation = nullptr;
+    TimeLineWidget *timeLineWidget = nullptr;
+    TrackLine *trackLine = nullptr;
+    int passOverCount = 0;
+    QString fileName;
+    QString thumbName;
+    int pictureMode = 0;
+    QWidget *bgWidget = nullptr;
+    QMenu *itemMenu = nullptr;
+    QAction *removeAction = nullptr;
+    QAction *audioAction = nullptr;
+    QAction *videoAction = nullptr;
+
+signals:
+    void clicked(void *item);
+    void doubleclicked(void *item, QPoint pos);
+    void deleteItem(void *item);
+    void timeValueChanged(int direction);
+
+public slots:
+    void removeAction_slots();
+    void disableAudioAction_slots();
+    void disableVideoAction_slots();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+    // Children that only show something: mouse events pass through them to
+    // the item, so hover and trims see the item's own coordinates.
+    static void letMouseThrough(QWidget *child);
+    // Takes file name, thumbnail base and width from a media drag payload of
+    // the given "TYPE"; false when the payload is of another kind.
+    bool fillFromMediaPayload(const QString &json, const QString &type);
+    double pixelsPerSecond() const;
+
+private:
+    // What one trim step starts from.
+    struct TrimState
+    {
+        int minWidth = 0;
+        int x = 0;
+        int width = 0;
+        double pps = 0;
+        qint64 start = 0;
+        qint64 end = 0;
+        qint64 offset = 0;
+        VESDKManager::CVideoItemInterface *media = nullptr;
+    };
+    TrimState trimState() const;
+    void trimRightEdge(int dx, const TrimState &state);
+    void trimLeftEdge(int dx, const TrimState &state);
+    void finishTrim(const TrimState &state, qint64 start, qint64 end, qint64 offset, int direction);
+
+    bool m_heldHidden = false;
+};

@@ -1,0 +1,53 @@
+#include "timeline/TrackItem_Audio.h"
+
+#include "skin/UiScale.h"
+
+#include <QLabel>
+#include <QtDebug>
+
+using MyQtCustom::UiScale;
+
+TrackItem_Audio::TrackItem_Audio(QWidget *parent) : CTrackItem(parent)
+{
+    fileName = "";
+    thumbArea = new QWidget(this);
+    waveWidget = new QWidget(thumbArea);
+    nameLabel = TrackPictures::makeMediaLabel(this);
+    durationLabel = TrackPictures::makeMediaLabel(this);
+    letMouseThrough(thumbArea);
+    letMouseThrough(waveWidget);
+    setSelected(0);
+}
+
+void TrackItem_Audio::layoutBg()
+{
+    bgWidget->setGeometry(0, 2, width(), height() - 4);
+    thumbArea->setGeometry(1, 1, width() - 2, thumbArea->height());
+}
+
+void TrackItem_Audio::setJsonData(const QString &json)
+{
+    if (fillFromMediaPayload(json, "input_media_audio"))
+        qDebug("TrackItem_Audio::setJsonData......2");
+}
+
+void TrackItem_Audio::loadThumbnails()
+{
+    TrackPictures::placeMediaLabels(nameLabel, durationLabel, fileName);
+    updateDurationText();
+    thumbArea->setGeometry(1, 1, width() - 2, height() - 2);
+    const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
+    if (!waveform.isNull())
+        waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
+    TrackPictures::showWaveform(waveWidget, waveform, TrackPictures::sourceRatio(sdkItem));
+}
+
+void TrackItem_Audio::updateDurationText()
+{
+    TrackPictures::showDuration(durationLabel, sdkItem);
+}
+
+void TrackItem_Audio::leftEdgeTrimmed(int dx)
+{
+    waveWidget->move(qMin(waveWidget->x() - dx, 0), waveWidget->y());
+}

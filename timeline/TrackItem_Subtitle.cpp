@@ -1,0 +1,60 @@
+#include "timeline/TrackItem_Subtitle.h"
+
+#include "engine/CItemBaseInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
+#include "timeline/JsonRecord.h"
+
+#include <QLabel>
+
+using MyQtCustom::UiScale;
+
+TrackItem_Subtitle::TrackItem_Subtitle(QWidget *parent) : CTrackItem(parent)
+{
+    textLabel = new QLabel(this);
+    letMouseThrough(textLabel);
+    // Subtitle text comes from outside (files, recognition): never rich text.
+    textLabel->setTextFormat(Qt::PlainText);
+    textLabel->setStyleSheet(
+        "QLabel{font-size:" + QString::number(UiScale::scaled(12)) + "px;color:" +
+        SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", "TrackTextcolor") + ";}");
+    textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSelected(0);
+}
+
+void TrackItem_Subtitle::setJsonData(const QString &json)
+{
+    if (GetJsonItemType(json) != "input_media_subtitle")
+        return;
+    JsonRecord record(json);
+    if (!record.valid())
+        return;
+    if (record.hasString("DefaultText"))
+        subtitleText = GetJsonStringValue(json, "DefaultText");
+    if (record.hasNumber("Duration")) {
+        const qint64 duration = GetJsonNumberValue(json, "Duration");
+        resize(int(qint64(double(duration) / 1000000.0 * pixelsPerSecond())), height());
+    }
+}
+
+void TrackItem_Subtitle::loadThumbnails()
+{
+    textLabel->setText(subtitleText);
+    textLabel->setGeometry(UiScale::scaled(5), UiScale::scaled(2), width() - UiScale::scaled(10),
+                           height() - UiScale::scaled(4));
+}
+
+void TrackItem_Subtitle::setSDKItem(VESDKManager::CItemBaseInterface *item)
+{
+    CTrackItem::setSDKItem(item);
+    if (auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item))
+        subtitleText = QString::fromStdString(subtitle->text);
+    loadThumbnails();
+}
+
+void TrackItem_Subtitle::setText(const QString &text)
+{
+    subtitleText = text;
+    loadThumbnails();
+}

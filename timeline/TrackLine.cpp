@@ -1,0 +1,628 @@
+#include "timeline/TrackLine.h"
+
+#include "app/services/MainWindowServices.h"
+#include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CVideoItemInterface.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "skin/UiScale.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/JsonRecord.h"
+#include "timeline/TimeLineGraduation.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackHeader.h"
+#include "timeline/TrackItem_Audio.h"
+#include "timeline/TrackItem_Subtitle.h"
+#include "timeline/TrackItem_Video.h"
+#include "widgets/LoadingWidget.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+
+using MyQtCustom::UiScale;
+using VESDKManager::CItemBaseInterface;
+using VESDKManager::CVideoItemInterface;
+
+namespace {
+
+constexpr int kNoSnap = -10000;
+
+QString skinValue(const char *key)
+{
+    return SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", key);
+}
+
+} // namespace
+
+TrackLine::TrackLine(int type, QWidget *headerParent, QWidget *parent) : QWidget(parent)
+{
+    bgWidget = new QWidget(this);
+    bgWidget->setStyleSheet("QWidget{border-top: 1px solid " + skinValue("Trackbordercolor") +
+                            "; background-color:" + skinValue("Trackbgcolor") + ";}");
+    trackHeader = new TrackHeader(type, headerParent);
+    trackHeader->trackLine = this;
+    trackHeader->show();
+    setLineType(type, true);
+    trackHeader->resize(headerParent ? headerParent->width() : trackHeader->width(),
+                        heightForType(type));
+    SDKTracklist = VESDKManager::CMediaManagerInterface::getInstance()->addTimeLine();
+    setAcceptDrops(true);
+}
+
+TrackLine::~TrackLine()
+{
+    // The header lives in the panel's header column, not under the line.
+    delete trackHeader;
+    // The line owns its engine list: it leaves the media manager with the line.
+    if (SDKTracklist) {
+        SDKTracklist->ClearAllItem(true);
+        VESDKManager::CMediaManagerInterface::getInstance()->deleteTimeLine(SDKTracklist);
+        delete SDKTracklist;
+    }
+}
+
+int TrackLine::heightForType(int type)
+{
+    switch (type) {
+    case 1:
+        return UiScale::scaled(90);
+    case 3:
+        return UiScale::scaled(40);
+    default:
+        return UiScale::scaled(60);
+    }
+}
+
+int TrackLine::getLineType4Item(CItemBaseInterface *item)
+{
+    if (!item)
+        return 0;
+    switch (item->MediaType) {
+    case 2:
+        return 3;
+    case 1:
+    case 3:
+        return 1;
+    case 0:
+        break;
+    default:
+        return 0;
+    }
+    auto *media = dynamic_cast<CVideoItemInterface *>(item);
+    const auto *info = media ? media->getMediaInfo() : nullptr;
+    if (!info)
+        return 0;
+    if (info->bVideoStream)
+        return 1;
+    return info->bAudioStream ? 2 : 0;
+}
+
+void TrackLine::setLineType(int type, bool store)
+{
+    if (store)
+        lineType = type;
+    const int h = heightForType(type);
+    resize(width(), h);
+    trackHeader->resize(trackHeader->width(), h);
+    trackHeader->setType(type);
+}
+
+void TrackLine::showTypeLook(int type)
+{
+    setLineType(type, false);
+    emit updatelayout_onlyTimeline();
+}
+
+void TrackLine::setLineType4Item(CItemBaseInterface *item)
+{
+    const int type = getLineType4Item(item);
+    if (type != lineType) {
+        setLineType(type, true);
+        emit updatelayout_onlyTimeline();
+    }
+}
+
+bool TrackLine::isAcceptItem(CItemBaseInterface *item) const
+{
+    return lineType == 0 || getLineType4Item(item) == lineType;
+}
+
+bool TrackLine::isAcceptType(const QString &type) const
+{
+    switch (lineType) {
+    case 0:
+        return true;
+    case 1:
+        return type == "input_media_video" || type == "input_media_image" ||
+               type == "input_media_transition";
+    case 2:
+        return type == "input_media_audio";
+    case 3:
+        return type == "input_media_subtitle";
+    default:
+        return false;
+    }
+}
+
+double TrackLine::pixelsPerSecond() const
+{
+    return graduation ? graduation->pixelsPerSecond : double(UiScale::scaled(30));
+}
+
+int TrackLine::listId() const
+{
+    return SDKTracklist ? SDKTracklist->getListID() : -1;
+}
+
+CItemBaseInterface *TrackLine::addItem4Json(const QString &json)
+{
+    if (!SDKTracklist)
+        return nullptr;
+    CItemBaseInterface *item = SDKTracklist->AddItem(json.toUtf8().toStdString());
+    if (!item)
+        return nullptr;
+    if (CTrackItem *widget = createTrackItem(item))
+        addTrackItem(widget);
+    return item;
+}
+
+CTrackItem *TrackLine::newItemWidget(int type)
+{
+    // The line shows the type of the item it is about to hold, without
+    // taking it on until the item is added.
+    if (lineType != type)
+        showTypeLook(type);
+    CTrackItem *widget = nullptr;
+    if (type == 1)
+        widget = new TrackItem_Video(this);
+    else if (type == 2)
+        widget = new TrackItem_Audio(this);
+    else
+        widget = new TrackItem_Subtitle(this);
+    widget->resize(widget->width(), height());
+    widget->timeLineWidget = timeLineWidget;
+    widget->graduation = graduation;
+    widget->trackLine = this;
+    return widget;
+}
+
+void TrackLine::showNewItem(CTrackItem *widget, int x)
+{
+    widget->move(x, 0);
+    widget->layoutBg();
+    widget->loadThumbnails();
+    widget->show();
+    widget->raise();
+}
+
+CTrackItem *TrackLine::createTrackItem(CItemBaseInterface *item, int x)
+{
+    if (!item)
+        return nullptr;
+    int type = 0;
+    if (item->MediaType == 2) {
+        type = 3;
+    } else if (item->MediaType == 0) {
+        auto *media = dynamic_cast<CVideoItemInterface *>(item);
+        const auto *info = media ? media->getMediaInfo() : nullptr;
+        // Media without a picture, even without sound, is shown as audio.
+        type = info && info->bVideoStream ? 1 : 2;
+    } else {
+        return nullptr;
+    }
+    CTrackItem *widget = newItemWidget(type);
+    widget->setSDKItem(item);
+    if (x == -1000000)
+        x = int(qint64(double(item->TimeLineStartPos / 1000000) * pixelsPerSecond()));
+    showNewItem(widget, x);
+    return widget;
+}
+
+CTrackItem *TrackLine::createTmpTrackItem(const QString &json, int x)
+{
+    const QString type = GetJsonItemType(json);
+    int lookType = 0;
+    if (type == "input_media_video")
+        lookType = 1;
+    else if (type == "input_media_audio")
+        lookType = 2;
+    else if (type == "input_media_subtitle")
+        lookType = 3;
+    else
+        return nullptr;
+    CTrackItem *widget = newItemWidget(lookType);
+    widget->setJsonData(json);
+    showNewItem(widget, x);
+    return widget;
+}
+
+void TrackLine::connectItem(CTrackItem *item, bool connectIt)
+{
+    if (connectIt) {
+        connect(item, SIGNAL(clicked(void *)), this, SLOT(TrackItem_clicked_slots(void *)));
+        connect(item, SIGNAL(deleteItem(void *)), this, SIGNAL(TrackItem_deleteItem(void *)));
+        connect(item, SIGNAL(doubleclicked(void *, QPoint)), this,
+                SLOT(TrackItem_Doubleclicked(void *, QPoint)));
+        connect(item, SIGNAL(timeValueChanged(int)), this, SIGNAL(timeValueChanged(int)));
+    } else {
+        disconnect(item, SIGNAL(clicked(void *)), this, SLOT(TrackItem_clicked_slots(void *)));
+        disconnect(item, SIGNAL(deleteItem(void *)), this, SIGNAL(TrackItem_deleteItem(void *)));
+        disconnect(item, SIGNAL(doubleclicked(void *, QPoint)), this,
+                   SLOT(TrackItem_Doubleclicked(void *, QPoint)));
+        disconnect(item, SIGNAL(timeValueChanged(int)), this, SIGNAL(timeValueChanged(int)));
+    }
+}
+
+void TrackLine::addTrackItem(CTrackItem *item)
+{
+    if (!item)
+        return;
+    const int type = getLineType4Item(item->sdkItem);
+    if (type != lineType) {
+        setLineType(type, true);
+        emit updatelayout_onlyTimeline();
+    }
+    connectItem(item, true);
+    trackItems.append(item);
+    // The other items keep their engine times, so only the new one is placed;
+    // a zoom or a change of height re-places them all (updateLayout).
+    if (item->sdkItem) {
+        placeItem(item);
+        item->layoutBg();
+    }
+    setHintVisible(false);
+}
+
+void TrackLine::removeTrackItem(CTrackItem *item)
+{
+    if (!item || !trackItems.contains(item))
+        return;
+    connectItem(item, false);
+    trackItems.removeOne(item);
+    if (dragTrackItem == item)
+        dragTrackItem = nullptr;
+    if (timeLineWidget && timeLineWidget->selectedItem == item)
+        emit TrackItem_clicked(this, nullptr);
+    item->hide();
+    item->deleteLater();
+    if (trackItems.isEmpty())
+        setHintVisible(true);
+}
+
+void TrackLine::removeAllTrackItems()
+{
+    for (int i = trackItems.size() - 1; i >= 0; --i) {
+        CTrackItem *item = trackItems.at(i);
+        if (SDKTracklist && item->sdkItem)
+            SDKTracklist->DeleteItem(item->sdkItem, true);
+        item->sdkItem = nullptr;
+        removeTrackItem(item);
+    }
+}
+
+void TrackLine::removeTmpTrackItem()
+{
+    if (!tmpTrackItem)
+        return;
+    tmpTrackItem->hide();
+    tmpTrackItem->deleteLater();
+    tmpTrackItem = nullptr;
+}
+
+void TrackLine::setHintVisible(bool visible)
+{
+    if (!timeLineWidget)
+        return;
+    if (lineType == 3)
+        timeLineWidget->setTrackHintVisible(3, visible);
+    else if (lineType == 1)
+        timeLineWidget->setTrackHintVisible(1, visible);
+}
+
+void TrackLine::delayAddItems(const QList<QString> &jsons)
+{
+    pendingItemJsons.append(jsons);
+    // One loader per line: a second load joins the queue of the running one.
+    if (loadingWidget)
+        return;
+    QWidget *cover =
+        MainWindowServices::instance() ? MainWindowServices::instance()->mainWindow() : window();
+    loadingWidget = new MyQtCustom::LoadingWidget(cover, ":/images/login/loading.gif");
+    loadingWidget->setbgWidgetShow(false);
+    loadingWidget->movie()->start();
+    loadingWidget->updateText(tr("Loading..."));
+    loadingWidget->show();
+    loadingWidget->raise();
+    QTimer::singleShot(50, this, SLOT(delayAddItems_slots()));
+}
+
+void TrackLine::delayAddItems_slots()
+{
+    if (!pendingItemJsons.isEmpty()) {
+        addItem4Json(pendingItemJsons.takeFirst());
+        QTimer::singleShot(2, this, SLOT(delayAddItems_slots()));
+        return;
+    }
+    updateAllItemsPos(true);
+    if (loadingWidget) {
+        loadingWidget->movie()->stop();
+        loadingWidget->hide();
+        loadingWidget->deleteLater();
+        loadingWidget = nullptr;
+    }
+}
+
+CTrackItem *TrackLine::getTrackItem4ID(int id) const
+{
+    for (CTrackItem *item : trackItems) {
+        if (item->sdkItem && item->sdkItem->id == id)
+            return item;
+    }
+    return nullptr;
+}
+
+CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *sdkItem) const
+{
+    for (CTrackItem *item : trackItems) {
+        if (sdkItem && item->sdkItem == sdkItem)
+            return item;
+    }
+    return nullptr;
+}
+
+CTrackItem *TrackLine::getTrackItem4Json(const QString &json) const
+{
+    for (CTrackItem *item : trackItems) {
+        if (item->sdkItem && QString::fromStdString(item->sdkItem->getItem4Json()) == json)
+            return item;
+    }
+    return nullptr;
+}
+
+CTrackItem *TrackLine::getTrackItem4FileName(const QString &fileName) const
+{
+    for (CTrackItem *item : trackItems) {
+        if (item->sdkItem && QString::fromStdString(item->sdkItem->getFileName()) == fileName)
+            return item;
+    }
+    return nullptr;
+}
+
+bool TrackLine::isTimeOutsideItems(qint64 time) const
+{
+    if (trackItems.isEmpty())
+        return true;
+    for (CTrackItem *item : trackItems) {
+        if (!item->sdkItem)
+            continue;
+        if (item->sdkItem->TimeLineStartPos > time || item->sdkItem->TimeLineEndPos < time)
+            return true;
+    }
+    return false;
+}
+
+int TrackLine::getItemsRightEdge() const
+{
+    int right = 0;
+    for (CTrackItem *item : trackItems)
+        right = std::max(right, item->x() + item->width());
+    return right;
+}
+
+void TrackLine::placeItem(CTrackItem *item)
+{
+    const double pps = pixelsPerSecond();
+    const qint64 start = item->sdkItem->TimeLineStartPos;
+    const qint64 end = item->sdkItem->TimeLineEndPos;
+    // The width comes from the length, not from two truncated edges.
+    item->setGeometry(int(qint64(double(start) / 1000000.0 * pps)), 0,
+                      int(qint64(double(end - start) / 1000000.0 * pps)), height());
+    applyVisibility(item);
+}
+
+void TrackLine::applyVisibility(CTrackItem *item)
+{
+    if (item == dragTrackItem || item == tmpTrackItem)
+        return;
+    const bool inView = item->x() + item->width() >= m_viewLeft && item->x() <= m_viewRight;
+    const bool show = inView && !item->isHeldHidden();
+    if (item->isHidden() == show)
+        item->setVisible(show);
+}
+
+void TrackLine::setVisibleRange(int left, int right)
+{
+    if (left == m_viewLeft && right == m_viewRight)
+        return;
+    m_viewLeft = left;
+    m_viewRight = right;
+    for (CTrackItem *item : qAsConst(trackItems))
+        applyVisibility(item);
+}
+
+void TrackLine::updateTrackItemPos(CTrackItem *item, bool reload)
+{
+    if (!item || !item->sdkItem)
+        return;
+    placeItem(item);
+    item->layoutBg();
+    if (reload)
+        item->loadThumbnails();
+}
+
+void TrackLine::updateAllItemsPos(bool reload)
+{
+    for (CTrackItem *item : qAsConst(trackItems))
+        updateTrackItemPos(item, reload);
+}
+
+void TrackLine::updateLayout(bool repositionItems)
+{
+    bgWidget->setGeometry(0, 0, width(), height());
+    trackHeader->resize(trackHeader->width(), height());
+    trackHeader->updateLayout();
+    if (repositionItems)
+        updateAllItemsPos(true);
+}
+
+void TrackLine::sortItemsByPos()
+{
+    std::stable_sort(trackItems.begin(), trackItems.end(), [](CTrackItem *a, CTrackItem *b) {
+        return a->x() + a->width() < b->x() + b->width();
+    });
+}
+
+CTrackItem *TrackLine::commitDraggedItem()
+{
+    if (!dragTrackItem || !dragTrackItem->sdkItem)
+        return nullptr;
+    CItemBaseInterface *item = dragTrackItem->sdkItem;
+    const double pps = pixelsPerSecond();
+    const qint64 oldStart = item->TimeLineStartPos;
+    const qint64 duration = item->TimeLineEndPos - oldStart;
+    // The move keeps the length: the start moves by the time of the pixels
+    // moved, so repeated moves cannot shave time off the item.
+    const int oldX = int(qint64(double(oldStart) / 1000000.0 * pps));
+    const int movedPixels = dragTrackItem->x() - oldX;
+    qint64 start = oldStart + qRound64(double(movedPixels) / pps * 1000000.0);
+    if (dragTrackItem->x() <= 0 || start < 0)
+        start = 0;
+    item->setTimeLineEndPos(start + duration);
+    item->setTimeLineStartPos(start);
+    CTrackItem *placed = getTrackItem4SDKItem(item);
+    if (placed) {
+        placeItem(placed);
+        placed->layoutBg();
+    }
+    sortItemsByPos();
+    emit updateTimelineLen(false);
+    return placed;
+}
+
+int TrackLine::getAutoAlignPos(int x, CTrackItem *moving, int mode) const
+{
+    const int d = UiScale::scaled(20);
+    if (x < d)
+        return 0;
+    if (trackItems.isEmpty())
+        return kNoSnap;
+    for (CTrackItem *item : trackItems) {
+        if (item == moving)
+            continue;
+        const int left = item->x();
+        const int right = item->x() + item->width();
+        if (mode == 0) {
+            if (std::abs(x - right) < d)
+                return right;
+            if (std::abs(left - x) < d)
+                return left;
+        } else if (mode == 1 && moving) {
+            const int w = moving->width();
+            if (std::abs(left - (x + w)) < d)
+                return left - w;
+            if (std::abs(right - (x + w)) < d)
+                return right - w;
+        }
+    }
+    return kNoSnap;
+}
+
+void TrackLine::setLineDisabled(bool disabled)
+{
+    lineDisabled = disabled;
+    setAcceptDrops(!disabled);
+    setEnabled(!disabled);
+}
+
+void TrackLine::setAudioDisable(bool disable)
+{
+    lineAudioDisabled = disable;
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (!item->sdkItem)
+            continue;
+        item->setAudioDisable(disable);
+        placeItem(item);
+        item->layoutBg();
+    }
+}
+
+void TrackLine::setVideoDisable(bool disable)
+{
+    lineVideoDisabled = disable;
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (!item->sdkItem)
+            continue;
+        item->setVideoDisable(disable);
+        placeItem(item);
+        item->layoutBg();
+    }
+}
+
+void TrackLine::updateHeaderText()
+{
+    trackHeader->setType(lineType);
+}
+
+void TrackLine::pushAddMediaCommand(const QString &json, int x)
+{
+    JsonRecord record(json);
+    if (json.isEmpty() || !record.valid())
+        return;
+    const double pps = pixelsPerSecond();
+    record.add("TrackLine", listId());
+    record.add("TimeLineStartPos", qint64(double(x) / pps * 1e6));
+    if (MainWindowServices *services = MainWindowServices::instance())
+        services->pushUndoCommand(record.print());
+}
+
+void TrackLine::TrackItem_clicked_slots(void *item)
+{
+    emit TrackItem_clicked(this, item);
+}
+
+void TrackLine::TrackItem_Doubleclicked(void *clickedItem, QPoint pos)
+{
+    auto *clicked = static_cast<CTrackItem *>(clickedItem);
+    if (!trackItems.contains(clicked))
+        return;
+    const int x = clicked->x() + pos.x();
+    clicked->passOverCount = 0;
+    CTrackItem *chosen = nullptr;
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item == clicked || !item->sdkItem)
+            continue;
+        if (item->x() < x && x < item->x() + item->width()) {
+            ++item->passOverCount;
+            if (!chosen || item->passOverCount > chosen->passOverCount)
+                chosen = item;
+        }
+    }
+    if (!chosen)
+        return;
+    clicked->setSelected(false);
+    chosen->raise();
+    emit TrackItem_clicked(this, chosen);
+    chosen->setSelected(true);
+}
+
+void TrackLine::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+void TrackLine::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+}
+
+void TrackLine::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    qDebug("TrackLine::mouseReleaseEvent...");
+    emit clicked(this);
+}

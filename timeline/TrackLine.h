@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <climits>
+
+class CTrackItem;
+class TimeLineGraduation;
+class TimeLineWidget;
+class TrackHeader;
+
+namespace MyQtCustom {
+class LoadingWidget;
+}
+
+namespace VESDKManager {
+class CItemBaseInterface;
+class CItemlistInterface;
+} // namespace VESDKManager
+
+// One row of the timeline: the item widgets of one engine track list, placed
+// along the row by time. It owns the engine list and its row header, places,
+// sorts and snaps items, loads large lists through a delayed loader, and
+// takes drags of its own items and of media descriptions.
+class TrackLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TrackLine(int type, QWidget *headerParent, QWidget *parent);
+    ~TrackLine() override;
+
+    // Height of a line of the type (the header gets the same).
+    static int heightForType(int type);
+    // The track type an engine item belongs on: 3 subtitle, 1 video, 2 audio, 0 none.
+    static int getLineType4Item(VESDKManager::CItemBaseInterface *item);
+
+    void setLineType(int type, bool store);
+    void setLineType4Item(VESDKManager::CItemBaseInterface *item);
+    bool isAcceptItem(VESDKManager::CItemBaseInterface *item) const;
+    bool isAcceptType(const QString &type) const;
+    // The engine list's id, -1 for a line without list.
+    int listId() const;
+
+    VESDKManager::CItemBaseInterface *addItem4Json(const QString &json);
+    CTrackItem *createTrackItem(VESDKManager::CItemBaseInterface *item, int x = -1000000);
+    CTrackItem *createTmpTrackItem(const QString &json, int x);
+    void addTrackItem(CTrackItem *item);
+    void removeTrackItem(CTrackItem *item);
+    void removeAllTrackItems();
+    void removeTmpTrackItem();
+    void delayAddItems(const QList<QString> &jsons);
+    bool isLoading() const { return loadingWidget != nullptr; }
+
+    CTrackItem *getTrackItem4ID(int id) const;
+    CTrackItem *getTrackItem4SDKItem(VESDKManager::CItemBaseInterface *item) const;
+    CTrackItem *getTrackItem4Json(const QString &json) const;
+    CTrackItem *getTrackItem4FileName(const QString &fileName) const;
+    bool isEmpty() const { return trackItems.isEmpty(); }
+    bool isTimeOutsideItems(qint64 time) const;
+    // The largest right edge (pixels) of the line's items, 0 without items.
+    int getItemsRightEdge() const;
+
+    void updateTrackItemPos(CTrackItem *item, bool reload);
+    void updateAllItemsPos(bool reload);
+    void updateLayout(bool repositionItems);
+    void sortItemsByPos();
+    CTrackItem *commitDraggedItem();
+    int getAutoAlignPos(int x, CTrackItem *moving, int mode) const;
+
+    void setLineDisabled(bool disabled);
+    void setAudioDisable(bool disable);
+    void setVideoDisable(bool disable);
+    void updateHeaderText();
+
+    // The part of the line the panel shows (line coordinates). Items outside
+    // it are kept hidden, so zooming and painting a line of thousands of
+    // items only touches the few in view.
+    void setVisibleRange(int left, int right);
+    // The ruler's zoom (its default before the panel sets the ruler).
+    double pixelsPerSecond() const;
+
+    void pushAddMediaCommand(const QString &json, int x);
+    // Ends the preview of a drag that moved on to another line: the
+    // temporary item goes and the guide is switched off.
+    void clearDragPreview();
+
+    int lineType = 0;
+    // Lives in the panel's header column, which may go before the line does.
+    QPointer<TrackHeader> trackHeader;
+    bool lineShown = true;
+    VESDKManager::CItemlistInterface *SDKTracklist = nullptr;
+    TimeLineGraduation *graduation = nullptr;
+    TimeLineWidget *timeLineWidget = nullptr;
+    QList<CTrackItem *> trackItems;
+    QList<QString> pendingItemJsons;
+    MyQtCustom::LoadingWidget *loadingWidget = nullptr;
+    CTrackItem *tmpTrackItem = nullptr;
+    CTrackItem *dragTrackItem = nullptr;
+    int dragPosX = 0;
+    bool lineDisabled = false;
+    bool lineAudioDisabled = false;
+    bool lineVideoDisabled = false;
+    QWidget *bgWidget = nullptr;
+
+signals:
+    void showAutoaglinLine(bool show, int x);
+    void updateTimelineLen(bool flags);
+    void TrackItem_clicked(void *line, void *item);
+    void TrackItem_deleteItem(void *item);
+    void clicked(TrackLine *line);
+    void dragCancelItem(int itemId);
+    void updatelayout_onlyTimeline();
+    void timeValueChanged(int direction);
+    void cleanOtherTmpTrackItem(TrackLine *line);
+
+public slots:
+    void TrackItem_clicked_slots(void *item);
+    void TrackItem_Doubleclicked(void *item, QPoint pos);
+    void delayAddItems_slots();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // Places one item from its engine times (x and width from the start and
+    // the length), then shows it only while it lies in the visible range.
+    void placeItem(CTrackItem *item);
+    void applyVisibility(CTrackItem *item);
+    // The line and its header show a type without taking it on.
+    void showTypeLook(int type);
+    // A new item widget of a track type, sized and linked to this line.
+    CTrackItem *newItemWidget(int type);
+    void showNewItem(CTrackItem *widget, int x);
+    void setHintVisible(bool visible);
+    void connectItem(CTrackItem *item, bool connectIt);
+
+    int m_viewLeft = INT_MIN;
+    int m_viewRight = INT_MAX;
+    bool m_dragAccepted = false;
+};
