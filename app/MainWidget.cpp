@@ -4,6 +4,7 @@
 #include "app/TopWidget.h"
 #include "app/project/MyUndoCommand.h"
 #include "app/project/ProjectConfig.h"
+#include "app/services/MediaOperations.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/CheckUpgradeDialog.h"
@@ -69,6 +70,22 @@ ToolsDrop sortToolsDrop(const QList<QUrl> &urls)
             drop.subtitleFiles << file;
     }
     return drop;
+}
+
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls)
+{
+    QList<ProjectDropFile> files;
+    for (const QUrl &url : urls) {
+        const QString file = url.toLocalFile();
+        if (file.isEmpty())
+            continue;
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == "srt" || suffix == "vtt")
+            files << ProjectDropFile{file, true};
+        else if (QCommonUtils::CheckfileIsVideo(file) || QCommonUtils::CheckfileIsMusic(file))
+            files << ProjectDropFile{file, false};
+    }
+    return files;
 }
 
 MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
@@ -536,12 +553,23 @@ void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 void MainWidget::dropEvent(QDropEvent *event)
 {
     QWidget::dropEvent(event);
+    if (m_firstShowWidget && m_firstShowWidget->isVisible())
+        return;
     if (m_toolsWidget && m_toolsWidget->isVisible()) {
         const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
         if (!drop.videoFiles.isEmpty())
             m_toolsWidget->addVideoFiles(drop.videoFiles);
         if (!drop.subtitleFiles.isEmpty())
             m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
+        return;
     }
-    // The project mode takes drops once its import exists.
+    MediaOperations *media = mediaOperations();
+    if (!media || projectFolder().isEmpty())
+        return;
+    for (const ProjectDropFile &file : sortProjectDrop(event->mimeData()->urls())) {
+        if (file.subtitle)
+            media->importSubtitle(file.path);
+        else
+            media->importMedia(file.path);
+    }
 }

@@ -28,6 +28,16 @@ struct ToolsDrop
 };
 ToolsDrop sortToolsDrop(const QList<QUrl> &urls);
 
+// What a drop on the project mode imports, one file at a time in the drop's
+// order: subtitle files (".srt", ".vtt" in any case) and media files (video
+// or audio). Anything else is left out.
+struct ProjectDropFile
+{
+    QString path;
+    bool subtitle = false;
+};
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls);
+
 // The one main window: title bar, the tools area of the tools mode and the
 // editor panels of the project mode, the undo stack, and the hub through
 // which the rest of the program reaches them.

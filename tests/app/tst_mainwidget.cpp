@@ -40,6 +40,7 @@ private slots:
     void dragBand_data();
     void dragBand();
     void toolsDropSorting();
+    void projectDropSorting();
     void ocrBoxes_data();
     void ocrBoxes();
     void closingInToolsModeQuits();
@@ -216,6 +217,20 @@ void MainWidgetTest::toolsDropSorting()
     QCOMPARE(drop.videoFiles, QStringList({"/clips/a.mp4", "/clips/f.MKV"}));
     // Subtitle names match case-sensitively, video names do not.
     QCOMPARE(drop.subtitleFiles, QStringList({"/s/e.vtt"}));
+}
+
+void MainWidgetTest::projectDropSorting()
+{
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile("/clips/a.mp4"), QUrl::fromLocalFile("/s/b.SRT"),
+        QUrl::fromLocalFile("/music/c.mp3"), QUrl("https://example.org/d.mp4"),
+        QUrl::fromLocalFile("/notes/e.txt"), QUrl::fromLocalFile("/s/f.Vtt")};
+    QStringList sorted;
+    for (const ProjectDropFile &file : sortProjectDrop(urls))
+        sorted << (file.subtitle ? "subtitle " : "media ") + file.path;
+    // Audio is media here, and subtitle suffixes match in any case.
+    QCOMPARE(sorted, QStringList({"media /clips/a.mp4", "subtitle /s/b.SRT", "media /music/c.mp3",
+                                  "subtitle /s/f.Vtt"}));
 }
 
 void MainWidgetTest::ocrBoxes_data()
