@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CSubTitleItemInterface.h"
+#include "engine/CSubtitleTextRaster.h"
 
 #include <QFont>
 #include <QImage>
@@ -53,6 +54,12 @@ public:
     QImage CacheImage;
     QRect CacheRect;
     QString CacheKey;
+
+private:
+    // The runs of pixels CacheImage covers, so each frame blends only those;
+    // they belong to the image whose cache key is m_spansOf.
+    std::vector<CSubtitleTextRaster::Span> m_cacheSpans;
+    qint64 m_spansOf = 0;
 };
 
 } // namespace VESDKManager

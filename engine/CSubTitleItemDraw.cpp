@@ -6,6 +6,7 @@
 #include "engine/CFontAliases.h"
 #include "engine/CLibAssConvert.h"
 #include "engine/CSubTitleDecoration.h"
+#include "engine/CSubtitleTextRaster.h"
 #include "engine/VDstData.h"
 
 #include <QColor>
@@ -19,8 +20,9 @@
 #include <cstdlib>
 #include <mutex>
 
-// One scratch frame shared by every subtitle item. The GUI thread (style
-// samples) and the export worker both draw, so every use holds the lock.
+// One scratch frame for the older text-image builder. The GUI thread (style
+// samples) and the export worker both draw, so every use holds the lock. The
+// current builder paints into an image of the text's box alone.
 uint8_t *g_SubtitleScratch = nullptr;
 int g_SubtitleScratchSize = 0;
 static std::mutex g_SubtitleScratchLock;
@@ -207,6 +209,12 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
     const int h = CacheRect.bottom() - CacheRect.top() + 1;
     ProcessBGImage(image, x, y, w, h);
     ProcessFrontImage(image, x, y, w, h);
+    if (CacheImage.cacheKey() == m_spansOf && CacheImage.size() == QSize(w, h)) {
+        // Only the pixels the text covers are touched.
+        CSubtitleTextRaster::blendOnto(frame, DstData->Width, DstData->Height, CacheImage,
+                                       m_cacheSpans, QPoint(x, y));
+        return;
+    }
     QPainter painter(&image);
     painter.drawImage(QRect(x, y, w, h), CacheImage);
 }
@@ -222,13 +230,6 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
 
     CFontAliases::install();
     const V4Style &style = state.style;
-    std::lock_guard<std::mutex> scratchGuard(g_SubtitleScratchLock);
-    if (!prepareScratch(W, H)) {
-        CacheImage = QImage();
-        return false;
-    }
-    QImage scratch(g_SubtitleScratch, W, H, W * 4, QImage::Format_ARGB32);
-
     int pointSize = style.Fontsize;
     if (pointSize < 1 || TestMode)
         pointSize = autoFontSize(QString::fromStdString(style.Fontname), H, TestMode);
@@ -256,7 +257,9 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
     else
         lineTop = H2 + style.MarginL - N * ls;
 
-    QPainterPath path;
+    // Where each line's baseline starts, and the box round all of them.
+    QVector<QPoint> origins;
+    origins.reserve(N);
     int minX = 1000000;
     int minTop = 1000000;
     int maxRight = 0;
@@ -289,7 +292,7 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
             x = (W - w) / 2;
             lineTop = 0;
         }
-        path.addText(x, lineTop + ls, font, line);
+        origins.append(QPoint(x, lineTop + ls));
         minX = std::min(minX, x);
         minTop = std::min(minTop, lineTop);
         maxRight = std::max(maxRight, x + pw);
@@ -297,36 +300,34 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
         lineTop += ls;
     }
 
-    const QColor fillColour = assColour(style.PrimaryColour);
-    const QColor outlineColour = assColour(style.OutlineColour);
-    const QColor shadowColour = assColour(style.BackColour);
-    {
-        QPainter painter(&scratch);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        if (style.BorderStyle != 0 && style.Shadow > 0) {
-            painter.setPen(Qt::NoPen);
-            for (int n = 0; 2 * n <= style.Shadow; ++n) {
-                const int offset = 2 * n + 3;
-                QColor passColour = shadowColour;
-                passColour.setAlpha(std::max(10, shadowColour.alpha() - n * (n + 1)));
-                painter.fillPath(path.translated(offset, offset), passColour);
-            }
-        }
-        QPen pen(outlineColour, style.Outline, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        painter.strokePath(path, pen);
-        painter.fillPath(path, fillColour);
-    }
-
     const int left = std::max(minX, 0);
     const int top = std::max(minTop, 0);
     const int right = std::min(maxRight, availW + style.MarginL) - 1;
     const int bottom = std::min(maxBottom, H - mv) - 1;
     CacheRect = QRect(QPoint(left, top), QPoint(right, bottom));
-    if (right < left || bottom < top)
+    if (right < left || bottom < top) {
         CacheImage = QImage();
-    else
-        CacheImage = scratch.copy(CacheRect);
+        return true;
+    }
+
+    // Shadow passes at offsets 3, 5, 7 ... up to Shadow + 3, each fainter.
+    const QColor shadowColour = assColour(style.BackColour);
+    QVector<CSubtitleTextRaster::ShadowPass> shadows;
+    if (style.BorderStyle != 0 && style.Shadow > 0) {
+        for (int n = 0; 2 * n <= style.Shadow; ++n) {
+            QColor passColour = shadowColour;
+            passColour.setAlpha(std::max(10, shadowColour.alpha() - n * (n + 1)));
+            shadows.append({2 * n + 3, passColour});
+        }
+    }
+    const int shadowReach = shadows.isEmpty() ? 0 : shadows.last().offset;
+    const QPen pen(Qt::black, style.Outline, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    CSubtitleTextRaster raster(CacheRect, QSize(W, H), pen, shadowReach);
+    for (int i = 0; i < N; ++i)
+        raster.addLine(font, lines.at(i), origins.at(i));
+    CacheImage = raster.paint(shadows, assColour(style.OutlineColour),
+                              assColour(style.PrimaryColour), &m_cacheSpans);
+    m_spansOf = CacheImage.cacheKey();
     return true;
 }
 

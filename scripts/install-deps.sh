@@ -20,6 +20,8 @@ packages=(
     fonts-fork-awesome fonts-material-design-icons-iconfont
     # tests and screenshots
     flite openssl xvfb xauth imagemagick zbar-tools
+    # benchmarks (the subtitle drawing is compared with libass)
+    libass-dev
 )
 
 missing=()

@@ -101,8 +101,16 @@ void MergeVideoSubtitleItemWidget::updateStatus()
     subtitleChooser->hide();
     subtitleComboBox->clear();
     MergeVideoSubtitleData *data = mergeItem();
+    statusLabel->setToolTip(QString());
     if (!data)
         return;
+    if (data->state == VoiceData::StateFailed && !data->failReason.isEmpty()) {
+        // The reason is longer than the status line: the whole of it in the tip.
+        const QString text = tr("Failed: %1").arg(data->failReason);
+        statusLabel->setText(
+            statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
+        statusLabel->setToolTip(text);
+    }
 
     if (!data->subtitleNames.isEmpty()) {
         subtitleComboBox->insertItems(0, data->subtitleNames);

@@ -4,6 +4,8 @@
 #include "engine/CLibAssConvert.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/CSubtitleGlyphCache.h"
+#include "engine/CSubtitleTextRaster.h"
 #include "engine/VDstData.h"
 
 #include <QFontInfo>
@@ -729,6 +731,69 @@ private slots:
                                 .arg(firstOffEdge.x())
                                 .arg(firstOffEdge.y())));
         QVERIFY2(mean < 1.5, qPrintable(QString("mean difference %1").arg(mean)));
+    }
+
+    // Glyphs are rasterised once and then reused: a drawing made from reused
+    // glyphs (met before at other places and positions) equals a fresh one.
+    void reusedGlyphsDrawTheSame()
+    {
+        const SubtitlePictures::Case c = SubtitlePictures::cases().first();
+        CSubtitleGlyphCache::clear();
+        const SubtitlePictures::Result fresh = SubtitlePictures::draw(c);
+        QVERIFY(CSubtitleGlyphCache::size() > 0);
+        // The same letters elsewhere, shifted by fractions of a pixel.
+        SubtitlePictures::Case shifted = c;
+        shifted.text = " " + c.text + ", " + c.text;
+        shifted.alignment = 1;
+        shifted.marginL = 13;
+        SubtitlePictures::draw(shifted);
+        const SubtitlePictures::Result reused = SubtitlePictures::draw(c);
+        QCOMPARE(reused.cacheRect, fresh.cacheRect);
+        QVERIFY(reused.frame == fresh.frame);
+    }
+
+    // The text picture blends onto frames as QPainter's source-over does, also
+    // onto frames that are not opaque (a frame with no picture under the text).
+    void blendsLikeThePainter_data()
+    {
+        QTest::addColumn<QRgb>("frameColour");
+        // Video frames are opaque: there the result is exact. Under a frame
+        // that is not, un-premultiplying may round a level or two apart.
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("opaque") << QRgb(0xff336699) << 0;
+        QTest::newRow("transparent black") << QRgb(0x00000000) << 2;
+        QTest::newRow("half transparent") << QRgb(0x80c08040) << 2;
+    }
+
+    void blendsLikeThePainter()
+    {
+        QFETCH(QRgb, frameColour);
+        QFETCH(int, tolerance);
+        QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
+        std::vector<CSubtitleTextRaster::Span> spans;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = qPremultiply(qRgba(x * 4, 255 - y * 16, 90, (x * 4 + y * 13) % 256));
+            spans.push_back({y, 0, picture.width()});
+        }
+        const QImage frame = filledFrame(100, 40, frameColour);
+        QImage expected = frame.copy();
+        {
+            QPainter painter(&expected);
+            painter.drawImage(QPoint(20, 10), picture);
+        }
+        QImage blended = frame.copy();
+        CSubtitleTextRaster::blendOnto(blended.bits(), 100, 40, picture, spans, QPoint(20, 10));
+        int worst = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = blended.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, channelDistance(a, b), qAbs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
     }
 
     void sampleImage()

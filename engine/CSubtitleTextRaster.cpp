@@ -1,0 +1,499 @@
+#include "engine/CSubtitleTextRaster.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace VESDKManager {
+
+namespace {
+
+// x * a / 255 on each of the four bytes, rounded as Qt's raster engine rounds.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Coverage of two shapes that meet in one pixel, by the fill rule of the text
+// path (odd-even: overlaps cancel) or of a stroke (non-zero: they add up).
+inline uint8_t combine(uint32_t a, uint32_t b, bool evenOdd)
+{
+    uint32_t sum = a + b;
+    if (!evenOdd)
+        return uint8_t(std::min<uint32_t>(sum, 255));
+    if (sum > 256)
+        sum = 512 - sum;
+    return uint8_t(std::min<uint32_t>(sum, 255));
+}
+
+// Pictures of text come from a few buffers that are already paged in: a fresh
+// allocation of megabytes costs more in page faults than drawing into it.
+class PictureBuffers
+{
+public:
+    struct Buffer
+    {
+        uint8_t *data;
+        size_t capacity;
+    };
+
+    static PictureBuffers &instance()
+    {
+        static PictureBuffers *buffers = new PictureBuffers;
+        return *buffers;
+    }
+
+    Buffer *take(size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            auto best = m_free.end();
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (it->capacity >= bytes &&
+                    (best == m_free.end() || it->capacity < best->capacity))
+                    best = it;
+            }
+            if (best != m_free.end()) {
+                Buffer *buffer = new Buffer(*best);
+                m_free.erase(best);
+                return buffer;
+            }
+        }
+        auto *data = static_cast<uint8_t *>(std::malloc(bytes));
+        return data ? new Buffer{data, bytes} : nullptr;
+    }
+
+    void give(Buffer *buffer)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_free.push_back(*buffer);
+        delete buffer;
+        if (m_free.size() > kKept) {
+            auto smallest = std::min_element(
+                m_free.begin(), m_free.end(),
+                [](const Buffer &a, const Buffer &b) { return a.capacity < b.capacity; });
+            std::free(smallest->data);
+            m_free.erase(smallest);
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::mutex m_mutex;
+    std::vector<Buffer> m_free;
+};
+
+void givePictureBack(void *buffer)
+{
+    PictureBuffers::instance().give(static_cast<PictureBuffers::Buffer *>(buffer));
+}
+
+// A cleared premultiplied picture on a pooled buffer.
+QImage clearedPicture(const QSize &size)
+{
+    if (size.isEmpty())
+        return QImage();
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    PictureBuffers::Buffer *buffer = PictureBuffers::instance().take(bytes);
+    if (!buffer)
+        return QImage();
+    std::memset(buffer->data, 0, bytes);
+    return QImage(buffer->data, size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied, &givePictureBack, buffer);
+}
+
+// The coverage planes of the drawing thread, kept between drawings for the
+// same reason; each drawing clears the part it uses.
+uint8_t *clearedPlane(int which, size_t bytes)
+{
+    thread_local std::vector<uint8_t> planes[2];
+    std::vector<uint8_t> &plane = planes[which];
+    if (plane.size() < bytes)
+        plane.resize(bytes);
+    std::memset(plane.data(), 0, bytes);
+    return plane.data();
+}
+
+// Composes one row of the text picture from the coverage planes: the layers
+// from the bottom (shadow passes) to the top (outline, fill), each blended
+// source-over, and notes the runs of pixels that are not transparent.
+struct RowPainter
+{
+    const uint32_t *outlineAt = nullptr;
+    const uint32_t *fillAt = nullptr;
+    // The same colours, premultiplied, as alpha, red, green, blue.
+    std::array<uint16_t, 4> outlineColour{};
+    std::array<uint16_t, 4> fillColour{};
+    std::vector<std::array<uint16_t, 4>> shadowColour;
+    std::vector<const uint32_t *> shadowAt;
+    bool fillOpaque = false;
+    bool outlineOpaque = false;
+    int shadowCount = 0;
+    int width = 0;
+    int left = 0;
+    std::vector<CSubtitleTextRaster::Span> *spans = nullptr;
+
+    // The row being painted.
+    int row = 0;
+    uint32_t *out = nullptr;
+    const uint8_t *fillRow = nullptr;
+    const uint8_t *outlineRow = nullptr;
+    std::vector<const uint8_t *> shadowRows;
+    int runStart = -1;
+
+    static uint32_t layerOver(uint32_t pixel, uint32_t source)
+    {
+        return pixel ? source + byteMul(pixel, 255 - (source >> 24)) : source;
+    }
+
+    void inkAt(int x)
+    {
+        if (runStart < 0)
+            runStart = x;
+    }
+
+    void gapAt(int x)
+    {
+        if (runStart >= 0 && spans)
+            spans->push_back({row, left + runStart, x - runStart});
+        runStart = -1;
+    }
+
+    // `Passes` is the number of shadow passes, or -1 for any number.
+    template <int Passes> uint32_t pixelAt(int x) const
+    {
+        const uint8_t f = fillRow[x];
+        // An opaque layer at full coverage hides everything beneath it.
+        if (f == 255 && fillOpaque)
+            return fillAt[255];
+        const uint8_t o = outlineRow[x];
+        uint32_t pixel = 0;
+        if (o != 255 || !outlineOpaque) {
+            const int passes = Passes < 0 ? shadowCount : Passes;
+            for (int i = 0; i < passes; ++i) {
+                if (const uint8_t c = shadowRows[size_t(i)][x])
+                    pixel = layerOver(pixel, shadowAt[size_t(i)][c]);
+            }
+        }
+        if (o)
+            pixel = layerOver(pixel, outlineAt[o]);
+        if (f)
+            pixel = layerOver(pixel, fillAt[f]);
+        return pixel;
+    }
+
+#ifdef __SSE2__
+    // x * a / 255 in each 16-bit lane, rounded as byteMul rounds each byte.
+    static __m128i mulDiv255(__m128i x, __m128i a)
+    {
+        __m128i t = _mm_mullo_epi16(x, a);
+        t = _mm_add_epi16(t, _mm_srli_epi16(t, 8));
+        t = _mm_add_epi16(t, _mm_set1_epi16(0x80));
+        return _mm_srli_epi16(t, 8);
+    }
+
+    // One layer over eight pixels held channel by channel (alpha, red, green,
+    // blue, eight 16-bit lanes each): the same sums as layerOver, a lane each.
+    static void blendEight(__m128i channel[4], const uint8_t *coverage,
+                           const std::array<uint16_t, 4> &colour)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i c =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(coverage)), zero);
+        const __m128i alpha = mulDiv255(_mm_set1_epi16(short(colour[0])), c);
+        const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+        channel[0] = _mm_add_epi16(alpha, mulDiv255(channel[0], inverse));
+        for (int ch = 1; ch < 4; ++ch) {
+            const __m128i source = mulDiv255(_mm_set1_epi16(short(colour[size_t(ch)])), c);
+            channel[ch] = _mm_add_epi16(source, mulDiv255(channel[ch], inverse));
+        }
+    }
+
+    // Eight pixels at once with SSE2; the same results as pixelAt.
+    template <int Passes> void paintEight(int x) const
+    {
+        const int passes = Passes < 0 ? shadowCount : Passes;
+        __m128i channel[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                              _mm_setzero_si128()};
+        // A layer that covers none of the eight leaves them as they are.
+        const auto covers = [x](const uint8_t *coverage) {
+            uint64_t eight;
+            std::memcpy(&eight, coverage + x, sizeof(eight));
+            return eight != 0;
+        };
+        for (int i = 0; i < passes; ++i) {
+            if (covers(shadowRows[size_t(i)]))
+                blendEight(channel, shadowRows[size_t(i)] + x, shadowColour[size_t(i)]);
+        }
+        if (covers(outlineRow))
+            blendEight(channel, outlineRow + x, outlineColour);
+        if (covers(fillRow))
+            blendEight(channel, fillRow + x, fillColour);
+        // Back to 0xAARRGGBB words: bytes blue, green, red, alpha in memory.
+        const __m128i a = _mm_packus_epi16(channel[0], channel[0]);
+        const __m128i r = _mm_packus_epi16(channel[1], channel[1]);
+        const __m128i g = _mm_packus_epi16(channel[2], channel[2]);
+        const __m128i b = _mm_packus_epi16(channel[3], channel[3]);
+        const __m128i blueGreen = _mm_unpacklo_epi8(b, g);
+        const __m128i redAlpha = _mm_unpacklo_epi8(r, a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 4),
+                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+    }
+#else
+    template <int Passes> void paintEight(int x) const
+    {
+        for (int k = x; k < x + 8; ++k)
+            out[k] = pixelAt<Passes>(k);
+    }
+#endif
+
+    template <int Passes> void paintRow()
+    {
+        runStart = -1;
+        const int passes = Passes < 0 ? shadowCount : Passes;
+        int x = 0;
+        // Most of the box is empty and the glyphs' insides are solid: both are
+        // taken eight pixels at a time.
+        for (; x + 8 <= width; x += 8) {
+            uint64_t fills;
+            std::memcpy(&fills, fillRow + x, sizeof(fills));
+            if (fills == ~uint64_t(0) && fillOpaque) {
+                std::fill(out + x, out + x + 8, fillAt[255]);
+                inkAt(x);
+                continue;
+            }
+            uint64_t any;
+            std::memcpy(&any, outlineRow + x, sizeof(any));
+            any |= fills;
+            for (int i = 0; i < passes; ++i) {
+                uint64_t eight;
+                std::memcpy(&eight, shadowRows[size_t(i)] + x, sizeof(eight));
+                any |= eight;
+            }
+            if (!any) {
+                gapAt(x);
+                continue;
+            }
+            paintEight<Passes>(x);
+            for (int k = x; k < x + 8; ++k) {
+                if (out[k])
+                    inkAt(k);
+                else
+                    gapAt(k);
+            }
+        }
+        for (; x < width; ++x) {
+            const uint32_t pixel = pixelAt<Passes>(x);
+            out[x] = pixel;
+            if (pixel)
+                inkAt(x);
+            else
+                gapAt(x);
+        }
+        gapAt(width);
+    }
+};
+
+} // namespace
+
+CSubtitleTextRaster::CSubtitleTextRaster(const QRect &box, const QSize &frameSize,
+                                         const QPen &outline, int shadowReach)
+    : m_box(box), m_visible(box.intersected(QRect(QPoint(0, 0), frameSize))), m_outline(outline)
+{
+    const int reach = std::max(0, shadowReach);
+    m_fill.area = m_visible.isEmpty() ? QRect() : m_visible.adjusted(-reach, -reach, 0, 0);
+    m_fill.coverage = clearedPlane(0, size_t(m_fill.area.width()) * size_t(m_fill.area.height()));
+    m_outlinePlane.area = m_visible;
+    m_outlinePlane.coverage =
+        clearedPlane(1, size_t(m_visible.width()) * size_t(m_visible.height()));
+}
+
+void CSubtitleTextRaster::addMask(const CoverageMask &mask, Plane &plane, bool evenOdd)
+{
+    if (mask.alpha.isNull())
+        return;
+    const QRect placed(mask.origin, mask.alpha.size());
+    const QRect shared = placed.intersected(plane.area);
+    if (shared.isEmpty())
+        return;
+    const int width = shared.width();
+    for (int y = shared.top(); y <= shared.bottom(); ++y) {
+        const uint8_t *from =
+            mask.alpha.constScanLine(y - placed.top()) + (shared.left() - placed.left());
+        uint8_t *to = plane.row(y) + (shared.left() - plane.area.left());
+        if (evenOdd) {
+            for (int x = 0; x < width; ++x)
+                to[x] = combine(to[x], from[x], true);
+        } else {
+            for (int x = 0; x < width; ++x)
+                to[x] = combine(to[x], from[x], false);
+        }
+    }
+}
+
+void CSubtitleTextRaster::addLine(const QFont &font, const QString &line, const QPoint &origin)
+{
+    if (line.isEmpty() || m_visible.isEmpty())
+        return;
+    if (font.underline() || font.strikeOut() || font.overline()) {
+        // The decoration lines belong to the whole line: raster it in one piece.
+        QPainterPath path;
+        path.addText(origin, font, line);
+        addMask(CSubtitleGlyphCache::rasterize(path, nullptr), m_fill, true);
+        addMask(CSubtitleGlyphCache::rasterize(path, &m_outline), m_outlinePlane, false);
+        return;
+    }
+    // Laid out as QPainterPath::addText does: design metrics, one line.
+    QTextLayout layout(line, font);
+    layout.setCacheEnabled(true);
+    QTextOption option = layout.textOption();
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    layout.endLayout();
+    if (!textLine.isValid())
+        return;
+    const qreal baseline = textLine.y() + textLine.ascent();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QString key = CSubtitleGlyphCache::fontKey(rawFont);
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> positions = run.positions();
+        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QPointF at(origin.x() + positions.at(i).x(),
+                             origin.y() + positions.at(i).y() - baseline);
+            addMask(CSubtitleGlyphCache::glyph(key, rawFont, glyphs.at(i), at, nullptr), m_fill,
+                    true);
+            addMask(CSubtitleGlyphCache::glyph(key, rawFont, glyphs.at(i), at, &m_outline),
+                    m_outlinePlane, false);
+        }
+    }
+}
+
+QImage CSubtitleTextRaster::paint(const QVector<ShadowPass> &shadows, const QColor &outlineColour,
+                                  const QColor &fillColour, std::vector<Span> *spans) const
+{
+    QImage picture = clearedPicture(m_box.size());
+    if (spans)
+        spans->clear();
+    if (picture.isNull())
+        return picture;
+    if (m_visible.isEmpty())
+        return picture;
+
+    // Each layer's colour at every coverage, premultiplied.
+    const auto colourTable = [](const QColor &colour) {
+        std::vector<uint32_t> table(256);
+        const uint32_t premultiplied = qPremultiply(colour.rgba());
+        for (uint32_t c = 0; c < 256; ++c)
+            table[c] = c == 255 ? premultiplied : byteMul(premultiplied, c);
+        return table;
+    };
+    RowPainter painter;
+    std::vector<std::vector<uint32_t>> shadowTables;
+    std::vector<int> offsets;
+    const int reach = m_visible.left() - m_fill.area.left();
+    for (const ShadowPass &pass : shadows) {
+        if (pass.offset >= 0 && pass.offset <= reach) {
+            shadowTables.push_back(colourTable(pass.colour));
+            offsets.push_back(pass.offset);
+        }
+    }
+    const std::vector<uint32_t> outlineTable = colourTable(outlineColour);
+    const std::vector<uint32_t> fillTable = colourTable(fillColour);
+    painter.outlineAt = outlineTable.data();
+    painter.fillAt = fillTable.data();
+    painter.fillOpaque = (fillTable[255] >> 24) == 255;
+    painter.outlineOpaque = (outlineTable[255] >> 24) == 255;
+    const auto channels = [](uint32_t premultiplied) {
+        return std::array<uint16_t, 4>{
+            uint16_t(premultiplied >> 24), uint16_t((premultiplied >> 16) & 0xff),
+            uint16_t((premultiplied >> 8) & 0xff), uint16_t(premultiplied & 0xff)};
+    };
+    painter.outlineColour = channels(outlineTable[255]);
+    painter.fillColour = channels(fillTable[255]);
+    for (const auto &table : shadowTables)
+        painter.shadowColour.push_back(channels(table[255]));
+    painter.shadowCount = int(shadowTables.size());
+    painter.shadowAt.resize(shadowTables.size());
+    painter.shadowRows.resize(shadowTables.size());
+    for (size_t i = 0; i < shadowTables.size(); ++i)
+        painter.shadowAt[i] = shadowTables[i].data();
+    painter.width = m_visible.width();
+    painter.left = m_visible.left() - m_box.left();
+    painter.spans = spans;
+
+    // The usual numbers of shadow passes get loops the compiler can unroll.
+    void (RowPainter::*paintRow)() = &RowPainter::paintRow<-1>;
+    if (painter.shadowCount == 0)
+        paintRow = &RowPainter::paintRow<0>;
+    else if (painter.shadowCount == 1)
+        paintRow = &RowPainter::paintRow<1>;
+    else if (painter.shadowCount == 2)
+        paintRow = &RowPainter::paintRow<2>;
+    else if (painter.shadowCount == 3)
+        paintRow = &RowPainter::paintRow<3>;
+    for (int y = m_visible.top(); y <= m_visible.bottom(); ++y) {
+        painter.fillRow = m_fill.row(y) + reach;
+        painter.outlineRow = m_outlinePlane.row(y);
+        for (size_t i = 0; i < offsets.size(); ++i)
+            painter.shadowRows[i] = m_fill.row(y - offsets[i]) + (reach - offsets[i]);
+        painter.row = y - m_box.top();
+        painter.out = reinterpret_cast<uint32_t *>(picture.scanLine(painter.row)) + painter.left;
+        (painter.*paintRow)();
+    }
+    return picture;
+}
+
+void CSubtitleTextRaster::blendOnto(uint8_t *frame, int frameWidth, int frameHeight,
+                                    const QImage &picture, const std::vector<Span> &spans,
+                                    const QPoint &at)
+{
+    if (!frame || picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    auto *pixels = reinterpret_cast<uint32_t *>(frame);
+    for (const Span &span : spans) {
+        const int y = at.y() + span.y;
+        if (y < 0 || y >= frameHeight || span.y >= picture.height())
+            continue;
+        const int from = std::max(span.x, -at.x());
+        const int to = std::min({span.x + span.length, frameWidth - at.x(), picture.width()});
+        const auto *source = reinterpret_cast<const uint32_t *>(picture.constScanLine(span.y));
+        uint32_t *target = pixels + size_t(y) * size_t(frameWidth) + at.x();
+        for (int x = from; x < to; ++x) {
+            const uint32_t s = source[x];
+            const uint32_t d = target[x];
+            if ((s >> 24) == 255) {
+                target[x] = s;
+            } else if ((d >> 24) == 255) {
+                // An opaque frame stays opaque: premultiplied and plain agree.
+                target[x] = s + byteMul(d, 255 - (s >> 24));
+            } else {
+                target[x] = qUnpremultiply(s + byteMul(qPremultiply(d), 255 - (s >> 24)));
+            }
+        }
+    }
+}
+
+} // namespace VESDKManager

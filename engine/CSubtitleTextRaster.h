@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/CSubtitleGlyphCache.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPen>
+#include <QRect>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+class QFont;
+class QString;
+
+namespace VESDKManager {
+
+// Paints the text of one subtitle - shadow passes, outline, fill - into an
+// image of just its box. One drawing at a time per thread (the coverage planes
+// are the thread's own). The text is gathered glyph by glyph into two coverage
+// planes (fill and outline); the layers are then composed from them pixel by
+// pixel, premultiplied, in the order and with the blending of a QPainter that
+// fills and strokes the whole text path.
+class CSubtitleTextRaster
+{
+public:
+    struct ShadowPass
+    {
+        int offset; // right and down, pixels
+        QColor colour;
+    };
+
+    // A run of pixels of a picture that are not transparent.
+    struct Span
+    {
+        int y;
+        int x;
+        int length;
+    };
+
+    // `box`: where the image lies in the frame (it may reach past the frame,
+    // which stays transparent). `outline`: the pen of the outline stroke.
+    // `shadowReach`: the largest shadow offset that paint() will be given.
+    CSubtitleTextRaster(const QRect &box, const QSize &frameSize, const QPen &outline,
+                        int shadowReach);
+
+    // Adds one line whose baseline starts at `origin`, laid out as
+    // QPainterPath::addText lays it out.
+    void addLine(const QFont &font, const QString &line, const QPoint &origin);
+
+    // The composed text: Format_ARGB32_Premultiplied, the size of the box, with
+    // the runs of pixels it covers.
+    QImage paint(const QVector<ShadowPass> &shadows, const QColor &outlineColour,
+                 const QColor &fillColour, std::vector<Span> *spans) const;
+
+    // Blends the runs of a premultiplied picture onto a frame of 32-bit
+    // 0xAARRGGBB words (not premultiplied) at `at`, as QPainter's source-over
+    // does; the rest of the frame is not even read.
+    static void blendOnto(uint8_t *frame, int frameWidth, int frameHeight, const QImage &picture,
+                          const std::vector<Span> &spans, const QPoint &at);
+
+private:
+    struct Plane
+    {
+        QRect area;
+        uint8_t *coverage = nullptr; // the drawing thread's, area.width() bytes a row
+        uint8_t *row(int y) { return coverage + size_t(y - area.top()) * area.width(); }
+        const uint8_t *row(int y) const { return coverage + size_t(y - area.top()) * area.width(); }
+    };
+
+    void addMask(const CoverageMask &mask, Plane &plane, bool evenOdd);
+
+    QRect m_box;
+    QRect m_visible; // the box inside the frame
+    QPen m_outline;
+    Plane m_fill; // reaches up and left by the shadow offsets
+    Plane m_outlinePlane;
+};
+
+} // namespace VESDKManager
