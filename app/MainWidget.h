@@ -82,7 +82,7 @@ public:
     PlayWidget *player() override { return m_player; }
     TimeLineWidget *timeline() override { return m_timeline; }
     TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
-    AttrabuteWidget *sidePanel() override { return nullptr; }
+    AttrabuteWidget *sidePanel() override { return m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
     MediaOperations *mediaOperations() override { return nullptr; }
@@ -122,6 +122,7 @@ private:
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
     PlayWidget *m_player = nullptr;
+    AttrabuteWidget *m_sidePanel = nullptr;
     FirstShowWidget *m_firstShowWidget = nullptr;
     ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;

@@ -4,6 +4,7 @@
 #include "common/GlobalUserData.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "style/AttrabuteWidget.h"
 #include "timeline/PlayWidget.h"
 #include "timeline/TimeLineToolsBarWidget.h"
 #include "timeline/TimeLineWidget.h"
@@ -103,6 +104,7 @@ void MainWidgetTest::constructorResults()
     // The tools mode hides the editor.
     QVERIFY(!m_window->timelineArea()->isVisible());
     QVERIFY(!m_window->player()->isVisible());
+    QVERIFY(!m_window->sidePanel()->isVisible());
     QVERIFY(!m_window->timelineToolBar()->isVisible());
     QVERIFY(!m_window->timeline()->isVisible());
     QVERIFY(m_window->toolsWidget()->isVisible());
@@ -117,6 +119,7 @@ void MainWidgetTest::normalLayoutRectangles()
     QCOMPARE(m_window->topWidget()->geometry(), QRect(0, 0, 1106, 45));
     QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 404, 1082, 260));
     QCOMPARE(m_window->player()->geometry(), QRect(12, 45, 686, 347));
+    QCOMPARE(m_window->sidePanel()->geometry(), QRect(710, 45, 384, 347));
     QCOMPARE(m_window->timelineToolBar()->geometry(), QRect(24, 416, 1058, 20));
     QCOMPARE(m_window->timeline()->geometry(), QRect(24, 448, 1058, 204));
     QCOMPARE(m_window->toolsWidget()->geometry(), QRect(1, 45, 1104, 630));
