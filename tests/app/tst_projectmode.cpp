@@ -8,10 +8,14 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "style/AttrabuteWidget.h"
+#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/PlayWidget.h"
+#include "timeline/TimeLineToolsBarWidget.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
+#include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/ModalResponder.h"
 #include "widgets/MyTableListWidget.h"
@@ -19,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -48,6 +53,7 @@ private slots:
     void reopenFromTheLibrary_data();
     void reopenFromTheLibrary();
     void openingReplacesTheOpenProject();
+    void selectionReachesThePanels();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -156,6 +162,9 @@ void ProjectModeTest::newProjectEntersTheProjectMode()
     // After the relayout the maximised window keeps 480 pixels for the side panel.
     const int w = m_window->width();
     QTRY_COMPARE(m_window->player()->width(), w - 3 * 12 - 480);
+    QCOMPARE(m_window->sidePanel()->geometry(),
+             QRect(w - 12 - 480, 45, 480, m_window->player()->height()));
+    QVERIFY(m_window->sidePanel()->isVisible());
     const QString folder = m_window->projectFolder();
     QCOMPARE(QFileInfo(folder).absolutePath(), ProjectConfig::projectsRoot());
     QVERIFY(QFileInfo(folder + "/project").isDir());
@@ -308,6 +317,26 @@ void ProjectModeTest::openingReplacesTheOpenProject()
     QCOMPARE(shownSubtitles(), QStringList({"Second 0 0..1500000", "Second 1 2000000..3500000"}));
     QCOMPARE(m_window->project()->descriptionFile(), second);
     QCOMPARE(m_window->undoStack()->count(), 0);
+}
+
+void ProjectModeTest::selectionReachesThePanels()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Chosen", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    // A click on the item, as the timeline reports it.
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    QCOMPARE(m_window->sidePanel()->textEdit()->toPlainText(), QString("Chosen 1"));
+    QCOMPARE(m_window->player()->currentItem, item->sdkItem);
+    QVERIFY(m_window->timelineToolBar()->deleteButton->isButtonEnabled());
+
+    // Undoing the add takes the selected item away, and the selection with it.
+    m_window->undoStack()->undo();
+    QVERIFY(!m_window->sidePanel()->currentItem());
+    QVERIFY(!m_window->player()->currentItem);
+    QVERIFY(!m_window->timelineToolBar()->deleteButton->isButtonEnabled());
 }
 
 QTEST_MAIN(ProjectModeTest)

@@ -9,6 +9,8 @@
 #include "TimelineGalleryMedia.h"
 #include "TimelineTestSupport.h"
 
+#include "app/project/MyUndoCommand.h"
+
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
@@ -17,7 +19,6 @@
 #include "engine/SDKUtils.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "timeline/CTrackItem.h"
-#include "timeline/JsonRecord.h"
 #include "timeline/PlayWidget.h"
 #include "timeline/TimeLineToolsBarWidget.h"
 #include "timeline/TimeLineWidget.h"
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUndoCommand>
 
 #include <cstdio>
 
@@ -57,82 +57,6 @@ const char *const kSentences[] = {"Good morning and welcome.",
                                   "Nearly at the end.",
                                   "One more line.",
                                   "Thank you for watching."};
-
-// Stands in for the project's undo commands, so the tool bar's edits show.
-class GalleryCommand : public QUndoCommand
-{
-public:
-    GalleryCommand(TimeLineWidget *timeline, const QString &record)
-        : m_timeline(timeline), m_record(record), m_type(GetJsonItemType(record))
-    {
-        m_itemId = int(GetJsonNumberValue(record, "ItemID"));
-        m_json = GetJsonStringValue(record, "SDKInfo");
-    }
-
-    void redo() override
-    {
-        TrackLine *line = m_timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
-        if (m_type == "input_media_subtitle") {
-            const qint64 start = GetJsonNumberValue(m_record, "TimeLineStartPos");
-            VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
-                GetJsonStringValue(m_record, "DefaultText").toStdString(), start,
-                start + GetJsonNumberValue(m_record, "Duration"));
-            line->addTrackItem(line->createTrackItem(item));
-            m_itemId = int(item->id);
-        } else if (m_type == "Delete_Item") {
-            remove(line);
-        } else if (m_type == "Change_attribute") {
-            apply(line, GetJsonStringValue(m_record, "NewSDKInfo"));
-        }
-        refresh();
-    }
-
-    void undo() override
-    {
-        TrackLine *line = m_timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
-        if (m_type == "input_media_subtitle") {
-            remove(line);
-        } else if (m_type == "Delete_Item") {
-            VESDKManager::CItemBaseInterface *item =
-                line->SDKTracklist->AddItem(m_json.toStdString());
-            if (item) {
-                line->addTrackItem(line->createTrackItem(item));
-                m_itemId = int(item->id);
-            }
-        } else if (m_type == "Change_attribute") {
-            apply(line, m_json);
-        }
-        refresh();
-    }
-
-private:
-    void remove(TrackLine *line)
-    {
-        if (CTrackItem *item = line->getTrackItem4ID(m_itemId)) {
-            line->SDKTracklist->DeleteItem(item->sdkItem, true);
-            item->sdkItem = nullptr;
-            line->removeTrackItem(item);
-        }
-    }
-    void apply(TrackLine *line, const QString &json)
-    {
-        if (CTrackItem *item = line->getTrackItem4ID(m_itemId)) {
-            item->sdkItem->setItem4Json(json.toStdString());
-            line->updateAllItemsPos(true);
-        }
-    }
-    static void refresh()
-    {
-        VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
-        VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
-    }
-
-    TimeLineWidget *m_timeline;
-    QString m_record;
-    QString m_type;
-    int m_itemId = -1;
-    QString m_json;
-};
 
 void click(QWidget *widget)
 {
@@ -193,8 +117,10 @@ int main(int argc, char **argv)
     services.playWidget = player;
     services.toolBar = bar;
     services.timeLineWidget = timeline;
+    // The project's own undo commands carry out the tool bar's edits.
     services.onPush = [&](const QString &record) {
-        services.stack.push(new GalleryCommand(timeline, record));
+        if (MyUndoCommand *command = MyUndoCommand::create(record, timeline, &services.stack))
+            services.stack.push(command);
     };
     QObject::connect(timeline, &TimeLineWidget::currentSelectItem,
                      [&](CTrackItem *item, TrackLine *) {

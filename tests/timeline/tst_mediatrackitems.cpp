@@ -111,6 +111,7 @@ private slots:
     void stillPictureIsTiled();
     void labelsShowNameAndLength();
     void movedProjectFindsItsPictures();
+    void onlyTheTrailingSuffixIsDropped();
     void dropPreviewTakesPayload();
 
 private:
@@ -349,6 +350,18 @@ void tst_MediaTrackItems::movedProjectFindsItsPictures()
     QCOMPARE(QString::fromStdString(item->sdkItem->getThumbName()), b + ".png");
     auto *video = qobject_cast<TrackItem_Video *>(item);
     QCOMPARE(background(video->thumbStrip).pixelColor(5, 5).rgb(), QColor(Qt::cyan).rgb());
+}
+
+void tst_MediaTrackItems::onlyTheTrailingSuffixIsDropped()
+{
+    QVERIFY(QDir().mkpath(base("stills.png.d")));
+    const QString b = base("stills.png.d/clip_thumb");
+    QVERIFY(solid(64, 36, Qt::darkGreen).save(b + ".png"));
+    MediaFixture fixture(m_dir.path());
+    CTrackItem *item = fixture.addClip(b, 10000000, true, true);
+    QCOMPARE(item->thumbName, b);
+    auto *video = qobject_cast<TrackItem_Video *>(item);
+    QCOMPARE(background(video->thumbStrip).pixelColor(5, 5).rgb(), QColor(Qt::darkGreen).rgb());
 }
 
 void tst_MediaTrackItems::dropPreviewTakesPayload()
