@@ -11,12 +11,22 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
+
+double childCpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 struct Timed
 {
     double seconds = -1;
+    double cpuSeconds = 0;
     QString summary; // the helper's last line
     QByteArray srt;
 };
@@ -25,6 +35,7 @@ Timed recognise(const QString &helper, const QString &cores, const QString &wav,
 {
     Timed timed;
     QFile::remove(srt);
+    const double cpuBefore = childCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const HelperTestSupport::Run run = HelperTestSupport::run(
@@ -32,6 +43,7 @@ Timed recognise(const QString &helper, const QString &cores, const QString &wav,
             HelperTestSupport::recognition(QStringLiteral("bcutasr"), wav, srt),
         QStringLiteral("taskset"));
     timed.seconds = timer.nsecsElapsed() / 1e9;
+    timed.cpuSeconds = childCpuSeconds() - cpuBefore;
     if (run.exitCode != 0) {
         std::fprintf(stderr, "the helper failed: %s\n", qPrintable(run.errors));
         timed.seconds = -1;
@@ -78,6 +90,8 @@ int main(int argc, char *argv[])
 
     QVector<double> oneCore;
     QVector<double> twoCores;
+    QVector<double> oneCoreCpu;
+    QVector<double> twoCoresCpu;
     Timed lastOne;
     Timed lastTwo;
     bool sameWords = true;
@@ -88,6 +102,8 @@ int main(int argc, char *argv[])
             return 1;
         oneCore << lastOne.seconds;
         twoCores << lastTwo.seconds;
+        oneCoreCpu << lastOne.cpuSeconds;
+        twoCoresCpu << lastTwo.cpuSeconds;
         sameWords = sameWords && lastOne.srt == lastTwo.srt;
     }
     const double oneRate = audioSeconds / HelperTestSupport::median(oneCore);
@@ -98,6 +114,10 @@ int main(int argc, char *argv[])
     std::printf("  2 cores (%s): %5.2f s, %5.1f s of sound per second (goal: at least 12)\n",
                 qPrintable(two), HelperTestSupport::median(twoCores), twoRate);
     std::printf("  ratio 2 cores / 1 core: %.2f\n", twoRate / oneRate);
+    // Processor time does not depend on what else the machine runs: the
+    // second decoder's load shows as the difference.
+    std::printf("  processor time: %.2f s on 1 core, %.2f s on 2 cores\n",
+                HelperTestSupport::median(oneCoreCpu), HelperTestSupport::median(twoCoresCpu));
     std::printf("  decoding threads on 2 cores: %s; memory: %s MB for each decoder, "
                 "peak %s MB (1 core: peak %s MB)\n",
                 qPrintable(field(lastTwo.summary, QStringLiteral("threads: (\\d+)"))),
