@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
     }
     const double audioSeconds = lengthMs / 1000.0;
 
+    const QString loadBefore = HelperTestSupport::machineLoad();
     QVector<double> oneCore;
     QVector<double> twoCores;
     QVector<double> oneCoreCpu;
@@ -109,6 +111,8 @@ int main(int argc, char *argv[])
     const double oneRate = audioSeconds / HelperTestSupport::median(oneCore);
     const double twoRate = audioSeconds / HelperTestSupport::median(twoCores);
     std::printf("recognition of %.1f s of speech, median of %d runs each\n", audioSeconds, runs);
+    std::printf("  machine load: %s before, %s after, on %d cores\n", qPrintable(loadBefore),
+                qPrintable(HelperTestSupport::machineLoad()), QThread::idealThreadCount());
     std::printf("  1 core  (%s): %5.2f s, %5.1f s of sound per second\n", qPrintable(one),
                 HelperTestSupport::median(oneCore), oneRate);
     std::printf("  2 cores (%s): %5.2f s, %5.1f s of sound per second (goal: at least 12)\n",
