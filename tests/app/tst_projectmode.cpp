@@ -353,8 +353,7 @@ void ProjectModeTest::droppedSubtitleFileFillsTheRow()
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(srt)});
     // The enter makes the window the drop's target, as a real drag does.
-    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -372,8 +371,8 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
         codes << action->data().toString();
         QCOMPARE(action->parent(), &menu);
     }
-    QCOMPARE(codes, QStringList({"zh-Hans", "zh-TW", "en", "ja", "ko", "fr", "de", "es", "ru",
-                                 "pt", "tr", "yue"}));
+    QCOMPARE(codes, QStringList({"zh-Hans", "zh-TW", "en", "ja", "ko", "fr", "de", "es", "ru", "pt",
+                                 "tr", "yue"}));
     // With no subtitles the media object says so: the entry reached it.
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
