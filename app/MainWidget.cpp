@@ -2,13 +2,21 @@
 
 #include "app/FirstShowWidget.h"
 #include "app/TopWidget.h"
+#include "app/project/MyUndoCommand.h"
 #include "app/project/ProjectConfig.h"
+#include "app/services/MediaOperations.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/DailyUpdateCheck.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
+#include "style/AttrabuteWidget.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/PlayWidget.h"
+#include "timeline/TimeLineToolsBarWidget.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
 #include "toolkit/ToolsMainWidget.h"
 #include "widgets/MyQMessageBox.h"
 
@@ -65,6 +73,22 @@ ToolsDrop sortToolsDrop(const QList<QUrl> &urls)
     return drop;
 }
 
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls)
+{
+    QList<ProjectDropFile> files;
+    for (const QUrl &url : urls) {
+        const QString file = url.toLocalFile();
+        if (file.isEmpty())
+            continue;
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == "srt" || suffix == "vtt")
+            files << ProjectDropFile{file, true};
+        else if (QCommonUtils::CheckfileIsVideo(file) || QCommonUtils::CheckfileIsMusic(file))
+            files << ProjectDropFile{file, false};
+    }
+    return files;
+}
+
 MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 {
     m_parent = parent;
@@ -116,11 +140,37 @@ MainWidget *MainWidget::getInstance()
 
 void MainWidget::pushUndoCommand(const QString &record)
 {
-    // No edit record has a command until the editor's undo commands exist.
-    qDebug() << "edit record dropped:" << record.left(80);
+    if (MyUndoCommand *command = MyUndoCommand::create(record, m_timeline, m_undoStack))
+        m_undoStack->push(command);
 }
 
-void MainWidget::refreshCurrentItem() {}
+void MainWidget::currentSelectItem_slots(CTrackItem *item, TrackLine *trackline)
+{
+    m_currentItem = item;
+    m_currentLine = trackline;
+    refreshCurrentItem();
+}
+
+void MainWidget::refreshCurrentItem()
+{
+    if (m_toolBar)
+        m_toolBar->updateItemButtonState();
+    if (m_sidePanel)
+        m_sidePanel->setCurrentItem(m_currentItem, m_currentLine);
+    if (m_player)
+        m_player->setCurrentItem(m_currentItem ? m_currentItem->sdkItem : nullptr);
+}
+
+QList<QWidget *> MainWidget::editorWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_sidePanel), m_timelineArea,
+          static_cast<QWidget *>(m_toolBar), static_cast<QWidget *>(m_timeline)})
+        if (widget)
+            widgets << widget;
+    return widgets;
+}
 
 QWidget *MainWidget::topLevel()
 {
@@ -139,12 +189,20 @@ void MainWidget::createWidgets()
     m_undoStack->setUndoLimit(50);
     m_container = new QWidget(this);
     m_topWidget = new TopWidget(this);
+    m_player = new PlayWidget(this);
+    m_sidePanel = new AttrabuteWidget(this);
     m_toolsWidget = nullptr;
     m_timelineArea = new QWidget(this);
+    m_toolBar = new TimeLineToolsBarWidget(this);
+    m_timeline = new TimeLineWidget(this);
+    connect(m_timeline, SIGNAL(currentSelectItem(CTrackItem *, TrackLine *)), this,
+            SLOT(currentSelectItem_slots(CTrackItem *, TrackLine *)));
     m_firstShowWidget = new FirstShowWidget(this);
     connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
             SLOT(openproject_slots(QString)));
     setAcceptDrops(true);
+    m_currentItem = nullptr;
+    m_currentLine = nullptr;
     m_topWidget->setMenuControlsHidden(true);
     m_firstShowWidget->show();
     m_firstShowWidget->raise();
@@ -202,6 +260,7 @@ bool MainWidget::saveBeforeClose()
 {
     if (m_mode != Mode::Project)
         return true;
+    m_player->stop();
     if (m_project->SaveProject(true))
         return true;
     // Closing now would lose the edits since the last save: the user decides.
@@ -230,10 +289,19 @@ void MainWidget::resetLayout()
     const int m = UiScale::scaled(12);
     const int T = UiScale::scaled(45);
     const int L = UiScale::scaled(260);
+    const int R = UiScale::scaled(m_maximized ? 480 : 384);
 
     m_container->setGeometry(0, 0, w, h);
     m_topWidget->setGeometry(0, 0, w, T);
-    m_timelineArea->setGeometry(m, h - L - m, w - 2 * m, L);
+    const QRect player(m, T, w - 3 * m - R, h - T - L - 2 * m);
+    m_player->setGeometry(player);
+    m_sidePanel->setGeometry(w - m - R, player.y(), R, player.height());
+    const QRect area(m, h - L - m, w - 2 * m, L);
+    m_timelineArea->setGeometry(area);
+    const QRect toolBar(area.x() + m, area.y() + m, area.width() - 2 * m, UiScale::scaled(20));
+    m_toolBar->setGeometry(toolBar);
+    m_timeline->setGeometry(area.x() + m, toolBar.y() + toolBar.height() + m, area.width() - 2 * m,
+                            L - UiScale::scaled(20) - 3 * m);
     if (m_toolsWidget) {
         m_toolsWidget->setGeometry(1, T, w - 2, h - 1 - T);
         m_toolsWidget->layoutWidgets();
@@ -243,6 +311,10 @@ void MainWidget::resetLayout()
         m_firstShowWidget->Layout();
     }
     m_topWidget->resetLayout();
+    m_player->Layout();
+    m_sidePanel->Layout();
+    m_toolBar->resetLayout();
+    m_timeline->resetLayout();
 }
 
 void MainWidget::loadSkin()
@@ -254,6 +326,10 @@ void MainWidget::loadSkin()
         "QWidget{border: 0px solid " + skinValue("main", "bgbordercolor") +
         ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
     m_topWidget->loadSkin();
+    m_player->initUI();
+    m_sidePanel->initUI();
+    m_toolBar->loadSkin();
+    m_timeline->loadSkin();
     if (m_firstShowWidget)
         m_firstShowWidget->initUI();
     const QIcon icon(":/images/program.png");
@@ -265,6 +341,10 @@ void MainWidget::loadSkin()
 void MainWidget::retranslateUi()
 {
     m_topWidget->retranslateUi();
+    m_player->retranslateUi();
+    m_sidePanel->retranslateUi();
+    m_toolBar->retranslateUi();
+    m_timeline->retranslateUi();
     if (m_firstShowWidget)
         m_firstShowWidget->retranslateUi();
     if (m_toolsWidget)
@@ -316,7 +396,8 @@ void MainWidget::openproject_slots(QString filename)
         disposeStartPage();
         m_topWidget->setMenuControlsHidden(false);
         m_mode = Mode::Tools;
-        m_timelineArea->hide();
+        for (QWidget *widget : editorWidgets())
+            widget->hide();
         if (!m_toolsWidget)
             m_toolsWidget = new ToolsMainWidget(this);
         m_toolsWidget->setGeometry(1, UiScale::scaled(45), width() - 2,
@@ -361,9 +442,11 @@ void MainWidget::enterProjectMode()
     m_mode = Mode::Project;
     if (m_toolsWidget)
         m_toolsWidget->hide();
-    m_timelineArea->show();
+    for (QWidget *widget : editorWidgets())
+        widget->show();
     // The edits of another project cannot be undone in this one.
     m_undoStack->clear();
+    m_player->pause();
     showMaximizedWindow();
 }
 
@@ -425,6 +508,10 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
             qDebug("Ctrl+C pressed in QLineEdit: Copy action triggered!");
             return true;
         }
+        if (key->key() == Qt::Key_Space && m_player) {
+            m_player->togglePlayPause();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -475,12 +562,23 @@ void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 void MainWidget::dropEvent(QDropEvent *event)
 {
     QWidget::dropEvent(event);
+    if (m_firstShowWidget && m_firstShowWidget->isVisible())
+        return;
     if (m_toolsWidget && m_toolsWidget->isVisible()) {
         const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
         if (!drop.videoFiles.isEmpty())
             m_toolsWidget->addVideoFiles(drop.videoFiles);
         if (!drop.subtitleFiles.isEmpty())
             m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
+        return;
     }
-    // The project mode takes drops once its import exists.
+    MediaOperations *media = mediaOperations();
+    if (!media || projectFolder().isEmpty())
+        return;
+    for (const ProjectDropFile &file : sortProjectDrop(event->mimeData()->urls())) {
+        if (file.subtitle)
+            media->importSubtitle(file.path);
+        else
+            media->importMedia(file.path);
+    }
 }

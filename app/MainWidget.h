@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QUrl>
@@ -8,10 +9,12 @@
 
 #include "app/services/MainWindowServices.h"
 
+class CTrackItem;
 class FirstShowWidget;
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
+class TrackLine;
 class MainWidget;
 
 extern MainWidget *g_MainWidget;
@@ -24,6 +27,16 @@ struct ToolsDrop
     QStringList subtitleFiles;
 };
 ToolsDrop sortToolsDrop(const QList<QUrl> &urls);
+
+// What a drop on the project mode imports, one file at a time in the drop's
+// order: subtitle files (".srt", ".vtt" in any case) and media files (video
+// or audio). Anything else is left out.
+struct ProjectDropFile
+{
+    QString path;
+    bool subtitle = false;
+};
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls);
 
 // The one main window: title bar, the tools area of the tools mode and the
 // editor panels of the project mode, the undo stack, and the hub through
@@ -66,16 +79,17 @@ public:
     QUndoStack *undoStack() override { return m_undoStack; }
     void pushUndoCommand(const QString &record) override;
     void refreshCurrentItem() override;
-    PlayWidget *player() override { return nullptr; }
-    TimeLineWidget *timeline() override { return nullptr; }
-    TimeLineToolsBarWidget *timelineToolBar() override { return nullptr; }
-    AttrabuteWidget *sidePanel() override { return nullptr; }
+    PlayWidget *player() override { return m_player; }
+    TimeLineWidget *timeline() override { return m_timeline; }
+    TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
+    AttrabuteWidget *sidePanel() override { return m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
     MediaOperations *mediaOperations() override { return nullptr; }
 
 public slots:
     void reLoadandLayout_slots();
+    void currentSelectItem_slots(CTrackItem *item, TrackLine *trackline);
     void openproject_slots(QString filename);
     void firstCheckUpdate_slots();
     void test_slots();
@@ -96,6 +110,8 @@ private:
     void registerMainWindow();
     void disposeStartPage();
     void enterProjectMode();
+    // The editor's widgets: player, side panel, tool bar, timeline and its area.
+    QList<QWidget *> editorWidgets() const;
     // Saves the project before the window closes; false when the user keeps
     // the window open after a failed save.
     bool saveBeforeClose();
@@ -105,12 +121,19 @@ private:
     QWidget *m_parent = nullptr;
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
+    PlayWidget *m_player = nullptr;
+    AttrabuteWidget *m_sidePanel = nullptr;
     FirstShowWidget *m_firstShowWidget = nullptr;
     ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;
+    TimeLineToolsBarWidget *m_toolBar = nullptr;
+    TimeLineWidget *m_timeline = nullptr;
     ProjectConfig *m_project = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
+    // The timeline's selection; an item or line that goes away clears itself.
+    QPointer<CTrackItem> m_currentItem;
+    QPointer<TrackLine> m_currentLine;
     // Set while closeWindow closes the window, whose save has already run.
     bool m_closeSaved = false;
     bool m_maximized = false;

@@ -119,9 +119,9 @@ CItemBaseInterface *CItemlist::AddItem(std::string json)
     }
     if (!item)
         return nullptr;
-    item->setOwnerList(this);
+    // The item joins the list only once it has read its text: reading it
+    // into a list would re-sort the whole list for an item not yet in it.
     if (!item->setItem4Json(json)) {
-        item->setOwnerList(nullptr);
         destroyItem(item);
         return nullptr;
     }

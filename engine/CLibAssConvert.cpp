@@ -1,5 +1,6 @@
 #include "engine/CLibAssConvert.h"
 
+#include "common/SrtMarkup.h"
 #include "engine/CFontAliases.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -331,8 +332,12 @@ std::string CLibAssConvert::dialogueLine(const CSubTitleItem &item) const
     std::string styleName = "DEDO";
     if (StylesPtr && !StylesPtr->empty() && StylesPtr->front())
         styleName = StylesPtr->front()->Name;
-    std::string text = combineTexts(item.text, item.transtate_text, ShowMode);
-    text = StdStringOperation::Replace(text, "\n", "\\N");
+    // Subtitle text carries SRT markup; written as ASS it keeps its look and
+    // shows braces and backslashes as typed.
+    const std::string text =
+        SrtMarkup::toAss(
+            QString::fromStdString(combineTexts(item.text, item.transtate_text, ShowMode)))
+            .toStdString();
     std::string line = "Dialogue: 0,";
     line += StdStringOperation::TimetoString2(item.TimeLineStartPos);
     line += ",";

@@ -107,6 +107,8 @@ int rightEdge(const QWidget *widget)
 AttrabuteStyleWidget::AttrabuteStyleWidget(QWidget *parent) : QWidget(parent)
 {
     titleLabel = new QLabel(this);
+    // The profile's name comes from its file: never rich text.
+    titleLabel->setTextFormat(Qt::PlainText);
     resetButton = new LabelButton(this);
     exitEditButton = new BgIconTextButton(this);
     scrollArea = new QScrollArea(this);

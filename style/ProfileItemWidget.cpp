@@ -60,7 +60,9 @@ ProfileItemWidget::ProfileItemWidget(QWidget *parent) : MyTableItemWidget(parent
 {
     m_frame = new QWidget(this);
     m_thumbnailFrame = new QWidget(this);
-    m_icon = new QWidget(m_thumbnailFrame);
+    // Over the thumbnail frame, not inside it: the frame's style sheet would
+    // paint over the picture of a child.
+    m_icon = new QWidget(this);
     m_nameEdit = new MyQLineEdit(this);
     m_dateLabel = new QLabel(this);
     m_inUseMarker = new QLabel(this);
@@ -71,6 +73,8 @@ ProfileItemWidget::ProfileItemWidget(QWidget *parent) : MyTableItemWidget(parent
     m_nameEdit->setReadOnly(true);
     m_nameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_dateLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The date comes from the profile's file: never rich text.
+    m_dateLabel->setTextFormat(Qt::PlainText);
 
     connect(m_nameEdit, &MyQLineEdit::pressClicked, this,
             &ProfileItemWidget::nameLineEdit_clicked_slots);
@@ -135,7 +139,7 @@ void ProfileItemWidget::Layout()
     const int th = H - 4 * s6;
     m_thumbnailFrame->setGeometry(tx, ty, tw, th);
     // The picture sits 3 pixels inside its frame at every scale.
-    m_icon->setGeometry(3, 3, tw - 6, th - 6);
+    m_icon->setGeometry(tx + 3, ty + 3, tw - 6, th - 6);
     const int nameX = tx + tw + s6;
     const int nameWidth = W - UiScale::scaled(80) - (tx + tw);
     const int nameHeight = th / 2;

@@ -1,6 +1,7 @@
 #include "tools/ConvertSubtitle2TXTWidget.h"
 
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "widgets/LabelButton.h"
@@ -8,42 +9,14 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScrollBar>
-#include <QTextCodec>
 #include <QTextEdit>
 
 #include <algorithm>
 
 using MyQtCustom::UiScale;
-
-namespace {
-
-// Which half of UTF-16 code units holds the zero bytes of mostly-Latin text:
-// 0 for none, 1 for little-endian, 2 for big-endian.
-int guessUtf16(const QByteArray &bytes)
-{
-    const int length = std::min(bytes.size(), 4000) & ~1;
-    if (length < 4)
-        return 0;
-    int evenZeros = 0;
-    int oddZeros = 0;
-    for (int i = 0; i < length; i += 2) {
-        evenZeros += bytes.at(i) == '\0';
-        oddZeros += bytes.at(i + 1) == '\0';
-    }
-    const int units = length / 2;
-    if (oddZeros * 10 >= units * 3 && evenZeros * 10 < units)
-        return 1;
-    if (evenZeros * 10 >= units * 3 && oddZeros * 10 < units)
-        return 2;
-    return 0;
-}
-
-} // namespace
 
 ConvertSubtitle2TXTWidget::ConvertSubtitle2TXTWidget(QWidget *parent) : ToolsBaseWidget(parent)
 {
@@ -133,48 +106,37 @@ void ConvertSubtitle2TXTWidget::showListOrHelp(bool hasItems)
     }
 }
 
-QString ConvertSubtitle2TXTWidget::decodeSubtitleBytes(const QByteArray &bytes)
-{
-    if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr)) {
-        // A byte-order mark names the encoding; the mark is no text.
-        QString text = codec->toUnicode(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-    switch (guessUtf16(bytes)) {
-    case 1:
-        return QTextCodec::codecForName("UTF-16LE")->toUnicode(bytes);
-    case 2:
-        return QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes);
-    default:
-        break;
-    }
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
-}
-
 QString ConvertSubtitle2TXTWidget::srtToText(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    SrtDocument document;
+    QString error;
+    if (path.isEmpty() || !SrtFormat::readFile(path, &document, &error))
         return QString();
-    const QString text = decodeSubtitleBytes(file.readAll());
     const bool joinWithBlanks = removelineCheckBox->isChecked();
 
-    static const QRegularExpression blockNumber(QStringLiteral("^\\d+$"));
-    static const QRegularExpression timeStart(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
+    // Text outside the cues (a header, the text of a cue whose time line is
+    // broken) is shown too, in file order: this page loses no words.
     QString result;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || blockNumber.match(line).hasMatch())
-            continue;
-        if (line.indexOf(QStringLiteral("-->")) > 0 && timeStart.match(line.left(8)).hasMatch())
-            continue;
+    const auto keep = [&](QStringView line) {
+        // A line of digits alone reads as a block number, even in dialogue.
+        if (std::all_of(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }))
+            return;
         result += line;
         result += joinWithBlanks ? QLatin1Char(' ') : QLatin1Char('\n');
+    };
+    int stray = 0;
+    for (const SrtCue &cue : qAsConst(document.cues)) {
+        for (; stray < document.strayLines.size() && document.strayLines.at(stray).line < cue.line;
+             ++stray)
+            keep(document.strayLines.at(stray).text);
+        if (cue.text.isEmpty())
+            continue;
+        const QVector<QStringRef> lines = cue.text.splitRef(QLatin1Char('\n'));
+        for (const QStringRef &line : lines)
+            keep(line);
     }
+    for (; stray < document.strayLines.size(); ++stray)
+        keep(document.strayLines.at(stray).text);
     return result;
 }
 

@@ -22,9 +22,6 @@ public:
     // The text lines of an SRT file, each followed by a line break (or a
     // blank while "Remove line breaks" is checked); "" when unreadable.
     QString srtToText(const QString &path);
-    // Subtitle file bytes as text: byte-order marks and UTF-16 are
-    // recognised, anything else is read as UTF-8.
-    static QString decodeSubtitleBytes(const QByteArray &bytes);
 
     QTextEdit *textEdit = nullptr;
     QString currentFile;

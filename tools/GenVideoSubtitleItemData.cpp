@@ -1,14 +1,16 @@
 #include "tools/GenVideoSubtitleItemData.h"
 
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 QString g_GenVideoLanguage;
 
@@ -54,14 +56,9 @@ QString GenVideoSubtitleItemData::outputPathFor(const QString &inputPath,
 
 bool GenVideoSubtitleItemData::hasSubtitleBlocks(const QByteArray &srt)
 {
-    static const QRegularExpression timing(
-        QStringLiteral("^\\d+:\\d{2}:\\d{2}[,.]\\d{1,3}\\s*-->\\s*\\d+:\\d{2}:\\d{2}[,.]\\d{1,3}"));
-    const QStringList lines = QString::fromUtf8(srt).split(QLatin1Char('\n'));
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (timing.match(lines.at(i).trimmed()).hasMatch() && !lines.at(i + 1).trimmed().isEmpty())
-            return true;
-    }
-    return false;
+    const SrtDocument document = SrtFormat::parse(srt);
+    return std::any_of(document.cues.cbegin(), document.cues.cend(),
+                       [](const SrtCue &cue) { return !cue.text.isEmpty(); });
 }
 
 QString GenVideoSubtitleItemData::wavPath() const

@@ -2,6 +2,8 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
+#include "common/SrtMarkup.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDir>
@@ -44,9 +46,23 @@ constexpr CaptionPreset kCaptionPresets[MergeVideoSubtitleData::kCaptionPresetCo
 const char *const kCaptionFamilies[] = {"Noto Sans CJK SC", "Noto Sans CJK SC Light", "Noto Sans",
                                         "sans-serif", "Microsoft YaHei UI"};
 
-QString captionTime(const QTime &time)
+// The size the engine gives its output when the video's is not known.
+constexpr int kDefaultWidth = 1920;
+constexpr int kDefaultHeight = 1080;
+
+// H:MM:SS.cc, the hundredths truncated, as many hour digits as needed.
+QString captionTime(qint64 milliseconds)
 {
-    return time.toString(QStringLiteral("h:mm:ss.zzz")).left(10);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(milliseconds / 3600000)
+        .arg(milliseconds / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(milliseconds / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(milliseconds % 1000 / 10, 2, 10, QLatin1Char('0'));
+}
+
+QString shownName(const QString &path)
+{
+    return QFileInfo(path).fileName();
 }
 
 } // namespace
@@ -76,12 +92,19 @@ QString MergeVideoSubtitleData::mergeOutputPath(const QString &videoPath, const 
 
 QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
 {
+    // MPEG transport and program streams, AVI, FLV, ASF and the rest either
+    // refuse a text track or keep one that players do not show.
     const QString suffix = QFileInfo(outputPath).suffix().toLower();
+    static const QStringList movText{QStringLiteral("mp4"), QStringLiteral("m4v"),
+                                     QStringLiteral("mov"), QStringLiteral("3gp"),
+                                     QStringLiteral("3g2")};
+    if (movText.contains(suffix))
+        return QStringLiteral("mov_text");
     if (suffix == QLatin1String("mkv"))
         return QStringLiteral("srt");
     if (suffix == QLatin1String("webm"))
         return QStringLiteral("webvtt");
-    return QStringLiteral("mov_text");
+    return QString();
 }
 
 QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString &subtitleInput,
@@ -111,6 +134,8 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
 void MergeVideoSubtitleData::startConvert()
 {
     VoiceData::startConvert();
+    failReason.clear();
+    m_checkingSubtitleTrack = false;
 
     QString folder = QFileInfo(filePath).absolutePath();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -119,6 +144,7 @@ void MergeVideoSubtitleData::startConvert()
     const QString output = mergeOutputPath(filePath, folder);
 
     const bool softcode = g_MergeSoftcodeMode;
+    m_softcodeJob = softcode;
     if (softcode && g_CaptionEffectIndex != 0)
         g_CaptionEffectIndex = 0;
 
@@ -127,6 +153,12 @@ void MergeVideoSubtitleData::startConvert()
     outputPath = output;
     aborted = false;
 
+    if (softcode && softSubtitleCodec(output).isEmpty()) {
+        failWithoutStart(QStringLiteral("%1 cannot hold a subtitle track").arg(output),
+                         tr("This format cannot hold a subtitle track; use Burn-In or an "
+                            "MP4/MKV file"));
+        return;
+    }
     // Without a readable subtitle file the media tool could only fail, so
     // the item fails at once with the reason in the log.
     if (subtitlePath.isEmpty()) {
@@ -147,17 +179,20 @@ void MergeVideoSubtitleData::startConvert()
     const QString nameStem = MyQtCustom::QCommonUtils::GetStringMD5(subtitlePath);
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;
-    const bool scriptWritten = convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex);
+    QString scriptError;
+    const bool scriptWritten =
+        convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex, &scriptError);
 
     const QString copyPath = cacheFolder + QLatin1Char('/') + nameStem + QLatin1Char('.') +
                              QFileInfo(subtitlePath).suffix();
-    if (QFileInfo::exists(copyPath))
-        QFile::remove(copyPath);
-    const bool copied = QFile::copy(subtitlePath, copyPath);
+    QString copyError;
+    const bool copied = writeSubtitleInput(copyPath, &copyError);
 
     if (softcode ? !copied : !scriptWritten) {
-        failWithoutStart(QStringLiteral("the subtitles of %1 cannot be prepared in %2")
-                             .arg(subtitlePath, cacheFolder));
+        const QString reason = softcode ? copyError : scriptError;
+        failWithoutStart(QStringLiteral("the subtitles of %1 cannot be prepared in %2: %3")
+                             .arg(subtitlePath, cacheFolder, reason),
+                         reason);
         return;
     }
 
@@ -166,9 +201,74 @@ void MergeVideoSubtitleData::startConvert()
     startStep(GetFFmpegExePath(), arguments, cacheFolder, output);
 }
 
-void MergeVideoSubtitleData::failWithoutStart(const QString &reason)
+bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString *error)
 {
-    qWarning("Cannot merge: %s", qUtf8Printable(reason));
+    if (QFileInfo::exists(copyPath))
+        QFile::remove(copyPath);
+    QList<SrtEntry *> entries;
+    const bool read = readSrtFile(entries, subtitlePath, error);
+    QVector<SrtCue> cues;
+    for (const SrtEntry *entry : qAsConst(entries)) {
+        if (!entry->text.isEmpty())
+            cues.append(SrtCue{entry->start, entry->end, entry->text, 0});
+    }
+    qDeleteAll(entries);
+    if (!read)
+        return false;
+    // Other formats (WebVTT) go to the media tool as they are, with their own markup.
+    if (QFileInfo(subtitlePath).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive)) {
+        if (QFile::copy(subtitlePath, copyPath))
+            return true;
+        *error = tr("%1 cannot be copied").arg(shownName(subtitlePath));
+        return false;
+    }
+    const QByteArray bytes = SrtFormat::toSrt(cues);
+    QSaveFile file(copyPath);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *error = tr("%1 cannot be written").arg(copyPath);
+    return false;
+}
+
+void MergeVideoSubtitleData::ffmpegProcess_Finished(int exitCode)
+{
+    const bool checkedTrack = m_checkingSubtitleTrack;
+    m_checkingSubtitleTrack = false;
+    if (finishIgnored || aborted) {
+        VoiceData::ffmpegProcess_Finished(exitCode);
+        return;
+    }
+    if (checkedTrack && !lastStepClean()) {
+        qWarning("Cannot merge: the merged file %s holds no subtitle track",
+                 qUtf8Printable(outputPath));
+        QFile::remove(outputPath);
+        failReason = tr("The merged file holds no subtitle track");
+        state = StateFailed;
+        retryCount = 0;
+        emit convertfinished(this);
+        return;
+    }
+    const QFileInfo result(outputPath);
+    if (!checkedTrack && m_softcodeJob && lastStepClean() && result.isFile() &&
+        result.size() >= kMinimumResultSize) {
+        // A file without its subtitle track is no Softcode result: the media
+        // tool must find the track in what it wrote.
+        m_checkingSubtitleTrack = true;
+        startStep(GetFFmpegExePath(),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                   result.absoluteFilePath(), QStringLiteral("-map"), QStringLiteral("0:s:0"),
+                   QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                   QStringLiteral("null"), QStringLiteral("-")},
+                  result.absolutePath(), QString());
+        return;
+    }
+    VoiceData::ffmpegProcess_Finished(exitCode);
+}
+
+void MergeVideoSubtitleData::failWithoutStart(const QString &logReason, const QString &shownReason)
+{
+    qWarning("Cannot merge: %s", qUtf8Printable(logReason));
+    failReason = shownReason;
     // Reported from the event loop, as a failed process start would be.
     QMetaObject::invokeMethod(
         this,
@@ -184,59 +284,29 @@ void MergeVideoSubtitleData::failWithoutStart(const QString &reason)
 
 // ---- Reading subtitle files ------------------------------------------------------
 
-bool MergeVideoSubtitleData::parseSrtTime(QString &line, QTime &start, QTime &end)
+bool MergeVideoSubtitleData::parseSrtTime(QString &line, qint64 &start, qint64 &end)
 {
     line = line.trimmed();
-    const QString startText = line.mid(0, 12);
-    const QString endText = line.mid(17, 12);
-    for (const QString &format : {QStringLiteral("hh:mm:ss,zzz"), QStringLiteral("hh:mm:ss.zzz")}) {
-        const QTime first = QTime::fromString(startText, format);
-        const QTime second = QTime::fromString(endText, format);
-        if (first.isValid() && second.isValid()) {
-            start = first;
-            end = second;
-            return true;
-        }
-    }
-    return false;
+    return SrtFormat::parseTimeLine(line, &start, &end) == SrtFormat::TimeLine::Read;
 }
 
-void MergeVideoSubtitleData::readSrtFile(QList<SrtEntry *> &entries, const QString &path)
+bool MergeVideoSubtitleData::readSrtFile(QList<SrtEntry *> &entries, const QString &path,
+                                         QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    SrtEntry *current = nullptr;
-    QString previous;
-    bool firstLine = true;
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
-        const int nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            bytes.truncate(nul);
-        QString line = QString::fromUtf8(bytes);
-        if (firstLine && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        firstLine = false;
-        line = line.trimmed();
-
-        QTime start;
-        QTime end;
-        if (parseSrtTime(line, start, end)) {
-            current = new SrtEntry{QString(), start, end};
-            entries.append(current);
-        } else if (current && !line.isEmpty()) {
-            bool isNumber = false;
-            line.toInt(&isNumber, 10);
-            if (isNumber && line.length() <= 6 && previous.isEmpty())
-                current = nullptr;
-            else if (current->text.isEmpty())
-                current->text = line;
-            else
-                current->text += QLatin1Char('\n') + line;
-        }
-        previous = line;
+    SrtDocument document;
+    QString readError;
+    if (!SrtFormat::readFile(path, &document, &readError)) {
+        if (error)
+            *error = readError;
+        return false;
     }
+    for (const SrtCue &cue : qAsConst(document.cues))
+        entries.append(new SrtEntry{cue.text, cue.startMs, cue.endMs});
+    if (document.problems.isEmpty())
+        return true;
+    if (error)
+        *error = shownName(path) + QStringLiteral(": ") + document.firstProblemText();
+    return false;
 }
 
 // ---- Writing the caption script -------------------------------------------------
@@ -280,6 +350,12 @@ QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entrie
                                                  int height, int effectIndex,
                                                  const QString &fontFamily)
 {
+    // Without a known size libass would take 384 x 288 and draw the captions
+    // far too large; the engine renders such videos at 1920 x 1080.
+    if (width <= 0 || height <= 0) {
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
     QString header;
     header += QStringLiteral("[Script Info]\n");
     header += QStringLiteral("; Script generated by velmorin subtitle effect 2.0.0 \n");
@@ -312,11 +388,11 @@ QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entrie
 
     QByteArray script = header.toUtf8() + style.toUtf8() + events.toUtf8();
     for (const SrtEntry *entry : entries) {
-        if (entry->text.isEmpty() || !entry->end.isValid())
+        if (entry->text.isEmpty())
             continue;
-        QString text = entry->text;
-        text.replace(QLatin1Char('\n'), QStringLiteral("\\h\\N\\h"));
-        text = QStringLiteral("\\h") + text + QStringLiteral("\\h");
+        const QString text = QStringLiteral("\\h") +
+                             SrtMarkup::toAss(entry->text, QStringLiteral("\\h\\N\\h")) +
+                             QStringLiteral("\\h");
         const QString line = QStringLiteral("Dialogue: 1,%1,%2,DEDO,,0,0,0,,%3")
                                  .arg(captionTime(entry->start), captionTime(entry->end), text);
         script += line.toUtf8() + '\n';
@@ -325,26 +401,36 @@ QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entrie
 }
 
 bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QString &assPath,
-                                             int effectIndex)
+                                             int effectIndex, QString *error)
 {
     qDebug("convertsrt2ass: write ass file start.....");
     chooseFontFamily();
     QList<SrtEntry *> entries;
-    readSrtFile(entries, srtPath);
+    QString readError;
+    const bool read = readSrtFile(entries, srtPath, &readError);
     const QByteArray script =
         captionScript(entries, width, height, effectIndex, g_CaptionFontFamily);
     qDeleteAll(entries);
 
-    // A script that cannot be written must not leave an older one of the
-    // same name for the media tool to pick up.
-    QSaveFile file(assPath);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
-    if (!written) {
-        qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
-                 qUtf8Printable(file.errorString()));
-        QFile::remove(assPath);
+    // A script that cannot be written, or would miss captions, must not leave
+    // an older one of the same name for the media tool to pick up.
+    bool written = false;
+    if (read) {
+        QSaveFile file(assPath);
+        written =
+            file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
+        if (!written) {
+            readError = tr("The caption script cannot be written: %1").arg(file.errorString());
+            qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
+                     qUtf8Printable(file.errorString()));
+        }
+    } else {
+        qWarning("Cannot read the subtitles for the caption script: %s", qUtf8Printable(readError));
     }
+    if (!written)
+        QFile::remove(assPath);
+    if (error)
+        *error = written ? QString() : readError;
     qDebug("convertsrt2ass: write ass file end.....");
     return written;
 }

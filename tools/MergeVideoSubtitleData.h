@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 
 // The merge tool's settings, shared by its page and every merge job of the
 // process; each run starts from Burn-In with caption preset 0.
@@ -14,12 +13,13 @@ extern int g_CaptionEffectIndex;
 // Chosen at the first caption script of a run and kept for the rest of it.
 extern QString g_CaptionFontFamily;
 
-// One subtitle block read from an SRT or VTT file.
+// One subtitle block read from an SRT or VTT file; times in milliseconds
+// (a clock time could not hold the 24th hour and beyond).
 struct SrtEntry
 {
     QString text;
-    QTime start;
-    QTime end;
+    qint64 start = 0;
+    qint64 end = 0;
 };
 
 // One video of the merge tool: its job runs the media tool once and writes a
@@ -39,12 +39,17 @@ public:
     void startConvert() override;
 
     // Writes the caption script of `srtPath` for this video's size; false
-    // (and no stale script left behind) when it cannot be written.
-    bool convertSrtToAss(const QString &srtPath, const QString &assPath, int effectIndex);
+    // (and no stale script left behind) when the subtitle file holds a block
+    // that cannot be read or the script cannot be written; `error` says which.
+    bool convertSrtToAss(const QString &srtPath, const QString &assPath, int effectIndex,
+                         QString *error = nullptr);
     // Appends one heap entry per block of the file; the caller deletes them.
-    static void readSrtFile(QList<SrtEntry *> &entries, const QString &path);
-    // Reads "hh:mm:ss,zzz --> hh:mm:ss,zzz" (or with dots); trims `line`.
-    static bool parseSrtTime(QString &line, QTime &start, QTime &end);
+    // False when the file cannot be read or holds a block that cannot be
+    // placed in time; `error` then names the file and the line.
+    static bool readSrtFile(QList<SrtEntry *> &entries, const QString &path,
+                            QString *error = nullptr);
+    // Reads "h:mm:ss,zzz --> h:mm:ss,zzz" (or with dots); trims `line`.
+    static bool parseSrtTime(QString &line, qint64 &start, qint64 &end);
     static void chooseFontFamily();
     // `family` when the font database lists it, else "".
     static QString hasFontFamily(const QString &family);
@@ -58,7 +63,8 @@ public:
     // "<base>.<suffix>", else "<base>-<n>.<suffix>". A name whose partial
     // file exists is taken too, since another job is writing it.
     static QString mergeOutputPath(const QString &videoPath, const QString &folder);
-    // The subtitle codec that the container of `outputPath` can hold.
+    // The subtitle codec that the container of `outputPath` can hold and
+    // players read; "" when it can hold none.
     static QString softSubtitleCodec(const QString &outputPath);
     // The media tool's arguments. Softcode reads `subtitleInput` (an absolute
     // path); Burn-In's filter names `assName`, a bare name in the working
@@ -69,7 +75,19 @@ public:
     QString subtitlePath;
     QStringList subtitleNames;
     QStringList subtitlePaths;
+    // Why the last run failed, for the row; "" when it did not say.
+    QString failReason;
+
+public slots:
+    void ffmpegProcess_Finished(int exitCode) override;
 
 private:
-    void failWithoutStart(const QString &reason);
+    // Softcode's subtitle input in the cache folder: SRT files are written
+    // afresh from the cues read, so the track holds what Burn-In would draw.
+    // False with the reason when a block cannot be read or nothing written.
+    bool writeSubtitleInput(const QString &copyPath, QString *error);
+    void failWithoutStart(const QString &logReason, const QString &shownReason = QString());
+
+    bool m_softcodeJob = false;
+    bool m_checkingSubtitleTrack = false;
 };

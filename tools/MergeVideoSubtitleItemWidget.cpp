@@ -101,8 +101,19 @@ void MergeVideoSubtitleItemWidget::updateStatus()
     subtitleChooser->hide();
     subtitleComboBox->clear();
     MergeVideoSubtitleData *data = mergeItem();
+    statusLabel->setToolTip(QString());
     if (!data)
         return;
+    if (data->state == VoiceData::StateFailed && !data->failReason.isEmpty()) {
+        // The reason runs under the subtitle choice; should it still not
+        // fit, the whole of it is in the tip.
+        statusLabel->resize(subtitleChooser->geometry().right() - statusLabel->x(),
+                            statusLabel->height());
+        const QString text = tr("Failed: %1").arg(data->failReason);
+        statusLabel->setText(
+            statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
+        statusLabel->setToolTip(text);
+    }
 
     if (!data->subtitleNames.isEmpty()) {
         subtitleComboBox->insertItems(0, data->subtitleNames);

@@ -1,12 +1,19 @@
 #include "app/project/ProjectConfig.h"
 
 #include "app/project/RecentProjectStore.h"
+#include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
 #include "engine/EngineUtils.h"
+#include "engine/ItemJson.h"
+#include "style/AttrabuteWidget.h"
+#include "style/ProfileItemData.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
 #include "widgets/MyQMessageBox.h"
 
 #include <QBuffer>
@@ -45,6 +52,19 @@ using JsonTree = std::unique_ptr<cJSON, JsonDeleter>;
 std::list<CItemlistInterface *> *engineLists()
 {
     return CMediaManagerInterface::getInstance()->getTimeLineList();
+}
+
+TimeLineWidget *timelinePanel()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    return services ? services->timeline() : nullptr;
+}
+
+ProfileItemData *currentStyleProfile()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    return panel ? panel->currentStyleProfile() : nullptr;
 }
 
 bool isUntitledName(const QString &name)
@@ -222,6 +242,7 @@ bool ProjectConfig::runSaveSteps()
 {
     bool saved = SaveProjectInfo();
     saved = SaveTimeLineConfig() && saved;
+    saved = SaveStyleFile() && saved;
     // The list of recent projects is a convenience: a failure there is logged
     // but leaves the project itself saved.
     SaveRecentDB();
@@ -256,6 +277,10 @@ bool ProjectConfig::SaveProjectInfo()
                 description.setValue("IconData", "data:image/png;base64," +
                                                      QString::fromLatin1(png.data().toBase64()));
             }
+        } else if (const ProfileItemData *profile = currentStyleProfile()) {
+            // Without a video the project shows the picture of its style.
+            if (!profile->IconData.isEmpty())
+                description.setValue("IconData", profile->IconData);
         }
     }
     description.sync();
@@ -322,6 +347,30 @@ bool ProjectConfig::SaveTimeLineConfig()
     if (!file.open(QIODevice::WriteOnly) || file.write(TimeLineConfigText()) < 0 || !file.commit())
         return fail(tr("The project file %1 could not be written.").arg(path));
     return true;
+}
+
+bool ProjectConfig::SaveStyleFile()
+{
+    const ProfileItemData *profile = currentStyleProfile();
+    if (!profile || m_projectFolder.isEmpty())
+        return true;
+    QFile source(profile->FilePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(tr("The style profile %1 could not be read.").arg(profile->FilePath));
+    const QByteArray bytes = source.readAll();
+    // Written beside the old copy and renamed over it, so a failure keeps it.
+    QSaveFile copy(styleFile());
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+        return fail(tr("The project file %1 could not be written.").arg(styleFile()));
+    return true;
+}
+
+void ProjectConfig::LoadStyleFile()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    if (panel && QFileInfo::exists(styleFile()))
+        panel->loadStyleProfile(styleFile(), true);
 }
 
 bool ProjectConfig::SaveRecentDB()
@@ -436,8 +485,54 @@ bool ProjectConfig::OpenProject(const QString &path)
             return fail(tr("The project file %1 cannot be read.").arg(tracksPath));
     }
 
+    // Everything is readable: the open project gives way.
+    clearTracks();
     setProject(folder, name);
     const int64_t started = VESDKManager::GetTickCount();
+    LoadProjectInfo();
+    LoadTimeLineConfig(tracks.get());
+    LoadStyleFile();
+    qDebug("ProjectConfig::OpenProject time.....%lld",
+           static_cast<long long>(VESDKManager::GetTickCount() - started));
+
+    TimeLineWidget *timeline = timelinePanel();
+    if (!timeline)
+        return true;
+    if (VESDKManager::CVideoItemInterface *video =
+            CMediaManagerInterface::getInstance()->getMainVideoItem()) {
+        timeline->setTimelineLength(video->getMediaInfo()->Duration);
+        timeline->setTrackHintVisible(1, false);
+    }
+    TrackLine *subtitles = timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
+    if (subtitles && subtitles->SDKTracklist && !subtitles->SDKTracklist->getItemList()->empty())
+        timeline->setTrackHintVisible(3, false);
+    return true;
+}
+
+void ProjectConfig::clearTracks()
+{
+    std::list<CItemlistInterface *> *lists = engineLists();
+    if (!lists)
+        return;
+    TimeLineWidget *timeline = timelinePanel();
+    for (CItemlistInterface *list : *lists) {
+        TrackLine *line = timeline ? timeline->GetTrackLine4ID(list->getListID()) : nullptr;
+        if (line) {
+            // A load still running for the old project stops here.
+            line->pendingItemJsons.clear();
+            // The engine list is emptied in one go below, not item by item.
+            for (CTrackItem *item : qAsConst(line->trackItems))
+                item->sdkItem = nullptr;
+        }
+        list->ClearAllItem(true);
+        if (line)
+            line->removeAllTrackItems();
+    }
+    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+}
+
+void ProjectConfig::LoadProjectInfo()
+{
     QSettings description(descriptionFile(), QSettings::IniFormat);
     const QString now = QDateTime::currentDateTime().toString(kDateFormat);
     m_uuid = description.value("UUID").toString();
@@ -446,7 +541,61 @@ bool ProjectConfig::OpenProject(const QString &path)
     m_createDate = description.value("CreateDate").toString();
     if (m_createDate.isEmpty())
         m_createDate = now;
-    qDebug("ProjectConfig::OpenProject time.....%lld",
-           static_cast<long long>(VESDKManager::GetTickCount() - started));
-    return true;
+}
+
+void ProjectConfig::LoadTimeLineConfig(const cJSON *tracks)
+{
+    if (!cJSON_IsArray(tracks))
+        return;
+    for (const cJSON *element = tracks->child; element; element = element->next)
+        LoadTrackList(element);
+}
+
+void ProjectConfig::LoadTrackList(const cJSON *element)
+{
+    int listId = 0;
+    QList<QString> items;
+    for (const cJSON *member = element ? element->child : nullptr; member; member = member->next) {
+        if (!member->string)
+            continue;
+        if (qstrcmp(member->string, "ListID") == 0 && cJSON_IsNumber(member))
+            listId = int(member->valuedouble);
+        else if (qstrcmp(member->string, "ItemList") == 0 && cJSON_IsArray(member))
+            Json2ItemList(member, items);
+    }
+    TimeLineWidget *timeline = timelinePanel();
+    TrackLine *line = timeline ? timeline->GetTrackLine4ID(listId) : nullptr;
+    if (!line) {
+        qDebug("Error......");
+        return;
+    }
+    for (QString &item : items)
+        item = itemJsonInsideFolder(item, m_projectFolder);
+    if (items.size() < 11) {
+        for (const QString &item : qAsConst(items))
+            line->addItem4Json(item);
+        line->updateAllItemsPos(true);
+    } else {
+        // Many items are added a few at a time, so the window stays live.
+        line->delayAddItems(items);
+    }
+}
+
+QString ProjectConfig::itemJsonInsideFolder(const QString &json, const QString &folder)
+{
+    const QByteArray text = json.toUtf8();
+    JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+    cJSON *thumbnail = cJSON_GetObjectItemCaseSensitive(root.get(), "ThumbName");
+    if (!cJSON_IsString(thumbnail) || !thumbnail->valuestring || !*thumbnail->valuestring)
+        return json;
+    const QString stored = QString::fromUtf8(thumbnail->valuestring);
+    const QString resolved =
+        QDir::cleanPath(QDir::isAbsolutePath(stored) ? stored : folder + "/" + stored);
+    if (resolved.startsWith(QDir::cleanPath(folder) + "/") && resolved == stored)
+        return json;
+    QString inside = resolved;
+    if (!resolved.startsWith(QDir::cleanPath(folder) + "/"))
+        inside = folder + "/project/" + QFileInfo(resolved).fileName();
+    cJSON_SetValuestring(thumbnail, inside.toUtf8().constData());
+    return QString::fromStdString(VESDKManager::ItemJson::print(root.get()));
 }

@@ -52,9 +52,19 @@ public:
     // it was and answers false.
     bool OpenProject(const QString &path);
 
+    // The load steps, in the order OpenProject runs them (the track lists from
+    // the already parsed array of project.tlconf, null when it is missing).
+    void LoadProjectInfo();
+    void LoadTimeLineConfig(const cJSON *tracks);
+    void LoadTrackList(const cJSON *element);
+    void LoadStyleFile();
+
     // The save steps, in the order SaveProject runs them.
     bool SaveProjectInfo();
     bool SaveTimeLineConfig();
+    // Copies the side panel's current style profile; with none, the old copy
+    // stays.
+    bool SaveStyleFile();
     bool SaveRecentDB();
 
     // Items of one engine list as the track-list file stores them: an array
@@ -89,8 +99,15 @@ public:
     // projects root, named "yyyyMMddHHmmss".
     static bool isDisposableUntitledFolder(const QString &folder);
 
+    // An item text with its thumbnail inside `folder`: a thumbnail path that
+    // leads outside (by "..", or absolute) becomes the picture of that name
+    // in the folder's "project" sub-folder, where the project keeps them.
+    static QString itemJsonInsideFolder(const QString &json, const QString &folder);
+
 private:
     bool runSaveSteps();
+    // Empties the timeline's rows and the engine's lists.
+    static void clearTracks();
     bool fail(const QString &message);
     void setProject(const QString &folder, const QString &name);
 

@@ -23,10 +23,10 @@ int main(int argc, char *argv[])
     video->setListID(100);
     VESDKManager::CItemlistInterface *subtitles = manager->addTimeLine();
     subtitles->setListID(10001);
-    // Placed from the last to the first: each item then goes in at the front
-    // of the sorted list at once, and building a large project stays quick.
+    // In order of start: each item then goes in at the end of the sorted list
+    // at once, and building a large project stays quick.
     const int items = QString(argv[3]).toInt();
-    for (int i = items - 1; i >= 0; --i) {
+    for (int i = 0; i < items; ++i) {
         auto *item = new VESDKManager::CSubTitleItem(0);
         item->text = "Line " + std::to_string(i);
         item->TimeLineStartPos = i * 2000000LL;

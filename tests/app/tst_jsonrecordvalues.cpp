@@ -1,4 +1,4 @@
-#include "app/services/JsonRecordValues.h"
+#include "timeline/JsonRecord.h"
 
 #include <QtTest>
 

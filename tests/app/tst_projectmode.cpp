@@ -1,15 +1,29 @@
 #include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
+#include "app/ProjectItemWidget.h"
 #include "app/project/ProjectConfig.h"
+#include "app/project/RecentProjectItem.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "style/AttrabuteWidget.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/JsonRecord.h"
+#include "timeline/PlayWidget.h"
+#include "timeline/TimeLineToolsBarWidget.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/ModalResponder.h"
+#include "widgets/MyTableListWidget.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -36,12 +50,22 @@ private slots:
     void failedSaveOnCloseAsks();
     void unreadableProjectKeepsTheStartPage();
     void openingFromTheStartPage();
+    void reopenFromTheLibrary_data();
+    void reopenFromTheLibrary();
+    void openingReplacesTheOpenProject();
+    void selectionReachesThePanels();
 
 private:
     void chooseOnStartPage(const QString &choice);
+    TrackLine *subtitleRow() const;
+    // Adds subtitles "<prefix> i" two seconds apart through the undo stack.
+    void addSubtitles(const QString &prefix, int count);
+    QStringList shownSubtitles() const;
+    // Makes a saved project of subtitles through the window and closes it.
+    QString makeSavedProject(const QString &prefix, int count);
+    void newWindow();
 
     MainWidget *m_window = nullptr;
-    CItemlistInterface *m_subtitles = nullptr;
     QTemporaryDir m_scratch;
 };
 
@@ -50,14 +74,16 @@ void ProjectModeTest::initTestCase()
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     g_AppDirPath = QCoreApplication::applicationDirPath();
     QVERIFY(m_scratch.isValid());
-    // The subtitle row's engine list, as the timeline makes it.
-    m_subtitles = CMediaManagerInterface::getInstance()->addTimeLine();
-    m_subtitles->setListID(10001);
 }
 
 void ProjectModeTest::init()
 {
-    m_subtitles->ClearAllItem(true);
+    newWindow();
+}
+
+void ProjectModeTest::newWindow()
+{
+    delete m_window;
     m_window = new MainWidget;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -65,8 +91,54 @@ void ProjectModeTest::init()
 
 void ProjectModeTest::cleanup()
 {
+    // The rows' engine lists outlive the window; they start the next test empty.
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
     delete m_window;
     m_window = nullptr;
+}
+
+TrackLine *ProjectModeTest::subtitleRow() const
+{
+    return m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
+}
+
+void ProjectModeTest::addSubtitles(const QString &prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        JsonRecord record;
+        record.add("TYPE", "input_media_subtitle");
+        record.add("DefaultText", prefix + " " + QString::number(i));
+        record.add("Duration", qint64(1500000));
+        record.add("TrackLine", TimeLineWidget::kSubtitleListId);
+        record.add("TimeLineStartPos", qint64(i) * 2000000);
+        m_window->pushUndoCommand(record.print());
+    }
+}
+
+QStringList ProjectModeTest::shownSubtitles() const
+{
+    QStringList texts;
+    for (VESDKManager::CItemBaseInterface *item : *subtitleRow()->SDKTracklist->getItemList()) {
+        const auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
+        texts << QString("%1 %2..%3")
+                     .arg(subtitle ? QString::fromStdString(subtitle->text) : "?")
+                     .arg(item->TimeLineStartPos)
+                     .arg(item->TimeLineEndPos);
+    }
+    if (subtitleRow()->trackItems.size() != texts.size())
+        texts << QString("%1 widgets").arg(subtitleRow()->trackItems.size());
+    return texts;
+}
+
+QString ProjectModeTest::makeSavedProject(const QString &prefix, int count)
+{
+    chooseOnStartPage("NULL");
+    addSubtitles(prefix, count);
+    const QString description = m_window->project()->descriptionFile();
+    if (!m_window->closeWindow())
+        return QString();
+    return description;
 }
 
 void ProjectModeTest::chooseOnStartPage(const QString &choice)
@@ -84,7 +156,15 @@ void ProjectModeTest::newProjectEntersTheProjectMode()
     QVERIFY(m_window->isMaximizedWindow());
     QCOMPARE(m_window->size(), m_window->screen()->availableGeometry().size());
     QVERIFY(m_window->timelineArea()->isVisible());
+    QVERIFY(m_window->player()->isVisible());
+    QVERIFY(m_window->timeline()->isVisible());
     QCOMPARE(m_window->undoStack()->count(), 0);
+    // After the relayout the maximised window keeps 480 pixels for the side panel.
+    const int w = m_window->width();
+    QTRY_COMPARE(m_window->player()->width(), w - 3 * 12 - 480);
+    QCOMPARE(m_window->sidePanel()->geometry(),
+             QRect(w - 12 - 480, 45, 480, m_window->player()->height()));
+    QVERIFY(m_window->sidePanel()->isVisible());
     const QString folder = m_window->projectFolder();
     QCOMPARE(QFileInfo(folder).absolutePath(), ProjectConfig::projectsRoot());
     QVERIFY(QFileInfo(folder + "/project").isDir());
@@ -104,7 +184,7 @@ void ProjectModeTest::closingAnEmptyUntitledProjectRemovesIt()
 void ProjectModeTest::closingSavesTheProject()
 {
     chooseOnStartPage("NULL");
-    m_subtitles->AddSubTitleItem("Kept", 0, 2000000);
+    addSubtitles("Kept", 1);
     const QString description = m_window->project()->descriptionFile();
     // The window frame's close button saves as well as the title bar's.
     QVERIFY(m_window->close());
@@ -125,7 +205,7 @@ void ProjectModeTest::failedSaveOnCloseAsks()
     QFETCH(QString, answer);
     QFETCH(bool, closed);
     chooseOnStartPage("NULL");
-    m_subtitles->AddSubTitleItem("Unsaved", 0, 2000000);
+    addSubtitles("Unsaved", 1);
     const QString folder = m_window->projectFolder();
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder + "/project").constData(), 0555) == 0);
@@ -175,6 +255,88 @@ void ProjectModeTest::openingFromTheStartPage()
     QVERIFY(m_window->isMaximizedWindow());
     QCOMPARE(m_window->projectFolder(), saved.projectFolder());
     QCOMPARE(m_window->project()->uuid(), saved.uuid());
+}
+
+void ProjectModeTest::reopenFromTheLibrary_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("added at once") << 3;
+    QTest::newRow("added by the loader") << 12;
+}
+
+void ProjectModeTest::reopenFromTheLibrary()
+{
+    QFETCH(int, count);
+    const QString description = makeSavedProject("Line", count);
+    QVERIFY(QFileInfo::exists(description));
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected
+            << QString("Line %1 %2..%3").arg(i).arg(i * 2000000LL).arg(i * 2000000LL + 1500000);
+
+    // The next start lists the project; a click on its row opens it.
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+    FirstShowWidget *page = m_window->startPage();
+    MyTableListWidget *list = page->projectList();
+    QTRY_VERIFY(!list->m_privateDatas.isEmpty());
+    ProjectItemWidget *row = nullptr;
+    for (MyTableItemWidget *candidate : list->m_itemWidgets) {
+        auto *projectRow = static_cast<ProjectItemWidget *>(candidate);
+        if (projectRow->entry() && projectRow->entry()->path == description)
+            row = projectRow;
+    }
+    QVERIFY(row);
+    QCOMPARE(row->nameLabel()->text(), QFileInfo(description).completeBaseName());
+    QVERIFY(row->dateLabel()->text().startsWith("Modify Date: 20"));
+    ModalResponder::click(row);
+    QVERIFY(m_window->isProjectMode());
+    QCOMPARE(m_window->project()->descriptionFile(), description);
+    QTRY_COMPARE(shownSubtitles(), expected);
+    QTRY_VERIFY(!subtitleRow()->isLoading());
+    QCOMPARE(m_window->undoStack()->count(), 0);
+}
+
+void ProjectModeTest::openingReplacesTheOpenProject()
+{
+    const QString first = makeSavedProject("First", 3);
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+    const QString second = makeSavedProject("Second", 2);
+    QVERIFY(first != second);
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+
+    chooseOnStartPage(first);
+    QCOMPARE(shownSubtitles().size(), 3);
+    addSubtitles("Undoable", 1);
+    m_window->openproject_slots(second);
+    QCOMPARE(shownSubtitles(), QStringList({"Second 0 0..1500000", "Second 1 2000000..3500000"}));
+    QCOMPARE(m_window->project()->descriptionFile(), second);
+    QCOMPARE(m_window->undoStack()->count(), 0);
+}
+
+void ProjectModeTest::selectionReachesThePanels()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Chosen", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    // A click on the item, as the timeline reports it.
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    QCOMPARE(m_window->sidePanel()->textEdit()->toPlainText(), QString("Chosen 1"));
+    QCOMPARE(m_window->player()->currentItem, item->sdkItem);
+    QVERIFY(m_window->timelineToolBar()->deleteButton->isButtonEnabled());
+
+    // Undoing the add takes the selected item away, and the selection with it.
+    m_window->undoStack()->undo();
+    QVERIFY(!m_window->sidePanel()->currentItem());
+    QVERIFY(!m_window->player()->currentItem);
+    QVERIFY(!m_window->timelineToolBar()->deleteButton->isButtonEnabled());
 }
 
 QTEST_MAIN(ProjectModeTest)

@@ -51,8 +51,8 @@ QString changeLog()
          "Fixes in the speech-to-text tool\n",
          "0", "", ""},
         {"1.1", "", "2024-06-01",
-         "Faster export\nNew caption styles\n<b>Texts from the server stay plain</b>\n", "0",
-         "", ""},
+         "Faster export\nNew caption styles\n<b>Texts from the server stay plain</b>\n", "0", "",
+         ""},
     };
     return CheckUpgradeDialog::getUpdateContext(items);
 }
@@ -95,6 +95,7 @@ int main(int argc, char **argv)
 
     MainWidget window;
     window.show();
+    window.openproject_slots("EasyMode");
     GlobalUserData::getInstance()->setLanguage("EN");
 
     QTimer::singleShot(800, [&] {

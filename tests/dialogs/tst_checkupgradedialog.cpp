@@ -306,12 +306,18 @@ private slots:
         m_server->setRoute(kConfigPath, slow);
 
         ModalResponder responder;
-        responder.answerNext(escape ? ModalResponder::pressEscape()
-                                    : ModalResponder::clickChildNamed("closeButton"));
+        const ModalResponder::Answer close =
+            escape ? ModalResponder::pressEscape() : ModalResponder::clickChildNamed("closeButton");
+        // Closed while the server holds the request.
+        responder.answerNext([this, close](QWidget *modal) {
+            if (!QTest::qWaitFor([this] { return m_server->requestCount(kConfigPath) >= 1; }))
+                qWarning("the update check sent no request");
+            close(modal);
+        });
         CheckUpgradeDialog dialog(nullptr);
         dialog.startCheck(false);
         dialog.exec();
-        QTRY_COMPARE(m_server->requestCount(kConfigPath), 1);
+        QCOMPARE(m_server->requestCount(kConfigPath), 1);
         QTest::qWait(1000); // past the server's answer
         QCOMPARE(responder.answeredCount(), 1);
         QCOMPARE(responder.unexpectedCount(), 0);

@@ -130,6 +130,15 @@ private slots:
                                  << "text";
         QTest::newRow("utf-8") << 0 << QString::fromUtf8("你好") << QString::fromUtf8("hello")
                                << QString::fromUtf8("你好\\Nhello");
+        // Subtitle text keeps its SRT look and shows ASS's own syntax as typed.
+        QTest::newRow("markup in text and translation")
+            << 0 << "<i>Hi</i> &amp; <font color=\"#ff0000\">you</font>"
+            << "<b>Hola</b>"
+            << "{\\i1}Hi{\\i0} & {\\c&H0000FF&}you{\\c}\\N{\\b1}Hola{\\b0}";
+        QTest::newRow("braces and escapes as typed")
+            << 2 << "{\\an8}a\\Nb"
+            << ""
+            << "\\{\\an8\\}a\\" + QString(QChar(0x2060)) + "Nb";
     }
 
     void showModes()

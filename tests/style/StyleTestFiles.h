@@ -3,6 +3,10 @@
 // Small fixtures shared by the style tests: profile files written the way the
 // program writes them, and pictures as the data URLs profiles carry.
 
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -12,6 +16,15 @@
 #include <QString>
 
 namespace StyleTestFiles {
+
+// The resources, the settings store's names and the default skin, as the
+// program sets them up before it builds any panel.
+inline void prepareApplication()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+}
 
 using Entries = QList<QPair<QString, QString>>;
 

@@ -84,9 +84,7 @@ void TestAttrabuteProfileWidget::initTestCase()
     // Each test empties the user's profile folder: never the real one.
     QVERIFY(m_home.isValid());
     qputenv("HOME", m_home.path().toLocal8Bit());
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
 }
 
 void TestAttrabuteProfileWidget::init()

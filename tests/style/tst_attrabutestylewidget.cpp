@@ -119,9 +119,7 @@ private:
 
 void TestAttrabuteStyleWidget::initTestCase()
 {
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
     QVERIFY(m_app.isValid());
     QVERIFY(QDir().mkpath(m_app.path() + "/profile"));
     g_AppDirPath = m_app.path();
@@ -369,7 +367,7 @@ void TestAttrabuteStyleWidget::loadingShowsTheStyle()
     style->Outline = 4;
     style->Shadow = 5;
     profile->scriptInfo.WrapStyle = 2;
-    profile->Name = "Shown name";
+    profile->Name = "Shown <b>name</b>";
     profile->modified = true;
 
     m_editor->setProfileData(profile);
@@ -377,7 +375,8 @@ void TestAttrabuteStyleWidget::loadingShowsTheStyle()
     // mark the profile modified, so it is saved again when the editor closes.
     QVERIFY(profile->modified);
     QCOMPARE(m_editor->profileData(), profile);
-    QCOMPARE(m_editor->titleLabel->text(), QString("Shown name"));
+    QCOMPARE(m_editor->titleLabel->text(), QString("Shown <b>name</b>"));
+    QCOMPARE(m_editor->titleLabel->textFormat(), Qt::PlainText); // a name from outside
     QCOMPARE(m_editor->fontSizeSpinBox->value(), 42);
     QCOMPARE(m_editor->fontspacingSpinBox->value(), 3);
     QCOMPARE(m_editor->rotateSpinBox->value(), 15);

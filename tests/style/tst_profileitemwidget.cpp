@@ -63,9 +63,7 @@ private:
 
 void TestProfileItemWidget::initTestCase()
 {
-    halcrestInitResources();
-    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
-    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    StyleTestFiles::prepareApplication();
     GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.0");
     QVERIFY(m_dir.isValid());
 }
@@ -121,7 +119,7 @@ void TestProfileItemWidget::geometry_data()
         };
         row("frame", QRect(0, 0, W, 72));
         row("thumbnail", QRect(12, 12, 120, 48));
-        row("icon", QRect(3, 3, 114, 42)); // inside the thumbnail frame
+        row("icon", QRect(15, 15, 114, 42));
         row("name", QRect(138, 12, W - 80 - 132, 24));
         row("date", QRect(138, 36, W - 80 - 132, 24));
         row("marker", QRect(W - 24, 6, 16, 16));

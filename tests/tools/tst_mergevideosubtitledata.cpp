@@ -3,6 +3,7 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "tools/MergeVideoSubtitleData.h"
 #include "tools/ToolsBaseWidget.h"
 
@@ -26,8 +27,8 @@ QString entriesText(const QList<SrtEntry *> &entries)
 {
     QStringList parts;
     for (const SrtEntry *entry : entries) {
-        parts << entry->start.toString("hh:mm:ss.zzz") + "|" + entry->end.toString("hh:mm:ss.zzz") +
-                     "|" + QString(entry->text).replace('\n', "/");
+        parts << QString::number(entry->start) + "|" + QString::number(entry->end) + "|" +
+                     QString(entry->text).replace('\n', "/");
     }
     return parts.join(" ; ");
 }
@@ -44,6 +45,18 @@ const QByteArray kStyleFormat =
 const QByteArray kEventsHead =
     "[Events]\n"
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+
+// Puts a media tool into `app` that logs its arguments to "media.log" and
+// leaves a good result, and makes it the one that jobs run.
+bool useFakeMediaTool(const QTemporaryDir &app)
+{
+    if (!FakePrograms::writeScript(app.filePath("ffmpeg"), FakePrograms::mediaToolScript()))
+        return false;
+    g_AppDirPath = app.path();
+    qputenv("FAKE_LOG", app.filePath("media.log").toUtf8());
+    qputenv("FAKE_SIZE", "4096");
+    return true;
+}
 
 // The real media tool's answers.
 QString probe(const QString &path, const QStringList &arguments)
@@ -107,6 +120,14 @@ private slots:
     void missingSubtitleFailsWithoutStarting();
     void softcodeResetsThePreset();
     void burnInDrawsTheCaptions();
+    void captionMarkup_data();
+    void captionMarkup();
+    void burnInCaptionShowsMarkupNotTags();
+    void softcodeRefusesContainersWithoutTextTracks_data();
+    void softcodeRefusesContainersWithoutTextTracks();
+    void softcodeOutputWithoutTrackFails();
+    void unreadableBlockFailsTheJob_data();
+    void unreadableBlockFailsTheJob();
     void softcodeReplacesSubtitleTracks_data();
     void softcodeReplacesSubtitleTracks();
 
@@ -158,26 +179,32 @@ void TestMergeVideoSubtitleData::fontSize()
 
 void TestMergeVideoSubtitleData::captionScriptIsExact()
 {
-    SrtEntry first{"Hello\nWorld", QTime(0, 0, 1), QTime(0, 0, 2, 500)};
-    SrtEntry empty{"", QTime(0, 0, 3), QTime(0, 0, 4)};
-    SrtEntry second{QString::fromUtf8("Grüße, 字幕"), QTime(1, 2, 3, 456), QTime(1, 2, 5, 999)};
-    const QByteArray script = MergeVideoSubtitleData::captionScript({&first, &empty, &second}, 1920,
-                                                                    1080, 0, "Noto Sans CJK SC");
+    SrtEntry first{"Hello\nWorld", 1000, 2500};
+    SrtEntry empty{"", 3000, 4000};
+    SrtEntry second{QString::fromUtf8("Grüße, 字幕"), 3723456, 3725999};
+    // From ten hours on the hundredths stay, and a day is no limit.
+    SrtEntry late{"Late", 36000000, 90061990};
+    const QByteArray script = MergeVideoSubtitleData::captionScript(
+        {&first, &empty, &second, &late}, 1920, 1080, 0, "Noto Sans CJK SC");
     const QByteArray expected =
         kScriptHead + "PlayResX: 1920\nPlayResY: 1080\nTimer: 100.0000 \n\n" + kStyleFormat +
         "Style: DEDO,Noto Sans CJK SC,66,&H00FFFFFF,&H00000000,&H40000000,&H40000000,"
         "0,0,0,0,100,100,1,0,1,5,0,2,20,20,20,1\n\n" +
         kEventsHead + "Dialogue: 1,0:00:01.00,0:00:02.50,DEDO,,0,0,0,,\\hHello\\h\\N\\hWorld\\h\n" +
         QString::fromUtf8("Dialogue: 1,1:02:03.45,1:02:05.99,DEDO,,0,0,0,,\\hGrüße, 字幕\\h\n")
-            .toUtf8();
+            .toUtf8() +
+        "Dialogue: 1,10:00:00.00,25:01:01.99,DEDO,,0,0,0,,\\hLate\\h\n";
     QCOMPARE(QString::fromUtf8(script), QString::fromUtf8(expected));
 
-    // Unknown size: printed as it is, the font size falls back to 1080 lines.
-    const QByteArray unknown =
-        MergeVideoSubtitleData::captionScript({}, 0, 0, 0, "Noto Sans CJK SC");
-    QVERIFY(unknown.contains("PlayResX: 0\nPlayResY: 0\n"));
-    QVERIFY(unknown.contains("Style: DEDO,Noto Sans CJK SC,66,"));
-    QVERIFY(unknown.endsWith(kEventsHead));
+    // Unknown size: the engine's output size, so libass does not scale the
+    // captions up from its own 384 x 288.
+    for (const QSize &size : {QSize(0, 0), QSize(0, 720), QSize(-1, -1)}) {
+        const QByteArray unknown = MergeVideoSubtitleData::captionScript(
+            {}, size.width(), size.height(), 0, "Noto Sans CJK SC");
+        QVERIFY(unknown.contains("PlayResX: 1920\nPlayResY: 1080\n"));
+        QVERIFY(unknown.contains("Style: DEDO,Noto Sans CJK SC,66,"));
+        QVERIFY(unknown.endsWith(kEventsHead));
+    }
 }
 
 void TestMergeVideoSubtitleData::presetStyleLines_data()
@@ -230,13 +257,18 @@ void TestMergeVideoSubtitleData::parseTime_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("times");
-    QTest::newRow("commas") << "00:00:01,000 --> 00:00:02,500" << true
-                            << "00:00:01.000-00:00:02.500";
-    QTest::newRow("dots, as in VTT")
-        << "00:00:01.000 --> 00:00:02.000" << true << "00:00:01.000-00:00:02.000";
+    QTest::newRow("commas") << "00:00:01,000 --> 00:00:02,500" << true << "1000-2500";
+    QTest::newRow("dots, as in VTT") << "00:00:01.000 --> 00:00:02.000" << true << "1000-2000";
     QTest::newRow("surrounding blanks and a tail")
-        << "  01:02:03,004 --> 01:02:04,005 X:10  " << true << "01:02:03.004-01:02:04.005";
-    QTest::newRow("one-digit hours") << "0:00:01,000 --> 0:00:02,000" << false << "";
+        << "  01:02:03,004 --> 01:02:04,005 X:10  " << true << "3723004-3724005";
+    QTest::newRow("one-digit hours, short fractions")
+        << "0:00:01,5 --> 0:00:02.25" << true << "1500-2250";
+    QTest::newRow("no blanks around the arrow")
+        << "00:00:01,000-->00:00:02,000" << true << "1000-2000";
+    QTest::newRow("a day and more")
+        << "24:00:00,000 --> 100:00:00,001" << true << "86400000-360000001";
+    QTest::newRow("hours beyond the time type")
+        << "2562047788015:00:00,000 --> 2562047788015:00:01,000" << false << "";
     QTest::newRow("other arrow width") << "00:00:01,000 -> 00:00:02,000" << false << "";
     QTest::newRow("text") << "Hello there, this is not a time" << false << "";
 }
@@ -246,58 +278,78 @@ void TestMergeVideoSubtitleData::parseTime()
     QFETCH(QString, line);
     QFETCH(bool, accepted);
     QFETCH(QString, times);
-    QTime start;
-    QTime end;
+    qint64 start = -1;
+    qint64 end = -1;
     QCOMPARE(MergeVideoSubtitleData::parseSrtTime(line, start, end), accepted);
     QCOMPARE(line, line.trimmed());
     if (accepted)
-        QCOMPARE(start.toString("hh:mm:ss.zzz") + "-" + end.toString("hh:mm:ss.zzz"), times);
+        QCOMPARE(QString::number(start) + "-" + QString::number(end), times);
 }
 
 void TestMergeVideoSubtitleData::readSrt_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("error"); // "" when the whole file is read
 
     QTest::newRow("two blocks, BOM, CRLF")
         << QByteArray("\xEF\xBB\xBF"
                       "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nWorld\r\n\r\n"
                       "2\r\n00:00:03,000 --> 00:00:04,000\r\nAgain\r\n")
-        << "00:00:01.000|00:00:02.500|Hello/World ; 00:00:03.000|00:00:04.000|Again";
-    QTest::newRow("VTT with a cue name")
+        << "1000|2500|Hello/World ; 3000|4000|Again"
+        << "";
+    QTest::newRow("VTT cue names are no text")
         << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nOne\n\ncue-2\n"
-                      "00:00:03.000 --> 00:00:04.000\nTwo\n")
-        << "00:00:01.000|00:00:02.000|One/cue-2 ; 00:00:03.000|00:00:04.000|Two";
+                      "00:00:03.000 --> 00:00:04.000\nTwo\n\nNOTE a remark\nmore\n\n"
+                      "01:05.000 --> 01:06.500\nNo hours\n")
+        << "1000|2000|One ; 3000|4000|Two ; 65000|66500|No hours"
+        << "";
     QTest::newRow("numbers that stay text")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n42\n7\n\n1234567\n\n"
                       "3\n00:00:05,000 --> 00:00:06,000\nEnd\n")
-        << "00:00:01.000|00:00:02.000|42/7/1234567 ; 00:00:05.000|00:00:06.000|End";
+        << "1000|2000|42/7/1234567 ; 5000|6000|End"
+        << "";
     QTest::newRow("a block without text")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n")
-        << "00:00:01.000|00:00:02.000| ; 00:00:03.000|00:00:04.000|B";
-    QTest::newRow("one-digit hours are text")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n0:00:03,000 --> 0:00:04,000\nB\n")
-        << "00:00:01.000|00:00:02.000|A/0:00:03,000 --> 0:00:04,000/B";
-    QTest::newRow("text up to a NUL byte")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nAB\0CD\n", 38)
-        << "00:00:01.000|00:00:02.000|AB";
-    QTest::newRow("empty file") << QByteArray() << "";
+        << "1000|2000| ; 3000|4000|B"
+        << "";
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << "";
+    QTest::newRow("a time that cannot be read")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:0X,000\n"
+                      "B\n\n3\n00:00:05,000 --> 00:00:06,000\nC\n")
+        << "1000|2000|A ; 5000|6000|C"
+        << "read.srt: Line 6: cannot read the time line \"00:00:03,000 --> 00:00:0X,000\"";
+    QTest::newRow("hours beyond the time type")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                      "2\n2562047788015:00:00,000 --> 2562047788015:00:01,000\nB\n")
+        << "1000|2000|A"
+        << "read.srt: Line 6: the time \"2562047788015:00:00,000\" is too large";
+    QTest::newRow("a block number without its time line")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\nLost words\n\n"
+                      "3\n00:00:05,000 --> 00:00:06,000\nC\n")
+        << "1000|2000|A ; 5000|6000|C"
+        << "read.srt: Line 5: subtitle 2 has no time line";
 }
 
 void TestMergeVideoSubtitleData::readSrt()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, entries);
+    QFETCH(QString, error);
     const QString path = m_work.filePath("read.srt");
     QVERIFY(writeFile(path, content));
     QList<SrtEntry *> list;
-    MergeVideoSubtitleData::readSrtFile(list, path);
+    QString reason;
+    QCOMPARE(MergeVideoSubtitleData::readSrtFile(list, path, &reason), error.isEmpty());
     QCOMPARE(entriesText(list), entries);
+    QCOMPARE(reason, error);
     qDeleteAll(list);
 
     QList<SrtEntry *> none;
-    MergeVideoSubtitleData::readSrtFile(none, m_work.filePath("missing.srt"));
+    QVERIFY(!MergeVideoSubtitleData::readSrtFile(none, m_work.filePath("missing.srt"), &reason));
     QVERIFY(none.isEmpty());
+    QVERIFY(reason.contains("missing.srt"));
 }
 
 void TestMergeVideoSubtitleData::fontFamilyIsChosenOnceFromTheSystemsNames()
@@ -336,7 +388,18 @@ void TestMergeVideoSubtitleData::scriptFileOfAVideo()
     QCOMPARE(QString::fromUtf8(FakePrograms::readAll(ass)), QString::fromUtf8(expected));
 
     // A script that cannot be written is reported.
-    QVERIFY(!item.convertSrtToAss(srt, m_work.filePath("no such folder/file.ass"), 0));
+    QString error;
+    QVERIFY(!item.convertSrtToAss(srt, m_work.filePath("no such folder/file.ass"), 0, &error));
+    QVERIFY(!error.isEmpty());
+
+    // Subtitles with a block that cannot be placed in time give no script at
+    // all, rather than one that silently misses that caption.
+    const QString broken = m_work.filePath("broken.srt");
+    QVERIFY(writeFile(broken, "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n"
+                              "2\n00:00:03,000 -> 00:00:04,000\nLost\n"));
+    QVERIFY(!item.convertSrtToAss(broken, ass, 0, &error));
+    QVERIFY(!QFileInfo::exists(ass));
+    QCOMPARE(error, QString("broken.srt: Line 5: subtitle 2 has no time line"));
     g_CaptionFontFamily.clear();
 }
 
@@ -443,10 +506,7 @@ void TestMergeVideoSubtitleData::missingSubtitleFailsWithoutStarting()
 
     // A media tool that would leave a good result: it must not even run.
     QTemporaryDir app;
-    QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"), FakePrograms::mediaToolScript()));
-    g_AppDirPath = app.path();
-    qputenv("FAKE_LOG", app.filePath("media.log").toUtf8());
-    qputenv("FAKE_SIZE", "4096");
+    QVERIFY(useFakeMediaTool(app));
 
     MergeVideoSubtitleData item;
     item.filePath = m_work.filePath("nosub.mp4");
@@ -471,11 +531,8 @@ void TestMergeVideoSubtitleData::missingSubtitleFailsWithoutStarting()
 void TestMergeVideoSubtitleData::softcodeResetsThePreset()
 {
     QTemporaryDir app;
-    QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"), FakePrograms::mediaToolScript()));
-    g_AppDirPath = app.path();
+    QVERIFY(useFakeMediaTool(app));
     const QString log = app.filePath("media.log");
-    qputenv("FAKE_LOG", log.toUtf8());
-    qputenv("FAKE_SIZE", "4096");
 
     QTemporaryDir folder;
     const QString video = folder.filePath("clip.mp4");
@@ -501,12 +558,20 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     const QString cache = MyQtCustom::QCommonUtils::GetMainTempFolder("cache");
     const QString stem = MyQtCustom::QCommonUtils::GetStringMD5(srt);
     QVERIFY(QFileInfo::exists(cache + "/" + stem + ".ass"));
-    QCOMPARE(FakePrograms::readAll(cache + "/" + stem + ".srt"), FakePrograms::readAll(srt));
-    const QString line = QString::fromUtf8(FakePrograms::readAll(log)).trimmed();
-    QCOMPARE(line, QStringList({"-i", video, "-i", cache + "/" + stem + ".srt", "-map", "0:v",
-                                "-map", "0:a?", "-map", "1:0", "-c:s", "mov_text", "-c:v", "copy",
-                                "-threads", "1", "-y", folder.filePath("clip-1.part.mp4")})
-                       .join(' '));
+    // The copy is the cues as read, written in the standard form.
+    QCOMPARE(FakePrograms::readAll(cache + "/" + stem + ".srt"),
+             QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n"));
+    const QStringList lines = QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0),
+             QStringList({"-i", video, "-i", cache + "/" + stem + ".srt", "-map", "0:v", "-map",
+                          "0:a?", "-map", "1:0", "-c:s", "mov_text", "-c:v", "copy", "-threads",
+                          "1", "-y", folder.filePath("clip-1.part.mp4")})
+                 .join(' '));
+    // The finished file is looked at for its subtitle track.
+    QCOMPARE(lines.at(1), QStringList({"-v", "error", "-i", folder.filePath("clip-1.mp4"), "-map",
+                                       "0:s:0", "-c", "copy", "-f", "null", "-"})
+                              .join(' '));
 
     // A second run finds its first name taken.
     finished.clear();
@@ -567,6 +632,217 @@ void TestMergeVideoSubtitleData::burnInDrawsTheCaptions()
     QVERIFY2(topArea < 10, qPrintable(QString::number(topArea)));
 }
 
+void TestMergeVideoSubtitleData::captionMarkup_data()
+{
+    QTest::addColumn<QString>("cue");
+    QTest::addColumn<QString>("dialogueText");
+    QTest::newRow("italics over two lines") << "<i>one\ntwo</i>"
+                                            << "\\h{\\i1}one\\h\\N\\htwo{\\i0}\\h";
+    QTest::newRow("a colour and an entity") << "<font color=\"#ffff00\">Yellow</font> &amp; more"
+                                            << "\\h{\\c&H00FFFF&}Yellow{\\c} & more\\h";
+    QTest::newRow("braces and a backslash as typed")
+        << "{\\an8}C:\\New" << QString("\\h\\{\\an8\\}C:\\") + QChar(0x2060) + "New\\h";
+}
+
+void TestMergeVideoSubtitleData::captionMarkup()
+{
+    QFETCH(QString, cue);
+    QFETCH(QString, dialogueText);
+    SrtEntry entry{cue, 0, 1000};
+    const QString script =
+        QString::fromUtf8(MergeVideoSubtitleData::captionScript({&entry}, 640, 360, 0, "F"));
+    QVERIFY2(
+        script.endsWith("Dialogue: 1,0:00:00.00,0:00:01.00,DEDO,,0,0,0,," + dialogueText + "\n"),
+        qPrintable(script));
+}
+
+void TestMergeVideoSubtitleData::burnInCaptionShowsMarkupNotTags()
+{
+    // The same words three ways: with tags, plain, and with the tags as text
+    // (what a writer that ignores markup would draw).
+    const QByteArray timing = "1\n00:00:00,000 --> 00:00:05,000\n";
+    const QStringList cues{"<i>Hello</i> <font color=\"#00ff00\">world</font>", "Hello world",
+                           "&lt;i&gt;Hello&lt;/i&gt; world"};
+    MergeVideoSubtitleData item;
+    item.width = 640;
+    item.height = 360;
+    g_CaptionFontFamily = "Liberation Sans";
+    QVector<QImage> frames;
+    for (int i = 0; i < cues.size(); ++i) {
+        const QString srt = m_work.filePath(QString("markup%1.srt").arg(i));
+        const QString ass = m_work.filePath(QString("markup%1.ass").arg(i));
+        const QString png = m_work.filePath(QString("markup%1.png").arg(i));
+        QVERIFY(writeFile(srt, timing + cues.at(i).toUtf8() + "\n"));
+        // Preset 6 draws golden yellow: the cue's own colour must still win.
+        QVERIFY(item.convertSrtToAss(srt, ass, 6));
+        QCOMPARE(TestSupport::runProgram("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                                    "color=c=black:size=640x360:duration=1", "-vf",
+                                                    "ass='" + ass + "'", "-frames:v", "1", png}),
+                 0);
+        frames.append(QImage(png).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(frames.last().size(), QSize(640, 360));
+    }
+    g_CaptionFontFamily.clear();
+
+    const auto inkWidth = [](const QImage &image) {
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) > 60) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        return right - left + 1;
+    };
+    const auto greenPixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qGreen(p) > 180 && qRed(p) < 90 && qBlue(p) < 90;
+            }
+        }
+        return count;
+    };
+    const int tagged = inkWidth(frames.at(0));
+    const int plain = inkWidth(frames.at(1));
+    const int literal = inkWidth(frames.at(2));
+    const QString widths = QString("%1 %2 %3").arg(tagged).arg(plain).arg(literal);
+    QVERIFY2(plain > 100, qPrintable(widths));
+    // No "<i>" drawn: the tagged caption is as wide as the plain one, while
+    // the tags as text would widen it by far.
+    QVERIFY2(qAbs(tagged - plain) * 10 < plain, qPrintable(widths));
+    QVERIFY2(literal * 10 > plain * 13, qPrintable(widths));
+    QVERIFY(changedPixels(frames.at(0), frames.at(1), QRect(0, 0, 640, 360)) > 100);
+    QVERIFY2(greenPixels(frames.at(0)) > 100,
+             qPrintable(QString::number(greenPixels(frames.at(0)))));
+    QCOMPARE(greenPixels(frames.at(1)), 0);
+}
+
+void TestMergeVideoSubtitleData::softcodeRefusesContainersWithoutTextTracks_data()
+{
+    QTest::addColumn<QString>("suffix");
+    for (const char *suffix : {"ts", "mts", "m2ts", "mpg", "avi", "flv", "asf", "wmv", "ogv"})
+        QTest::newRow(suffix) << suffix;
+}
+
+void TestMergeVideoSubtitleData::softcodeRefusesContainersWithoutTextTracks()
+{
+    QFETCH(QString, suffix);
+
+    // A media tool that would leave a good result: it must not even run.
+    QTemporaryDir app;
+    QVERIFY(useFakeMediaTool(app));
+
+    QTemporaryDir folder;
+    g_MergeSoftcodeMode = true;
+    MergeVideoSubtitleData item;
+    item.filePath = folder.filePath("clip." + suffix);
+    item.subtitlePath = folder.filePath("clip.srt");
+    QVERIFY(writeFile(item.filePath, "video"));
+    QVERIFY(writeFile(item.subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nHi\n"));
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"Cannot merge"});
+    item.startConvert();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+    QCOMPARE(item.failReason,
+             QString("This format cannot hold a subtitle track; use Burn-In or an MP4/MKV file"));
+    QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    // Burn-In draws into the picture, which every container carries.
+    QVERIFY(MergeVideoSubtitleData::softSubtitleCodec(item.filePath).isEmpty());
+    g_MergeSoftcodeMode = false;
+    finished.clear();
+    item.startConvert();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(item.state, int(VoiceData::StateDone));
+    QVERIFY(item.failReason.isEmpty());
+
+    qunsetenv("FAKE_SIZE");
+    g_AppDirPath = m_app.path();
+}
+
+void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
+{
+    // Writes every result but finds no subtitle track when asked for one.
+    QTemporaryDir app;
+    QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"),
+                                      "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
+                                      "case \"$*\" in *\"-map 0:s:0\"*) exit 1;; esac\n"
+                                      "for last in \"$@\"; do :; done\n"
+                                      "head -c 4096 /dev/zero > \"$last\"\n"));
+    g_AppDirPath = app.path();
+    const QString log = app.filePath("media.log");
+    qputenv("FAKE_LOG", log.toUtf8());
+
+    QTemporaryDir folder;
+    g_MergeSoftcodeMode = true;
+    MergeVideoSubtitleData item;
+    item.filePath = folder.filePath("clip.mp4");
+    item.subtitlePath = folder.filePath("clip.srt");
+    QVERIFY(writeFile(item.filePath, "video"));
+    QVERIFY(writeFile(item.subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nHi\n"));
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"Cannot merge", "ended with exit code 1"});
+    item.startConvert();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+    QCOMPARE(item.failReason, QString("The merged file holds no subtitle track"));
+    QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));
+    // One encoding and one look at it: the same command would only fail again.
+    QCOMPARE(QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size(), 2);
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    g_AppDirPath = m_app.path();
+}
+
+void TestMergeVideoSubtitleData::unreadableBlockFailsTheJob_data()
+{
+    QTest::addColumn<bool>("softcode");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("Burn-In") << false << "srt";
+    QTest::newRow("Softcode") << true << "srt";
+    QTest::newRow("Softcode of a WebVTT file") << true << "vtt";
+}
+
+void TestMergeVideoSubtitleData::unreadableBlockFailsTheJob()
+{
+    QFETCH(bool, softcode);
+    QFETCH(QString, suffix);
+
+    QTemporaryDir app;
+    QVERIFY(useFakeMediaTool(app));
+
+    QTemporaryDir folder;
+    g_MergeSoftcodeMode = softcode;
+    MergeVideoSubtitleData item;
+    item.filePath = folder.filePath("clip.mp4");
+    item.subtitlePath = folder.filePath("clip." + suffix);
+    QVERIFY(writeFile(item.filePath, "video"));
+    QVERIFY(writeFile(item.subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nShown\n\n"
+                                         "2\n00:00:03,000 --> 00:00:04,O00\nLost\n"));
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"Cannot merge", "Cannot read the subtitles"});
+    item.startConvert();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+    QCOMPARE(item.failReason,
+             "clip." + suffix +
+                 ": Line 6: cannot read the time line \"00:00:03,000 --> 00:00:04,O00\"");
+    QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    qunsetenv("FAKE_SIZE");
+    g_AppDirPath = m_app.path();
+}
+
 void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks_data()
 {
     QTest::addColumn<QString>("suffix");
@@ -575,6 +851,7 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks_data()
     QTest::newRow("MP4 without subtitles") << "mp4" << false << "mov_text";
     QTest::newRow("MP4 with a subtitle track") << "mp4" << true << "mov_text";
     QTest::newRow("MKV with a subtitle track") << "mkv" << true << "subrip";
+    QTest::newRow("WebM") << "webm" << false << "webvtt";
 }
 
 void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
@@ -583,6 +860,7 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
     QFETCH(bool, hadSubtitles);
     QFETCH(QString, codec);
 
+    const bool webm = suffix == "webm";
     QTemporaryDir folder;
     const QString video = folder.filePath("soft." + suffix);
     QStringList make{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
@@ -592,12 +870,11 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
         QVERIFY(writeFile(old, "1\n00:00:00,500 --> 00:00:02,000\nOLD TEXT\n"));
         make << "-i" << old;
     }
-    make << "-c:v"
-         << "libx264"
-         << "-pix_fmt"
-         << "yuv420p"
-         << "-c:a"
-         << "aac";
+    if (webm)
+        make << QStringList{"-c:v",      "libvpx-vp9", "-deadline", "realtime",
+                            "-cpu-used", "8",          "-c:a",      "libopus"};
+    else
+        make << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
     if (hadSubtitles)
         make << "-c:s" << (suffix == "mkv" ? "srt" : "mov_text");
     QVERIFY(TestSupport::makeMedia(video, make));
@@ -606,8 +883,15 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
             .isEmpty(),
         !hadSubtitles);
 
+    // UTF-16 with a mark, CR LF, one-digit hours, a short fraction, mixed
+    // separators, blanks around the arrow and no blank line between blocks.
+    const QString source = "1\r\n0:00:00,5 --> 0:00:01.25\r\n<i>NEW</i> TEXT\r\n"
+                           "2\r\n00:00:01.300   -->   00:00:02,000\r\nsecond line\r\nand more\r\n";
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : source)
+        bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
     const QString srt = folder.filePath("soft.new.srt");
-    QVERIFY(writeFile(srt, "1\n00:00:00,500 --> 00:00:02,000\nNEW TEXT\n"));
+    QVERIFY(writeFile(srt, bytes));
 
     g_MergeSoftcodeMode = true;
     MergeVideoSubtitleData item;
@@ -629,13 +913,25 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
              codec);
     QCOMPARE(probe(output, {"-select_streams", "a", "-show_entries", "stream=codec_name", "-of",
                             "csv=p=0"}),
-             QString("aac"));
+             QString(webm ? "opus" : "aac"));
+    // With the file's own times: WebM's Opus starts 7 ms early, and the media
+    // tool would otherwise move every time by that much while extracting.
     QString text;
     QCOMPARE(TestSupport::runProgram(
-                 "ffmpeg", {"-v", "error", "-i", output, "-map", "0:s:0", "-f", "srt", "-"}, &text),
+                 "ffmpeg",
+                 {"-v", "error", "-copyts", "-i", output, "-map", "0:s:0", "-f", "srt", "-"},
+                 &text),
              0);
-    QVERIFY2(text.contains("NEW TEXT"), qPrintable(text));
     QVERIFY2(!text.contains("OLD TEXT"), qPrintable(text));
+    const auto cueList = [](const SrtDocument &document) {
+        QStringList cues;
+        for (const SrtCue &cue : document.cues)
+            cues << QString("%1-%2 %3").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
+        return cues;
+    };
+    const QStringList expected{"500-1250 <i>NEW</i> TEXT", "1300-2000 second line\nand more"};
+    QCOMPARE(cueList(SrtFormat::parse(bytes)), expected);
+    QCOMPARE(cueList(SrtFormat::parse(text.toUtf8())), expected);
 }
 
 QTEST_MAIN(TestMergeVideoSubtitleData)

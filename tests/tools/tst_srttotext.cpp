@@ -86,9 +86,11 @@ void TestSrtToText::conversion_data()
         "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst line\r\nSecond line\r\n\r\n";
     QTest::newRow("standard block") << block << false << "First line\nSecond line\n";
     QTest::newRow("joined with blanks") << block << true << "First line Second line ";
-    QTest::newRow("arrow without a leading time is text")
+    QTest::newRow("arrow without a leading time is text; one-digit hours are a time")
         << QByteArray("1\n0:00:01,000 --> 0:00:02,000\nsee --> here\n") << false
-        << "0:00:01,000 --> 0:00:02,000\nsee --> here\n";
+        << "see --> here\n";
+    QTest::newRow("CR line ends") << QByteArray("1\r00:00:01,000 --> 00:00:02,000\rA\rB\r\r")
+                                  << false << "A\nB\n";
     QTest::newRow("digits-only line dropped")
         << QByteArray("2\n00:00:01.000 --> 00:00:02.000\n42\nok\n") << false << "ok\n";
     QTest::newRow("bare time line kept")

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/project/MyUndoCommand.h"
+
+// An item's trim or move on its own line: its item text before and after.
+class ChangeAtrrabuteCommand : public MyUndoCommand
+{
+public:
+    ChangeAtrrabuteCommand(const QString &record, TimeLineWidget *timeline, QUndoStack *stack,
+                           QUndoCommand *parent = nullptr);
+    ~ChangeAtrrabuteCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+    QString oldJson;
+    QString newJson;
+
+private:
+    void apply(const QString &json, const char *what);
+};

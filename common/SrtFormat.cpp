@@ -1,0 +1,376 @@
+#include "common/SrtFormat.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The program keeps times as 64-bit counts of microseconds: a time read here
+// must still fit when it is turned into one.
+constexpr qint64 kMaximumTime = std::numeric_limits<qint64>::max() / 1000;
+
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+bool isAllDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// Which half of UTF-16 code units holds the zero bytes of mostly-Latin text:
+// 0 for none, 1 for little-endian, 2 for big-endian.
+int guessUtf16(const QByteArray &bytes)
+{
+    const int length = std::min(bytes.size(), 4000) & ~1;
+    if (length < 4)
+        return 0;
+    int evenZeros = 0;
+    int oddZeros = 0;
+    for (int i = 0; i < length; i += 2) {
+        evenZeros += bytes.at(i) == '\0';
+        oddZeros += bytes.at(i + 1) == '\0';
+    }
+    const int units = length / 2;
+    if (oddZeros * 10 >= units * 3 && evenZeros * 10 < units)
+        return 1;
+    if (evenZeros * 10 >= units * 3 && oddZeros * 10 < units)
+        return 2;
+    return 0;
+}
+
+enum class Stamp { Read, Invalid, TooLarge };
+
+// Reads one time stamp from `position` on and leaves `position` after it.
+Stamp readStamp(QStringView text, int &position, bool hoursOptional, qint64 *milliseconds)
+{
+    qint64 fields[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    bool tooLarge = false;
+    for (;;) {
+        const int first = position;
+        qint64 value = 0;
+        for (; position < text.size() && isDigit(text[position]); ++position) {
+            const int digit = text[position].unicode() - '0';
+            if (value > (kMaximumTime - digit) / 10)
+                tooLarge = true;
+            else
+                value = value * 10 + digit;
+        }
+        if (position == first)
+            return Stamp::Invalid;
+        fields[count] = value;
+        digits[count] = position - first;
+        ++count;
+        if (count < 3 && position < text.size() && text[position] == QLatin1Char(':')) {
+            ++position;
+            continue;
+        }
+        break;
+    }
+    if (count < 2 || (count == 2 && !hoursOptional))
+        return Stamp::Invalid;
+    const qint64 hours = count == 3 ? fields[0] : 0;
+    const qint64 minutes = fields[count - 2];
+    const qint64 seconds = fields[count - 1];
+    if (digits[count - 2] > 2 || digits[count - 1] > 2 || minutes > 59 || seconds > 59)
+        return Stamp::Invalid;
+
+    qint64 fraction = 0;
+    if (position < text.size() &&
+        (text[position] == QLatin1Char(',') || text[position] == QLatin1Char('.'))) {
+        ++position;
+        const int first = position;
+        // A fraction of a second: ",5" is 500 ms; digits past the third are dropped.
+        int scale = 100;
+        for (; position < text.size() && isDigit(text[position]); ++position) {
+            fraction += (text[position].unicode() - '0') * scale;
+            scale /= 10;
+        }
+        if (position == first)
+            return Stamp::Invalid;
+    }
+    if (tooLarge)
+        return Stamp::TooLarge;
+    const qint64 rest = minutes * 60000 + seconds * 1000 + fraction;
+    if (hours > (kMaximumTime - rest) / 3600000)
+        return Stamp::TooLarge;
+    *milliseconds = hours * 3600000 + rest;
+    return Stamp::Read;
+}
+
+// Where "-->" starts in `text`, or -1; a plain scan, as this runs on every line.
+int findArrow(QStringView text)
+{
+    const QChar *data = text.data();
+    const int last = int(text.size()) - 3;
+    for (int i = 0; i <= last; ++i) {
+        if (data[i].unicode() == '-' && data[i + 1].unicode() == '-' &&
+            data[i + 2].unicode() == '>')
+            return i;
+    }
+    return -1;
+}
+
+bool isBlankAt(QStringView text, int position)
+{
+    return position >= text.size() || text[position].isSpace();
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("SrtFormat", text);
+}
+
+// Lines without their line ends (LF, CRLF or CR), trimmed.
+QVector<QStringView> splitLines(const QString &text)
+{
+    QVector<QStringView> lines;
+    lines.reserve(text.size() / 16 + 1);
+    const QChar *data = text.constData();
+    const int size = text.size();
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        const ushort unit = data[i].unicode();
+        if (unit != '\n' && unit != '\r')
+            continue;
+        lines.append(QStringView(data + start, i - start).trimmed());
+        if (unit == '\r' && i + 1 < size && data[i + 1].unicode() == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(QStringView(data + start, size - start).trimmed());
+    return lines;
+}
+
+bool startsWebVttBlock(QStringView line)
+{
+    for (const char *keyword : {"NOTE", "STYLE", "REGION"}) {
+        const QLatin1String word(keyword);
+        if (line.startsWith(word) && isBlankAt(line, word.size()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString SrtDocument::firstProblemText() const
+{
+    if (problems.isEmpty())
+        return QString();
+    return translated("Line %1: %2").arg(problems.first().line).arg(problems.first().message);
+}
+
+QString SrtFormat::decode(const QByteArray &bytes)
+{
+    QString text;
+    if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr)) {
+        text = codec->toUnicode(bytes);
+    } else {
+        switch (guessUtf16(bytes)) {
+        case 1:
+            text = QTextCodec::codecForName("UTF-16LE")->toUnicode(bytes);
+            break;
+        case 2:
+            text = QTextCodec::codecForName("UTF-16BE")->toUnicode(bytes);
+            break;
+        default:
+            text = QString::fromUtf8(bytes.constData(), bytes.size());
+            break;
+        }
+    }
+    // The mark is no text; a NUL is never meant as text and must not end it.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.contains(QChar(0)))
+        text.remove(QChar(0));
+    return text;
+}
+
+qint64 SrtFormat::parseTime(QStringView text, bool hoursOptional)
+{
+    const QStringView stamp = text.trimmed();
+    int position = 0;
+    qint64 milliseconds = 0;
+    if (readStamp(stamp, position, hoursOptional, &milliseconds) != Stamp::Read ||
+        position != stamp.size())
+        return -1;
+    return milliseconds;
+}
+
+SrtFormat::TimeLine SrtFormat::parseTimeLine(QStringView line, qint64 *startMs, qint64 *endMs,
+                                             QString *problem, bool hoursOptional)
+{
+    const QStringView text = line.trimmed();
+    const int arrow = findArrow(text);
+    if (arrow < 0)
+        return TimeLine::NotATimeLine;
+    // Only a line that starts like a time is meant as a time line; any other
+    // line with an arrow in it is text.
+    const QStringView left = text.left(arrow).trimmed();
+    if (left.isEmpty() || !isDigit(left.front()) || !left.contains(QLatin1Char(':')))
+        return TimeLine::NotATimeLine;
+
+    const auto refuse = [&](Stamp result, QStringView stamp) {
+        if (problem) {
+            *problem = result == Stamp::TooLarge
+                           ? translated("the time \"%1\" is too large").arg(stamp.toString())
+                           : translated("cannot read the time line \"%1\"").arg(text.toString());
+        }
+        return TimeLine::Malformed;
+    };
+    int position = 0;
+    qint64 start = 0;
+    Stamp result = readStamp(left, position, hoursOptional, &start);
+    if (result != Stamp::Read || position != left.size())
+        return refuse(result, left);
+
+    QStringView right = text.mid(arrow + 3).trimmed();
+    // Position hints may follow the end time after a blank.
+    int endOfStamp = 0;
+    while (endOfStamp < right.size() && !right[endOfStamp].isSpace())
+        ++endOfStamp;
+    right = right.left(endOfStamp);
+    position = 0;
+    qint64 end = 0;
+    result = readStamp(right, position, hoursOptional, &end);
+    if (result != Stamp::Read || position != right.size())
+        return refuse(result, right);
+    *startMs = start;
+    *endMs = end;
+    return TimeLine::Read;
+}
+
+SrtDocument SrtFormat::parseText(const QString &text)
+{
+    const QVector<QStringView> lines = splitLines(text);
+    const bool webVtt = !lines.isEmpty() && lines.first().startsWith(QLatin1String("WEBVTT"));
+
+    // What each line is, so that a line can look at the one after it.
+    struct Kind
+    {
+        SrtFormat::TimeLine timeLine;
+        qint64 startMs;
+        qint64 endMs;
+    };
+    QVector<Kind> kinds(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        Kind &kind = kinds[i];
+        kind.timeLine = parseTimeLine(lines.at(i), &kind.startMs, &kind.endMs, nullptr, webVtt);
+    }
+    const auto startsCue = [&](int index) {
+        return index < lines.size() && kinds.at(index).timeLine != TimeLine::NotATimeLine;
+    };
+
+    SrtDocument document;
+    qint64 start = 0;
+    qint64 end = 0;
+    int current = -1; // the cue that takes text lines
+    bool afterBlank = true;
+    bool skippingBlock = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines.at(i);
+        const Kind &kind = kinds.at(i);
+        const int lineNumber = i + 1;
+        if (line.isEmpty()) {
+            afterBlank = true;
+            skippingBlock = false;
+            continue;
+        }
+        if (skippingBlock)
+            continue;
+        if (kind.timeLine == TimeLine::Read) {
+            document.cues.append(SrtCue{kind.startMs, kind.endMs, QString(), lineNumber});
+            current = document.cues.size() - 1;
+            afterBlank = false;
+            continue;
+        }
+        if (kind.timeLine == TimeLine::Malformed) {
+            QString problem;
+            parseTimeLine(line, &start, &end, &problem, webVtt);
+            document.problems.append(SrtProblem{lineNumber, problem});
+            current = -1;
+            afterBlank = false;
+            continue;
+        }
+
+        const bool wasAfterBlank = afterBlank;
+        afterBlank = false;
+        // A number just before a time line starts a block, blank line or not.
+        if (isAllDigits(line) && startsCue(i + 1))
+            continue;
+        if (webVtt && wasAfterBlank) {
+            if (startsCue(i + 1))
+                continue; // a cue name
+            if (startsWebVttBlock(line)) {
+                skippingBlock = true;
+                continue;
+            }
+        }
+        // A block number after a blank line without a time line after it: the
+        // block's text cannot be placed in time.
+        if (wasAfterBlank && line.size() <= 6 && isAllDigits(line)) {
+            document.problems.append(SrtProblem{
+                lineNumber, translated("subtitle %1 has no time line").arg(line.toString())});
+            current = -1;
+            continue;
+        }
+        if (current < 0) {
+            document.strayLines.append(SrtStrayLine{lineNumber, line.toString()});
+            continue;
+        }
+        QString &cueText = document.cues[current].text;
+        if (!cueText.isEmpty())
+            cueText += QLatin1Char('\n');
+        cueText += line;
+    }
+    return document;
+}
+
+SrtDocument SrtFormat::parse(const QByteArray &bytes)
+{
+    return parseText(decode(bytes));
+}
+
+bool SrtFormat::readFile(const QString &path, SrtDocument *document, QString *error)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = translated("cannot read the file \"%1\"").arg(path);
+        return false;
+    }
+    *document = parse(file.readAll());
+    return true;
+}
+
+QString SrtFormat::timeText(qint64 milliseconds)
+{
+    // Times read by this class are never negative.
+    const qint64 time = std::max<qint64>(milliseconds, 0);
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(time / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(time / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(time / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(time % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QByteArray SrtFormat::toSrt(const QVector<SrtCue> &cues)
+{
+    QString text;
+    int number = 0;
+    for (const SrtCue &cue : cues) {
+        text += QString::number(++number) + QLatin1Char('\n') + timeText(cue.startMs) +
+                QLatin1String(" --> ") + timeText(cue.endMs) + QLatin1Char('\n') + cue.text +
+                QLatin1String("\n\n");
+    }
+    return text.toUtf8();
+}
