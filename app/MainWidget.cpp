@@ -9,6 +9,7 @@
 #include "common/QCommonUtils.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/DailyUpdateCheck.h"
+#include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "style/AttrabuteWidget.h"
@@ -20,6 +21,7 @@
 #include "toolkit/ToolsMainWidget.h"
 #include "widgets/MyQMessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -115,6 +118,7 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 
 MainWidget::~MainWidget()
 {
+    delete m_media;
     delete m_project;
     if (g_MainWidget == this) {
         g_MainWidget = nullptr;
@@ -177,6 +181,11 @@ QWidget *MainWidget::topLevel()
     return m_parent ? m_parent : this;
 }
 
+MediaOperations *MainWidget::mediaOperations()
+{
+    return m_media;
+}
+
 QString MainWidget::projectFolder() const
 {
     return m_project ? m_project->projectFolder() : QString();
@@ -185,6 +194,7 @@ QString MainWidget::projectFolder() const
 void MainWidget::createWidgets()
 {
     m_project = new ProjectConfig;
+    m_media = new MediaObject;
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(50);
     m_container = new QWidget(this);
@@ -197,6 +207,15 @@ void MainWidget::createWidgets()
     m_timeline = new TimeLineWidget(this);
     connect(m_timeline, SIGNAL(currentSelectItem(CTrackItem *, TrackLine *)), this,
             SLOT(currentSelectItem_slots(CTrackItem *, TrackLine *)));
+    // The tool bar's translate pop-up offers the title bar's targets and runs
+    // the chosen one like the title bar's own entry.
+    connect(m_toolBar, &TimeLineToolsBarWidget::translateMenuRequested, this, [this](QMenu *menu) {
+        m_topWidget->createTranslateMenu(menu);
+        // The entries go with the pop-up, not with the title bar.
+        for (QAction *action : menu->actions())
+            action->setParent(menu);
+        connect(menu, &QMenu::triggered, m_topWidget, &TopWidget::translateMenu_slots);
+    });
     m_firstShowWidget = new FirstShowWidget(this);
     connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
             SLOT(openproject_slots(QString)));

@@ -11,6 +11,7 @@
 
 class CTrackItem;
 class FirstShowWidget;
+class MediaObject;
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
@@ -85,7 +86,7 @@ public:
     AttrabuteWidget *sidePanel() override { return m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
-    MediaOperations *mediaOperations() override { return nullptr; }
+    MediaOperations *mediaOperations() override;
 
 public slots:
     void reLoadandLayout_slots();
@@ -129,6 +130,7 @@ private:
     TimeLineToolsBarWidget *m_toolBar = nullptr;
     TimeLineWidget *m_timeline = nullptr;
     ProjectConfig *m_project = nullptr;
+    MediaObject *m_media = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
     // The timeline's selection; an item or line that goes away clears itself.

@@ -22,6 +22,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QTextEdit>
 #include <QUndoStack>
@@ -54,6 +56,8 @@ private slots:
     void reopenFromTheLibrary();
     void openingReplacesTheOpenProject();
     void selectionReachesThePanels();
+    void droppedSubtitleFileFillsTheRow();
+    void toolBarTranslateMenuRunsTheTranslation();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -337,6 +341,44 @@ void ProjectModeTest::selectionReachesThePanels()
     QVERIFY(!m_window->sidePanel()->currentItem());
     QVERIFY(!m_window->player()->currentItem);
     QVERIFY(!m_window->timelineToolBar()->deleteButton->isButtonEnabled());
+}
+
+void ProjectModeTest::droppedSubtitleFileFillsTheRow()
+{
+    chooseOnStartPage("NULL");
+    QVERIFY(m_window->mediaOperations());
+    const QString srt = m_scratch.filePath("dropped.SRT");
+    QVERIFY(TestSupport::writeFile(srt, "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                                        "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(srt)});
+    // The enter makes the window the drop's target, as a real drag does.
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &drop);
+    QCOMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
+}
+
+void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
+{
+    chooseOnStartPage("NULL");
+    QMenu menu;
+    emit m_window->timelineToolBar()->translateMenuRequested(&menu);
+    QStringList codes;
+    for (QAction *action : menu.actions()) {
+        codes << action->data().toString();
+        QCOMPARE(action->parent(), &menu);
+    }
+    QCOMPARE(codes, QStringList({"zh-Hans", "zh-TW", "en", "ja", "ko", "fr", "de", "es", "ru", "pt",
+                                 "tr", "yue"}));
+    // With no subtitles the media object says so: the entry reached it.
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    menu.actions().at(2)->trigger();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
 }
 
 QTEST_MAIN(ProjectModeTest)
