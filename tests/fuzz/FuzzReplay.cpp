@@ -1,53 +1,53 @@
-// Runs each input once through a fuzz target's entry point, for builds
-// without libFuzzer: the arguments are files or folders of files, as with a
-// libFuzzer binary told to run its corpus once.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+// Runs a fuzz target over the files named on the command line (a folder
+// stands for the files in it, in name order), each once, where libFuzzer is
+// not at hand. A target that crashes or aborts fails the run; so does a
+// corpus with no file in it, which would otherwise test nothing.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-namespace {
-
-bool runFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                           static_cast<size_t>(bytes.size()));
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    int inputs = 0;
+    namespace fs = std::filesystem;
+    std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
-        const QString argument = QFile::decodeName(argv[i]);
-        if (argument.startsWith(QLatin1Char('-')))
-            continue; // libFuzzer options mean nothing here
-        QStringList paths{argument};
-        if (QFileInfo(argument).isDir()) {
-            paths.clear();
-            const QDir folder(argument);
-            for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
-                paths << folder.filePath(name);
-        }
-        for (const QString &path : qAsConst(paths)) {
-            if (!runFile(path))
-                return 1;
-            ++inputs;
+        std::error_code error;
+        if (fs::is_directory(argv[i], error)) {
+            for (const auto &entry : fs::directory_iterator(argv[i], error)) {
+                if (entry.is_regular_file())
+                    inputs.push_back(entry.path());
+            }
+        } else if (fs::is_regular_file(argv[i], error)) {
+            inputs.emplace_back(argv[i]);
+        } else {
+            std::fprintf(stderr, "no such file or folder: %s\n", argv[i]);
+            return 1;
         }
     }
-    std::printf("ran %d inputs\n", inputs);
-    // A corpus that is missing or empty tests nothing.
-    return inputs > 0 ? 0 : 1;
+    std::sort(inputs.begin(), inputs.end());
+    if (inputs.empty()) {
+        std::fprintf(stderr, "no input to run\n");
+        return 1;
+    }
+    for (const fs::path &path : inputs) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        if (!file.good() && !file.eof()) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return 1;
+        }
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    }
+    std::printf("ran %zu inputs\n", inputs.size());
+    return 0;
 }

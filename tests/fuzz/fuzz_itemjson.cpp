@@ -1,44 +1,58 @@
-// Item texts as a saved project holds them. The item is made as the track
-// list makes it, from the kind the text names; a text it accepts must leave
-// the item of that kind, and what the item writes it must read again.
-#include "FuzzCheck.h"
+// Item texts as a project file holds them: whatever the bytes, reading must
+// not crash, an item never takes another class's kind, a text naming one kind
+// is read by that class alone, and what an item writes reads back the same.
 
 #include "engine/CSubTitleItem.h"
-#include "engine/CVideoItemInterface.h"
+#include "engine/CVideoItem.h"
 #include "engine/SDKUtils.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace VESDKManager;
 
 namespace {
 
-std::unique_ptr<CItemBaseInterface> makeItem(int kind)
+void check(bool holds, const char *what)
 {
-    if (kind == 2)
-        return std::make_unique<CSubTitleItem>(0);
-    if (kind == 0)
-        return std::unique_ptr<CItemBaseInterface>(CVideoItemInterface::newInstance());
-    return nullptr;
+    if (!holds) {
+        std::fprintf(stderr, "item text: %s\n", what);
+        std::abort();
+    }
+}
+
+// `again` is a fresh item of the same class.
+void checkRoundTrip(CItemBaseInterface &item, CItemBaseInterface &&again)
+{
+    const std::string written = item.getItem4Json();
+    check(again.setItem4Json(written), "an item's own text is refused");
+    check(again.getItem4Json() == written, "an item's own text reads back different");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string json(reinterpret_cast<const char *>(data), size);
-    const int kind = SDKUtils::GetJson_MediaType(json);
-    const std::unique_ptr<CItemBaseInterface> item = makeItem(kind);
-    if (!item || !item->setItem4Json(json))
-        return 0;
-    FUZZ_CHECK(item->MediaType == kind);
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const int kind = SDKUtils::GetJson_MediaType(text);
+    SDKUtils::GetJson_MediaType2(text);
 
-    const std::string written = item->getItem4Json();
-    FUZZ_CHECK(SDKUtils::GetJson_MediaType(written) == kind);
-    const std::unique_ptr<CItemBaseInterface> copy = makeItem(kind);
-    FUZZ_CHECK(copy->setItem4Json(written));
-    FUZZ_CHECK(copy->MediaType == kind && copy->getItem4Json() == written);
+    CSubTitleItem subtitle(0);
+    const bool subtitleRead = subtitle.setItem4Json(text);
+    CVideoItem media;
+    const bool mediaRead = media.setItem4Json(text);
+    check(subtitle.MediaType == 2 && media.MediaType == 0, "an item changed its kind");
+    check(!(kind == 0 && subtitleRead), "a media text was read as a subtitle");
+    check(!(kind == 2 && mediaRead), "a subtitle text was read as media");
+    if (subtitleRead)
+        checkRoundTrip(subtitle, CSubTitleItem(0));
+    if (mediaRead)
+        checkRoundTrip(media, CVideoItem());
+
+    MyUtilsDecoder::VACoderINFO info;
+    SDKUtils::SetJson_VACoderINFO(&info, text);
     return 0;
 }
