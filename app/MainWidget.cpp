@@ -446,6 +446,23 @@ void MainWidget::openproject_slots(QString filename)
     disposeStartPage();
     m_topWidget->setMenuControlsHidden(false);
     enterProjectMode();
+    tellMissingMedia();
+}
+
+void MainWidget::tellMissingMedia()
+{
+    const QStringList missing = m_project->missingMediaFiles();
+    if (missing.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &file : missing)
+        names << MyQMessageBox::escapeOutsideText(file);
+    MyQMessageBox::warning(QString(),
+                           tr("These media files of the project cannot be found:") + "<br>" +
+                               names.join("<br>") + "<br>" +
+                               tr("Their items stay on the timeline without picture or sound "
+                                  "until the files are back in place."),
+                           tr("OK"), QString(), QPixmap());
 }
 
 void MainWidget::disposeStartPage()
