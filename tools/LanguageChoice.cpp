@@ -27,6 +27,15 @@ const QList<LanguageChoice::Language> &LanguageChoice::languages()
     return table;
 }
 
+QString LanguageChoice::nameOf(const QString &code)
+{
+    for (const Language &language : languages()) {
+        if (language.code == code)
+            return QCoreApplication::translate("LanguageChoice", language.name);
+    }
+    return code;
+}
+
 void LanguageChoice::prepare(QComboBox *comboBox)
 {
     comboBox->setEditable(false);

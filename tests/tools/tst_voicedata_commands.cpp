@@ -199,14 +199,27 @@ void TestVoiceDataCommands::videoEncodeArgs_data()
     QTest::addColumn<int>("retryCount");
     QTest::addColumn<int>("videoBitrate");
     QTest::addColumn<int>("frameRate");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no bit rate, no frame rate")
-        << 0 << 0 << 0 << QStringList{"-c:v", "libx264", "-b:v", "256000"};
-    QTest::newRow("bit rate and frame rate")
-        << 0 << 4000000 << 25 << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+    QTest::newRow("no bit rate, small picture")
+        << 0 << 0 << 0 << QSize(320, 240) << QStringList{"-c:v", "libx264", "-b:v", "256000"};
+    QTest::newRow("no bit rate, 720p: the legible floor")
+        << 0 << 0 << 0 << QSize(1280, 720) << QStringList{"-c:v", "libx264", "-b:v", "1000000"};
+    QTest::newRow("8 kb/s source at 720p")
+        << 0 << 8000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "1000000", "-r", "25"};
+    QTest::newRow("8 kb/s source at 1080p: floor scaled by the pixels")
+        << 0 << 8000 << 25 << QSize(1920, 1080)
+        << QStringList{"-c:v", "libx264", "-b:v", "2250000", "-r", "25"};
+    QTest::newRow("8 kb/s source of unknown size: taken as 1080p")
+        << 0 << 8000 << 0 << QSize(0, 0) << QStringList{"-c:v", "libx264", "-b:v", "2250000"};
+    QTest::newRow("bit rate above the floor and frame rate")
+        << 0 << 4000000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
     QTest::newRow("a retry encodes the same way")
-        << 1 << 4000000 << 25 << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+        << 1 << 4000000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
 }
 
 void TestVoiceDataCommands::videoEncodeArgs()
@@ -214,12 +227,15 @@ void TestVoiceDataCommands::videoEncodeArgs()
     QFETCH(int, retryCount);
     QFETCH(int, videoBitrate);
     QFETCH(int, frameRate);
+    QFETCH(QSize, size);
     QFETCH(QStringList, expected);
 
     VoiceData item;
     item.retryCount = retryCount;
     item.videoBitrate = videoBitrate;
     item.frameRate = frameRate;
+    item.width = size.width();
+    item.height = size.height();
     QStringList arguments{"-i", "in.mp4"};
     item.videoEncodeArgs(arguments);
     QCOMPARE(arguments, QStringList({"-i", "in.mp4"}) + expected);
