@@ -4,12 +4,15 @@
 #include "app/TopWidget.h"
 #include "app/project/MyUndoCommand.h"
 #include "app/project/ProjectConfig.h"
+#include "app/services/MediaOperations.h"
 #include "common/GlobalUserData.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/DailyUpdateCheck.h"
+#include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
+#include "style/AttrabuteWidget.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/PlayWidget.h"
 #include "timeline/TimeLineToolsBarWidget.h"
@@ -19,6 +22,7 @@
 #include "tools/VoiceData.h"
 #include "widgets/MyQMessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -30,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -72,6 +77,22 @@ ToolsDrop sortToolsDrop(const QList<QUrl> &urls)
     return drop;
 }
 
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls)
+{
+    QList<ProjectDropFile> files;
+    for (const QUrl &url : urls) {
+        const QString file = url.toLocalFile();
+        if (file.isEmpty())
+            continue;
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == "srt" || suffix == "vtt")
+            files << ProjectDropFile{file, true};
+        else if (QCommonUtils::CheckfileIsVideo(file) || QCommonUtils::CheckfileIsMusic(file))
+            files << ProjectDropFile{file, false};
+    }
+    return files;
+}
+
 MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 {
     m_parent = parent;
@@ -98,6 +119,7 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 
 MainWidget::~MainWidget()
 {
+    delete m_media;
     delete m_project;
     if (g_MainWidget == this) {
         g_MainWidget = nullptr;
@@ -138,6 +160,8 @@ void MainWidget::refreshCurrentItem()
 {
     if (m_toolBar)
         m_toolBar->updateItemButtonState();
+    if (m_sidePanel)
+        m_sidePanel->setCurrentItem(m_currentItem, m_currentLine);
     if (m_player)
         m_player->setCurrentItem(m_currentItem ? m_currentItem->sdkItem : nullptr);
 }
@@ -145,8 +169,9 @@ void MainWidget::refreshCurrentItem()
 QList<QWidget *> MainWidget::editorWidgets() const
 {
     QList<QWidget *> widgets;
-    for (QWidget *widget : {static_cast<QWidget *>(m_player), m_timelineArea,
-                            static_cast<QWidget *>(m_toolBar), static_cast<QWidget *>(m_timeline)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_player), static_cast<QWidget *>(m_sidePanel), m_timelineArea,
+          static_cast<QWidget *>(m_toolBar), static_cast<QWidget *>(m_timeline)})
         if (widget)
             widgets << widget;
     return widgets;
@@ -157,6 +182,11 @@ QWidget *MainWidget::topLevel()
     return m_parent ? m_parent : this;
 }
 
+MediaOperations *MainWidget::mediaOperations()
+{
+    return m_media;
+}
+
 QString MainWidget::projectFolder() const
 {
     return m_project ? m_project->projectFolder() : QString();
@@ -165,17 +195,28 @@ QString MainWidget::projectFolder() const
 void MainWidget::createWidgets()
 {
     m_project = new ProjectConfig;
+    m_media = new MediaObject;
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(50);
     m_container = new QWidget(this);
     m_topWidget = new TopWidget(this);
     m_player = new PlayWidget(this);
+    m_sidePanel = new AttrabuteWidget(this);
     m_toolsWidget = nullptr;
     m_timelineArea = new QWidget(this);
     m_toolBar = new TimeLineToolsBarWidget(this);
     m_timeline = new TimeLineWidget(this);
     connect(m_timeline, SIGNAL(currentSelectItem(CTrackItem *, TrackLine *)), this,
             SLOT(currentSelectItem_slots(CTrackItem *, TrackLine *)));
+    // The tool bar's translate pop-up offers the title bar's targets and runs
+    // the chosen one like the title bar's own entry.
+    connect(m_toolBar, &TimeLineToolsBarWidget::translateMenuRequested, this, [this](QMenu *menu) {
+        m_topWidget->createTranslateMenu(menu);
+        // The entries go with the pop-up, not with the title bar.
+        for (QAction *action : menu->actions())
+            action->setParent(menu);
+        connect(menu, &QMenu::triggered, m_topWidget, &TopWidget::translateMenu_slots);
+    });
     m_firstShowWidget = new FirstShowWidget(this);
     connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
             SLOT(openproject_slots(QString)));
@@ -274,6 +315,7 @@ void MainWidget::resetLayout()
     m_topWidget->setGeometry(0, 0, w, T);
     const QRect player(m, T, w - 3 * m - R, h - T - L - 2 * m);
     m_player->setGeometry(player);
+    m_sidePanel->setGeometry(w - m - R, player.y(), R, player.height());
     const QRect area(m, h - L - m, w - 2 * m, L);
     m_timelineArea->setGeometry(area);
     const QRect toolBar(area.x() + m, area.y() + m, area.width() - 2 * m, UiScale::scaled(20));
@@ -290,6 +332,7 @@ void MainWidget::resetLayout()
     }
     m_topWidget->resetLayout();
     m_player->Layout();
+    m_sidePanel->Layout();
     m_toolBar->resetLayout();
     m_timeline->resetLayout();
 }
@@ -304,6 +347,7 @@ void MainWidget::loadSkin()
         ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
     m_topWidget->loadSkin();
     m_player->initUI();
+    m_sidePanel->initUI();
     m_toolBar->loadSkin();
     m_timeline->loadSkin();
     if (m_firstShowWidget)
@@ -318,6 +362,7 @@ void MainWidget::retranslateUi()
 {
     m_topWidget->retranslateUi();
     m_player->retranslateUi();
+    m_sidePanel->retranslateUi();
     m_toolBar->retranslateUi();
     m_timeline->retranslateUi();
     if (m_firstShowWidget)
@@ -539,12 +584,23 @@ void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 void MainWidget::dropEvent(QDropEvent *event)
 {
     QWidget::dropEvent(event);
+    if (m_firstShowWidget && m_firstShowWidget->isVisible())
+        return;
     if (m_toolsWidget && m_toolsWidget->isVisible()) {
         const ToolsDrop drop = sortToolsDrop(event->mimeData()->urls());
         if (!drop.videoFiles.isEmpty())
             m_toolsWidget->addVideoFiles(drop.videoFiles);
         if (!drop.subtitleFiles.isEmpty())
             m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
+        return;
     }
-    // The project mode takes drops once its import exists.
+    MediaOperations *media = mediaOperations();
+    if (!media || projectFolder().isEmpty())
+        return;
+    for (const ProjectDropFile &file : sortProjectDrop(event->mimeData()->urls())) {
+        if (file.subtitle)
+            media->importSubtitle(file.path);
+        else
+            media->importMedia(file.path);
+    }
 }

@@ -11,6 +11,7 @@
 
 class CTrackItem;
 class FirstShowWidget;
+class MediaObject;
 class QUndoStack;
 class TopWidget;
 class ToolsMainWidget;
@@ -27,6 +28,16 @@ struct ToolsDrop
     QStringList subtitleFiles;
 };
 ToolsDrop sortToolsDrop(const QList<QUrl> &urls);
+
+// What a drop on the project mode imports, one file at a time in the drop's
+// order: subtitle files (".srt", ".vtt" in any case) and media files (video
+// or audio). Anything else is left out.
+struct ProjectDropFile
+{
+    QString path;
+    bool subtitle = false;
+};
+QList<ProjectDropFile> sortProjectDrop(const QList<QUrl> &urls);
 
 // The one main window: title bar, the tools area of the tools mode and the
 // editor panels of the project mode, the undo stack, and the hub through
@@ -72,10 +83,10 @@ public:
     PlayWidget *player() override { return m_player; }
     TimeLineWidget *timeline() override { return m_timeline; }
     TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
-    AttrabuteWidget *sidePanel() override { return nullptr; }
+    AttrabuteWidget *sidePanel() override { return m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
-    MediaOperations *mediaOperations() override { return nullptr; }
+    MediaOperations *mediaOperations() override;
 
 public slots:
     void reLoadandLayout_slots();
@@ -112,12 +123,14 @@ private:
     QWidget *m_container = nullptr;
     TopWidget *m_topWidget = nullptr;
     PlayWidget *m_player = nullptr;
+    AttrabuteWidget *m_sidePanel = nullptr;
     FirstShowWidget *m_firstShowWidget = nullptr;
     ToolsMainWidget *m_toolsWidget = nullptr;
     QWidget *m_timelineArea = nullptr;
     TimeLineToolsBarWidget *m_toolBar = nullptr;
     TimeLineWidget *m_timeline = nullptr;
     ProjectConfig *m_project = nullptr;
+    MediaObject *m_media = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
     // The timeline's selection; an item or line that goes away clears itself.

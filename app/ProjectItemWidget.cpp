@@ -25,6 +25,7 @@ ProjectItemWidget::ProjectItemWidget(QWidget *parent) : MyTableItemWidget(parent
 {
     m_background = new QWidget(this);
     m_thumbnailFrame = new QWidget(this);
+    m_thumbnailFrame->setObjectName("thumbnailFrame");
     m_thumbnail = new QWidget(m_thumbnailFrame);
     m_nameLabel = new QLabel(this);
     m_dateLabel = new QLabel(this);
@@ -75,10 +76,12 @@ void ProjectItemWidget::Layout()
 void ProjectItemWidget::loadSkin()
 {
     setHighlighted(false);
-    m_thumbnailFrame->setStyleSheet(
-        "QWidget{border: 1px solid " + skinValue("ProfileItem", "bordercolor_thumb") +
-        ";border-radius: 8px; background-color:" + skinValue("ProfileItem", "bgcolor_thumb") +
-        ";}");
+    // Only the frame itself: a sheet reaching the thumbnail inside would paint
+    // over its picture.
+    m_thumbnailFrame->setStyleSheet("QWidget#thumbnailFrame{border: 1px solid " +
+                                    skinValue("ProfileItem", "bordercolor_thumb") +
+                                    ";border-radius: 8px; background-color:" +
+                                    skinValue("ProfileItem", "bgcolor_thumb") + ";}");
     m_nameLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(12)) +
                                "px;color:" + skinValue("ProfileItem", "textcolor") + ";}");
     m_dateLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(11)) +

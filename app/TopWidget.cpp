@@ -1,6 +1,7 @@
 #include "app/TopWidget.h"
 
 #include "app/MainWidget.h"
+#include "app/services/MainWindowServices.h"
 #include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
@@ -8,6 +9,7 @@
 #include "dialogs/ContactUsDialog.h"
 #include "dialogs/PreferencesWidget.h"
 #include "dialogs/ProxySettingWidget.h"
+#include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "widgets/BgIconButton.h"
@@ -161,6 +163,15 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     connect(m_contactusAction, SIGNAL(triggered(bool)), this, SLOT(contactusAction_slots()));
     connect(m_checkUpgradeAction, SIGNAL(triggered(bool)), this, SLOT(checkUpgradeAction_slots()));
     connect(m_exportlogsAction, SIGNAL(triggered(bool)), this, SLOT(exportlogsAction_slots()));
+    connect(m_importVideoAction, SIGNAL(triggered(bool)), this, SLOT(importVideoAction_slots()));
+    connect(m_importSRTAction, SIGNAL(triggered(bool)), this, SLOT(importSRTAction_slots()));
+    connect(m_genSubtitleAction, SIGNAL(triggered(bool)), this, SLOT(genSubtitleAction_slots()));
+    connect(m_translateMenu, SIGNAL(triggered(QAction *)), this,
+            SLOT(translateMenu_slots(QAction *)));
+    connect(m_exportVideoAction, SIGNAL(triggered(bool)), this, SLOT(exportVideoAction_slots()));
+    connect(m_exportSRTAction, SIGNAL(triggered(bool)), this, SLOT(exportSRTAction_slots()));
+    connect(m_exportAssAction, SIGNAL(triggered(bool)), this, SLOT(exportAssAction_slots()));
+    connect(m_exportTXTAction, SIGNAL(triggered(bool)), this, SLOT(exportTXTAction_slots()));
 
     for (LabelButton *tab : m_toolTabs)
         tab->hide();
@@ -522,4 +533,66 @@ void TopWidget::checkUpgradeAction_slots()
 void TopWidget::exportlogsAction_slots()
 {
     MyQtCustom::QCommonUtils::Exportlogs();
+}
+
+namespace {
+
+// The main window's media-operations object, null while it has none.
+MediaObject *mediaObject()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    return services ? dynamic_cast<MediaObject *>(services->mediaOperations()) : nullptr;
+}
+
+} // namespace
+
+void TopWidget::importVideoAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->importMedia(QString());
+}
+
+void TopWidget::importSRTAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->importSubtitle(QString());
+}
+
+void TopWidget::genSubtitleAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->generateSubtitleAI();
+}
+
+void TopWidget::translateMenu_slots(QAction *action)
+{
+    MediaObject *media = mediaObject();
+    if (!action || !media)
+        return;
+    // The job refreshes the pictures and the selected item itself.
+    media->translateSubtitleAI(action->data().toString());
+}
+
+void TopWidget::exportVideoAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->exportVideo();
+}
+
+void TopWidget::exportSRTAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->exportSRT();
+}
+
+void TopWidget::exportAssAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->exportASS();
+}
+
+void TopWidget::exportTXTAction_slots()
+{
+    if (MediaObject *media = mediaObject())
+        media->exportTXT();
 }

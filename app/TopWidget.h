@@ -60,6 +60,15 @@ public slots:
     void contactusAction_slots();
     void checkUpgradeAction_slots();
     void exportlogsAction_slots();
+    // The project's media commands, handed to the media-operations object.
+    void importVideoAction_slots();
+    void importSRTAction_slots();
+    void genSubtitleAction_slots();
+    void translateMenu_slots(QAction *action);
+    void exportVideoAction_slots();
+    void exportSRTAction_slots();
+    void exportAssAction_slots();
+    void exportTXTAction_slots();
 
 private:
     void selectToolTab(int index);

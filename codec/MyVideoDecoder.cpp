@@ -551,9 +551,11 @@ int MyVideoDecoder::Seek(int64_t position)
         return -1;
     if (position < 0)
         position = 0;
-    // Start reading a little early: in some files the sound of a moment is
-    // stored before the picture that the demuxer seeks to.
-    const int64_t target = std::max<int64_t>(0, position - 100000) + m_startTime;
+    // With sound, start reading a little early: in some files the sound of a
+    // moment is stored before the picture that the demuxer seeks to. Pictures
+    // alone seek exactly, so a key frame at the position is not passed by.
+    const int64_t lead = m_audio.wanted ? 100000 : 0;
+    const int64_t target = std::max<int64_t>(0, position - lead) + m_startTime;
     int result = avformat_seek_file(m_format, -1, INT64_MIN, target, target, 0);
     if (result < 0)
         result = av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD);

@@ -263,17 +263,17 @@ SrtDocument SrtFormat::parseText(const QString &text)
         qint64 endMs;
     };
     QVector<Kind> kinds(lines.size());
-    QVector<QString> lineProblems(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         Kind &kind = kinds[i];
-        kind.timeLine =
-            parseTimeLine(lines.at(i), &kind.startMs, &kind.endMs, &lineProblems[i], webVtt);
+        kind.timeLine = parseTimeLine(lines.at(i), &kind.startMs, &kind.endMs, nullptr, webVtt);
     }
     const auto startsCue = [&](int index) {
         return index < lines.size() && kinds.at(index).timeLine != TimeLine::NotATimeLine;
     };
 
     SrtDocument document;
+    qint64 start = 0;
+    qint64 end = 0;
     int current = -1; // the cue that takes text lines
     bool afterBlank = true;
     bool skippingBlock = false;
@@ -295,7 +295,9 @@ SrtDocument SrtFormat::parseText(const QString &text)
             continue;
         }
         if (kind.timeLine == TimeLine::Malformed) {
-            document.problems.append(SrtProblem{lineNumber, lineProblems.at(i)});
+            QString problem;
+            parseTimeLine(line, &start, &end, &problem, webVtt);
+            document.problems.append(SrtProblem{lineNumber, problem});
             current = -1;
             afterBlank = false;
             continue;

@@ -1,8 +1,8 @@
 #include "helper/HelperProgram.h"
 
 #include "helper/ApertiumTranslator.h"
+#include "helper/ParallelRecognizer.h"
 #include "helper/ResultFile.h"
-#include "helper/SpeechRecognizer.h"
 #include "helper/SpeechSegmenter.h"
 #include "helper/SrtReader.h"
 #include "helper/SrtWriter.h"
@@ -101,30 +101,33 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
         QStringLiteral("no speech was recognised in \"%1\"").arg(commandLine.input);
     if (regions.isEmpty())
         return fail(noSpeech, PermanentFailure);
-    SpeechRecognizer recognizer;
+    ParallelRecognizer recognizer;
     if (!recognizer.open(&error))
         return fail(error);
+    QVector<RecognizedWordList> words;
+    const auto reportProgress = [&regions](int done) {
+        progress(QStringLiteral("progress %1%").arg(done * 100 / regions.size()));
+    };
+    if (!recognizer.recognize(samples, sampleRate, regions, ParallelRecognizer::availableCores(),
+                              &words, &error, reportProgress))
+        return fail(error);
     SubtitleBlockBuilder builder;
-    for (int i = 0; i < regions.size(); ++i) {
-        const SpeechRegion &region = regions.at(i);
-        RecognizedWordList words;
-        const qint64 offsetMs = static_cast<qint64>(region.startSample) * 1000 / sampleRate;
-        if (!recognizer.recognize(samples.data() + region.startSample,
-                                  region.endSample - region.startSample, offsetMs, &words, &error))
-            return fail(error);
-        builder.addRegion(words);
-        progress(QStringLiteral("progress %1%").arg((i + 1) * 100 / regions.size()));
-    }
+    for (const RecognizedWordList &regionWords : qAsConst(words))
+        builder.addRegion(regionWords);
     const SubtitleBlockList blocks = builder.blocks();
     if (blocks.isEmpty())
         return fail(noSpeech, PermanentFailure);
     if (!ResultFile::write(commandLine.output, SrtWriter::toSrt(blocks), &error))
         return fail(error);
     const double elapsed = qMax<qint64>(1, timer.elapsed()) / 1000.0;
-    progress(QStringLiteral("wrote %1 blocks to \"%2\" (%3 s of sound per second)")
+    progress(QStringLiteral("wrote %1 blocks to \"%2\" (%3 s of sound per second; decoding "
+                            "threads: %4; memory: %5 MB for each decoder, %6 MB at the most)")
                  .arg(blocks.size())
                  .arg(commandLine.output)
-                 .arg(seconds / elapsed, 0, 'f', 1));
+                 .arg(seconds / elapsed, 0, 'f', 1)
+                 .arg(recognizer.threadsUsed())
+                 .arg(recognizer.decoderMemory() >> 20)
+                 .arg(ParallelRecognizer::peakMemory() >> 20));
     return Success;
 }
 

@@ -11,8 +11,10 @@ const int FramesPerSecond = 100;
 const int PauseFrames = 30;        // a pause this long ends a region
 const int PaddingFrames = 15;      // kept around the speech so word edges are not cut
 const int MinimumSpeechFrames = 5; // shorter bursts are clicks, not words
-const int MaximumRegionFrames = 30 * FramesPerSecond;
-const int CutSearchFrames = 10 * FramesPerSecond;
+// Talk without pauses is cut into stretches short enough to share among
+// decoding threads, at the quietest moment of the stretch's last seconds.
+const int MaximumRegionFrames = 15 * FramesPerSecond;
+const int CutSearchFrames = 5 * FramesPerSecond;
 // Held sound is judged over a second either side of a frame: a voice holds
 // its spectrum on few of its frames, music on most of them.
 const int SteadyNeighbourhoodFrames = FramesPerSecond;

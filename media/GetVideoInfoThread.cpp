@@ -75,7 +75,7 @@ void GetVideoInfoThread::run()
     const QString firstFrame = work + QLatin1Char('/') + fingerprint + QStringLiteral(".bmp");
     const bool wantFirstFrame = !work.isEmpty() && !QFile::exists(m_thumbName);
     m_result = VESDKManager::SDKUtils::GetVideoInfo(utf8(m_mediaFile), &m_info,
-                                                     wantFirstFrame ? utf8(firstFrame) : "");
+                                                    wantFirstFrame ? utf8(firstFrame) : "");
     if (wantFirstFrame && QFile::exists(firstFrame))
         makeThumbnail(firstFrame);
     qDebug("result= %d", m_result);

@@ -71,15 +71,14 @@ void LoadingMedia2ProgressWidget::layoutChildren()
 void LoadingMedia2ProgressWidget::loadSkin()
 {
     SkinHelper_QSetting *skin = SkinHelper_QSetting::GetInstance();
-    m_frameWidget->setStyleSheet("QWidget{border: 1px solid " +
-                                 skin->GetSkinValue("Dialog", "bgbordercolor") +
-                                 "; background-color:" + skin->GetSkinValue("Dialog", "bgcolor") +
-                                 ";}");
+    m_frameWidget->setStyleSheet(
+        "QWidget{border: 1px solid " + skin->GetSkinValue("Dialog", "bgbordercolor") +
+        "; background-color:" + skin->GetSkinValue("Dialog", "bgcolor") + ";}");
     m_textLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(12)) +
                                "px;color:" + skin->GetSkinValue("Dialog", "txtcolor") + ";}");
     m_progressBar->setStyleSheet(skin->GetQProgressBarQSS("right", 5, 10, 0, "QProgressBar"));
-    m_cancelButton->setSkinConfig("Button1", UiScale::scaled(12), 0, UiScale::scaled(13), 1,
-                                  true, true, true, true);
+    m_cancelButton->setSkinConfig("Button1", UiScale::scaled(12), 0, UiScale::scaled(13), 1, true,
+                                  true, true, true);
 }
 
 void LoadingMedia2ProgressWidget::mousePressEvent(QMouseEvent *event)

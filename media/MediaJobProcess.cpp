@@ -9,17 +9,15 @@
 #include <QMovie>
 #include <QPointer>
 
-MediaJobProcess::Outcome MediaJobProcess::run(const QString &program,
-                                              const QStringList &arguments,
-                                              QWidget *overlayParent,
-                                              const QString &overlayText)
+MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStringList &arguments,
+                                              QWidget *overlayParent, const QString &overlayText)
 {
     Outcome outcome;
     JobProcess process;
     QEventLoop loop;
     // A program that cannot start never finishes: its error ends the wait too.
-    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                     &loop, &QEventLoop::quit);
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process] {
         if (process.state() == QProcess::NotRunning)
             loop.quit();
@@ -46,7 +44,7 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program,
         loop.exec();
     outcome.started = process.error() != QProcess::FailedToStart && !program.isEmpty();
 
-    QByteArray output = process.readAll();
+    QByteArray output = process.isOpen() ? process.readAll() : QByteArray();
     const int nul = output.indexOf('\0');
     if (nul >= 0)
         output.truncate(nul);

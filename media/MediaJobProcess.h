@@ -21,6 +21,6 @@ public:
     };
 
     // `overlayParent` may be null (no overlay).
-    static Outcome run(const QString &program, const QStringList &arguments,
-                       QWidget *overlayParent, const QString &overlayText);
+    static Outcome run(const QString &program, const QStringList &arguments, QWidget *overlayParent,
+                       const QString &overlayText);
 };

@@ -98,10 +98,9 @@ void removeWebVttMarkup(QString &text)
 {
     static const QRegularExpression timestamp(QStringLiteral("<\\d\\d:\\d\\d:\\d\\d.\\d\\d\\d>"));
     static const char *const literals[] = {
-        "<a>",    "</a>",      "<c>",       "</c>",       "&nbsp;",     "<i>",    "</i>",
-        "<u>",    "</u>",      "<v>",       "</v>",       "<lang>",     "</lang>", "<ruby>",
-        "</ruby>", "<rt>",     "</rt>",     "<lang en>",  "<lang fr>",  "<lang de>", "<lang zh>",
-        "<h>",    "<\r>"};
+        "<a>",   "</a>",      "<c>",       "</c>",      "&nbsp;",    "<i>",    "</i>",    "<u>",
+        "</u>",  "<v>",       "</v>",      "<lang>",    "</lang>",   "<ruby>", "</ruby>", "<rt>",
+        "</rt>", "<lang en>", "<lang fr>", "<lang de>", "<lang zh>", "<h>",    "<\r>"};
     if (text.contains(QLatin1Char('<')))
         text.remove(timestamp);
     if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('&')))

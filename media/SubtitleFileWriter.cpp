@@ -1,5 +1,6 @@
 #include "media/SubtitleFileWriter.h"
 
+#include "common/SrtFormat.h"
 #include "media/SubtitleFileReader.h"
 
 #include <QCoreApplication>
@@ -25,10 +26,7 @@ QString SubtitleFileWriter::bodyFor(const SubtitleEntry &entry, int showMode)
 
 QString SubtitleFileWriter::srtTime(qint64 time)
 {
-    const qint64 milliseconds = time / 1000;
-    return QString::asprintf("%02lld:%02lld:%02lld,%03lld", milliseconds / 3600000,
-                             milliseconds / 60000 % 60, milliseconds / 1000 % 60,
-                             milliseconds % 1000);
+    return SrtFormat::timeText(time / 1000);
 }
 
 QString SubtitleFileWriter::protectTimeLines(const QString &text)
@@ -52,8 +50,8 @@ QString SubtitleFileWriter::srtText(const QVector<SubtitleEntry> &entries, int s
     int number = 0;
     for (const SubtitleEntry &entry : entries) {
         text += QString::number(++number) + QLatin1Char('\n');
-        text += srtTime(entry.start) + QLatin1String(" --> ") + srtTime(entry.end) +
-                QLatin1Char('\n');
+        text +=
+            srtTime(entry.start) + QLatin1String(" --> ") + srtTime(entry.end) + QLatin1Char('\n');
         text += protectTimeLines(bodyFor(entry, showMode)) + QLatin1String("\n\n");
     }
     return text;

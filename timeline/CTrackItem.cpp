@@ -139,7 +139,9 @@ void CTrackItem::setSDKItem(CItemBaseInterface *item)
         thumbName = folder + (at >= 0 ? thumbName.mid(at) : thumbName);
         item->setThumbName(thumbName.toStdString());
     }
-    thumbName.remove(".png");
+    // Only the picture's own suffix goes: a folder may have ".png" in its name.
+    if (thumbName.endsWith(".png"))
+        thumbName.chop(4);
 }
 
 void CTrackItem::setSelected(int selected)

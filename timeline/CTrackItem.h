@@ -67,6 +67,9 @@ public:
     QString fileName;
     QString thumbName;
     int pictureMode = 0;
+    // Placed while out of view: its background and content are laid out
+    // when it is next shown.
+    bool contentStale = false;
     QWidget *bgWidget = nullptr;
     QMenu *itemMenu = nullptr;
     QAction *removeAction = nullptr;

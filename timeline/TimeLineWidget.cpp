@@ -220,7 +220,8 @@ void TimeLineWidget::relayoutOtherLines()
 void TimeLineWidget::updateVisibleRanges()
 {
     // One screen either side stays laid out, so scrolling shows items at once.
-    const int viewWidth = scrollArea->viewport()->width();
+    // The viewport gets its size only when first shown; the area has it before.
+    const int viewWidth = std::max(scrollArea->viewport()->width(), scrollArea->width());
     const int left = -scrollContent->x() - viewWidth;
     const int right = -scrollContent->x() + 2 * viewWidth;
     for (TrackLine *line : qAsConst(trackLines))

@@ -429,10 +429,20 @@ void TrackLine::applyVisibility(CTrackItem *item)
 {
     if (item == dragTrackItem || item == tmpTrackItem)
         return;
-    const bool inView = item->x() + item->width() >= m_viewLeft && item->x() <= m_viewRight;
+    const bool inView = isInView(item);
     const bool show = inView && !item->isHeldHidden();
+    if (show && item->contentStale) {
+        item->contentStale = false;
+        item->layoutBg();
+        item->loadThumbnails();
+    }
     if (item->isHidden() == show)
         item->setVisible(show);
+}
+
+bool TrackLine::isInView(CTrackItem *item) const
+{
+    return item->x() + item->width() >= m_viewLeft && item->x() <= m_viewRight;
 }
 
 void TrackLine::setVisibleRange(int left, int right)
@@ -450,6 +460,11 @@ void TrackLine::updateTrackItemPos(CTrackItem *item, bool reload)
     if (!item || !item->sdkItem)
         return;
     placeItem(item);
+    // An item out of view is laid out when it comes into view.
+    if (!isInView(item)) {
+        item->contentStale = true;
+        return;
+    }
     item->layoutBg();
     if (reload)
         item->loadThumbnails();

@@ -137,6 +137,7 @@ private:
     // the length), then shows it only while it lies in the visible range.
     void placeItem(CTrackItem *item);
     void applyVisibility(CTrackItem *item);
+    bool isInView(CTrackItem *item) const;
     // The line and its header show a type without taking it on.
     void showTypeLook(int type);
     // A new item widget of a track type, sized and linked to this line.

@@ -105,7 +105,10 @@ void MergeVideoSubtitleItemWidget::updateStatus()
     if (!data)
         return;
     if (data->state == VoiceData::StateFailed && !data->failReason.isEmpty()) {
-        // The reason is longer than the status line: the whole of it in the tip.
+        // The reason runs under the subtitle choice; should it still not
+        // fit, the whole of it is in the tip.
+        statusLabel->resize(subtitleChooser->geometry().right() - statusLabel->x(),
+                            statusLabel->height());
         const QString text = tr("Failed: %1").arg(data->failReason);
         statusLabel->setText(
             statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));

@@ -9,6 +9,8 @@
 #include "engine/CVideoItemInterface.h"
 #include "engine/EngineUtils.h"
 #include "engine/ItemJson.h"
+#include "style/AttrabuteWidget.h"
+#include "style/ProfileItemData.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
@@ -56,6 +58,13 @@ TimeLineWidget *timelinePanel()
 {
     MainWindowServices *services = MainWindowServices::instance();
     return services ? services->timeline() : nullptr;
+}
+
+ProfileItemData *currentStyleProfile()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    return panel ? panel->currentStyleProfile() : nullptr;
 }
 
 bool isUntitledName(const QString &name)
@@ -233,6 +242,7 @@ bool ProjectConfig::runSaveSteps()
 {
     bool saved = SaveProjectInfo();
     saved = SaveTimeLineConfig() && saved;
+    saved = SaveStyleFile() && saved;
     // The list of recent projects is a convenience: a failure there is logged
     // but leaves the project itself saved.
     SaveRecentDB();
@@ -267,6 +277,10 @@ bool ProjectConfig::SaveProjectInfo()
                 description.setValue("IconData", "data:image/png;base64," +
                                                      QString::fromLatin1(png.data().toBase64()));
             }
+        } else if (const ProfileItemData *profile = currentStyleProfile()) {
+            // Without a video the project shows the picture of its style.
+            if (!profile->IconData.isEmpty())
+                description.setValue("IconData", profile->IconData);
         }
     }
     description.sync();
@@ -333,6 +347,30 @@ bool ProjectConfig::SaveTimeLineConfig()
     if (!file.open(QIODevice::WriteOnly) || file.write(TimeLineConfigText()) < 0 || !file.commit())
         return fail(tr("The project file %1 could not be written.").arg(path));
     return true;
+}
+
+bool ProjectConfig::SaveStyleFile()
+{
+    const ProfileItemData *profile = currentStyleProfile();
+    if (!profile || m_projectFolder.isEmpty())
+        return true;
+    QFile source(profile->FilePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(tr("The style profile %1 could not be read.").arg(profile->FilePath));
+    const QByteArray bytes = source.readAll();
+    // Written beside the old copy and renamed over it, so a failure keeps it.
+    QSaveFile copy(styleFile());
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+        return fail(tr("The project file %1 could not be written.").arg(styleFile()));
+    return true;
+}
+
+void ProjectConfig::LoadStyleFile()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    if (panel && QFileInfo::exists(styleFile()))
+        panel->loadStyleProfile(styleFile(), true);
 }
 
 bool ProjectConfig::SaveRecentDB()
@@ -453,6 +491,7 @@ bool ProjectConfig::OpenProject(const QString &path)
     const int64_t started = VESDKManager::GetTickCount();
     LoadProjectInfo();
     LoadTimeLineConfig(tracks.get());
+    LoadStyleFile();
     qDebug("ProjectConfig::OpenProject time.....%lld",
            static_cast<long long>(VESDKManager::GetTickCount() - started));
 

@@ -57,10 +57,14 @@ public:
     void LoadProjectInfo();
     void LoadTimeLineConfig(const cJSON *tracks);
     void LoadTrackList(const cJSON *element);
+    void LoadStyleFile();
 
     // The save steps, in the order SaveProject runs them.
     bool SaveProjectInfo();
     bool SaveTimeLineConfig();
+    // Copies the side panel's current style profile; with none, the old copy
+    // stays.
+    bool SaveStyleFile();
     bool SaveRecentDB();
 
     // Items of one engine list as the track-list file stores them: an array

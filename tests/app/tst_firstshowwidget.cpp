@@ -55,12 +55,11 @@ QString makeProject(const QString &folder, const QString &name, const QColor &co
     return path;
 }
 
+// The colour the thumbnail shows on screen.
 QColor thumbnailColor(ProjectItemWidget *row)
 {
-    const QBrush brush = row->thumbnail()->palette().brush(QPalette::Window);
-    const QImage picture =
-        brush.textureImage().isNull() ? brush.texture().toImage() : brush.textureImage();
-    return picture.isNull() ? QColor() : picture.pixelColor(picture.rect().center());
+    const QImage shown = row->thumbnail()->grab().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
 }
 
 QList<ProjectItemWidget *> boundRows(MyTableListWidget *list)

@@ -4,6 +4,7 @@
 #include "common/GlobalUserData.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "style/AttrabuteWidget.h"
 #include "timeline/PlayWidget.h"
 #include "timeline/TimeLineToolsBarWidget.h"
 #include "timeline/TimeLineWidget.h"
@@ -40,6 +41,7 @@ private slots:
     void dragBand_data();
     void dragBand();
     void toolsDropSorting();
+    void projectDropSorting();
     void ocrBoxes_data();
     void ocrBoxes();
     void closingInToolsModeQuits();
@@ -102,6 +104,7 @@ void MainWidgetTest::constructorResults()
     // The tools mode hides the editor.
     QVERIFY(!m_window->timelineArea()->isVisible());
     QVERIFY(!m_window->player()->isVisible());
+    QVERIFY(!m_window->sidePanel()->isVisible());
     QVERIFY(!m_window->timelineToolBar()->isVisible());
     QVERIFY(!m_window->timeline()->isVisible());
     QVERIFY(m_window->toolsWidget()->isVisible());
@@ -116,6 +119,7 @@ void MainWidgetTest::normalLayoutRectangles()
     QCOMPARE(m_window->topWidget()->geometry(), QRect(0, 0, 1106, 45));
     QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 404, 1082, 260));
     QCOMPARE(m_window->player()->geometry(), QRect(12, 45, 686, 347));
+    QCOMPARE(m_window->sidePanel()->geometry(), QRect(710, 45, 384, 347));
     QCOMPARE(m_window->timelineToolBar()->geometry(), QRect(24, 416, 1058, 20));
     QCOMPARE(m_window->timeline()->geometry(), QRect(24, 448, 1058, 204));
     QCOMPARE(m_window->toolsWidget()->geometry(), QRect(1, 45, 1104, 630));
@@ -216,6 +220,20 @@ void MainWidgetTest::toolsDropSorting()
     QCOMPARE(drop.videoFiles, QStringList({"/clips/a.mp4", "/clips/f.MKV"}));
     // Subtitle names match case-sensitively, video names do not.
     QCOMPARE(drop.subtitleFiles, QStringList({"/s/e.vtt"}));
+}
+
+void MainWidgetTest::projectDropSorting()
+{
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile("/clips/a.mp4"), QUrl::fromLocalFile("/s/b.SRT"),
+        QUrl::fromLocalFile("/music/c.mp3"), QUrl("https://example.org/d.mp4"),
+        QUrl::fromLocalFile("/notes/e.txt"), QUrl::fromLocalFile("/s/f.Vtt")};
+    QStringList sorted;
+    for (const ProjectDropFile &file : sortProjectDrop(urls))
+        sorted << (file.subtitle ? "subtitle " : "media ") + file.path;
+    // Audio is media here, and subtitle suffixes match in any case.
+    QCOMPARE(sorted, QStringList({"media /clips/a.mp4", "subtitle /s/b.SRT", "media /music/c.mp3",
+                                  "subtitle /s/f.Vtt"}));
 }
 
 void MainWidgetTest::ocrBoxes_data()

@@ -1,10 +1,16 @@
 #include "app/project/ProjectConfig.h"
 #include "app/project/RecentProjectStore.h"
+#include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "style/AttrabuteProfileWidget.h"
+#include "style/AttrabuteWidget.h"
+#include "style/ProfileItemData.h"
 #include "widgets/ModalResponder.h"
 
 #include <QDir>
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 
+#include "TestMainWindowServices.h"
 #include "TestSupport.h"
 
 using MyQtCustom::QCommonUtils;
@@ -116,6 +123,8 @@ private slots:
     void openRefusesUnreadableFiles_data();
     void openRefusesUnreadableFiles();
     void openReadsIdentityBack();
+    void styleCopyFollowsTheCurrentProfile();
+    void withoutProfileTheStyleCopyStays();
     void thumbnailsStayInsideTheProject_data();
     void thumbnailsStayInsideTheProject();
 
@@ -129,7 +138,10 @@ private:
 
 void ProjectConfigTest::initTestCase()
 {
+    halcrestInitResources();
     QCommonUtils::InitName("Velmorin", "Halcrest");
+    g_AppDirPath = TestSupport::appDir();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
     QVERIFY(m_scratch.isValid());
     auto *manager = CMediaManagerInterface::getInstance();
     m_videoList = manager->addTimeLine();
@@ -564,6 +576,53 @@ void ProjectConfigTest::openReadsIdentityBack()
     QVERIFY(opened.OpenProject(m_scratch.filePath("bare/Bare.stproj")));
     QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(opened.uuid()).hasMatch());
     QVERIFY(QDateTime::fromString(opened.createDate(), "yyyy-MM-dd HH:mm:ss").isValid());
+}
+
+void ProjectConfigTest::styleCopyFollowsTheCurrentProfile()
+{
+    TestMainWindowServices services;
+    AttrabuteWidget panel(&services.window);
+    services.attributePanel = &panel;
+    panel.profileWidget()->loadProfiles();
+    const QList<ProfileItemData *> profiles = panel.profileWidget()->profiles();
+    QVERIFY(profiles.size() >= 2);
+    ProfileItemData *saved = profiles.at(1);
+    panel.profileWidget()->selectProfile(saved);
+    QCOMPARE(panel.currentStyleProfile(), saved);
+
+    addSubtitles(1);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("styled"), "Styled"));
+    QVERIFY(project.SaveProject(false));
+    QCOMPARE(readFile(project.styleFile()), readFile(saved->FilePath));
+    // Without a video the project's picture is its style's.
+    QVERIFY(!saved->IconData.isEmpty());
+    QCOMPARE(
+        QSettings(project.descriptionFile(), QSettings::IniFormat).value("IconData").toString(),
+        saved->IconData);
+
+    // Opening the project makes its style current again, without a second copy.
+    panel.profileWidget()->selectProfile(profiles.at(0));
+    const int listed = panel.profileWidget()->profiles().size();
+    ProjectConfig opened;
+    QVERIFY(opened.OpenProject(project.descriptionFile()));
+    QCOMPARE(panel.currentStyleProfile(), saved);
+    QCOMPARE(panel.profileWidget()->profiles().size(), listed);
+}
+
+void ProjectConfigTest::withoutProfileTheStyleCopyStays()
+{
+    TestMainWindowServices services;
+    AttrabuteWidget panel(&services.window);
+    services.attributePanel = &panel;
+    QVERIFY(!panel.currentStyleProfile());
+
+    addSubtitles(1);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("unstyled"), "Unstyled"));
+    writeFile(project.styleFile(), "[Main]\nName=Earlier\n");
+    QVERIFY(project.SaveProject(false));
+    QCOMPARE(readFile(project.styleFile()), QByteArray("[Main]\nName=Earlier\n"));
 }
 
 void ProjectConfigTest::thumbnailsStayInsideTheProject_data()

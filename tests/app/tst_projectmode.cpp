@@ -8,17 +8,24 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "style/AttrabuteWidget.h"
+#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/PlayWidget.h"
+#include "timeline/TimeLineToolsBarWidget.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
+#include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/ModalResponder.h"
 #include "widgets/MyTableListWidget.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -48,6 +55,9 @@ private slots:
     void reopenFromTheLibrary_data();
     void reopenFromTheLibrary();
     void openingReplacesTheOpenProject();
+    void selectionReachesThePanels();
+    void droppedSubtitleFileFillsTheRow();
+    void toolBarTranslateMenuRunsTheTranslation();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -156,6 +166,9 @@ void ProjectModeTest::newProjectEntersTheProjectMode()
     // After the relayout the maximised window keeps 480 pixels for the side panel.
     const int w = m_window->width();
     QTRY_COMPARE(m_window->player()->width(), w - 3 * 12 - 480);
+    QCOMPARE(m_window->sidePanel()->geometry(),
+             QRect(w - 12 - 480, 45, 480, m_window->player()->height()));
+    QVERIFY(m_window->sidePanel()->isVisible());
     const QString folder = m_window->projectFolder();
     QCOMPARE(QFileInfo(folder).absolutePath(), ProjectConfig::projectsRoot());
     QVERIFY(QFileInfo(folder + "/project").isDir());
@@ -308,6 +321,64 @@ void ProjectModeTest::openingReplacesTheOpenProject()
     QCOMPARE(shownSubtitles(), QStringList({"Second 0 0..1500000", "Second 1 2000000..3500000"}));
     QCOMPARE(m_window->project()->descriptionFile(), second);
     QCOMPARE(m_window->undoStack()->count(), 0);
+}
+
+void ProjectModeTest::selectionReachesThePanels()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Chosen", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    // A click on the item, as the timeline reports it.
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    QCOMPARE(m_window->sidePanel()->textEdit()->toPlainText(), QString("Chosen 1"));
+    QCOMPARE(m_window->player()->currentItem, item->sdkItem);
+    QVERIFY(m_window->timelineToolBar()->deleteButton->isButtonEnabled());
+
+    // Undoing the add takes the selected item away, and the selection with it.
+    m_window->undoStack()->undo();
+    QVERIFY(!m_window->sidePanel()->currentItem());
+    QVERIFY(!m_window->player()->currentItem);
+    QVERIFY(!m_window->timelineToolBar()->deleteButton->isButtonEnabled());
+}
+
+void ProjectModeTest::droppedSubtitleFileFillsTheRow()
+{
+    chooseOnStartPage("NULL");
+    QVERIFY(m_window->mediaOperations());
+    const QString srt = m_scratch.filePath("dropped.SRT");
+    QVERIFY(TestSupport::writeFile(srt, "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                                        "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(srt)});
+    // The enter makes the window the drop's target, as a real drag does.
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &drop);
+    QCOMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
+}
+
+void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
+{
+    chooseOnStartPage("NULL");
+    QMenu menu;
+    emit m_window->timelineToolBar()->translateMenuRequested(&menu);
+    QStringList codes;
+    for (QAction *action : menu.actions()) {
+        codes << action->data().toString();
+        QCOMPARE(action->parent(), &menu);
+    }
+    QCOMPARE(codes, QStringList({"zh-Hans", "zh-TW", "en", "ja", "ko", "fr", "de", "es", "ru", "pt",
+                                 "tr", "yue"}));
+    // With no subtitles the media object says so: the entry reached it.
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    menu.actions().at(2)->trigger();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
 }
 
 QTEST_MAIN(ProjectModeTest)

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <sched.h>
+
 namespace HelperTestSupport {
 
 QString helperPath(const QString &name)
@@ -44,6 +47,44 @@ QStringList translation(const QString &language, const QString &input, const QSt
             language,   "--input",     input,          "--output", output};
 }
 
+QStringList sentences()
+{
+    return {"The birch canoe slid on the smooth planks.",
+            "Glue the sheet to the dark blue background.",
+            "It's easy to tell the depth of a well.",
+            "These days a chicken leg is a rare dish.",
+            "Rice is often served in round bowls.",
+            "The juice of lemons makes fine punch.",
+            "The box was thrown beside the parked truck.",
+            "Four hours of steady work faced us.",
+            "A large size in stockings is hard to sell.",
+            "The boy was there when the sun rose.",
+            "A rod is used to catch pink salmon.",
+            "The source of the huge river is the clear spring.",
+            "Kick the ball straight and follow through.",
+            "Help the woman get back to her feet.",
+            "A pot of tea helps to pass the evening.",
+            "Smoky fires lack flame and heat.",
+            "The soft cushion broke the man's fall.",
+            "The salt breeze came across from the sea.",
+            "The girl at the booth sold fifty bonds.",
+            "The small pup gnawed a hole in the sock."};
+}
+
+QString cores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return QString();
+    QStringList found;
+    for (int core = 0; core < CPU_SETSIZE && found.size() < count; ++core) {
+        if (CPU_ISSET(core, &allowed))
+            found << QString::number(core);
+    }
+    return found.size() == count ? found.join(',') : QString();
+}
+
 qint64 speak(const QString &text, const QString &voice, const QString &wavPath)
 {
     const QString raw = wavPath + ".raw.wav";
@@ -55,6 +96,22 @@ qint64 speak(const QString &text, const QString &voice, const QString &wavPath)
     QFile::remove(raw);
     // 16-bit mono at 16 kHz after a 44-byte header.
     return (QFileInfo(wavPath).size() - 44) / 32;
+}
+
+BenchmarkOptions benchmarkOptions(const QStringList &arguments, int runs)
+{
+    BenchmarkOptions options;
+    options.helper = arguments.value(1).isEmpty() ? helperPath() : arguments.value(1);
+    options.runs = qMax(1, arguments.value(2, QString::number(runs)).toInt());
+    return options;
+}
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 } // namespace HelperTestSupport

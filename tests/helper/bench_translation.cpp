@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,12 +25,6 @@ const char *const Sentences[] = {
     "The box was thrown beside the parked truck.", "Four hours of steady work faced us.",
     "A large size in stockings is hard to sell.",  "The boy was there when the sun rose."};
 const int SentenceCount = sizeof Sentences / sizeof Sentences[0];
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 // Seconds from start to end of a program, or -1 when it failed.
 double timeRun(const QString &program, const QStringList &arguments, const QByteArray &input)
@@ -56,9 +49,10 @@ double timeRun(const QString &program, const QStringList &arguments, const QByte
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    const QString helper = arguments.value(1, HelperTestSupport::helperPath());
-    const int runs = qMax(1, arguments.value(2, QStringLiteral("7")).toInt());
+    const HelperTestSupport::BenchmarkOptions options =
+        HelperTestSupport::benchmarkOptions(application.arguments(), 7);
+    const QString &helper = options.helper;
+    const int runs = options.runs;
     const QString engine = QStandardPaths::findExecutable(QStringLiteral("apertium"));
     QTemporaryDir work;
     if (engine.isEmpty() || !work.isValid()) {
@@ -108,8 +102,8 @@ int main(int argc, char *argv[])
         helperTimes << helperSeconds;
         engineTimes << engineSeconds;
     }
-    const double helperMedian = median(helperTimes);
-    const double engineMedian = median(engineTimes);
+    const double helperMedian = HelperTestSupport::median(helperTimes);
+    const double engineMedian = HelperTestSupport::median(engineTimes);
     std::printf("translation of %d cues into Spanish, median of %d runs each\n", Cues, runs);
     std::printf("  helper:        %.3f s\n", helperMedian);
     std::printf("  engine alone:  %.3f s\n", engineMedian);

@@ -27,6 +27,7 @@ private slots:
     void recognizesSpokenSentence_data();
     void recognizesSpokenSentence();
     void pauseStartsNewBlock();
+    void sameWordsOnOneAndTwoCores();
     void recognitionFailures_data();
     void recognitionFailures();
     void readsRf64Speech();
@@ -150,6 +151,65 @@ void EdgeTtsTest::pauseStartsNewBlock()
     // The second sentence begins after the 1.5 s of silence.
     QVERIFY(blocks.at(1).startMs >= firstMs + 1300);
     QVERIFY(blocks.at(1).startMs <= firstMs + 1800);
+}
+
+void EdgeTtsTest::sameWordsOnOneAndTwoCores()
+{
+    const QString one = cores(1);
+    const QString two = cores(2);
+    if (two.isEmpty())
+        QSKIP("this test may run on one core only");
+    // Speech in loud noise, a sentence in another voice, then clean speech:
+    // about 19 s, enough for two decoding threads. A decoder that carried its
+    // noise estimate from one stretch to the next would hear the last
+    // stretch differently after the noisy one than on a thread of its own.
+    const QStringList text = sentences();
+    QVERIFY(speak(text.mid(0, 4).join(' '), "slt", path("first.wav")) > 0);
+    QVERIFY(speak("The hogs were fed chopped corn and garbage.", "kal16", path("hogs.wav")) > 0);
+    QVERIFY(speak(text.mid(4, 3).join(' '), "slt", path("last.wav")) > 0);
+    QVERIFY(TestSupport::makeMedia(
+        path("talk.wav"),
+        {"-i",
+         path("first.wav"),
+         "-f",
+         "lavfi",
+         "-i",
+         "anoisesrc=color=white:amplitude=0.15:sample_rate=16000",
+         "-f",
+         "lavfi",
+         "-t",
+         "1",
+         "-i",
+         "anullsrc=r=16000:cl=mono",
+         "-i",
+         path("hogs.wav"),
+         "-i",
+         path("last.wav"),
+         "-filter_complex",
+         "[0:a][1:a]amix=inputs=2:duration=first:normalize=0[noisy];[2:a]asplit[gap1][gap2];"
+         "[noisy][gap1][3:a][gap2][4:a]concat=n=5:v=0:a=1",
+         "-ac",
+         "1",
+         "-ar",
+         "16000",
+         "-c:a",
+         "pcm_s16le"}));
+
+    QString outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString srt = path(QString("talk%1.srt").arg(i + 1));
+        const Run result = run(QStringList{"-c", i == 0 ? one : two, helperPath()} +
+                                   recognition("bcutasr", path("talk.wav"), srt),
+                               "taskset");
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.output.contains(QString("decoding threads: %1;").arg(i + 1)),
+                 qPrintable(result.output));
+        QFile file(srt);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        outputs[i] = QString::fromUtf8(file.readAll());
+    }
+    QVERIFY2(outputs[0].contains("garbage", Qt::CaseInsensitive), qPrintable(outputs[0]));
+    QCOMPARE(outputs[1], outputs[0]);
 }
 
 void EdgeTtsTest::recognitionFailures_data()

@@ -3,6 +3,8 @@
 // a reader does before the timeline makes its widgets). Prints the times;
 // run by hand, not by the test suite.
 
+#include "MediaTestSupport.h"
+
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CRenderInterface.h"
@@ -25,16 +27,12 @@ QByteArray makeSrt(int count)
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         const qint64 start = qint64(i) * 800000;
-        entries.append({start, start + 700000,
-                        QStringLiteral("Subtitle line number %1\nsecond line").arg(i + 1), {}});
+        entries.append({start,
+                        start + 700000,
+                        QStringLiteral("Subtitle line number %1\nsecond line").arg(i + 1),
+                        {}});
     }
     return SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0));
-}
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -75,8 +73,9 @@ int main(int argc, char **argv)
             parseTimes << parsed / 1e6;
             itemTimes << (total - parsed) / 1e6;
         }
-        std::printf("%10d %12.2f %12.2f %14.2f\n", count, median(parseTimes), median(itemTimes),
-                    median(parseTimes) + median(itemTimes));
+        std::printf("%10d %12.2f %12.2f %14.2f\n", count, MediaTest::median(parseTimes),
+                    MediaTest::median(itemTimes),
+                    MediaTest::median(parseTimes) + MediaTest::median(itemTimes));
     }
     list->ClearAllItem(true);
     return 0;

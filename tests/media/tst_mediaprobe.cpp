@@ -104,9 +104,9 @@ void TestMediaProbe::initTestCase()
     QVERIFY(m_dir.isValid());
     m_clip = m_dir.filePath("clip.mp4");
     QVERIFY(TestSupport::makeMedia(
-        m_clip, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=12.5", "-f",
-                 "lavfi", "-i", "sine=f=440:duration=12.5", "-c:v", "libx264", "-preset",
-                 "ultrafast", "-c:a", "aac", "-shortest"}));
+        m_clip, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=12.5", "-f", "lavfi",
+                 "-i", "sine=f=440:duration=12.5", "-c:v", "libx264", "-preset", "ultrafast",
+                 "-c:a", "aac", "-shortest"}));
 }
 
 GetVideoInfoThread *TestMediaProbe::probe(const QString &media, const QString &project)
@@ -228,8 +228,8 @@ void TestMediaProbe::reimportKeepsPictures()
 void TestMediaProbe::audioOnlyMp4HasNoStrip()
 {
     const QString audio = m_dir.filePath("voice.mp4");
-    QVERIFY(TestSupport::makeMedia(audio, {"-f", "lavfi", "-i", "sine=f=300:duration=2", "-c:a",
-                                           "aac"}));
+    QVERIFY(TestSupport::makeMedia(audio,
+                                   {"-f", "lavfi", "-i", "sine=f=300:duration=2", "-c:a", "aac"}));
     QTemporaryDir project;
     GetVideoInfoThread *thread = probe(audio, project.path());
     QCOMPARE(thread->m_result, 0);
@@ -262,8 +262,8 @@ void TestMediaProbe::unreadableMediaFailsAndMakesNothing()
     GetVideoInfoThread *thread = probe(path, project.path());
     QVERIFY(thread->m_result != 0);
     QCOMPARE(thread->m_infoProgress.load(), 0);
-    const QStringList made = QDir(project.path() + "/project").entryList(QDir::NoDotAndDotDot |
-                                                                         QDir::AllEntries);
+    const QStringList made =
+        QDir(project.path() + "/project").entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     QVERIFY2(made.isEmpty(), qPrintable(made.join(", ")));
 }
 

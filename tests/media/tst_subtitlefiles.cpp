@@ -73,9 +73,8 @@ void TestSubtitleFiles::readsCues_data()
     QTest::newRow("byte-order mark before a time line")
         << srt << QByteArray("\xEF\xBB\xBF") + "00:00:01,000 --> 00:00:02,500\nHello\n"
         << QStringList{"1000000-2500000:Hello"};
-    QTest::newRow("full stops")
-        << srt << QByteArray("00:00:01.000 --> 00:00:02.500\nHello\n")
-        << QStringList{"1000000-2500000:Hello"};
+    QTest::newRow("full stops") << srt << QByteArray("00:00:01.000 --> 00:00:02.500\nHello\n")
+                                << QStringList{"1000000-2500000:Hello"};
     QTest::newRow("comma one side, full stop the other")
         << srt << QByteArray("00:00:01,000 --> 00:00:02.500\nHello\n")
         << QStringList{"1000000-2500000:Hello"};
@@ -109,16 +108,14 @@ void TestSubtitleFiles::readsCues_data()
     QTest::newRow("blank line inside a cue stays")
         << srt << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\nB\n")
         << QStringList{"1000000-2000000:A\n\nB"};
-    QTest::newRow("cue without text")
-        << srt
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n"
-                      "2\n00:00:03,000 --> 00:00:04,000\nB\n")
-        << QStringList{"3000000-4000000:B"};
+    QTest::newRow("cue without text") << srt
+                                      << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n"
+                                                    "2\n00:00:03,000 --> 00:00:04,000\nB\n")
+                                      << QStringList{"3000000-4000000:B"};
     QTest::newRow("cue of blank lines only")
         << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n \n\t\n") << QStringList();
     QTest::newRow("two time lines in a row")
-        << srt
-        << QByteArray("00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n")
+        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n")
         << QStringList{"3000000-4000000:B"};
     QTest::newRow("number line before a time line ends the cue")
         << srt
@@ -127,11 +124,10 @@ void TestSubtitleFiles::readsCues_data()
     QTest::newRow("number line before text stays text")
         << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n42\nis the answer\n")
         << QStringList{"1000000-2000000:42\nis the answer"};
-    QTest::newRow("no number lines")
-        << srt
-        << QByteArray("00:00:01,000 --> 00:00:02,500\nHello\n\n"
-                      "00:00:03,000 --> 00:00:04,000\nWorld\n")
-        << kTwoCuesRead;
+    QTest::newRow("no number lines") << srt
+                                     << QByteArray("00:00:01,000 --> 00:00:02,500\nHello\n\n"
+                                                   "00:00:03,000 --> 00:00:04,000\nWorld\n")
+                                     << kTwoCuesRead;
     QTest::newRow("end before start kept")
         << srt << QByteArray("00:00:05,000 --> 00:00:02,000\nA\n")
         << QStringList{"5000000-2000000:A"};
@@ -167,7 +163,9 @@ void TestSubtitleFiles::readsCues_data()
                       "second\n00:00:03.000 --> 00:00:04.000\nWorld\n")
         << QStringList{"1000000-2000000:Hello\n\nsecond", "3000000-4000000:World"};
     QTest::newRow("WebVTT hour-less times")
-        << vtt << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\nHi\n\n01:02.000 --> 01:03.000 line:0\nYo\n")
+        << vtt
+        << QByteArray(
+               "WEBVTT\n\n00:01.000 --> 00:02.500\nHi\n\n01:02.000 --> 01:03.000 line:0\nYo\n")
         << QStringList{"1000000-2500000:Hi", "62000000-63000000:Yo"};
     QTest::newRow("WebVTT hour-less time with a fourth digit")
         << vtt << QByteArray("WEBVTT\n\n00:01.0001 --> 00:02.500\nHi\n") << QStringList();
@@ -247,9 +245,9 @@ void TestSubtitleFiles::readFileOutcomes()
 {
     QVERIFY(m_dir.isValid());
     QVector<SubtitleCue> cues{{1, 2, "kept"}};
-    QCOMPARE(SubtitleFileReader::readFile(m_dir.filePath("missing.srt"), SubtitleFileReader::Srt,
-                                          &cues),
-             SubtitleFileReader::CannotOpen);
+    QCOMPARE(
+        SubtitleFileReader::readFile(m_dir.filePath("missing.srt"), SubtitleFileReader::Srt, &cues),
+        SubtitleFileReader::CannotOpen);
 
     const QString empty = m_dir.filePath("empty.srt");
     QFile(empty).open(QIODevice::WriteOnly);
@@ -279,13 +277,19 @@ void TestSubtitleFiles::bodies_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("translation");
     QTest::addColumn<QString>("body");
-    QTest::newRow("source on top") << 0 << "B" << "A\nB";
-    QTest::newRow("translation on top") << 1 << "B" << "B\nA";
-    QTest::newRow("source only") << 2 << "B" << "A";
-    QTest::newRow("translation only") << 3 << "B" << "B";
-    QTest::newRow("unknown mode") << 9 << "B" << "A";
+    QTest::newRow("source on top") << 0 << "B"
+                                   << "A\nB";
+    QTest::newRow("translation on top") << 1 << "B"
+                                        << "B\nA";
+    QTest::newRow("source only") << 2 << "B"
+                                 << "A";
+    QTest::newRow("translation only") << 3 << "B"
+                                      << "B";
+    QTest::newRow("unknown mode") << 9 << "B"
+                                  << "A";
     for (int mode = 0; mode < 4; ++mode)
-        QTest::addRow("mode %d, empty translation", mode) << mode << "" << "A";
+        QTest::addRow("mode %d, empty translation", mode) << mode << ""
+                                                          << "A";
 }
 
 void TestSubtitleFiles::bodies()

@@ -2,6 +2,8 @@
 
 #include "TestMainWindowServices.h"
 
+#include "app/services/MediaOperations.h"
+
 #include <QEvent>
 #include <QPoint>
 #include <QString>
@@ -36,6 +38,20 @@ CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int
 // Adds a media item (no file behind it) with the given streams and source
 // length to the line.
 CTrackItem *addMedia(TrackLine *line, int64_t start, int64_t sourceLength, bool video, bool audio);
+
+// Media operations that only write down what they were asked:
+// "media:<path>", "subtitle:<path>", "generate", "translate:<language>".
+class RecordingMedia : public MediaOperations
+{
+public:
+    void importMedia(const QString &path) override { calls << "media:" + path; }
+    void importSubtitle(const QString &path) override { calls << "subtitle:" + path; }
+    void generateSubtitleAI() override { calls << "generate"; }
+    void translateSubtitleAI(const QString &language) override { calls << "translate:" + language; }
+    int videoWidth() const override { return 1920; }
+    int videoHeight() const override { return 1080; }
+    QStringList calls;
+};
 
 // A main window stand-in with the timeline panel in it, laid out, styled and
 // shown at the given size.

@@ -1,6 +1,5 @@
 #include "TimelineTestSupport.h"
 
-#include "app/services/MediaOperations.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -11,6 +10,7 @@
 #include "timeline/TimeLineGraduation.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackHeader.h"
+#include "timeline/TrackItem_Subtitle.h"
 #include "timeline/TrackLine.h"
 #include "widgets/BgIconButton.h"
 
@@ -23,6 +23,7 @@
 using TimelineTest::addMedia;
 using TimelineTest::addSubtitle;
 using TimelineTest::PanelFixture;
+using TimelineTest::RecordingMedia;
 using TimelineTest::sendMouse;
 
 Q_DECLARE_METATYPE(CTrackItem *)
@@ -34,19 +35,6 @@ VESDKManager::CRenderInterface *renderer()
 {
     return VESDKManager::CRenderInterface::getInstance();
 }
-
-// What the import hint links ask of the media operations.
-class RecordingMedia : public MediaOperations
-{
-public:
-    void importMedia(const QString &path) override { calls << "media:" + path; }
-    void importSubtitle(const QString &path) override { calls << "subtitle:" + path; }
-    void generateSubtitleAI() override { calls << "generate"; }
-    void translateSubtitleAI(const QString &language) override { calls << "translate:" + language; }
-    int videoWidth() const override { return 1920; }
-    int videoHeight() const override { return 1080; }
-    QStringList calls;
-};
 
 // One emission of the selection signal, as "item" / "none" / "line".
 QStringList selections(const QSignalSpy &spy, CTrackItem *item, TrackLine *line)
@@ -474,8 +462,11 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
         QCOMPARE(item->geometry(), QRect(i * 180, 0, 120, 40));
     }
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    CTrackItem *far = line->trackItems.at(160);
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.at(160));
     QVERIFY(far->isVisible());
+    // Zoomed while out of view, it is laid out for its new width once shown.
+    QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));
+    QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 120, 36));
     QVERIFY(!line->trackItems.first()->isVisible());
 }
 

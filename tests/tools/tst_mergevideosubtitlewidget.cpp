@@ -83,6 +83,7 @@ private slots:
     void subtitleDiscoveryOfAMissingVideo();
     void rowsOfferFoundFilesOrTheChooser();
     void chooserTakesAFile();
+    void failedRowShowsItsReason();
     void screenshotPage();
 
 private:
@@ -519,6 +520,32 @@ void TestMergeVideoSubtitleWidget::chooserTakesAFile()
     QCOMPARE(item->subtitlePath, chosen);
     QCOMPARE(row->subtitleLabel->text(), chosen);
     QCOMPARE(row->subtitleLabel->textFormat(), Qt::PlainText);
+}
+
+void TestMergeVideoSubtitleWidget::failedRowShowsItsReason()
+{
+    QTemporaryDir folder;
+    QVERIFY(touch(folder.filePath("broadcast.ts")));
+    MergeVideoSubtitleWidget *page = addPage();
+    MergeVideoSubtitleData *item = addVideo(page, folder.filePath("broadcast.ts"));
+    MergeVideoSubtitleItemWidget *row = rowOf(page, item);
+    QVERIFY(row);
+    const QString reason =
+        "This format cannot hold a subtitle track; use Burn-In or an MP4/MKV file";
+    item->state = VoiceData::StateFailed;
+    item->failReason = reason;
+    row->updateStatus();
+    QCOMPARE(row->statusLabel->text(), "Failed: " + reason);
+    QCOMPARE(row->statusLabel->toolTip(), "Failed: " + reason);
+    QVERIFY(row->statusLabel->width() >=
+            row->statusLabel->fontMetrics().horizontalAdvance(row->statusLabel->text()));
+
+    // The next run clears it.
+    item->state = VoiceData::StateDone;
+    item->failReason.clear();
+    row->updateStatus();
+    QVERIFY(!row->statusLabel->text().contains(reason));
+    QVERIFY(row->statusLabel->toolTip().isEmpty());
 }
 
 void TestMergeVideoSubtitleWidget::screenshotPage()

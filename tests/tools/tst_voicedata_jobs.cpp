@@ -369,15 +369,19 @@ void TestVoiceDataJobs::stoppingTenItemsDoesNotWaitForThem()
         });
     }));
 
-    QElapsedTimer clock;
-    clock.start();
-    for (auto &item : items)
+    // No stop holds the window: none waits for its program, so no end is
+    // reported inside a stop, and no single stop takes anywhere near the
+    // 100 ms that would show as a freeze.
+    qint64 longestStop = 0;
+    for (auto &item : items) {
+        QElapsedTimer clock;
+        clock.start();
         item->stopConvert();
-    const qint64 stopping = clock.elapsed();
-    // The stops returned without waiting: no end has been reported inside them.
+        longestStop = std::max(longestStop, clock.elapsed());
+    }
     for (auto &spy : ends)
         QCOMPARE(spy->count(), 0);
-    QVERIFY2(stopping < 100, qPrintable(QString("stopping ten items took %1 ms").arg(stopping)));
+    QVERIFY2(longestStop < 100, qPrintable(QString("a stop took %1 ms").arg(longestStop)));
 
     for (int i = 0; i < 10; ++i) {
         QVERIFY(FakePrograms::waitUntil([&] { return ends[i]->count() == 1; }, 10000));

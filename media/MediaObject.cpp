@@ -1,0 +1,241 @@
+#include "media/MediaObject.h"
+
+#include "app/services/MainWindowServices.h"
+#include "common/QCommonUtils.h"
+#include "engine/CConvertInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CLibassConvert_Interface.h"
+#include "engine/CRenderInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "engine/EngineUtils.h"
+#include "media/GetVideoInfoThread.h"
+#include "media/LoadingMedia2ProgressWidget.h"
+#include "timeline/PlayWidget.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/LoadingWidget.h"
+#include "widgets/MyQMessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+using MyQtCustom::QCommonUtils;
+
+std::atomic<MediaObject *> MediaObject::s_relayTarget{nullptr};
+
+void SDKMsgCallBack(int code, int value)
+{
+    if (MediaObject *media = MediaObject::s_relayTarget.load())
+        emit media->sdkMsgSignal(code, value);
+}
+
+MediaObject::MediaObject(QObject *parent) : QObject(parent)
+{
+    // Queued even from the interface thread itself, so that every message
+    // arrives in the order it was sent.
+    connect(this, SIGNAL(sdkMsgSignal(int, int)), this, SLOT(sdkMsgtodo_slots(int, int)),
+            Qt::QueuedConnection);
+    s_relayTarget = this;
+}
+
+MediaObject::~MediaObject()
+{
+    MediaObject *self = this;
+    s_relayTarget.compare_exchange_strong(self, nullptr);
+    if (m_videoInfoThread) {
+        m_videoInfoThread->wait();
+        delete m_videoInfoThread;
+    }
+    delete m_timer;
+}
+
+void MediaObject::sdkMsgtodo_slots(int code, int value)
+{
+    switch (code) {
+    case VESDKManager::kMsgFinished: {
+        closeProgressDialog();
+        if (value != VESDKManager::kConvertSucceeded) {
+            MyQMessageBox::information(QString(), tr("conversion error."), tr("Yes"), QString(),
+                                       QPixmap());
+            break;
+        }
+        const int answer = MyQMessageBox::information(
+            QString(), tr("Conversion succeeded. Do you want open the folder?"), tr("Yes"),
+            tr("No"), QPixmap());
+        if (answer == 1)
+            QCommonUtils::QDesktopServices_OpenFolder(QFileInfo(m_exportFile).absolutePath());
+        break;
+    }
+    case VESDKManager::kMsgProgress:
+        if (m_exportProgress) {
+            m_exportProgress->progressBar()->setRange(0, 10000);
+            m_exportProgress->progressBar()->setValue(qBound(0, value, 10000));
+        }
+        break;
+    case VESDKManager::kMsgNewFrame:
+        if (MainWindowServices *services = MainWindowServices::instance())
+            if (PlayWidget *player = services->player())
+                player->showFrame();
+        break;
+    case VESDKManager::kMsgEnd:
+        if (MainWindowServices *services = MainWindowServices::instance())
+            if (PlayWidget *player = services->player())
+                player->seekTo(0);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- The subtitle row --------------------------------------------------------
+
+TrackLine *MediaObject::subtitleLine() const
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    TimeLineWidget *timeline = services ? services->timeline() : nullptr;
+    return timeline ? timeline->GetTrackLine4ID(kSubtitleListId) : nullptr;
+}
+
+VESDKManager::CItemlistInterface *MediaObject::subtitleList() const
+{
+    TrackLine *line = subtitleLine();
+    return line ? line->SDKTracklist : nullptr;
+}
+
+QVector<SubtitleEntry> MediaObject::subtitleEntries() const
+{
+    QVector<SubtitleEntry> entries;
+    VESDKManager::CItemlistInterface *list = subtitleList();
+    if (!list)
+        return entries;
+    for (VESDKManager::CItemBaseInterface *item : *list->getItemList()) {
+        auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
+        if (!subtitle)
+            continue;
+        entries.append({subtitle->TimeLineStartPos, subtitle->TimeLineEndPos,
+                        QString::fromStdString(subtitle->text),
+                        QString::fromStdString(subtitle->transtate_text)});
+    }
+    return entries;
+}
+
+void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
+{
+    TrackLine *line = subtitleLine();
+    if (!line || !line->SDKTracklist)
+        return;
+    {
+        // One duration refresh for the whole file, not one per cue.
+        VESDKManager::DurationRefreshBatch batch;
+        line->removeAllTrackItems();
+        for (const SubtitleCue &cue : cues) {
+            VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
+                cue.text.toUtf8().toStdString(), cue.start, cue.end);
+            if (item)
+                line->addTrackItem(line->createTrackItem(item, -1000000));
+        }
+    }
+    VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
+    VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
+    line->updateAllItemsPos(true);
+}
+
+bool MediaObject::parseSrtTime(const QString &line, qint64 *start, qint64 *end)
+{
+    return SubtitleFileReader::parseTimeLine(line, start, end);
+}
+
+bool MediaObject::readSrtFile(const QString &path)
+{
+    return readSubtitleFile(path, SubtitleFileReader::Srt, true);
+}
+
+bool MediaObject::readVttFile(const QString &path)
+{
+    return readSubtitleFile(path, SubtitleFileReader::WebVtt, true);
+}
+
+bool MediaObject::readSubtitleFile(const QString &path, SubtitleFileReader::Format format,
+                                   bool tellUser)
+{
+    QVector<SubtitleCue> cues;
+    const SubtitleFileReader::Outcome outcome = SubtitleFileReader::readFile(path, format, &cues);
+    if (outcome == SubtitleFileReader::Read) {
+        replaceSubtitleRow(cues);
+        return true;
+    }
+    if (!tellUser)
+        return false;
+    const QString name = MyQMessageBox::escapeOutsideText(QFileInfo(path).fileName());
+    QString text;
+    switch (outcome) {
+    case SubtitleFileReader::CannotOpen:
+        text = tr("The subtitle file %1 cannot be opened.").arg(name);
+        break;
+    case SubtitleFileReader::TooLarge:
+        text = tr("The subtitle file %1 is larger than 50 MB and was not imported.").arg(name);
+        break;
+    default:
+        text = tr("No subtitles were found in %1. The subtitles of the project are unchanged.")
+                   .arg(name);
+        break;
+    }
+    information(QString(), text);
+    return false;
+}
+
+// ---- Common pieces -------------------------------------------------------------
+
+QWidget *MediaObject::mainWindow() const
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    return services ? services->mainWindow() : nullptr;
+}
+
+void MediaObject::stopPlayer()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    if (PlayWidget *player = services ? services->player() : nullptr)
+        player->stop();
+}
+
+void MediaObject::pausePlayer()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    if (PlayWidget *player = services ? services->player() : nullptr)
+        player->pause();
+}
+
+void MediaObject::information(const QString &title, const QString &text)
+{
+    MyQMessageBox::information(title, text, tr("OK"), QString(), QPixmap());
+}
+
+void MediaObject::runProgressDialog(LoadingMedia2ProgressWidget *dialog)
+{
+    // The dialog lives inside the window as a child, which modality does not
+    // cover: a bare overlay takes the window's input while it is up.
+    if (QWidget *parent = dialog->parentWidget()) {
+        delete m_progressBlocker.data();
+        m_progressBlocker =
+            new MyQtCustom::LoadingWidget(parent, QStringLiteral(":/images/login/loading.gif"));
+        m_progressBlocker->show();
+        m_progressBlocker->raise();
+    }
+    QCommonUtils::moveDialogToCenter(dialog, g_DialogParent);
+    dialog->raise();
+    dialog->exec();
+}
+
+void MediaObject::closeProgressDialog()
+{
+    delete m_progressBlocker.data();
+    if (!m_exportProgress)
+        return;
+    m_exportProgress->finish();
+    m_exportProgress->deleteLater();
+    m_exportProgress = nullptr;
+}

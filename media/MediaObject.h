@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/services/MediaOperations.h"
+#include "media/SubtitleFileReader.h"
+#include "media/SubtitleFileWriter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+
+class GetVideoInfoThread;
+class LoadingMedia2ProgressWidget;
+class QTimer;
+class TrackLine;
+
+namespace MyUtilsDecoder {
+struct VACoderINFO;
+}
+namespace VESDKManager {
+struct ConvertOpts;
+class CItemlistInterface;
+} // namespace VESDKManager
+namespace MyQtCustom {
+class LoadingWidget;
+}
+
+// Every media and subtitle operation of the editor: importing media and
+// subtitle files, exporting the video and the subtitles, speech recognition
+// and translation of the subtitle row. It also carries the engine's export
+// messages onto the interface thread. The main window makes one.
+class MediaObject : public QObject, public MediaOperations
+{
+    Q_OBJECT
+
+public:
+    explicit MediaObject(QObject *parent = nullptr);
+    ~MediaObject() override;
+
+    // The engine list id of the subtitle row.
+    static constexpr int kSubtitleListId = 10001;
+
+    // ---- Import -------------------------------------------------------------
+    // An empty path asks the user for a file first.
+    void importMedia(const QString &path) override;
+    void startMediaProbe(const QString &path);
+    // True when a subtitle file beside the media was chosen (and read).
+    bool offerSubtitleFile(const QString &path);
+    // The subtitle files a media file is offered: those named after its whole
+    // base name and a full stop, ending in .srt or .vtt, sorted by name.
+    static QStringList subtitleFilesBeside(const QString &mediaPath);
+
+    void importSubtitle(const QString &path) override;
+    // Replace the subtitle row with the file's cues when it holds at least
+    // one; otherwise the row stays and the user is told why.
+    bool readSrtFile(const QString &path);
+    bool readVttFile(const QString &path);
+    static bool parseSrtTime(const QString &line, qint64 *start, qint64 *end);
+
+    // ---- Export -------------------------------------------------------------
+    void exportVideo();
+    void exportSRT();
+    void exportASS();
+    void exportTXT();
+    // The export options for a main media described by `info` (null: none).
+    static void fillConvertOpts(const MyUtilsDecoder::VACoderINFO *info,
+                                VESDKManager::ConvertOpts *options);
+    // `base` + `extension`, or the first free `base`-n + `extension`.
+    static QString proposeFileName(const QString &base, const QString &extension);
+
+    // ---- Speech recognition and translation ---------------------------------
+    void generateSubtitleAI() override;
+    bool offerSubtitleAI(const QString &path);
+    bool generateSubtitleByHelper(const QString &path);
+    void translateSubtitleAI(const QString &language) override;
+    bool translateSubtitleByHelper(const QString &language);
+    // The helper's recognition action for the stored choice and the attempt
+    // (0 or 1); empty when that choice runs no helper.
+    static QString recognitionAction(const QString &setting, int attempt);
+    // The helper's translator for the stored choice and the attempt.
+    static QString translatorName(const QString &setting, int attempt);
+
+    int videoWidth() const override { return m_videoWidth; }
+    int videoHeight() const override { return m_videoHeight; }
+
+    int m_videoWidth = 1920;
+    int m_videoHeight = 1080;
+    QString m_exportFile;
+    LoadingMedia2ProgressWidget *m_exportProgress = nullptr;
+    GetVideoInfoThread *m_videoInfoThread = nullptr;
+    QTimer *m_timer = nullptr;
+
+signals:
+    void sdkMsgSignal(int code, int value);
+
+public slots:
+    void getVideoInfoThread_Finished();
+    void m_timer_slots();
+    void sdkMsgtodo_slots(int code, int value);
+
+private:
+    friend void SDKMsgCallBack(int code, int value);
+
+    TrackLine *subtitleLine() const;
+    VESDKManager::CItemlistInterface *subtitleList() const;
+    QVector<SubtitleEntry> subtitleEntries() const;
+    bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
+    void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
+    void exportSubtitleFile(const QString &extension, const QString &filter);
+    // Asks `question` first when it is not empty, then, for an empty path,
+    // for a file (remembering its folder for the next import); "" when the
+    // user declines.
+    QString chooseImportFile(const QString &path, const QString &question, const QString &caption,
+                             const QString &filter);
+    QString projectName() const;
+    QString exportFolder() const;
+    // Shows `dialog` over the window until its work ends it, with the rest of
+    // the window taking no input meanwhile.
+    void runProgressDialog(LoadingMedia2ProgressWidget *dialog);
+    void closeProgressDialog();
+    void endMediaProbe();
+    void information(const QString &title, const QString &text);
+    QWidget *mainWindow() const;
+    void stopPlayer();
+    void pausePlayer();
+
+    // The object the export's callback reaches; read on the worker thread.
+    static std::atomic<MediaObject *> s_relayTarget;
+    // Takes the window's input while a progress dialog is up.
+    QPointer<MyQtCustom::LoadingWidget> m_progressBlocker;
+};
+
+// The export's message callback: runs on the engine's worker thread and only
+// hands the message to the media object's signal.
+void SDKMsgCallBack(int code, int value);

@@ -1,0 +1,373 @@
+// The video export on a real timeline panel: the options taken from the main
+// media, the proposed file, the engine's export behind the progress dialog,
+// and how a finished, stopped or failed export is told; the progress dialog
+// itself.
+
+#include "MediaTestSupport.h"
+
+#include "TestSupport.h"
+#include "common/QCommonUtils.h"
+#include "engine/CConvertInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/VACoderINFO.h"
+#include "media/LoadingMedia2ProgressWidget.h"
+#include "media/MediaObject.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/LabelButton.h"
+#include "widgets/ModalResponder.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using MediaTest::chooseFile;
+using MediaTest::readAll;
+using MyQtCustom::ModalResponder;
+using MyQtCustom::QCommonUtils;
+
+Q_DECLARE_METATYPE(MyUtilsDecoder::VACoderINFO)
+
+namespace {
+
+// The streams of a media file as ffprobe reports them.
+QJsonObject probe(const QString &path)
+{
+    QString output;
+    TestSupport::runProgram(
+        "ffprobe", {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", path},
+        &output);
+    return QJsonDocument::fromJson(output.toUtf8()).object();
+}
+
+QJsonObject stream(const QJsonObject &probed, const QString &type)
+{
+    for (const QJsonValue &value : probed.value("streams").toArray())
+        if (value.toObject().value("codec_type").toString() == type)
+            return value.toObject();
+    return QJsonObject();
+}
+
+} // namespace
+
+class TestMediaExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void optionsFromTheMainMedia_data();
+    void optionsFromTheMainMedia();
+    void exportsTheClipWithRisingProgress();
+    void proposalBesideTheMedia_data();
+    void proposalBesideTheMedia();
+    void withoutMediaTheFolderIsRemembered();
+    void encoderThatCannotOpenIsReported();
+    void cancelStopsAndLeavesNoFile();
+    void progressDialogIgnoresEscAndClose();
+    void progressDialogDrags();
+
+private:
+    void importClip(const QString &path);
+
+    QTemporaryDir m_dir;
+    QString m_clip;
+    QScopedPointer<QTemporaryDir> m_work;
+    MediaTest::MediaFixture *m_fixture = nullptr;
+    MediaObject *m_media = nullptr;
+};
+
+void TestMediaExport::initTestCase()
+{
+    TimelineTest::initResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    QVERIFY(m_dir.isValid());
+    m_clip = m_dir.filePath("clip.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        m_clip, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f", "lavfi",
+                 "-i", "sine=f=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v", "libx264",
+                 "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
+}
+
+void TestMediaExport::init()
+{
+    m_work.reset(new QTemporaryDir);
+    m_fixture = new MediaTest::MediaFixture(m_work->filePath("Projects/Holiday"));
+    m_media = &m_fixture->media;
+}
+
+void TestMediaExport::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_media = nullptr;
+}
+
+void TestMediaExport::importClip(const QString &path)
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(path);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem());
+}
+
+void TestMediaExport::optionsFromTheMainMedia_data()
+{
+    QTest::addColumn<bool>("withInfo");
+    QTest::addColumn<MyUtilsDecoder::VACoderINFO>("info");
+    QTest::addColumn<QList<int>>("expected");
+    // expected: width, height, rate num, rate den, video bit rate, sample rate,
+    // audio bit rate, channels, bits, no audio
+
+    MyUtilsDecoder::VACoderINFO none;
+    QTest::newRow("no media") << false << none
+                              << QList<int>{1920, 1080, 10, 1, 256000, 48000, 32000, 2, 16, 0};
+
+    MyUtilsDecoder::VACoderINFO hd;
+    hd.bVideoStream = 1;
+    hd.Width = 1280;
+    hd.Height = 720;
+    hd.FrameRateNum = 30000;
+    hd.FrameRateDen = 1001;
+    hd.VideoBitRate = 4000000;
+    hd.bAudioStream = 1;
+    hd.SampleRate = 44100;
+    hd.AudioBitRate = 128000;
+    hd.nChannel = 6;
+    QTest::newRow("720p at 29.97 with 44.1 kHz")
+        << true << hd << QList<int>{1280, 720, 30000, 1001, 4000000, 44100, 128000, 2, 16, 0};
+
+    MyUtilsDecoder::VACoderINFO low = hd;
+    low.VideoBitRate = 100000;
+    low.SampleRate = 8000;
+    low.AudioBitRate = 16000;
+    QTest::newRow("low rates are raised")
+        << true << low << QList<int>{1280, 720, 30000, 1001, 256000, 22050, 32000, 2, 16, 0};
+
+    MyUtilsDecoder::VACoderINFO silent = hd;
+    silent.bAudioStream = 0;
+    QTest::newRow("no audio stream")
+        << true << silent << QList<int>{1280, 720, 30000, 1001, 4000000, 48000, 32000, 2, 16, 1};
+
+    MyUtilsDecoder::VACoderINFO audioOnly;
+    audioOnly.bAudioStream = 1;
+    audioOnly.SampleRate = 16000;
+    audioOnly.AudioBitRate = 64000;
+    QTest::newRow("audio only") << true << audioOnly
+                                << QList<int>{1920, 1080, 10, 1, 256000, 22050, 64000, 2, 16, 0};
+
+    MyUtilsDecoder::VACoderINFO noRate = hd;
+    noRate.FrameRateNum = 0;
+    noRate.FrameRateDen = 0;
+    QTest::newRow("frame rate 0 becomes 25")
+        << true << noRate << QList<int>{1280, 720, 25, 1, 4000000, 44100, 128000, 2, 16, 0};
+
+    MyUtilsDecoder::VACoderINFO empty;
+    QTest::newRow("information without streams")
+        << true << empty << QList<int>{1920, 1080, 10, 1, 256000, 48000, 32000, 2, 16, 1};
+}
+
+void TestMediaExport::optionsFromTheMainMedia()
+{
+    QFETCH(bool, withInfo);
+    QFETCH(MyUtilsDecoder::VACoderINFO, info);
+    QFETCH(QList<int>, expected);
+    VESDKManager::ConvertOpts options;
+    MediaObject::fillConvertOpts(withInfo ? &info : nullptr, &options);
+    const QList<int> actual{options.Width,        options.Height,       options.FrameRateNum,
+                            options.FrameRateDen, options.VideoBitRate, options.SampleRate,
+                            options.AudioBitRate, options.Channels,     options.BitsPerSample,
+                            options.AudioDisable};
+    QCOMPARE(actual, expected);
+    QCOMPARE(QString::fromStdString(options.FormatName), QString("mp4"));
+    QCOMPARE(QString::fromStdString(options.VideoCodec), QString("libx264"));
+    QCOMPARE(QString::fromStdString(options.AudioCodec), QString("aac"));
+    QCOMPARE(options.VideoDisable, 0);
+}
+
+void TestMediaExport::exportsTheClipWithRisingProgress()
+{
+    importClip(m_clip);
+    TimelineTest::addSubtitle(m_fixture->subtitleLine(), "Burnt in", 500000, 2500000);
+    const QString output = m_work->filePath("out.mp4");
+    QList<int> bar;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_media->m_exportProgress)
+            bar << m_media->m_exportProgress->progressBar()->value();
+    });
+    watch.start(10);
+    ModalResponder responder;
+    responder.answerNext(chooseFile(output));
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->exportVideo();
+    watch.stop();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY(responder.seenTexts().value(1).contains("Conversion succeeded."));
+    QCOMPARE(m_media->m_exportFile, output);
+    QVERIFY(!m_media->m_exportProgress);
+    QVERIFY(!bar.isEmpty());
+    QVERIFY(std::is_sorted(bar.begin(), bar.end()));
+    QVERIFY2(bar.last() > 5000, qPrintable(QString::number(bar.last())));
+
+    const QJsonObject probed = probe(output);
+    const QJsonObject video = stream(probed, "video");
+    const QJsonObject audio = stream(probed, "audio");
+    QCOMPARE(video.value("codec_name").toString(), QString("h264"));
+    QCOMPARE(video.value("width").toInt(), 320);
+    QCOMPARE(video.value("height").toInt(), 240);
+    QCOMPARE(video.value("r_frame_rate").toString(), QString("25/1"));
+    QCOMPARE(audio.value("codec_name").toString(), QString("aac"));
+    QCOMPARE(audio.value("sample_rate").toString(), QString("44100"));
+    QCOMPARE(audio.value("channels").toInt(), 2);
+    const double duration =
+        probed.value("format").toObject().value("duration").toString().toDouble();
+    QVERIFY2(qAbs(duration - 3.0) <= 0.1, qPrintable(QString::number(duration)));
+}
+
+void TestMediaExport::proposalBesideTheMedia_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("other extension") << "in.folder.mov/take.mkv"
+                                     << "in.folder.mov/take.mp4";
+    QTest::newRow("the media itself exists") << "in.folder.mov/clip.mp4"
+                                             << "in.folder.mov/clip-0.mp4";
+}
+
+void TestMediaExport::proposalBesideTheMedia()
+{
+    QFETCH(QString, media);
+    QFETCH(QString, proposal);
+    const QString path = m_work->filePath(media);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(QFile::copy(m_clip, path));
+    importClip(path);
+    QString offered;
+    ModalResponder responder;
+    responder.answerNext([&offered](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        offered = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    m_media->m_exportFile = "kept";
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(offered, m_work->filePath(proposal));
+    QCOMPARE(m_media->m_exportFile, QString("kept"));
+}
+
+void TestMediaExport::withoutMediaTheFolderIsRemembered()
+{
+    QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName())
+        .setValue("lastexportfolder", m_work->path());
+    QVERIFY(QDir().mkpath(m_work->filePath("chosen")));
+    QString offered;
+    ModalResponder responder;
+    responder.answerNext(chooseFile(m_work->filePath("chosen/empty.mp4"), &offered));
+    // An empty timeline finishes at once.
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(offered, m_work->filePath("Holiday.mp4"));
+    QCOMPARE(QCommonUtils::GetUserUsedPath("lastexportfolder"), m_work->filePath("chosen") + "/");
+    QVERIFY(!m_media->m_exportProgress);
+}
+
+void TestMediaExport::encoderThatCannotOpenIsReported()
+{
+    importClip(m_clip);
+    ModalResponder responder;
+    responder.answerNext([this](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        // The folder is gone by the time the export starts.
+        QVERIFY(QDir().mkpath(m_work->filePath("gone")));
+        dialog->selectFile(m_work->filePath("gone/out.mp4"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QDir(m_work->filePath("gone")).removeRecursively();
+    });
+    responder.answerNext(ModalResponder::clickButtonWithText("Yes"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(1).contains("conversion error."));
+    QVERIFY(!m_media->m_exportProgress);
+    QCOMPARE(m_media->m_exportFile, m_work->filePath("gone/out.mp4"));
+}
+
+void TestMediaExport::cancelStopsAndLeavesNoFile()
+{
+    const QString longer = m_work->filePath("longer.mp4");
+    QVERIFY(TestSupport::makeMedia(longer, {"-f", "lavfi", "-i",
+                                            "testsrc2=size=640x360:rate=25:duration=60", "-c:v",
+                                            "libx264", "-preset", "ultrafast"}));
+    importClip(longer);
+    const QString output = m_work->filePath("stopped.mp4");
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (m_media->m_exportProgress && m_media->m_exportProgress->progressBar()->value() > 0) {
+            cancel.stop();
+            ModalResponder::click(m_media->m_exportProgress->cancelButton());
+        }
+    });
+    cancel.start(10);
+    ModalResponder responder;
+    responder.answerNext(chooseFile(output));
+    responder.answerNext(ModalResponder::clickButtonWithText("Yes"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(1).contains("conversion error."));
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestMediaExport::progressDialogIgnoresEscAndClose()
+{
+    LoadingMedia2ProgressWidget dialog(&m_fixture->services().window);
+    QCOMPARE(dialog.size(), QSize(640, 120));
+    QCOMPARE(dialog.progressBar()->geometry(), QRect(10, 55, 620, 10));
+    QCOMPARE(dialog.textLabel()->text(), QString("Loading..."));
+    bool visibleAfterEsc = false;
+    QTimer::singleShot(50, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        visibleAfterEsc = dialog.isVisible();
+        dialog.finish();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(visibleAfterEsc);
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestMediaExport::progressDialogDrags()
+{
+    LoadingMedia2ProgressWidget dialog(&m_fixture->services().window);
+    dialog.move(100, 100);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
+    QMouseEvent bigJump(QEvent::MouseMove, QPointF(450, 60), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &bigJump);
+    QCOMPARE(dialog.pos(), start);
+    // The jump re-anchored: a small move from there moves the dialog.
+    QMouseEvent small(QEvent::MouseMove, QPointF(460, 65), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &small);
+    QCOMPARE(dialog.pos(), start + QPoint(10, 5));
+    QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(460, 65));
+}
+
+QTEST_MAIN(TestMediaExport)
+#include "tst_mediaexport.moc"

@@ -1,0 +1,316 @@
+// Importing media into a project on a real timeline panel: the probe behind
+// the loading dialog, the new media item on the video row, the questions and
+// refusals, and the offer of a subtitle file of the same name.
+
+#include "MediaTestSupport.h"
+
+#include "TestSupport.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "engine/CVideoItemInterface.h"
+#include "media/GetVideoInfoThread.h"
+#include "media/LoadingMedia2ProgressWidget.h"
+#include "media/MediaObject.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/ModalResponder.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using MediaTest::chooseFile;
+using MediaTest::readAll;
+using MyQtCustom::ModalResponder;
+
+namespace {
+
+VESDKManager::CVideoItemInterface *mainItem()
+{
+    return VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem();
+}
+
+} // namespace
+
+class TestMediaImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void importsClipAndOffersItsSubtitleFile();
+    void withoutSubtitleFileOffersRecognition();
+    void reimportAsks_data();
+    void reimportAsks();
+    void unreadableFileKeepsTheMedia();
+    void audioOnlyMp4Imports();
+    void secondImportDuringProbeIsRefused();
+    void otherFileKindsAreIgnored();
+    void loadingBarStopsShortOfTheEnd();
+    void subtitleOffer_data();
+    void subtitleOffer();
+
+private:
+    TrackLine *videoLine() const { return m_fixture->videoLine(); }
+    TrackLine *subtitleLine() const { return m_fixture->subtitleLine(); }
+
+    QTemporaryDir m_dir;
+    QString m_clip;
+    QString m_otherClip;
+    MediaTest::MediaFixture *m_fixture = nullptr;
+    MediaObject *m_media = nullptr;
+    QScopedPointer<QTemporaryDir> m_project;
+};
+
+void TestMediaImport::initTestCase()
+{
+    TimelineTest::initResources();
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    QVERIFY(m_dir.isValid());
+    m_clip = m_dir.filePath("clip.mp4");
+    QVERIFY(TestSupport::makeMedia(m_clip,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
+                                    "-f", "lavfi", "-i", "sine=f=440:duration=6", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
+    m_otherClip = m_dir.filePath("other/second.mkv");
+    QVERIFY(QDir().mkpath(m_dir.filePath("other")));
+    QVERIFY(TestSupport::makeMedia(m_otherClip,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=3",
+                                    "-f", "lavfi", "-i", "sine=f=220:duration=3", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
+}
+
+void TestMediaImport::init()
+{
+    m_project.reset(new QTemporaryDir);
+    m_fixture = new MediaTest::MediaFixture(m_project->path());
+    m_media = &m_fixture->media;
+}
+
+void TestMediaImport::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_media = nullptr;
+    QVERIFY(!mainItem());
+}
+
+void TestMediaImport::importsClipAndOffersItsSubtitleFile()
+{
+    QVERIFY(TestSupport::writeFile(m_dir.filePath("clip.srt"),
+                                   "1\n00:00:01,000 --> 00:00:02,000\nBeside the clip\n"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Import"));
+    // The loading bar, looked at while the import waits for the probe.
+    QList<int> bar;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_media->m_exportProgress)
+            bar << m_media->m_exportProgress->progressBar()->value();
+    });
+    watch.start(20);
+    m_media->importMedia(m_clip);
+    watch.stop();
+    QFile::remove(m_dir.filePath("clip.srt"));
+
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(0).contains("had the subtitle file"));
+    QVERIFY(!bar.isEmpty());
+    QVERIFY2(std::is_sorted(bar.begin(), bar.end()), qPrintable(QString::number(bar.size())));
+    QVERIFY(!m_media->m_exportProgress);
+    QVERIFY(!m_media->m_videoInfoThread);
+    QVERIFY(!m_media->m_timer);
+
+    QCOMPARE(m_media->videoWidth(), 320);
+    QCOMPARE(m_media->videoHeight(), 240);
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    QCOMPARE(int(videoLine()->SDKTracklist->getItemList()->size()), 1);
+    VESDKManager::CVideoItemInterface *item = mainItem();
+    QVERIFY(item);
+    QCOMPARE(videoLine()->SDKTracklist->getItemList()->front(),
+             static_cast<VESDKManager::CItemBaseInterface *>(item));
+    QCOMPARE(QString::fromStdString(item->getFileName()), m_clip);
+    QCOMPARE(item->TimeLineStartPos.load(), qint64(0));
+    QVERIFY(qAbs(item->TimeLineEndPos - 6000000) < 100000);
+    const QString thumb = QString::fromStdString(item->getThumbName());
+    QVERIFY(thumb.startsWith(m_project->path() + "/project/"));
+    QVERIFY(QFile::exists(thumb));
+    QVERIFY(QFile::exists(thumb.left(thumb.size() - 4) + "_wav.png"));
+
+    QCOMPARE(subtitleLine()->trackItems.size(), 1);
+    auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(
+        subtitleLine()->SDKTracklist->getItemList()->front());
+    QVERIFY(subtitle);
+    QCOMPARE(QString::fromStdString(subtitle->text), QString("Beside the clip"));
+}
+
+void TestMediaImport::withoutSubtitleFileOffersRecognition()
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_otherClip);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(0).contains("use AI to generate subtitle"));
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    QVERIFY(subtitleLine()->trackItems.isEmpty());
+}
+
+void TestMediaImport::reimportAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("continue") << "Continue import" << true;
+    QTest::newRow("cancel") << "Cancel import" << false;
+}
+
+void TestMediaImport::reimportAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_clip);
+    VESDKManager::CVideoItemInterface *first = mainItem();
+    QVERIFY(first);
+
+    responder.answerNext(ModalResponder::clickButtonWithText(answer));
+    if (replaced)
+        responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_otherClip);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(1).contains("already has video/audio"));
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    QCOMPARE(int(videoLine()->SDKTracklist->getItemList()->size()), 1);
+    const QString file = QString::fromStdString(mainItem()->getFileName());
+    QCOMPARE(file, replaced ? m_otherClip : m_clip);
+    QCOMPARE(mainItem()->TimeLineStartPos.load(), qint64(0));
+    QCOMPARE(m_media->videoWidth(), replaced ? 160 : 320);
+}
+
+void TestMediaImport::unreadableFileKeepsTheMedia()
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_clip);
+    VESDKManager::CVideoItemInterface *kept = mainItem();
+    QVERIFY(kept);
+
+    const QString fake = m_dir.filePath("notes.mp4");
+    QVERIFY(TestSupport::writeFile(fake, "These are words, not pictures.\n"));
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->importMedia(fake);
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(2).contains("cannot be read as video or audio"),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(mainItem(), kept);
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    QCOMPARE(m_media->videoWidth(), 320);
+}
+
+void TestMediaImport::audioOnlyMp4Imports()
+{
+    const QString audio = m_dir.filePath("voice.mp4");
+    QVERIFY(TestSupport::makeMedia(audio,
+                                   {"-f", "lavfi", "-i", "sine=f=300:duration=2", "-c:a", "aac"}));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(audio);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(mainItem());
+    QCOMPARE(mainItem()->getMediaInfo()->bVideoStream, 0);
+    QCOMPARE(m_media->videoWidth(), 1920);
+    QCOMPARE(m_media->videoHeight(), 1080);
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+}
+
+void TestMediaImport::secondImportDuringProbeIsRefused()
+{
+    GetVideoInfoThread *running = nullptr;
+    GetVideoInfoThread *afterSecond = nullptr;
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    // Inside the import's wait, while its probe runs.
+    QTimer::singleShot(0, this, [&] {
+        running = m_media->m_videoInfoThread;
+        m_media->importMedia(m_otherClip);
+        afterSecond = m_media->m_videoInfoThread;
+    });
+    m_media->importMedia(m_clip);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(running);
+    QCOMPARE(afterSecond, running);
+    QCOMPARE(QString::fromStdString(mainItem()->getFileName()), m_clip);
+}
+
+void TestMediaImport::otherFileKindsAreIgnored()
+{
+    const QString text = m_dir.filePath("readme.txt");
+    QVERIFY(TestSupport::writeFile(text, "hello"));
+    ModalResponder responder;
+    m_media->importMedia(text);
+    QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
+    QVERIFY(!m_media->m_videoInfoThread);
+    QVERIFY(!mainItem());
+}
+
+void TestMediaImport::loadingBarStopsShortOfTheEnd()
+{
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
+    m_media->m_videoInfoThread = new GetVideoInfoThread;
+    m_media->m_videoInfoThread->m_infoProgress = 10000;
+    m_media->m_videoInfoThread->m_waveProgress = 10000;
+    m_media->m_videoInfoThread->m_thumbProgress = 10000;
+    m_media->m_timer_slots();
+    QCOMPARE(m_media->m_exportProgress->progressBar()->value(), 9999);
+    m_media->m_videoInfoThread->m_thumbProgress = 5000;
+    m_media->m_timer_slots();
+    QCOMPARE(m_media->m_exportProgress->progressBar()->value(), 3333 + 3333 + 1666);
+    delete m_media->m_exportProgress;
+    m_media->m_exportProgress = nullptr;
+}
+
+void TestMediaImport::subtitleOffer_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("offered");
+    const QStringList movieFolder{"movie.srt", "Movie.EN.vtt", "movie2.srt",
+                                  "other.srt", "movie.txt",    "mything.vtt"};
+    QTest::newRow("movie.mp4") << "movie.mp4" << movieFolder
+                               << QStringList{"Movie.EN.vtt", "movie.srt"};
+    QTest::newRow("dotted name") << "my.holiday.mp4"
+                                 << QStringList{"my.holiday.srt", "my.holiday.en.vtt", "my.srt",
+                                                "mything.vtt", "my.holidays.srt"}
+                                 << QStringList{"my.holiday.en.vtt", "my.holiday.srt"};
+    QTest::newRow("nothing beside") << "alone.mp4" << QStringList{"alone.txt"} << QStringList();
+}
+
+void TestMediaImport::subtitleOffer()
+{
+    QFETCH(QString, media);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, offered);
+    QTemporaryDir folder;
+    QVERIFY(TestSupport::writeFile(folder.filePath(media), "x"));
+    for (const QString &name : present)
+        QVERIFY(TestSupport::writeFile(folder.filePath(name), "x"));
+    // A link is never offered.
+    QVERIFY(QFile::link(folder.filePath(present.first()),
+                        folder.filePath(QFileInfo(media).completeBaseName() + ".link.srt")));
+    QStringList names;
+    for (const QString &path : MediaObject::subtitleFilesBeside(folder.filePath(media))) {
+        QCOMPARE(QFileInfo(path).absolutePath(), folder.path());
+        names << QFileInfo(path).fileName();
+    }
+    QCOMPARE(names, offered);
+}
+
+QTEST_MAIN(TestMediaImport)
+#include "tst_mediaimport.moc"

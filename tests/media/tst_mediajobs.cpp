@@ -1,0 +1,554 @@
+// The editor's helper jobs on a real timeline panel: speech recognition into
+// the subtitle row and translation of the row, against the tests' fake helper
+// for the faults and the real helper for one run of each.
+
+#include "MediaTestSupport.h"
+
+#include "TestSupport.h"
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CSubTitleItem.h"
+#include "media/MediaJobProcess.h"
+#include "media/MediaObject.h"
+#include "timeline/CTrackItem.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/ModalResponder.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using MediaTest::chooseFile;
+using MediaTest::readAll;
+using MyQtCustom::ModalResponder;
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    return TestSupport::writeFile(path, "#!/bin/sh\n" + body) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void setSetting(const QString &key, const QString &value)
+{
+    QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName())
+        .setValue(key, value);
+}
+
+// Every fake helper variable a test may have set.
+const char *const kFakeHelperVariables[] = {
+    "FAKEHELPER_LOG",           "FAKEHELPER_FAIL_FIRST",
+    "FAKEHELPER_COUNTER",       "FAKEHELPER_OUTPUT_FROM",
+    "FAKEHELPER_NO_OUTPUT",     "FAKEHELPER_SLEEP_MS",
+    "FAKEHELPER_PIDFILE",       "FAKEHELPER_SPAWN_CHILD",
+    "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP"};
+
+// Gone, or a zombie waiting for its parent.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly) ||
+           stat.readAll().split(')').last().trimmed().startsWith('Z');
+}
+
+const QByteArray kOneCue32 = "00:00:01,000 --> 00:00:02,000\nA\n";
+
+} // namespace
+
+class TestMediaJobs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void recognitionAttemptsFollowTheSetting_data();
+    void recognitionAttemptsFollowTheSetting();
+    void extractionNeedsAnAudioFile_data();
+    void extractionNeedsAnAudioFile();
+    void resultNeedsItsSizeAndACue_data();
+    void resultNeedsItsSizeAndACue();
+    void helperThatCannotStartEndsTheJob_data();
+    void helperThatCannotStartEndsTheJob();
+    void staleResultOfAnEarlierRunIsIgnored();
+    void recognitionEntryChecks();
+    void recognisesRealSpeech();
+    void translationAppliesOnlyMatchingResults_data();
+    void translationAppliesOnlyMatchingResults();
+    void translatorFollowsTheSetting_data();
+    void translatorFollowsTheSetting();
+    void translationOfEmptyRowRunsNothing();
+    void itemDeletedDuringTranslationIsSkipped();
+    void translatesWithTheRealHelper();
+    void closingTheWindowKillsTheHelperTree();
+
+private:
+    TrackLine *line() const { return m_fixture->subtitleLine(); }
+    QStringList translations() const;
+    void useHelper(const QString &program);
+    void useFakeMediaTool(int size);
+    QStringList helperCalls() const;
+
+    QTemporaryDir m_app;
+    QScopedPointer<QTemporaryDir> m_work;
+    MediaTest::MediaFixture *m_fixture = nullptr;
+    MediaObject *m_media = nullptr;
+};
+
+void TestMediaJobs::initTestCase()
+{
+    TimelineTest::initResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    QVERIFY(m_app.isValid());
+    QVERIFY(QDir().mkpath(m_app.filePath("data")));
+    g_AppDirPath = m_app.path();
+}
+
+void TestMediaJobs::init()
+{
+    m_work.reset(new QTemporaryDir);
+    for (const char *name : kFakeHelperVariables)
+        qunsetenv(name);
+    qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
+    setSetting("GenerateAI", "Auto");
+    setSetting("TranslateAI", "Auto");
+    useHelper(TestSupport::fakeHelperPath());
+    useFakeMediaTool(4096);
+    m_fixture = new MediaTest::MediaFixture(m_work->filePath("P"));
+    m_media = &m_fixture->media;
+}
+
+void TestMediaJobs::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_media = nullptr;
+    // Every job leaves its work folder as it found it.
+    const QStringList left =
+        QDir(QCommonUtils::GetMainTempFolder("temp")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString &name : left)
+        QVERIFY2(!name.contains('-'), qPrintable("work file left: " + name));
+}
+
+QStringList TestMediaJobs::translations() const
+{
+    QStringList texts;
+    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
+        auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item);
+        texts << QString::fromStdString(subtitle->transtate_lang) + "|" +
+                     QString::fromStdString(subtitle->transtate_text);
+    }
+    return texts;
+}
+
+void TestMediaJobs::useHelper(const QString &program)
+{
+    const QString link = m_app.filePath("data/edgetts");
+    QFile::remove(link);
+    if (!program.isEmpty())
+        QVERIFY(QFile::link(program, link));
+}
+
+// A media tool that logs its arguments and writes `size` bytes to its last one.
+void TestMediaJobs::useFakeMediaTool(int size)
+{
+    const QString tool = m_app.filePath("ffmpeg");
+    QFile::remove(tool);
+    QVERIFY(writeScript(tool, "printf '%s\\n' \"$*\" >> \"" +
+                                  m_work->filePath("ffmpeg.log").toUtf8() +
+                                  "\"\nfor last in \"$@\"; do :; done\nhead -c " +
+                                  QByteArray::number(size) + " /dev/zero > \"$last\"\n"));
+}
+
+QStringList TestMediaJobs::helperCalls() const
+{
+    const QString text = QString::fromUtf8(readAll(m_work->filePath("helper.log")));
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+void TestMediaJobs::recognitionAttemptsFollowTheSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("Auto") << "Auto" << QStringList{"bcutasr", "jianyingasr"};
+    QTest::newRow("Online-Server2")
+        << "Online-Server2" << QStringList{"jianyingasr", "jianyingasr"};
+    QTest::newRow("Online-Server1") << "Online-Server1" << QStringList{"bcutasr", "bcutasr"};
+    QTest::newRow("Server2 in other case")
+        << "online-server2" << QStringList{"jianyingasr", "jianyingasr"};
+    QTest::newRow("unknown value") << "Something" << QStringList{"bcutasr", "jianyingasr"};
+    QTest::newRow("Offline-Whisper") << "Offline-Whisper" << QStringList();
+}
+
+void TestMediaJobs::recognitionAttemptsFollowTheSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, actions);
+    setSetting("GenerateAI", setting);
+    qputenv("FAKEHELPER_FAIL_FIRST", "2");
+    qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
+    m_fixture->fillSubtitleRow({"kept"});
+    const QStringList before = m_fixture->subtitleRow();
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(0).contains("(AI generation failed.)"));
+    QStringList seen;
+    for (const QString &call : helperCalls()) {
+        const QStringList arguments = call.split(' ');
+        QCOMPARE(arguments.size(), 6);
+        QCOMPARE(arguments.at(0), QString("--action"));
+        QCOMPARE(arguments.at(2), QString("--input"));
+        QCOMPARE(arguments.at(4), QString("--output"));
+        seen << arguments.at(1);
+    }
+    QCOMPARE(seen, actions);
+    QCOMPARE(m_fixture->subtitleRow(), before);
+    QCOMPARE(MediaObject::recognitionAction(setting, 0), actions.value(0));
+}
+
+void TestMediaJobs::extractionNeedsAnAudioFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("511 bytes") << 511 << false;
+    QTest::newRow("512 bytes") << 512 << true;
+}
+
+void TestMediaJobs::extractionNeedsAnAudioFile()
+{
+    QFETCH(int, size);
+    QFETCH(bool, accepted);
+    useFakeMediaTool(size);
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    // A relative media path reaches the media tool as an absolute one.
+    QDir::setCurrent(m_work->path());
+    QCOMPARE(m_media->generateSubtitleByHelper("media.mp4"), accepted);
+    QVERIFY(responder.allAnswered());
+    const QStringList tool =
+        QString::fromUtf8(readAll(m_work->filePath("ffmpeg.log"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(tool.size(), 1);
+    const QStringList arguments = tool.first().split(' ');
+    QCOMPARE(arguments.size(), 13);
+    QCOMPARE(arguments.mid(0, 12),
+             (QStringList{"-i", m_work->filePath("media.mp4"), "-vn", "-map", "0:a", "-ac", "1",
+                          "-ar", "16000", "-af", "aresample=async=1", "-y"}));
+    QVERIFY(arguments.at(12).startsWith(QCommonUtils::GetMainTempFolder("temp") + "/"));
+    QVERIFY(arguments.at(12).endsWith(".wav"));
+    if (accepted) {
+        QCOMPARE(helperCalls().size(), 1);
+        QVERIFY(responder.seenTexts().value(0).contains("Subtitle generate success."));
+        QCOMPARE(m_fixture->subtitleRow(),
+                 (QStringList{"0-1500000:Hello from the fake helper.",
+                              "1500000-3000000:This is the second block."}));
+    } else {
+        QVERIFY(helperCalls().isEmpty());
+        QVERIFY(responder.seenTexts().value(0).contains("(Extracting audio stream failed.)"));
+    }
+}
+
+void TestMediaJobs::resultNeedsItsSizeAndACue_data()
+{
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("32 bytes with a cue") << kOneCue32 << QStringList{"1000000-2000000:A"};
+    QTest::newRow("31 bytes") << kOneCue32.left(31) << QStringList{"0-900000:kept"};
+    QTest::newRow("no cue") << QByteArray("This is not a subtitle file at all, sorry.\n")
+                            << QStringList{"0-900000:kept"};
+}
+
+void TestMediaJobs::resultNeedsItsSizeAndACue()
+{
+    QFETCH(QByteArray, result);
+    QFETCH(QStringList, expected);
+    QVERIFY(TestSupport::writeFile(m_work->filePath("result.srt"), result));
+    qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.srt").toUtf8());
+    m_fixture->fillSubtitleRow({"kept"});
+    const bool accepted = expected.first() != "0-900000:kept";
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QCOMPARE(m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")), accepted);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(m_fixture->subtitleRow(), expected);
+    // A result too small is tried once more; one without a cue is not.
+    QCOMPARE(helperCalls().size(), result.size() < 32 ? 2 : 1);
+}
+
+void TestMediaJobs::helperThatCannotStartEndsTheJob_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no helper installed") << "missing";
+    QTest::newRow("helper that cannot be run") << "broken";
+}
+
+void TestMediaJobs::helperThatCannotStartEndsTheJob()
+{
+    QFETCH(QString, kind);
+    useHelper(QString());
+    if (kind == "broken") {
+        // Executable, but its interpreter does not exist: the start fails.
+        QVERIFY(
+            TestSupport::writeFile(m_app.filePath("data/edgetts"), "#!/nonexistent/interpreter\n"));
+        QVERIFY(QFile::setPermissions(m_app.filePath("data/edgetts"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    m_fixture->fillSubtitleRow({"kept"});
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(0).contains("(AI generation failed.)"));
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
+}
+
+void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
+{
+    // Where a result of this media would have been kept between runs.
+    const QString media = m_work->filePath("media.mp4");
+    const QString stale =
+        QCommonUtils::GetMainTempFolder("temp") + "/" + QCommonUtils::GetStringMD5(media) + ".srt";
+    QVERIFY(TestSupport::writeFile(stale, "1\n00:00:05,000 --> 00:00:06,000\nStale words\n"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(m_media->generateSubtitleByHelper(media));
+    QFile::remove(stale);
+    QCOMPARE(helperCalls().size(), 1);
+    QCOMPARE(m_fixture->subtitleRow(), (QStringList{"0-1500000:Hello from the fake helper.",
+                                                    "1500000-3000000:This is the second block."}));
+}
+
+void TestMediaJobs::recognitionEntryChecks()
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->generateSubtitleAI();
+    QVERIFY(responder.seenTexts().value(0).contains("There is no video/audio"));
+
+    TimelineTest::addMedia(m_fixture->videoLine(), 0, 5000000, true, false);
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->generateSubtitleAI();
+    QVERIFY(responder.seenTexts().value(1).contains("does not have an audio stream"));
+    m_fixture->videoLine()->removeAllTrackItems();
+
+    TimelineTest::addMedia(m_fixture->videoLine(), 0, 5000000, true, true);
+    m_fixture->fillSubtitleRow({"kept"});
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->generateSubtitleAI();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(2).contains("subtitle items on the original timeline"));
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
+    QVERIFY(helperCalls().isEmpty());
+    QVERIFY(!QFile::exists(m_work->filePath("ffmpeg.log")));
+}
+
+void TestMediaJobs::recognisesRealSpeech()
+{
+    const QString helper = TestSupport::appDir() + "/data/edgetts";
+    QVERIFY(QFileInfo(helper).isExecutable());
+    useHelper(helper);
+    QFile::remove(m_app.filePath("ffmpeg"));
+    const QString speech = m_work->filePath("speech.wav");
+    QCOMPARE(
+        TestSupport::runProgram("flite", {"-voice", "slt", "-t",
+                                          "Hello world. The weather is nice today.", "-o", speech}),
+        0);
+    const QString clip = m_work->filePath("spoken.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10", "-i",
+                                          speech, "-shortest", "-c:v", "libx264", "-c:a", "aac"}));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(m_media->generateSubtitleByHelper(clip));
+    QVERIFY(responder.seenTexts().value(0).contains("Subtitle generate success."));
+    const QStringList texts = m_fixture->subtitleRow();
+    QVERIFY(!texts.isEmpty());
+    const QString all = texts.join(' ').toLower();
+    QVERIFY2(all.contains("hello") && all.contains("weather"), qPrintable(all));
+    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
+        QVERIFY(item->TimeLineStartPos < item->TimeLineEndPos);
+        QVERIFY(item->TimeLineEndPos <= 5000000);
+    }
+}
+
+void TestMediaJobs::translationAppliesOnlyMatchingResults_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message");
+    const QByteArray one =
+        "\"1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"Uno\"}";
+    const QByteArray two =
+        "\"2\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"Dos\"}";
+    const QByteArray three =
+        "\"3\": {\"original_subtitle\": \"Three\", \"translated_subtitle\": \"Tres\"}";
+    QTest::newRow("all matching") << "{" + one + "," + two + "," + three + "}"
+                                  << QStringList{"es|Uno", "es|Dos", "es|Tres"}
+                                  << "3 subtitle(s) translated.";
+    QTest::newRow("source text differs")
+        << "{" + one +
+               ",\"2\": {\"original_subtitle\": \"Deux\", \"translated_subtitle\": "
+               "\"Dos\"}," +
+               three + "}"
+        << QStringList{"es|Uno", "|old", "es|Tres"} << "2 subtitle(s) translated, 1 result(s)";
+    QTest::newRow("translation missing")
+        << "{" + one + ",\"2\": {\"original_subtitle\": \"Two\"}," + three + "}"
+        << QStringList{"es|Uno", "|old", "es|Tres"} << "1 result(s) skipped";
+    QTest::newRow("past the end, zero, negative, words")
+        << "{" + one +
+               ",\"4\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"},"
+               "\"0\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
+               "\"-1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
+               "\"two\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"}}"
+        << QStringList{"es|Uno", "|old", "|"} << "4 result(s) skipped";
+    QTest::newRow("nothing applies") << QByteArray("[{\"original_subtitle\": \"One\"}, 1, 2, 3]")
+                                     << QStringList{"|", "|old", "|"} << "(AI translate failed.)";
+    QTest::newRow("not JSON") << QByteArray("this is not json at all, not even close")
+                              << QStringList{"|", "|old", "|"} << "(AI translate failed.)";
+}
+
+void TestMediaJobs::translationAppliesOnlyMatchingResults()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    m_fixture->fillSubtitleRow({"One", "Two", "Three"});
+    dynamic_cast<VESDKManager::CSubTitleItem *>(
+        *std::next(line()->SDKTracklist->getItemList()->begin()))
+        ->transtate_text = "old";
+    QVERIFY(TestSupport::writeFile(m_work->filePath("result.json"), json));
+    qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("result.json").toUtf8());
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->translateSubtitleAI("es");
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(0).contains(message),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(translations(), expected);
+    QCOMPARE(m_fixture->services().refreshCount, 1);
+    const QStringList arguments = helperCalls().value(0).split(' ');
+    QCOMPARE(arguments.mid(0, 6),
+             (QStringList{"--action", "srttranlate", "--translator", "bing", "--language", "es"}));
+}
+
+void TestMediaJobs::translatorFollowsTheSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("translators");
+    QTest::newRow("Auto") << "Auto" << QStringList{"bing", "goole"};
+    QTest::newRow("Online-Server1") << "Online-Server1" << QStringList{"bing", "bing"};
+    QTest::newRow("Google in lower case") << "online-googleserver" << QStringList{"goole", "goole"};
+}
+
+void TestMediaJobs::translatorFollowsTheSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, translators);
+    setSetting("TranslateAI", setting);
+    qputenv("FAKEHELPER_FAIL_FIRST", "2");
+    qputenv("FAKEHELPER_COUNTER", m_work->filePath("counter").toUtf8());
+    m_fixture->fillSubtitleRow({"One"});
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(!m_media->translateSubtitleByHelper("fr"));
+    QVERIFY(responder.seenTexts().value(0).contains("(AI translate failed.)"));
+    QStringList seen;
+    for (const QString &call : helperCalls())
+        seen << call.split(' ').value(3);
+    QCOMPARE(seen, translators);
+}
+
+void TestMediaJobs::translationOfEmptyRowRunsNothing()
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(!m_media->translateSubtitleByHelper("es"));
+    QVERIFY(responder.seenTexts().value(0).contains("(Maybe timeline track not had subtitles.)"));
+    QVERIFY(helperCalls().isEmpty());
+}
+
+void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
+{
+    m_fixture->fillSubtitleRow({"One", "Two", "Three"});
+    qputenv("FAKEHELPER_SLEEP_MS", "1500");
+    bool timelineTookInput = true;
+    QTimer::singleShot(500, this, [&] {
+        timelineTookInput = m_fixture->panel.panel->isEnabled();
+        VESDKManager::CItemBaseInterface *second =
+            *std::next(line()->SDKTracklist->getItemList()->begin());
+        CTrackItem *widget = line()->getTrackItem4SDKItem(second);
+        line()->removeTrackItem(widget);
+        line()->SDKTracklist->DeleteItem(second, true);
+    });
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(m_media->translateSubtitleByHelper("es"));
+    QVERIFY(!timelineTookInput);
+    QVERIFY(m_fixture->panel.panel->isEnabled());
+    QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated, 1 result(s)"),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(translations(), (QStringList{"es|[es] One", "es|[es] Three"}));
+}
+
+void TestMediaJobs::translatesWithTheRealHelper()
+{
+    const QString helper = TestSupport::appDir() + "/data/edgetts";
+    QVERIFY(QFileInfo(helper).isExecutable());
+    useHelper(helper);
+    m_fixture->fillSubtitleRow({"Good morning", "The house is big"});
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(m_media->translateSubtitleByHelper("es"));
+    QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    const QStringList result = translations();
+    QCOMPARE(result.size(), 2);
+    QVERIFY2(result.at(0).startsWith("es|") && result.at(0).contains("Buenos", Qt::CaseInsensitive),
+             qPrintable(result.join(" / ")));
+    QVERIFY2(result.at(1).contains("casa", Qt::CaseInsensitive), qPrintable(result.join(" / ")));
+}
+
+void TestMediaJobs::closingTheWindowKillsTheHelperTree()
+{
+    qputenv("FAKEHELPER_PIDFILE", m_work->filePath("helper.pid").toUtf8());
+    qputenv("FAKEHELPER_SPAWN_CHILD", "1");
+    qputenv("FAKEHELPER_CHILD_PIDFILE", m_work->filePath("child.pid").toUtf8());
+    // The child leaves the helper's group: only a walk of the tree finds it.
+    qputenv("FAKEHELPER_CHILD_NEW_GROUP", "1");
+    qputenv("FAKEHELPER_SLEEP_MS", "60000");
+    const QString input = m_work->filePath("in.wav");
+    QVERIFY(TestSupport::writeFile(input, QByteArray(1024, '\0')));
+    auto *window = new QWidget;
+    window->resize(400, 300);
+    window->show();
+    // The window goes once the helper and its child are both there.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (QFile::exists(m_work->filePath("child.pid"))) {
+            poll.stop();
+            delete window;
+        }
+    });
+    poll.start(20);
+    const MediaJobProcess::Outcome outcome = MediaJobProcess::run(
+        TestSupport::fakeHelperPath(),
+        {"--action", "bcutasr", "--input", input, "--output", m_work->filePath("out.srt")}, window,
+        "Generating");
+    QVERIFY(outcome.started);
+    const qint64 helper = readAll(m_work->filePath("helper.pid")).trimmed().toLongLong();
+    const qint64 child = readAll(m_work->filePath("child.pid")).trimmed().toLongLong();
+    QVERIFY(helper > 0 && child > 0);
+    QTRY_VERIFY(processGone(helper));
+    QTRY_VERIFY(processGone(child));
+    QVERIFY(!QFile::exists(m_work->filePath("out.srt")));
+}
+
+QTEST_MAIN(TestMediaJobs)
+#include "tst_mediajobs.moc"

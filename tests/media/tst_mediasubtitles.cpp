@@ -1,0 +1,459 @@
+// The media object's subtitle side on a real timeline panel: the message
+// relay, importing SRT and WebVTT files into the subtitle row, and exporting
+// the row as SRT, ASS and plain text.
+
+#include "MediaTestSupport.h"
+
+#include "TestSupport.h"
+#include "common/QCommonUtils.h"
+#include "engine/CConvertInterface.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CLibassConvert_Interface.h"
+#include "engine/CSubTitleItem.h"
+#include "media/LoadingMedia2ProgressWidget.h"
+#include "media/MediaObject.h"
+#include "style/ProfileIni.h"
+#include "style/ProfileItemData.h"
+#include "style/StyleHolderAccess.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+#include "widgets/ModalResponder.h"
+
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <thread>
+
+using MediaTest::chooseFile;
+using MediaTest::readAll;
+using MyQtCustom::ModalResponder;
+
+namespace {
+
+const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n"
+                        "2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n";
+const QStringList kSrtRow = {"1000000-2500000:Hello", "3000000-4000000:Two\nlines"};
+
+} // namespace
+
+class TestMediaSubtitles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void messagesArriveInOrderOnTheInterfaceThread();
+    void finishedMessageTellsTheOutcome_data();
+    void finishedMessageTellsTheOutcome();
+    void progressWithoutDialogIsDropped();
+    void importFillsTheRow_data();
+    void importFillsTheRow();
+    void fileWithoutCueLeavesTheRow_data();
+    void fileWithoutCueLeavesTheRow();
+    void importAsksBeforeReplacing_data();
+    void importAsksBeforeReplacing();
+    void importDialogRemembersTheFolder();
+    void exportBodiesFollowDisplayMode_data();
+    void exportBodiesFollowDisplayMode();
+    void exportOfEmptyRowIsTheMarkOnly();
+    void exportProposesFreeNames();
+    void exportReplacesALongerFile();
+    void exportReportsUnwritableTarget();
+    void exportThenImportGivesTheSameItems();
+    void assExportRendersWithTheProfileLook();
+
+private:
+    QStringList row() const;
+    TrackLine *line() const { return m_fixture->subtitleLine(); }
+
+    QString work(const QString &name) const { return m_work->filePath(name); }
+
+    QScopedPointer<QTemporaryDir> m_work;
+    MediaTest::MediaFixture *m_fixture = nullptr;
+    MediaObject *m_media = nullptr;
+};
+
+void TestMediaSubtitles::initTestCase()
+{
+    TimelineTest::initResources();
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+}
+
+void TestMediaSubtitles::init()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(m_work->isValid());
+    m_fixture = new MediaTest::MediaFixture(work("Projects/P"));
+    m_media = &m_fixture->media;
+    QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
+              MyQtCustom::QCommonUtils::ApplicationName())
+        .setValue("lastexportfolder", m_work->path());
+    VESDKManager::CLibassConvert_Interface::GetInstance()->setSubtitleShowMode(0);
+}
+
+void TestMediaSubtitles::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_media = nullptr;
+}
+
+QStringList TestMediaSubtitles::row() const
+{
+    QStringList texts = m_fixture->subtitleRow();
+    // Every engine item has its widget on the row.
+    if (line()->trackItems.size() != texts.size())
+        texts << QStringLiteral("(%1 widgets)").arg(line()->trackItems.size());
+    return texts;
+}
+
+void TestMediaSubtitles::messagesArriveInOrderOnTheInterfaceThread()
+{
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
+    QList<int> values;
+    bool onInterfaceThread = true;
+    connect(m_media->m_exportProgress->progressBar(), &QProgressBar::valueChanged, this,
+            [&](int value) {
+                values << value;
+                onInterfaceThread &= QThread::currentThread() == qApp->thread();
+            });
+    std::thread worker([] {
+        for (int i = 1; i <= 100; ++i)
+            SDKMsgCallBack(VESDKManager::kMsgProgress, i * 100);
+    });
+    worker.join();
+    QTRY_COMPARE(values.size(), 100);
+    QList<int> expected;
+    for (int i = 1; i <= 100; ++i)
+        expected << i * 100;
+    QCOMPARE(values, expected);
+    QVERIFY(onInterfaceThread);
+    delete m_media->m_exportProgress;
+    m_media->m_exportProgress = nullptr;
+}
+
+void TestMediaSubtitles::finishedMessageTellsTheOutcome_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("succeeded") << int(VESDKManager::kConvertSucceeded)
+                               << "Conversion succeeded. Do you want open the folder?";
+    QTest::newRow("stopped") << int(VESDKManager::kConvertStopped) << "conversion error.";
+    QTest::newRow("failed") << int(VESDKManager::kConvertFailed) << "conversion error.";
+}
+
+void TestMediaSubtitles::finishedMessageTellsTheOutcome()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
+    QPointer<LoadingMedia2ProgressWidget> dialog = m_media->m_exportProgress;
+    ModalResponder responder;
+    // Twice: the second message has no dialog to close and still asks.
+    for (int i = 0; i < 2; ++i) {
+        responder.answerNext(ModalResponder::clickButtonWithText(
+            outcome == VESDKManager::kConvertSucceeded ? "No" : "Yes"));
+        SDKMsgCallBack(VESDKManager::kMsgFinished, outcome);
+        QTRY_COMPARE(responder.answeredCount(), i + 1);
+        QTRY_VERIFY(responder.seenTexts().value(i).contains(text));
+        QVERIFY(!m_media->m_exportProgress);
+    }
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+void TestMediaSubtitles::progressWithoutDialogIsDropped()
+{
+    QVERIFY(!m_media->m_exportProgress);
+    m_media->sdkMsgtodo_slots(VESDKManager::kMsgProgress, 5000);
+    m_media->sdkMsgtodo_slots(77, 1);
+    QVERIFY(!m_media->m_exportProgress);
+}
+
+void TestMediaSubtitles::importFillsTheRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("SRT") << "a.srt" << kSrt << kSrtRow;
+    QTest::newRow("WebVTT") << "b.vtt"
+                            << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\n<i>Hello</i>\n\n"
+                                          "00:00:03.000 --> 00:00:04.000 align:start\nTwo\nlines\n")
+                            << kSrtRow;
+    QTest::newRow("VTT in capitals")
+        << "c.VTT" << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\nHello\n")
+        << QStringList{"1000000-2500000:Hello"};
+    QTest::newRow("any other extension reads as SRT") << "d.sub" << kSrt << kSrtRow;
+}
+
+void TestMediaSubtitles::importFillsTheRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const QString path = work(name);
+    QVERIFY(TestSupport::writeFile(path, bytes));
+    ModalResponder responder;
+    m_media->importSubtitle(path);
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(row(), expected);
+    // The same file again replaces the row (after the question), never adds.
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(row(), expected);
+}
+
+void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty file") << "empty.srt" << QByteArray() << "No subtitles were found";
+    QTest::newRow("another format")
+        << "notes.srt" << QByteArray("[Script Info]\nTitle: x\n") << "No subtitles were found";
+    QTest::newRow("missing file") << "" << QByteArray() << "cannot be opened";
+    QTest::newRow("over 50 MB") << "huge.srt" << QByteArray() << "larger than 50 MB";
+}
+
+void TestMediaSubtitles::fileWithoutCueLeavesTheRow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    m_fixture->fillSubtitleRow({"kept one", "kept two"});
+    const QStringList before = row();
+    QString path = work(name.isEmpty() ? "missing.srt" : name);
+    if (!name.isEmpty())
+        QVERIFY(TestSupport::writeFile(path, bytes));
+    if (name == "huge.srt") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(kSrt);
+        QVERIFY(file.resize(SubtitleFileReader::kMaxFileSize + 10));
+    }
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(1).contains(message),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(row(), before);
+}
+
+void TestMediaSubtitles::importAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("continue") << "Continue import" << true;
+    QTest::newRow("cancel") << "Cancel import" << false;
+}
+
+void TestMediaSubtitles::importAsksBeforeReplacing()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    m_fixture->fillSubtitleRow({"old"});
+    const QStringList before = row();
+    const QString path = work("ask.srt");
+    QVERIFY(TestSupport::writeFile(path, kSrt));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText(answer));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(0).contains("already has subtitles"));
+    QCOMPARE(row(), replaced ? kSrtRow : before);
+}
+
+void TestMediaSubtitles::importDialogRemembersTheFolder()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("chosen.srt");
+    QVERIFY(TestSupport::writeFile(path, kSrt));
+    ModalResponder responder;
+    responder.answerNext(chooseFile(path));
+    m_media->importSubtitle(QString());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(row(), kSrtRow);
+    QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("lastaddvideofolder"), folder.path() + "/");
+
+    // A cancelled dialog changes nothing.
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::reject());
+    m_media->importSubtitle(QString());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(row(), kSrtRow);
+}
+
+void TestMediaSubtitles::exportBodiesFollowDisplayMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("srt");
+    QTest::addColumn<QByteArray>("txt");
+    const QByteArray times1 = "1\n00:00:00,000 --> 00:00:00,900\n";
+    const QByteArray times2 = "2\n00:00:01,000 --> 00:00:01,900\n";
+    QTest::newRow("source on top") << 0 << times1 + "A\nB\n\n" + times2 + "C\n\n"
+                                   << QByteArray("A\nB\nC\n");
+    QTest::newRow("translation on top") << 1 << times1 + "B\nA\n\n" + times2 + "C\n\n"
+                                        << QByteArray("B\nA\nC\n");
+    QTest::newRow("source only") << 2 << times1 + "A\n\n" + times2 + "C\n\n"
+                                 << QByteArray("A\nC\n");
+    QTest::newRow("translation only") << 3 << times1 + "B\n\n" + times2 + "C\n\n"
+                                      << QByteArray("B\nC\n");
+}
+
+void TestMediaSubtitles::exportBodiesFollowDisplayMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, srt);
+    QFETCH(QByteArray, txt);
+    m_fixture->fillSubtitleRow({"A", "C"});
+    // The second item has no translation: its text stands in every mode.
+    dynamic_cast<VESDKManager::CSubTitleItem *>(line()->SDKTracklist->getItemList()->front())
+        ->transtate_text = "B";
+    VESDKManager::CLibassConvert_Interface::GetInstance()->setSubtitleShowMode(mode);
+    QTemporaryDir folder;
+    ModalResponder responder;
+    responder.answerNext(chooseFile(folder.filePath("modes.srt")));
+    m_media->exportSRT();
+    responder.answerNext(chooseFile(folder.filePath("modes.txt")));
+    m_media->exportTXT();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(readAll(folder.filePath("modes.srt")), "\xEF\xBB\xBF" + srt);
+    QCOMPARE(readAll(folder.filePath("modes.txt")), "\xEF\xBB\xBF" + txt);
+}
+
+void TestMediaSubtitles::exportOfEmptyRowIsTheMarkOnly()
+{
+    ModalResponder responder;
+    for (const char *name : {"empty.srt", "empty.txt"}) {
+        responder.answerNext(chooseFile(work(name)));
+        if (QByteArray(name).endsWith("srt"))
+            m_media->exportSRT();
+        else
+            m_media->exportTXT();
+        QCOMPARE(readAll(work(name)), QByteArray("\xEF\xBB\xBF"));
+    }
+    QVERIFY(responder.allAnswered());
+}
+
+void TestMediaSubtitles::exportProposesFreeNames()
+{
+    QTemporaryDir folder;
+    QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
+              MyQtCustom::QCommonUtils::ApplicationName())
+        .setValue("lastexportfolder", folder.path());
+    QVERIFY(TestSupport::writeFile(folder.filePath("P.srt"), "x"));
+    QVERIFY(TestSupport::writeFile(folder.filePath("P-0.srt"), "x"));
+    QString proposal;
+    ModalResponder responder;
+    responder.answerNext([&proposal](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        proposal = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    m_media->exportSRT();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(proposal, folder.filePath("P-1.srt"));
+    // A cancelled dialog writes nothing and leaves the folder setting alone.
+    QVERIFY(!QFile::exists(folder.filePath("P-1.srt")));
+    QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("lastexportfolder"), folder.path());
+
+    QCOMPARE(MediaObject::proposeFileName(folder.filePath("Q"), ".txt"), folder.filePath("Q.txt"));
+}
+
+void TestMediaSubtitles::exportReplacesALongerFile()
+{
+    const QString path = work("longer.srt");
+    QVERIFY(TestSupport::writeFile(path, QByteArray(10000, 'z')));
+    m_fixture->fillSubtitleRow({"Short"});
+    ModalResponder responder;
+    responder.answerNext(chooseFile(path));
+    // The dialog's own question before replacing a file.
+    responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+    m_media->exportSRT();
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
+                                       "1\n00:00:00,000 --> 00:00:00,900\nShort\n\n"));
+}
+
+void TestMediaSubtitles::exportReportsUnwritableTarget()
+{
+    m_fixture->fillSubtitleRow({"A"});
+    ModalResponder responder;
+    responder.answerNext([](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        // Straight to the answer: the dialog itself would refuse the folder.
+        QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
+    });
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    // The dialog returns the path it had: point it at a read-only place.
+    QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
+              MyQtCustom::QCommonUtils::ApplicationName())
+        .setValue("lastexportfolder", "/proc");
+    m_media->exportTXT();
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(1).contains("could not be written"),
+             qPrintable(responder.seenTexts().join(" | ")));
+}
+
+void TestMediaSubtitles::exportThenImportGivesTheSameItems()
+{
+    m_fixture->fillSubtitleRow(
+        {"First", "12", "Line one\n00:00:09,000 --> 00:00:10,000", "Fünf 字幕"});
+    const QStringList before = row();
+    ModalResponder responder;
+    responder.answerNext(chooseFile(work("round.srt")));
+    m_media->exportSRT();
+    line()->removeAllTrackItems();
+    m_media->importSubtitle(work("round.srt"));
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(row(), before);
+}
+
+void TestMediaSubtitles::assExportRendersWithTheProfileLook()
+{
+    // A shipped profile is current, as the side panel makes it.
+    static ProfileItemData profile;
+    QVERIFY(readProfileIni(&profile, TestSupport::appDir() + "/profile/BlackEdgedWhite.ini"));
+    StyleHolderAccess::handOver(&profile);
+    m_fixture->fillSubtitleRow({"Styled words"});
+    ModalResponder responder;
+    const QString path = work("styled.ass");
+    responder.answerNext(chooseFile(path));
+    m_media->exportASS();
+    QVERIFY(responder.allAnswered());
+    const QByteArray script = readAll(path);
+    QVERIFY(script.startsWith("\xEF\xBB\xBF[Script Info]"));
+    QVERIFY(script.contains("Styled words"));
+    QVERIFY(script.contains("\nStyle: "));
+    QVERIFY(script.contains("&H00FFFFFF"));
+    // ffmpeg's own renderer draws it onto a frame at the cue's time.
+    const QString frame = work("styled.png");
+    QString output;
+    QCOMPARE(TestSupport::runProgram("ffmpeg",
+                                     {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
+                                      "-i", "color=c=black:s=640x360:d=1", "-vf", "ass=" + path,
+                                      "-ss", "0.5", "-frames:v", "1", frame},
+                                     &output),
+             0);
+    const QImage drawn(frame);
+    QVERIFY(!drawn.isNull());
+    int lit = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            lit += qGray(drawn.pixel(x, y)) > 60;
+    QVERIFY2(lit > 100, qPrintable(QString::number(lit)));
+    StyleHolderAccess::handOver(nullptr);
+}
+
+QTEST_MAIN(TestMediaSubtitles)
+#include "tst_mediasubtitles.moc"

@@ -1,0 +1,141 @@
+// Measures the subtitle row with many items (run by hand, not by ctest):
+// adding them all (as the delayed loader does, without its timer pacing),
+// one zoom step, and one full repaint of a 1920 px wide view. Prints the
+// times and each figure's ratio to the 1,000-item run of the same process.
+#include "TimelineTestSupport.h"
+
+#include "timeline/CTrackItem.h"
+#include "timeline/TimeLineGraduation.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollArea>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace TimelineTest;
+
+namespace {
+
+struct Figures
+{
+    double fillMs = 0;
+    double zoomMs = 0;
+    double repaintMs = 0;
+    double renderMs = 0;
+    int paintedItems = 0;
+};
+
+// Counts the paint events the items of a line receive.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+Figures measure(int count)
+{
+    // The scroll area is 1920 px wide: the panel adds its 84 px header column.
+    PanelFixture fixture(1920 + 84, 300);
+    TimeLineWidget *panel = fixture.panel;
+    TrackLine *line = fixture.subtitleLine();
+    QList<QString> jsons;
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = i * 2000000LL;
+        jsons << subtitleJson(QString("Subtitle number %1").arg(i), start, start + 1500000);
+    }
+    panel->setTimelineLength(qint64(count) * 2000000LL + 3000000);
+    if (!QTest::qWaitForWindowExposed(&fixture.services.window))
+        std::fprintf(stderr, "the window was not shown\n");
+    QApplication::processEvents();
+
+    Figures figures;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &json : qAsConst(jsons))
+        line->addItem4Json(json);
+    line->updateAllItemsPos(true);
+    figures.fillMs = timer.nsecsElapsed() / 1e6;
+    QApplication::processEvents();
+
+    std::vector<double> zooms;
+    const int steps[] = {20, 30, 40, 30, 20, 30, 40};
+    for (int pps : steps) {
+        timer.restart();
+        panel->setScale(pps);
+        zooms.push_back(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
+    figures.zoomMs = median(zooms);
+
+    // A repaint through the window's backing store, as the screen gets it:
+    // the panel, then the scrolled rows (a repaint of the panel does not reach
+    // into its scroll area's content). The items that receive a paint event
+    // are counted to show that they were drawn.
+    PaintCounter counter;
+    for (CTrackItem *item : qAsConst(line->trackItems))
+        item->bgWidget->installEventFilter(&counter);
+    std::vector<double> paints;
+    for (int i = 0; i < 9; ++i) {
+        timer.restart();
+        panel->repaint();
+        panel->scrollContent->repaint();
+        paints.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    figures.repaintMs = median(paints);
+    figures.paintedItems = counter.count / 9;
+    // The same drawn into a picture (as a grab does), which also walks every
+    // child once to deliver pending geometry events.
+    std::vector<double> renders;
+    QImage picture(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 9; ++i) {
+        timer.restart();
+        panel->render(&picture);
+        renders.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    figures.renderMs = median(renders);
+    line->removeAllTrackItems();
+    QApplication::processEvents();
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    initResources();
+    measure(200); // warm up fonts, style sheets and caches
+    const int counts[] = {1000, 5000, 10000};
+    Figures reference;
+    std::printf("%6s %9s %8s %11s %9s %9s %10s %10s %11s\n", "items", "fill ms", "zoom ms",
+                "repaint ms", "painted", "render ms", "fill ratio", "zoom ratio", "paint ratio");
+    for (int count : counts) {
+        const Figures figures = measure(count);
+        if (count == counts[0])
+            reference = figures;
+        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %10.2f %10.2f %11.2f\n", count,
+                    figures.fillMs, figures.zoomMs, figures.repaintMs, figures.paintedItems,
+                    figures.renderMs, figures.fillMs / reference.fillMs,
+                    figures.zoomMs / reference.zoomMs, figures.repaintMs / reference.repaintMs);
+    }
+    return 0;
+}
