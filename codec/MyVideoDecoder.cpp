@@ -4,6 +4,7 @@
 #include "codec/MyEncoderLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -701,10 +702,58 @@ void MyVideoDecoder::advanceVideoTo(int64_t time)
     }
 }
 
+bool MyVideoDecoder::scalePicture(uint8_t *target, int targetWidth, int targetHeight)
+{
+    const int flags = m_preview ? SWS_FAST_BILINEAR : SWS_BICUBIC;
+    SwsContext *context = sws_getCachedContext(
+        m_sws, m_current->width, m_current->height, AVPixelFormat(m_current->format), targetWidth,
+        targetHeight, AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
+    if (!context) {
+        if (!m_pictureFailureLogged)
+            MyEncoderLog::error("decoder: no converter from %s at %dx%d to %dx%d pictures",
+                                av_get_pix_fmt_name(AVPixelFormat(m_current->format)),
+                                m_current->width, m_current->height, targetWidth, targetHeight);
+        m_pictureFailureLogged = true;
+        m_sws = nullptr;
+        return false;
+    }
+    // The colour matrix is set up again only when the conversion or the frames'
+    // colour description changes, not for every picture (a context made anew
+    // may sit at the address of the one it replaced, so the sizes are compared).
+    const std::array<int, 8> setup = {m_current->width,
+                                      m_current->height,
+                                      m_current->format,
+                                      targetWidth,
+                                      targetHeight,
+                                      flags,
+                                      sws_colorspace(m_current->colorspace),
+                                      m_current->color_range == AVCOL_RANGE_JPEG ? 1 : 0};
+    if (context != m_sws || setup != m_swsSetup) {
+        sws_setColorspaceDetails(context, sws_getCoefficients(setup[6]), setup[7],
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        m_swsSetup = setup;
+    }
+    m_sws = context;
+    uint8_t *planes[4] = {target, nullptr, nullptr, nullptr};
+    int strides[4] = {targetWidth * 4, 0, 0, 0};
+    return sws_scale(m_sws, m_current->data, m_current->linesize, 0, m_current->height, planes,
+                     strides) > 0;
+}
+
+int MyVideoDecoder::pictureWidth() const
+{
+    return m_param.Width > 0 ? m_param.Width : displayWidth();
+}
+
+int MyVideoDecoder::pictureHeight() const
+{
+    return m_param.Height > 0 ? m_param.Height : displayHeight();
+}
+
 bool MyVideoDecoder::convertPicture()
 {
-    const int width = m_param.Width > 0 ? m_param.Width : displayWidth();
-    const int height = m_param.Height > 0 ? m_param.Height : displayHeight();
+    const int width = pictureWidth();
+    const int height = pictureHeight();
     if (width < 1 || height < 1)
         return false;
     const int rotation = m_autoRotate ? m_rotation : 0;
@@ -713,29 +762,9 @@ bool MyVideoDecoder::convertPicture()
     const int scaledHeight = turned ? width : height;
     const size_t bytes = size_t(width) * size_t(height) * 4;
 
-    const int flags = m_preview ? SWS_FAST_BILINEAR : SWS_BICUBIC;
-    m_sws = sws_getCachedContext(m_sws, m_current->width, m_current->height,
-                                 AVPixelFormat(m_current->format), scaledWidth, scaledHeight,
-                                 AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
-    if (!m_sws) {
-        if (!m_pictureFailureLogged)
-            MyEncoderLog::error("decoder: no converter from %s at %dx%d to %dx%d pictures",
-                                av_get_pix_fmt_name(AVPixelFormat(m_current->format)),
-                                m_current->width, m_current->height, scaledWidth, scaledHeight);
-        m_pictureFailureLogged = true;
-        return false;
-    }
-    const int fullRange = m_current->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const int *coefficients = sws_getCoefficients(sws_colorspace(m_current->colorspace));
-    sws_setColorspaceDetails(m_sws, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             0, 1 << 16, 1 << 16);
-
     std::vector<uint8_t> &target = rotation == 0 ? m_picture : m_unrotated;
     target.resize(bytes);
-    uint8_t *planes[4] = {target.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {scaledWidth * 4, 0, 0, 0};
-    if (sws_scale(m_sws, m_current->data, m_current->linesize, 0, m_current->height, planes,
-                  strides) <= 0)
+    if (!scalePicture(target.data(), scaledWidth, scaledHeight))
         return false;
     if (rotation != 0) {
         m_picture.resize(bytes);
@@ -768,6 +797,13 @@ bool MyVideoDecoder::GetPicture(uint8_t *buffer, int bytes)
 {
     if (!m_started || !buffer || bytes <= 0 || !m_current || !m_current->buf[0])
         return false;
+    const int width = pictureWidth();
+    const int height = pictureHeight();
+    const bool turned = m_autoRotate && m_rotation != 0;
+    if (!turned && width > 0 && height > 0 && size_t(bytes) >= size_t(width) * size_t(height) * 4) {
+        // Straight into the caller's buffer: no picture of our own to copy from.
+        return scalePicture(buffer, width, height);
+    }
     if (!m_pictureValid && !convertPicture())
         return false;
     std::memcpy(buffer, m_picture.data(), std::min(size_t(bytes), m_picture.size()));

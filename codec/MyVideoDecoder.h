@@ -2,6 +2,7 @@
 
 #include "codec/MyEncoder.h"
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -65,6 +66,11 @@ private:
     int64_t frameTime(int64_t index) const;
     void resetPlayState(int64_t position);
     void advanceVideoTo(int64_t time);
+    // The current picture scaled into target (4 bytes a pixel, rows of
+    // targetWidth), unturned.
+    bool scalePicture(uint8_t *target, int targetWidth, int targetHeight);
+    int pictureWidth() const;
+    int pictureHeight() const;
     bool convertPicture();
     bool decodeAudioChunk();
     void dropAudioBefore(int64_t sample);
@@ -99,6 +105,9 @@ private:
     std::vector<uint8_t> m_picture;
     std::vector<uint8_t> m_unrotated;
     SwsContext *m_sws = nullptr;
+    // What m_sws converts (sizes, formats, filter) and the colour description
+    // it is set up for.
+    std::array<int, 8> m_swsSetup{};
     bool m_pictureFailureLogged = false;
 
     // Sound in the output format; sample indices count output samples from

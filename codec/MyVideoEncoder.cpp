@@ -2,6 +2,7 @@
 
 #include "codec/MyEncoderLog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -10,7 +11,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -29,6 +32,9 @@ AVCodecContext *newCodecContext(const std::string &name, const char *fallback)
     }
     return avcodec_alloc_context3(codec);
 }
+
+// The caller owns the pictures handed to WriteVideo.
+void keepBuffer(void *, uint8_t *) {}
 
 } // namespace
 
@@ -146,10 +152,27 @@ bool MyVideoEncoder::openVideo(const VEncoderParam &param)
     m_videoFrame->height = m_videoCodec->height;
     if (av_frame_get_buffer(m_videoFrame, 0) < 0)
         return false;
-    m_sws = sws_getContext(m_videoCodec->width, m_videoCodec->height, AV_PIX_FMT_RGB32,
-                           m_videoCodec->width, m_videoCodec->height, m_videoCodec->pix_fmt,
-                           SWS_BICUBIC, nullptr, nullptr, nullptr);
-    return m_sws != nullptr;
+    // The colour conversion runs in slices on several threads: it gives the same
+    // picture as one thread, and it is the longest step of a frame's way.
+    m_sws = sws_alloc_context();
+    if (!m_sws)
+        return false;
+    av_opt_set_int(m_sws, "srcw", m_videoCodec->width, 0);
+    av_opt_set_int(m_sws, "srch", m_videoCodec->height, 0);
+    av_opt_set_int(m_sws, "src_format", AV_PIX_FMT_RGB32, 0);
+    av_opt_set_int(m_sws, "dstw", m_videoCodec->width, 0);
+    av_opt_set_int(m_sws, "dsth", m_videoCodec->height, 0);
+    av_opt_set_int(m_sws, "dst_format", m_videoCodec->pix_fmt, 0);
+    av_opt_set_int(m_sws, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(m_sws, "threads", m_multiThread ? std::min(av_cpu_count(), 8) : 1, 0);
+    if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
+        MyEncoderLog::error("encoder: no converter from 32-bit pictures to %s at %dx%d",
+                            av_get_pix_fmt_name(m_videoCodec->pix_fmt), m_videoCodec->width,
+                            m_videoCodec->height);
+        return false;
+    }
+    m_sourceFrame = av_frame_alloc();
+    return m_sourceFrame != nullptr;
 }
 
 bool MyVideoEncoder::openAudio(const VEncoderParam &param)
@@ -249,10 +272,27 @@ int MyVideoEncoder::WriteVideo(const uint8_t *frame)
         return -1;
     if (av_frame_make_writable(m_videoFrame) < 0)
         return -1;
-    const uint8_t *planes[4] = {frame, nullptr, nullptr, nullptr};
-    const int strides[4] = {m_sourceWidth * 4, 0, 0, 0};
-    sws_scale(m_sws, planes, strides, 0, m_videoCodec->height, m_videoFrame->data,
-              m_videoFrame->linesize);
+    // The caller's picture, read in place (an odd last column or row is left
+    // out). A buffer reference that frees nothing keeps the converter from
+    // copying it first.
+    av_frame_unref(m_sourceFrame);
+    const size_t bytes = size_t(m_sourceWidth) * size_t(m_sourceHeight) * 4;
+    m_sourceFrame->buf[0] = av_buffer_create(const_cast<uint8_t *>(frame), bytes, keepBuffer,
+                                             nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!m_sourceFrame->buf[0])
+        return -1;
+    m_sourceFrame->format = AV_PIX_FMT_RGB32;
+    m_sourceFrame->width = m_videoCodec->width;
+    m_sourceFrame->height = m_videoCodec->height;
+    m_sourceFrame->data[0] = const_cast<uint8_t *>(frame);
+    m_sourceFrame->linesize[0] = m_sourceWidth * 4;
+    const int scaled = sws_scale_frame(m_sws, m_videoFrame, m_sourceFrame);
+    av_frame_unref(m_sourceFrame);
+    if (scaled < 0) {
+        failedOnce("cannot convert a picture for %s: %s", m_fileName.c_str(),
+                   MyEncoderLog::errorText(scaled).c_str());
+        return -1;
+    }
     m_videoFrame->pts = m_videoFrames++;
     return encode(m_videoCodec, m_videoStream, m_videoFrame) ? 0 : -1;
 }
@@ -326,6 +366,7 @@ void MyVideoEncoder::close(bool removeFile)
     avcodec_free_context(&m_videoCodec);
     avcodec_free_context(&m_audioCodec);
     av_frame_free(&m_videoFrame);
+    av_frame_free(&m_sourceFrame);
     av_frame_free(&m_audioFrame);
     sws_freeContext(m_sws);
     m_sws = nullptr;

@@ -49,6 +49,7 @@ private:
     AVCodecContext *m_videoCodec = nullptr;
     AVStream *m_videoStream = nullptr;
     AVFrame *m_videoFrame = nullptr;
+    AVFrame *m_sourceFrame = nullptr; // wraps the caller's picture for the converter
     SwsContext *m_sws = nullptr;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;

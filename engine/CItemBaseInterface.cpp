@@ -121,6 +121,11 @@ void CItemBaseInterface::endParamChange() {}
 
 void CItemBaseInterface::blendVideo(uint8_t *, int, int, int, uint8_t *, int, int) {}
 
+bool CItemBaseInterface::coversFrame(int64_t)
+{
+    return false;
+}
+
 int CItemBaseInterface::setTimeLineStartPos(int64_t pos)
 {
     beginParamChange();

@@ -45,6 +45,9 @@ public:
     virtual void endParamChange();
     virtual void blendVideo(uint8_t *destination, int destinationStride, int x, int y,
                             uint8_t *source, int sourceStride, int height);
+    // True when the next ProcessVideo at `time` writes every pixel of the frame,
+    // so the frame need not be cleared first; an item that says so keeps its word.
+    virtual bool coversFrame(int64_t time);
 
     // Store the time between the parameter-change brackets and refresh the
     // preview's duration (returning its result); a new start also re-sorts the

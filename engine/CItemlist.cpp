@@ -9,6 +9,7 @@
 #include "engine/VDstData.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace VESDKManager {
 
@@ -297,6 +298,18 @@ int CItemlist::GetAudioBuffer(uint8_t *buffer, int bytes)
 
 int CItemlist::GetVideoBuffer(uint8_t *frame, uint8_t *scratch)
 {
+    drawActiveItems(frame, scratch, nullptr);
+    return 0;
+}
+
+int CItemlist::GetVideoBufferOnStale(uint8_t *frame, bool *stale)
+{
+    drawActiveItems(frame, nullptr, stale);
+    return 0;
+}
+
+void CItemlist::drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale)
+{
     // Locked although only the engine's thread draws: the editor may delete items
     // from the list at the same time.
     MyClsLockGuard guard(m_lock);
@@ -308,6 +321,12 @@ int CItemlist::GetVideoBuffer(uint8_t *frame, uint8_t *scratch)
         if (item->isActiveAt(now)) {
             if (!item->isInited())
                 item->Init(m_format, m_mode);
+            if (stale && *stale) {
+                // A picture that fills the frame spares clearing it first.
+                if (!item->coversFrame(now) && frame && width > 0 && height > 0)
+                    std::memset(frame, 0, size_t(width) * size_t(height) * 4);
+                *stale = false;
+            }
             if (!scratch || active == 0) {
                 item->ProcessVideo(frame, now);
             } else {
@@ -319,7 +338,6 @@ int CItemlist::GetVideoBuffer(uint8_t *frame, uint8_t *scratch)
             break;
         }
     }
-    return 0;
 }
 
 int CItemlist::updateMaxTime()

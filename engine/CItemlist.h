@@ -38,6 +38,7 @@ public:
     int NextTime(int64_t time) override;
     int GetAudioBuffer(uint8_t *buffer, int bytes) override;
     int GetVideoBuffer(uint8_t *frame, uint8_t *scratch) override;
+    int GetVideoBufferOnStale(uint8_t *frame, bool *stale) override;
     int updateMaxTime() override;
     int64_t getMaxTime() override;
     int64_t getCurTime() override;
@@ -47,6 +48,7 @@ private:
     void insertSorted(CItemBaseInterface *item);
     void seekLocked(int64_t time);
     void computeMaxTimeLocked();
+    void drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale);
     // Frees an item and makes sure the media manager does not keep it as its
     // main video item.
     static void destroyItem(CItemBaseInterface *item);

@@ -49,6 +49,10 @@ public:
     virtual int NextTime(int64_t time) = 0;
     virtual int GetAudioBuffer(uint8_t *buffer, int bytes) = 0;
     virtual int GetVideoBuffer(uint8_t *frame, uint8_t *scratch) = 0;
+    // GetVideoBuffer onto a frame that still holds an earlier picture while
+    // *stale is true: the first item to draw either covers the whole frame or
+    // the frame is cleared before it draws; *stale is false from then on.
+    virtual int GetVideoBufferOnStale(uint8_t *frame, bool *stale) = 0;
     virtual int updateMaxTime() = 0;
     virtual int64_t getMaxTime() = 0;
     virtual int64_t getCurTime() = 0;

@@ -130,20 +130,26 @@ void CTimeLineBase::ProcessFrame()
 {
     if (!videoBuffer)
         return;
-    std::memset(videoBuffer, 0, size_t(videoSize));
-    // The manager's lock keeps the walk safe from lists being added or removed on
-    // the editor's thread; the lists take their own locks inside it.
-    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
-    for (CItemlistInterface *list : *manager->getTimeLineList()) {
-        if (!list->isListDisabled()) {
-            if (!list->isInited())
-                list->Init(&dstData, mode);
-            list->GetVideoBuffer(videoBuffer, nullptr);
-        } else if (list->isInited()) {
-            list->UnInit();
+    // The buffer holds the last frame until the first item either covers it with
+    // a whole picture or has it cleared: 8 MB a 1080p frame, written once.
+    bool stale = true;
+    {
+        // The manager's lock keeps the walk safe from lists being added or
+        // removed on the editor's thread; the lists take their own locks inside.
+        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+        ManagerLock lock(manager);
+        for (CItemlistInterface *list : *manager->getTimeLineList()) {
+            if (!list->isListDisabled()) {
+                if (!list->isInited())
+                    list->Init(&dstData, mode);
+                list->GetVideoBufferOnStale(videoBuffer, &stale);
+            } else if (list->isInited()) {
+                list->UnInit();
+            }
         }
     }
+    if (stale)
+        std::memset(videoBuffer, 0, size_t(videoSize));
 }
 
 void CTimeLineBase::ProcessSeek(int64_t time)

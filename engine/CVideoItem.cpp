@@ -230,25 +230,45 @@ void CVideoItem::NextFrame()
         m_decoder->NextFrame();
 }
 
+bool CVideoItem::coversFrame(int64_t time)
+{
+    if (MediaType != 0 || !m_inited || VideoDisable != 0 || !isActiveAt(time) || !m_format ||
+        m_format->Width != m_info.Width || m_format->Height != m_info.Height || IsEOF())
+        return false;
+    m_coverPromised = true;
+    return true;
+}
+
 void CVideoItem::ProcessVideo(uint8_t *frame, int64_t time)
 {
+    const bool promised = m_coverPromised;
+    m_coverPromised = false;
+    if (!drawPicture(frame, time) && promised && frame && m_format) {
+        // No picture after all (the stream ended before the sound): the frame
+        // was not cleared for us, so it is cleared here.
+        std::memset(frame, 0, size_t(m_format->Width) * size_t(m_format->Height) * 4);
+    }
+}
+
+bool CVideoItem::drawPicture(uint8_t *frame, int64_t time)
+{
     if (!frame || IsEOF() || !isActiveAt(time) || !m_inited || VideoDisable != 0)
-        return;
+        return false;
     // Taken although the editor only reads here: it may release the decoder
     // (UnInit from the GUI thread) while the engine's thread draws.
     MyClsLockGuard guard(m_lock);
     if (!m_decoder)
-        return;
+        return false;
     const int width = m_info.Width;
     const int height = m_info.Height;
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    if (!m_format || (m_format->Width == width && m_format->Height == height)) {
-        m_decoder->GetPicture(frame, int(bytes));
-        return;
-    }
+    if (!m_format || (m_format->Width == width && m_format->Height == height))
+        return m_decoder->GetPicture(frame, int(bytes));
     m_scratch.resize(bytes);
     if (m_decoder->GetPicture(m_scratch.data(), int(bytes)))
         fitPicture(m_scratch.data(), width, height, frame, m_format->Width, m_format->Height);
+    // A fitted picture leaves the bands round it as they were.
+    return false;
 }
 
 void CVideoItem::ProcessAudio(uint8_t *buffer, int bytes, int64_t time)

@@ -34,6 +34,7 @@ public:
     void Seek(int64_t position) override;
     void NextFrame() override;
     bool IsEOF() override;
+    bool coversFrame(int64_t time) override;
 
     MyUtilsDecoder::VACoderINFO *getMediaInfo() override;
     void setMediaDisable(int video, int audio) override;
@@ -53,6 +54,8 @@ public:
 
 private:
     void releaseDecoder();
+    // Draws the current picture; true when it wrote every pixel of the frame.
+    bool drawPicture(uint8_t *frame, int64_t time);
 
     std::string FileName;
     std::string ThumbName;
@@ -72,6 +75,9 @@ private:
     MyUtilsDecoder::VideoDecoderInterface *m_decoder = nullptr;
     // The media's picture when it has to be fitted into a frame of another size.
     std::vector<uint8_t> m_scratch;
+    // coversFrame said yes: the next ProcessVideo writes the whole frame, if
+    // need be by clearing it.
+    bool m_coverPromised = false;
 };
 
 } // namespace VESDKManager

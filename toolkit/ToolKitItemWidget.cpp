@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdio>
@@ -39,6 +40,10 @@ namespace {
 const int kProgressMaximum = 10000;
 // How long one archiver run (listing or unpacking) may take.
 const int kArchiverTimeoutMs = 30000;
+const qint64 kDefaultPackageSizeLimit = qint64(2) * 1024 * 1024 * 1024;
+// What the reply may hold before the card has written it out; the transfer
+// waits while it is full, so a fast server cannot fill the memory.
+const qint64 kReplyBufferBytes = 1024 * 1024;
 
 QString skin(const QString &section, const QString &key)
 {
@@ -146,6 +151,15 @@ QString ToolKitItemWidget::installFolder(const ToolKitRecord &record)
         return QString();
     return MyQtCustom::QCommonUtils::GetDefaultPath("AppsInstallPath") + "/" +
            record.PRODUCTINFO_COMPANY + "/" + record.PRODUCTINFO_NAME;
+}
+
+qint64 ToolKitItemWidget::packageSizeLimit()
+{
+    const QSettings settings(MyQtCustom::QCommonUtils::OrganizationName(),
+                             MyQtCustom::QCommonUtils::ApplicationName());
+    bool ok = false;
+    const qint64 limit = settings.value("ToolkitPackageMaxBytes").toLongLong(&ok);
+    return ok && limit > 0 ? limit : kDefaultPackageSizeLimit;
 }
 
 // P + V: the title without blanks and the version without dots; "" when that
@@ -401,11 +415,22 @@ void ToolKitItemWidget::startDownload()
         configuration.setProtocol(QSsl::SecureProtocols);
         request.setSslConfiguration(configuration);
     }
+    m_sizeLimit = packageSizeLimit();
+    m_receivedBytes = 0;
+    m_oversized = false;
     m_manager = new QNetworkAccessManager(this);
     m_reply = m_manager->get(request);
+    m_reply->setReadBufferSize(kReplyBufferBytes);
     connect(m_reply, SIGNAL(downloadProgress(qint64, qint64)), this,
             SLOT(downloadProgress_slots(qint64, qint64)));
     connect(m_reply, SIGNAL(readyRead()), this, SLOT(downloadreadyRead_slots()));
+    // The announced length already tells of a package that is too large.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const qint64 announced =
+            m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
+        if (announced > m_sizeLimit)
+            refuseOversizedPackage(announced);
+    });
     connect(m_manager, SIGNAL(finished(QNetworkReply *)), this,
             SLOT(downloadfinished_slots(QNetworkReply *)));
 
@@ -416,6 +441,10 @@ void ToolKitItemWidget::startDownload()
 
 void ToolKitItemWidget::downloadProgress_slots(qint64 received, qint64 total)
 {
+    if (m_reply && total > m_sizeLimit) {
+        refuseOversizedPackage(total);
+        return;
+    }
     m_progress->setValue(total < 1 ? 0 : static_cast<int>(received * kProgressMaximum / total));
 }
 
@@ -429,7 +458,24 @@ void ToolKitItemWidget::downloadreadyRead_slots()
                static_cast<int>(m_reply->error()));
         return;
     }
-    m_downloadFile->write(m_reply->readAll());
+    const QByteArray chunk = m_reply->readAll();
+    m_receivedBytes += chunk.size();
+    if (m_receivedBytes > m_sizeLimit) {
+        refuseOversizedPackage(m_receivedBytes);
+        return;
+    }
+    m_downloadFile->write(chunk);
+}
+
+void ToolKitItemWidget::refuseOversizedPackage(qint64 bytes)
+{
+    if (m_oversized)
+        return;
+    qWarning() << "toolkit: package refused, it is larger than" << m_sizeLimit << "bytes:" << bytes;
+    m_oversized = true;
+    // Reported as finished, where the partial file goes.
+    if (m_reply)
+        m_reply->abort();
 }
 
 void ToolKitItemWidget::closeDownloadFile(bool remove)
@@ -455,9 +501,19 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
     showBusy(false);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        reply->readAll();
-        reply->deleteLater();
+    const bool failed = reply->error() != QNetworkReply::NoError || status < 200 || status > 299;
+    const QByteArray rest = reply->readAll(); // dropped when the transfer failed
+    reply->deleteLater();
+    if (!failed && !m_oversized && m_receivedBytes + rest.size() > m_sizeLimit)
+        refuseOversizedPackage(m_receivedBytes + rest.size());
+    if (m_oversized) {
+        // A package over the limit is not what the description names: neither
+        // the same address nor the second one is tried again.
+        closeDownloadFile(true);
+        QFile::remove(ToolKitListWidget::cachedListPath());
+        return;
+    }
+    if (failed) {
         closeDownloadFile(true);
         if (m_attempts < 2 && !m_record->DownloadURL2.isEmpty() &&
             m_downloadUrl == m_record->DownloadURL1) {
@@ -470,8 +526,6 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
         return;
     }
 
-    const QByteArray rest = reply->readAll();
-    reply->deleteLater();
     const bool written = m_downloadFile->write(rest) == rest.size() && m_downloadFile->flush();
     const QString partPath = m_downloadFile->fileName();
     closeDownloadFile(false);
@@ -556,11 +610,19 @@ void ToolKitItemWidget::archiverFinished(bool ok)
             finishUnpack(false);
             return;
         }
+        m_staging.reset(new QTemporaryDir(m_unpackFolder + "/.unpack-XXXXXX"));
+        if (!m_staging->isValid()) {
+            qWarning() << "toolkit: cannot unpack into" << m_unpackFolder << ":"
+                       << m_staging->errorString();
+            finishUnpack(false);
+            return;
+        }
         m_archiverStep = ArchiverStep::Extract;
         // Started from the finished handler: the process object is free again.
         QTimer::singleShot(0, this, [this] {
-            if (m_archiver)
-                startArchiver(ToolKitArchive::extractArguments(m_downloadFilePath, m_unpackFolder));
+            if (m_archiver && m_staging)
+                startArchiver(
+                    ToolKitArchive::extractArguments(m_downloadFilePath, m_staging->path()));
         });
         return;
     }
@@ -582,6 +644,31 @@ void ToolKitItemWidget::finishUnpack(bool ok)
     archiver->deleteLater();
     showBusy(false);
 
+    if (ok && m_staging) {
+        // The listing is what the archiver says it will do; the unpacked files
+        // are what it did. A link among them is refused all the same.
+        const QStringList links = ToolKitArchive::findSpecialEntries(m_staging->path());
+        QString error;
+        if (!links.isEmpty()) {
+            qWarning() << "toolkit: package refused, it unpacked links:" << links;
+            ok = false;
+        } else if (!ToolKitArchive::moveContents(m_staging->path(), m_unpackFolder, &error)) {
+            qWarning() << "toolkit: the unpacked package cannot be put in place:" << error;
+            ok = false;
+        }
+    }
+    m_staging.reset();
+    if (ok) {
+        // Nothing in the install folder may lead out of it, whatever put it there.
+        const QStringList links = ToolKitArchive::findSpecialEntries(m_unpackFolder);
+        for (const QString &link : links)
+            QFile::remove(m_unpackFolder + "/" + link);
+        if (!links.isEmpty()) {
+            qWarning() << "toolkit: links removed from the install folder:" << links;
+            ok = false;
+        }
+    }
+
     const QString program = m_unpackFolder + "/" + m_record->Exec_Name;
     if (ok && QFileInfo(program).isFile() &&
         ToolKitArchive::isInsideFolder(program, m_unpackFolder)) {
@@ -594,6 +681,8 @@ void ToolKitItemWidget::finishUnpack(bool ok)
         store.sync();
     } else if (ok) {
         qWarning() << "toolkit: the package holds no program" << m_record->Exec_Name;
+    } else {
+        QDir().rmdir(m_unpackFolder); // only when the failed unpack left it empty
     }
     m_checkTimer.start(1000);
 }

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include "common/FileDownloadObj.h"
 #include "toolkit/ToolKitRecord.h"
 
@@ -15,6 +17,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProcess;
 class QProgressBar;
+class QTemporaryDir;
 
 namespace MyQtCustom {
 class MyTempButton2;
@@ -56,6 +59,10 @@ public:
     // GetDefaultPath("AppsInstallPath") + "/" + company + "/" + product, or ""
     // when the record names no safe company and product.
     static QString installFolder(const ToolKitRecord &record);
+    // The largest package a download may bring: the setting
+    // "ToolkitPackageMaxBytes" when it holds a positive number, else 2 GiB.
+    // Descriptions name no package size, so the setting is the only bound.
+    static qint64 packageSizeLimit();
 
     int state() const { return m_state; }
     QString programPath() const { return m_programPath; }
@@ -87,6 +94,8 @@ protected:
 
 private:
     void closeDownloadFile(bool remove);
+    // Ends a download that has passed the size limit; it is not tried again.
+    void refuseOversizedPackage(qint64 bytes);
     void startUnpack();
     void startArchiver(const QStringList &arguments);
     void archiverFinished(bool ok);
@@ -115,6 +124,9 @@ private:
     int m_attempts = 0;
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
+    qint64 m_sizeLimit = 0;
+    qint64 m_receivedBytes = 0;
+    bool m_oversized = false;
     int m_transferTimeoutMs = MyQtCustom::FileDownloadObj::kDefaultNoResponseTimeoutMs;
     int m_state = OpenState;
     QPoint m_pressPosition;
@@ -126,4 +138,8 @@ private:
     ArchiverStep m_archiverStep = ArchiverStep::None;
     QTimer m_archiverTimer;
     QString m_unpackFolder;
+    // The archiver unpacks into a fresh folder inside the install folder; its
+    // content moves into place only once the unpack has succeeded and holds
+    // no link, so a failed or refused unpack leaves nothing behind.
+    std::unique_ptr<QTemporaryDir> m_staging;
 };

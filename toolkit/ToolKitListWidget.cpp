@@ -6,10 +6,10 @@
 #include "skin/UiScale.h"
 #include "toolkit/ToolKitItemWidget.h"
 #include "toolkit/ToolKitManagerWidget.h"
+#include "toolkit/ToolKitXml.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -40,14 +40,31 @@ void setWindowColour(QWidget *widget, const QString &colour)
     widget->setPalette(palette);
 }
 
-bool readDocument(const QString &path, QDomDocument *document)
+// The bytes of a list or description file that passed the size and nesting
+// checks. A cached copy that fails them is deleted, so that the next load
+// fetches it again instead of refusing it at every start.
+bool readCheckedFile(const QString &path, QByteArray *bytes)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    return document->setContent(&file) && !document->documentElement().isNull();
+    QString error;
+    if (ToolKitXml::readFile(path, bytes, &error))
+        return true;
+    qWarning() << "toolkit: file" << path << "refused:" << error;
+    const QString cacheFolder = MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/";
+    if (QFileInfo(path).absoluteFilePath().startsWith(cacheFolder))
+        QFile::remove(path);
+    return false;
+}
+
+// Whether a downloaded text may be cached: the same checks as on reading.
+bool isCacheable(const QString &text, const QString &url)
+{
+    QString error;
+    if (ToolKitXml::checkLimits(text.toUtf8(), &error))
+        return true;
+    qWarning() << "toolkit: download of" << url << "refused:" << error;
+    return false;
 }
 
 // Written as UTF-8 under a temporary name, then renamed into place.
@@ -190,7 +207,8 @@ void ToolKitListWidget::fetchListFile()
     QString path = cachedListPath();
     if (!QFileInfo::exists(path)) {
         const QString text = httpGet(serverListUrl());
-        if (!text.isEmpty() && text.contains("List Name=\"ToolKits\"", Qt::CaseInsensitive)) {
+        if (!text.isEmpty() && text.contains("List Name=\"ToolKits\"", Qt::CaseInsensitive) &&
+            isCacheable(text, serverListUrl())) {
             if (!writeUtf8(path, text))
                 qWarning() << "toolkit: cannot write" << path;
         }
@@ -202,12 +220,11 @@ void ToolKitListWidget::fetchListFile()
 
 void ToolKitListWidget::parseListFile(const QString &path)
 {
-    QDomDocument document;
-    if (!readDocument(path, &document))
+    QByteArray bytes;
+    QStringList entries;
+    if (!readCheckedFile(path, &bytes) || !ToolKitXml::readList(bytes, &entries, nullptr))
         return;
-    for (QDomElement entry = document.documentElement().firstChildElement(); !entry.isNull();
-         entry = entry.nextSiblingElement()) {
-        const QString text = entry.text().trimmed();
+    for (const QString &text : qAsConst(entries)) {
         if (text.startsWith("toolkits_static", Qt::CaseInsensitive)) {
             if (ToolKitRecord::isSafeName(text))
                 parseToolkitFile(g_AppDirPath + "/data/" + text);
@@ -227,7 +244,8 @@ void ToolKitListWidget::parseListFile(const QString &path)
         const QString cachePath = folder + "/" + fileName;
         if (!QFileInfo::exists(cachePath)) {
             const QString description = httpGet(text);
-            if (!description.isEmpty() && description.contains("<PRODUCTINFO_COMPANY>"))
+            if (!description.isEmpty() && description.contains("<PRODUCTINFO_COMPANY>") &&
+                isCacheable(description, text))
                 writeUtf8(cachePath, description);
         }
         parseToolkitFile(cachePath);
@@ -236,18 +254,11 @@ void ToolKitListWidget::parseListFile(const QString &path)
 
 void ToolKitListWidget::parseToolkitFile(const QString &path)
 {
-    QDomDocument document;
-    if (!readDocument(path, &document))
-        return;
+    QByteArray bytes;
     auto record = QSharedPointer<ToolKitRecord>::create();
-    for (QDomNode node = document.documentElement().firstChild(); !node.isNull();
-         node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull())
-            continue;
-        if (QString *field = record->fieldForTag(element.tagName()))
-            *field = element.text().trimmed();
-    }
+    if (!readCheckedFile(path, &bytes) ||
+        !ToolKitXml::readDescription(bytes, record.data(), nullptr))
+        return;
     if (record->Title.isEmpty())
         return;
     QString error;

@@ -15,8 +15,10 @@ class GetMediaInfoThread : public QThread
 public:
     GetMediaInfoThread();
 
-    // Fills `record` from the media tool's description of its input.
-    static void parseMediaInfo(VoiceData *record, const QString &text);
+    // Fills `record` from the media tool's description of its input. A value
+    // beyond what its field holds is left out (and logged); the result is then false and
+    // `problem` names it.
+    static bool parseMediaInfo(VoiceData *record, const QString &text, QString *problem = nullptr);
 
     QString filePath;
     VoiceData *mediaInfo = nullptr;

@@ -2,7 +2,9 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "tools/OCRExtractThread.h"
+#include "tools/TranslationJsonReader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -299,65 +301,13 @@ void VoiceData::startOcrThread(const QString &framesFolder, const QString &srtPa
 
 QString VoiceData::srtTimeText(qint64 microseconds)
 {
-    const qint64 total = std::max<qint64>(0, microseconds / 1000);
-    return QString::asprintf("%02lld:%02lld:%02lld,%03lld", total / 3600000, total / 60000 % 60,
-                             total / 1000 % 60, total % 1000);
+    return SrtFormat::timeText(microseconds / 1000);
 }
 
-bool VoiceData::convertJsonToSrtText(const QByteArray &json, int mode, QByteArray *srt)
+bool VoiceData::convertJsonToSrtText(const QByteArray &json, int mode, QByteArray *srt,
+                                     QString *error)
 {
-    cJSON *root = cJSON_ParseWithLength(json.constData(), static_cast<size_t>(json.size()));
-    if (!root)
-        return false;
-    // Only an object of numbered blocks is a translation result.
-    if (!cJSON_IsObject(root)) {
-        cJSON_Delete(root);
-        return false;
-    }
-
-    QByteArray out("\xEF\xBB\xBF");
-    for (const cJSON *block = root->child; block; block = block->next) {
-        int number = -1;
-        bool named = false;
-        const QString name = QString::fromUtf8(block->string ? block->string : "");
-        if (!name.isEmpty()) {
-            number = name.toInt(&named, 10);
-            if (!named)
-                number = 0;
-        }
-        qint64 start = 0;
-        qint64 end = 0;
-        QString source;
-        QString translated;
-        if (named && cJSON_IsObject(block)) {
-            const cJSON *item = cJSON_GetObjectItemCaseSensitive(block, "original_subtitle");
-            if (cJSON_IsString(item))
-                source = QString::fromUtf8(item->valuestring);
-            item = cJSON_GetObjectItemCaseSensitive(block, "translated_subtitle");
-            if (cJSON_IsString(item))
-                translated = QString::fromUtf8(item->valuestring);
-            item = cJSON_GetObjectItemCaseSensitive(block, "start_time");
-            if (cJSON_IsNumber(item))
-                start = static_cast<qint64>(item->valuedouble);
-            item = cJSON_GetObjectItemCaseSensitive(block, "end_time");
-            if (cJSON_IsNumber(item))
-                end = static_cast<qint64>(item->valuedouble);
-        }
-        QString text;
-        if (mode == 1)
-            text = source + QLatin1Char('\n') + translated;
-        else if (mode == 2)
-            text = translated + QLatin1Char('\n') + source;
-        else
-            text = translated;
-        const QString timeLine =
-            srtTimeText(start * 1000) + QStringLiteral(" --> ") + srtTimeText(end * 1000);
-        out += QString::number(number).toUtf8() + '\n' + timeLine.toUtf8() + '\n' + text.toUtf8() +
-               "\n\n";
-    }
-    cJSON_Delete(root);
-    *srt = out;
-    return true;
+    return TranslationJsonReader::toSrt(json, mode, srt, error);
 }
 
 bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
@@ -374,8 +324,10 @@ bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int m
         json.truncate(nul);
 
     QByteArray srt;
-    if (!convertJsonToSrtText(json, mode, &srt)) {
-        qWarning("The translation result %s is no JSON object of blocks", qUtf8Printable(jsonPath));
+    QString error;
+    if (!convertJsonToSrtText(json, mode, &srt, &error)) {
+        qWarning("The translation result %s is malformed: %s", qUtf8Printable(jsonPath),
+                 qUtf8Printable(error));
         return false;
     }
     QSaveFile srtFile(srtPath);

@@ -78,8 +78,10 @@ public:
     static QString parseTimeField(const QString &line);
     // What the output slot does with one chunk of the process's output.
     void handleProcessOutput(const QString &output, const QString &errorOutput);
-    // The JSON-to-SRT conversion on texts; false when `json` is not an object.
-    static bool convertJsonToSrtText(const QByteArray &json, int mode, QByteArray *srt);
+    // The JSON-to-SRT conversion on texts; false when `json` is not an object
+    // or holds a time beyond what the time type holds.
+    static bool convertJsonToSrtText(const QByteArray &json, int mode, QByteArray *srt,
+                                     QString *error = nullptr);
     // "HH:MM:SS,mmm" of a time in microseconds.
     static QString srtTimeText(qint64 microseconds);
 

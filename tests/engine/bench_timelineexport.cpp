@@ -1,8 +1,11 @@
 // Compares exporting a 30 s 1080p clip with burnt-in subtitles through the
 // engine against the media tool burning the same subtitles with the same
-// encoder settings. Not a test: it prints both times and their ratio.
+// encoder settings, on every core and on two (the process and the tool it
+// starts are bound to processors 0 and 1). The two run in turn, several
+// rounds; the medians are compared. Not a test: it prints the times and the
+// ratios.
 //
-//   bench_timelineexport [work folder]
+//   bench_timelineexport [work folder] [rounds]
 
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
@@ -18,8 +21,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 using namespace VESDKManager;
 
@@ -40,6 +48,40 @@ bool run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
+}
+
+// Processor seconds used so far by this process (all its threads) or by the
+// programs it has waited for.
+double processorSeconds(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing
+{
+    double seconds = -1;
+    double processor = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Binds the calling thread, and the threads and programs it starts from now
+// on, to the first `count` processors (all of them when count is 0).
+bool useProcessors(int count)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int available = QThread::idealThreadCount();
+    for (int cpu = 0; cpu < (count > 0 ? count : available); ++cpu)
+        CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
 QString srtTime(int64_t us)
@@ -134,56 +176,90 @@ int main(int argc, char **argv)
     options.Channels = 2;
     options.BitsPerSample = 16;
 
+    const QStringList toolArguments = {
+        "-v",
+        "error",
+        "-y",
+        "-i",
+        clip,
+        "-vf",
+        QString("subtitles=%1:force_style='Fontname=Arial,Fontsize=%2'").arg(srt).arg(16),
+        "-c:v",
+        "libx264",
+        "-b:v",
+        QString::number(videoBitRate),
+        "-pix_fmt",
+        "yuv420p",
+        "-r",
+        "25",
+        "-c:a",
+        "aac",
+        "-b:a",
+        QString::number(audioBitRate),
+        "-ar",
+        "48000",
+        "-ac",
+        "2",
+        toolOut};
     CConvertInterface *converter = CConvertInterface::getInstance();
     converter->setMsgCallBack(&onMessage);
-    QElapsedTimer timer;
-    timer.start();
-    if (converter->convert(&options) != 0) {
-        std::fprintf(stderr, "the engine's export did not start\n");
-        return 1;
-    }
-    while (g_outcome < 0)
-        QThread::msleep(5);
-    const double engineSeconds = timer.elapsed() / 1000.0;
-    if (g_outcome != kConvertSucceeded) {
-        std::fprintf(stderr, "the engine's export failed (%d)\n", int(g_outcome));
-        return 1;
-    }
+    const auto engineExport = [&]() {
+        Timing timing;
+        g_outcome = -1;
+        const double before = processorSeconds(RUSAGE_SELF);
+        QElapsedTimer timer;
+        timer.start();
+        if (converter->convert(&options) != 0)
+            return timing;
+        while (g_outcome < 0)
+            QThread::msleep(5);
+        if (g_outcome == kConvertSucceeded)
+            timing.seconds = timer.elapsed() / 1000.0;
+        timing.processor = processorSeconds(RUSAGE_SELF) - before;
+        return timing;
+    };
+    const auto toolExport = [&]() {
+        Timing timing;
+        const double before = processorSeconds(RUSAGE_CHILDREN);
+        QElapsedTimer timer;
+        timer.start();
+        if (run("ffmpeg", toolArguments))
+            timing.seconds = timer.elapsed() / 1000.0;
+        timing.processor = processorSeconds(RUSAGE_CHILDREN) - before;
+        return timing;
+    };
 
-    timer.restart();
-    const QString filter =
-        QString("subtitles=%1:force_style='Fontname=Arial,Fontsize=%2'").arg(srt).arg(16);
-    if (!run("ffmpeg", {"-v",
-                        "error",
-                        "-y",
-                        "-i",
-                        clip,
-                        "-vf",
-                        filter,
-                        "-c:v",
-                        "libx264",
-                        "-b:v",
-                        QString::number(videoBitRate),
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-r",
-                        "25",
-                        "-c:a",
-                        "aac",
-                        "-b:a",
-                        QString::number(audioBitRate),
-                        "-ar",
-                        "48000",
-                        "-ac",
-                        "2",
-                        toolOut})) {
-        std::fprintf(stderr, "the media tool failed\n");
-        return 1;
+    // Wall time decides; processor time shows the work apart from what else
+    // the machine is busy with.
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    std::printf("medians of %d rounds, seconds      wall time          |  processor time\n",
+                rounds);
+    std::printf("%-8s %10s %10s %8s | %10s %10s %8s\n", "cores", "engine", "ffmpeg", "ratio",
+                "engine", "ffmpeg", "ratio");
+    for (const int cores : {0, 2}) {
+        if (!useProcessors(cores)) {
+            std::fprintf(stderr, "cannot bind to %d processors\n", cores);
+            return 1;
+        }
+        std::vector<double> engineTimes, toolTimes, engineWork, toolWork;
+        for (int round = 0; round < rounds; ++round) {
+            const Timing engine = engineExport();
+            const Timing tool = toolExport();
+            if (engine.seconds < 0 || tool.seconds < 0) {
+                std::fprintf(stderr, "an export failed\n");
+                return 1;
+            }
+            engineTimes.push_back(engine.seconds);
+            toolTimes.push_back(tool.seconds);
+            engineWork.push_back(engine.processor);
+            toolWork.push_back(tool.processor);
+        }
+        const QString label =
+            cores ? QString::number(cores) : QString("all %1").arg(QThread::idealThreadCount());
+        std::printf("%-8s %10.2f %10.2f %8.2f | %10.2f %10.2f %8.2f\n", qPrintable(label),
+                    median(engineTimes), median(toolTimes), median(engineTimes) / median(toolTimes),
+                    median(engineWork), median(toolWork), median(engineWork) / median(toolWork));
+        std::fflush(stdout);
     }
-    const double toolSeconds = timer.elapsed() / 1000.0;
-
-    std::printf("engine export:      %.2f s\n", engineSeconds);
-    std::printf("ffmpeg subtitles:   %.2f s\n", toolSeconds);
-    std::printf("ratio engine/tool:  %.2f\n", engineSeconds / toolSeconds);
     return 0;
 }

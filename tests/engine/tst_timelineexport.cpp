@@ -131,6 +131,47 @@ public:
     std::atomic<int> unInitsFromGui{0};
 };
 
+// Every frame's luma plane (8 bits a pixel), decoded by the media tool.
+QByteArray lumaFrames(const QString &path, const QString &scratch)
+{
+    const int code = TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", path,
+                                                        "-fps_mode", "passthrough", "-f",
+                                                        "rawvideo", "-pix_fmt", "gray", scratch});
+    QFile file(scratch);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// How far two luma pictures lie apart inside `area`: the largest and the mean
+// difference.
+QPair<int, double> lumaDistance(const uchar *a, const uchar *b, int width, const QRect &area)
+{
+    int largest = 0;
+    qint64 total = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int d = qAbs(int(a[y * width + x]) - int(b[y * width + x]));
+            largest = std::max(largest, d);
+            total += d;
+        }
+    }
+    return {largest, double(total) / (double(area.width()) * area.height())};
+}
+
+// Whether every luma value inside `area` is black (gray pictures are read
+// with the full range, so black is 0).
+bool blackInside(const uchar *luma, int width, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (luma[y * width + x] > 2)
+                return false;
+        }
+    }
+    return true;
+}
+
 QJsonObject stream(const QJsonObject &probed, const QString &type)
 {
     for (const QJsonValue &value : probed.value("streams").toArray()) {
@@ -161,6 +202,7 @@ private slots:
     void unwritablePathFails_data();
     void unwritablePathFails();
     void exportAndPreviewNeverShareTheTracks();
+    void exportedFramesShowTheTimeline();
 
 private:
     ScriptInfo m_info;
@@ -457,6 +499,78 @@ void tst_TimelineExport::exportAndPreviewNeverShareTheTracks()
     QVERIFY(preview->isPlaying());
     preview->Stop();
     QVERIFY(!preview->isPlaying());
+}
+
+// The exported pictures, losslessly stored, are the timeline's: a clip's frames
+// as the clip shows them, a smaller clip fitted in black bands, black where no
+// picture lies, and the subtitle over it. Each frame starts from nothing: none
+// shows what an earlier frame held.
+void tst_TimelineExport::exportedFramesShowTheTimeline()
+{
+    const QString main = m_dir.filePath("frames-main.mkv");
+    const QString small = m_dir.filePath("frames-small.mkv");
+    QVERIFY(TestSupport::makeMedia(main,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1",
+                                    "-pix_fmt", "yuv420p", "-c:v", "ffv1"}));
+    QVERIFY(TestSupport::makeMedia(small,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1",
+                                    "-pix_fmt", "yuv420p", "-c:v", "ffv1"}));
+    MyUtilsDecoder::VACoderINFO mainInfo;
+    MyUtilsDecoder::VACoderINFO smallInfo;
+    QCOMPARE(SDKUtils::GetVideoInfo(small.toStdString(), &smallInfo, ""), 0);
+    QCOMPARE(SDKUtils::GetVideoInfo(main.toStdString(), &mainInfo, ""), 0);
+    // The main item (the last added) sets the frame size: 320 x 240.
+    m_list->AddVideoItem(small.toStdString(), &smallInfo, 1000000);
+    m_list->AddVideoItem(main.toStdString(), &mainInfo, 0);
+    m_list->getItemList()->back()->setTimeLineEndPos(1600000);
+    CItemlistInterface *subtitles = CMediaManagerInterface::getInstance()->addTimeLine();
+    subtitles->AddSubTitleItem("End", 1700000, 2000000);
+
+    const QString path = m_dir.filePath("frames.mkv");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    options.FormatName = "matroska";
+    options.VideoCodec = "ffv1";
+    options.AudioDisable = 1;
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QVERIFY(waitForFinish());
+    subtitles->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->deleteTimeLine(subtitles);
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+
+    const int width = 320;
+    const int height = 240;
+    const int frameBytes = width * height;
+    const QByteArray exported = lumaFrames(path, m_dir.filePath("frames.gray"));
+    const QByteArray source = lumaFrames(main, m_dir.filePath("source.gray"));
+    QCOMPARE(exported.size(), 50 * frameBytes);
+    QCOMPARE(source.size(), 25 * frameBytes);
+    const auto frame = [&](const QByteArray &frames, int index) {
+        return reinterpret_cast<const uchar *>(frames.constData()) + index * frameBytes;
+    };
+    const QRect whole(0, 0, width, height);
+
+    // The main clip as it is, up to the rounding of its way through 32-bit
+    // pixels (where saturated colours clip, a few pixels move further).
+    for (int index : {0, 10, 24}) {
+        const QPair<int, double> distance =
+            lumaDistance(frame(exported, index), frame(source, index), width, whole);
+        QVERIFY2(
+            distance.first <= 40 && distance.second < 1.0,
+            qPrintable(
+                QString("frame %1: %2 / %3").arg(index).arg(distance.first).arg(distance.second)));
+    }
+    // The small clip fitted as 320 x 180, black above and below, although the
+    // frame before showed the main clip there.
+    const uchar *fitted = frame(exported, 30);
+    QVERIFY(blackInside(fitted, width, QRect(0, 0, width, 30)));
+    QVERIFY(blackInside(fitted, width, QRect(0, 210, width, 30)));
+    QVERIFY(!blackInside(fitted, width, QRect(0, 30, width, 180)));
+    // After the pictures: black, then the subtitle on black. (An item shows
+    // from the frame after its start through the frame after its end.)
+    QVERIFY(blackInside(frame(exported, 43), width, whole));
+    const uchar *captioned = frame(exported, 45);
+    QVERIFY(!blackInside(captioned, width, whole));
+    QVERIFY(blackInside(captioned, width, QRect(0, 0, width, 100)));
 }
 
 QTEST_MAIN(tst_TimelineExport)

@@ -1,5 +1,7 @@
 // Package listings: entries that would land outside the unpack folder are
 // refused before anything is unpacked. Archives are made with 7z at test time.
+#include "ToolkitFixtures.h"
+
 #include "common/ProgramPaths.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/ToolKitArchive.h"
@@ -9,6 +11,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+using ToolkitFixtures::ZipEntry;
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
 class ToolkitArchiveTest : public QObject
 {
     Q_OBJECT
@@ -17,8 +33,12 @@ private slots:
     void initTestCase();
     void listingsOfRealArchives_data();
     void listingsOfRealArchives();
+    void listingsOfZipsWrittenByteByByte_data();
+    void listingsOfZipsWrittenByteByByte();
     void listingTexts_data();
     void listingTexts();
+    void unpackedLinksAndSpecialFilesAreFound();
+    void movingIntoPlaceMergesAndReplacesLinks();
     void pathsResolveInsideTheirFolder();
 
 private:
@@ -133,6 +153,46 @@ void ToolkitArchiveTest::listingsOfRealArchives()
         QVERIFY(!error.isEmpty());
 }
 
+void ToolkitArchiveTest::listingsOfZipsWrittenByteByByte_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<bool>("accepted");
+
+    const ZipEntry program{"bin/tool.sh", "#!/bin/sh\n"};
+    const auto withMode = [](quint32 mode, quint8 host) {
+        return ZipEntry{"entry", "x", (mode << 16) | 0x20, host};
+    };
+    using ToolkitFixtures::zipArchive;
+    QTest::newRow("plain Unix file") << zipArchive({program}) << true;
+    QTest::newRow("file with a Unix mode under a FAT host")
+        << zipArchive({program, withMode(0100755, 0)}) << true;
+    QTest::newRow("folder with a Unix mode under a FAT host")
+        << zipArchive({program, withMode(040755, 0)}) << true;
+    QTest::newRow("FAT host without a Unix mode")
+        << zipArchive({program, ZipEntry{"readme.txt", "x", 0x20, 0}}) << true;
+    // 7z makes a real link of these although the host is FAT or Windows.
+    QTest::newRow("link under a FAT host")
+        << zipArchive({program, ToolkitFixtures::fatHostLink("evil", "/etc")}) << false;
+    QTest::newRow("link under an NTFS host")
+        << zipArchive({program, withMode(0120777, 11)}) << false;
+    QTest::newRow("link under a Unix host") << zipArchive({program, withMode(0120777, 3)}) << false;
+    QTest::newRow("pipe under a FAT host") << zipArchive({program, withMode(010644, 0)}) << false;
+    QTest::newRow("device under a FAT host") << zipArchive({program, withMode(020644, 0)}) << false;
+}
+
+void ToolkitArchiveTest::listingsOfZipsWrittenByteByByte()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(bool, accepted);
+    const QString path = m_dir.path() + "/bytes.zip";
+    QVERIFY(TestSupport::writeFile(path, zip));
+    const QString text = listing(path);
+    QVERIFY2(!text.isEmpty(), "7z could not list the archive");
+    QString error;
+    QVERIFY2(ToolKitArchive::checkListing(text, nullptr, &error) == accepted,
+             qPrintable(error.isEmpty() ? text : error));
+}
+
 void ToolkitArchiveTest::listingTexts_data()
 {
     QTest::addColumn<QString>("text");
@@ -147,6 +207,24 @@ void ToolkitArchiveTest::listingTexts_data()
     QTest::newRow("symbolic link field") << head + "Path = a\nSymbolic Link = /etc\n" << false;
     QTest::newRow("link attributes") << head + "Path = a\nAttributes = A lrwxrwxrwx\n" << false;
     QTest::newRow("link mode") << head + "Path = a\nMode = lrwxrwxrwx\n" << false;
+    // How 7z prints attributes: Windows letters, the bits without a letter as
+    // a hexadecimal word, and a Unix mode when the archive names one.
+    QTest::newRow("FAT-host file mode in letters and hexadecimal")
+        << head + "Path = a\nAttributes = A 81A40000\n"
+        << true;
+    QTest::newRow("FAT-host link mode in letters and hexadecimal")
+        << head + "Path = a\nAttributes = AvXPUMB 81A40000\n"
+        << false;
+    QTest::newRow("link mode in hexadecimal alone") << head + "Path = a\nAttributes = 0xA1FF0020\n"
+                                                    << false;
+    QTest::newRow("Windows letters") << head + "Path = a\nAttributes = RHSA\n" << true;
+    QTest::newRow("Windows folder with a Unix mode")
+        << head + "Path = a\nAttributes = D_ drwxr-xr-x\n"
+        << true;
+    QTest::newRow("Windows reparse point") << head + "Path = a\nAttributes = AL\n" << false;
+    QTest::newRow("Unix pipe") << head + "Path = a\nAttributes =  prw-r--r--\n" << false;
+    QTest::newRow("attributes that cannot be read") << head + "Path = a\nAttributes = A ?weird?\n"
+                                                    << false;
     QTest::newRow("name with line break") << head + "Path = a\n/../../x\nSize = 1\n" << false;
     QTest::newRow("backslash") << head + "Path = ..\\x\n" << false;
     QTest::newRow("drive letter") << head + "Path = C:x\n" << false;
@@ -159,6 +237,51 @@ void ToolkitArchiveTest::listingTexts()
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QCOMPARE(ToolKitArchive::checkListing(text, nullptr, nullptr), accepted);
+}
+
+void ToolkitArchiveTest::unpackedLinksAndSpecialFilesAreFound()
+{
+    const QString folder = m_dir.path() + "/unpacked";
+    QVERIFY(QDir().mkpath(folder + "/bin/.hidden"));
+    QVERIFY(TestSupport::writeFile(folder + "/bin/tool", "x"));
+    QVERIFY(TestSupport::writeFile(folder + "/bin/.hidden/file", "x"));
+    QCOMPARE(ToolKitArchive::findSpecialEntries(folder), QStringList());
+
+    QVERIFY(QFile::link("/etc", folder + "/bin/.hidden/etc"));
+    QVERIFY(QFile::link(folder + "/missing", folder + "/broken"));
+    QVERIFY(QFile::link(folder + "/bin", folder + "/bin-again"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    QStringList found = ToolKitArchive::findSpecialEntries(folder);
+    found.sort();
+    // Links are reported, not followed: "bin-again/tool" is not listed.
+    QCOMPARE(found, (QStringList{"bin-again", "bin/.hidden/etc", "broken", "pipe"}));
+}
+
+void ToolkitArchiveTest::movingIntoPlaceMergesAndReplacesLinks()
+{
+    const QString from = m_dir.path() + "/move/staging";
+    const QString to = m_dir.path() + "/move/install";
+    const QString outside = m_dir.path() + "/move/outside";
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(TestSupport::writeFile(from + "/bin/new", "new"));
+    QVERIFY(TestSupport::writeFile(from + "/file", "new file"));
+    QVERIFY(TestSupport::writeFile(from + "/folder/inside", "x"));
+    QVERIFY(TestSupport::writeFile(from + "/lib/x", "through?"));
+    QVERIFY(TestSupport::writeFile(to + "/bin/old", "old"));
+    QVERIFY(TestSupport::writeFile(to + "/file", "old file"));
+    QVERIFY(TestSupport::writeFile(to + "/folder", "a file where a folder comes"));
+    QVERIFY(QFile::link(outside, to + "/lib"));
+
+    QString error;
+    QVERIFY2(ToolKitArchive::moveContents(from, to, &error), qPrintable(error));
+    QCOMPARE(contentOf(to + "/bin/new"), QByteArray("new"));
+    QCOMPARE(contentOf(to + "/bin/old"), QByteArray("old"));
+    QCOMPARE(contentOf(to + "/file"), QByteArray("new file"));
+    QCOMPARE(contentOf(to + "/folder/inside"), QByteArray("x"));
+    // The link in the way is replaced, not written through.
+    QVERIFY(!QFileInfo(to + "/lib").isSymLink());
+    QCOMPARE(contentOf(to + "/lib/x"), QByteArray("through?"));
+    QVERIFY(QDir(outside).isEmpty());
 }
 
 void ToolkitArchiveTest::pathsResolveInsideTheirFolder()

@@ -20,6 +20,7 @@
 
 using namespace ToolkitFixtures;
 using TestSupport::LocalHttpServer;
+using ToolkitFixtures::ZipEntry;
 
 // Records the links handed to the desktop instead of opening a browser.
 class LinkCatcher : public QObject
@@ -56,6 +57,10 @@ private slots:
     void failedDownloadsDropTheCachedServerList();
     void stalledDownloadIsGivenUp();
     void archiveWithAnEscapingEntryIsRefused();
+    void packagesOverTheSizeLimitAreRefusedWhileArriving_data();
+    void packagesOverTheSizeLimitAreRefusedWhileArriving();
+    void linkUnderAFatHostIsRefusedBeforeUnpacking();
+    void failedUnpackLeavesTheInstallFolderAsItWas();
     void packageWithoutArchiveSuffixIsNotUnpacked();
     void installerRunsOnlyWithTheNamedDigest_data();
     void installerRunsOnlyWithTheNamedDigest();
@@ -112,6 +117,7 @@ void ToolkitCardTest::init()
 
 void ToolkitCardTest::cleanup()
 {
+    QSettings("Velmorin", "Halcrest").remove("ToolkitPackageMaxBytes");
     m_window.reset();
     m_server.reset();
 }
@@ -432,6 +438,107 @@ void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
     QVERIFY(!QFileInfo::exists(installFolder() + "/../evil.txt"));
+    QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
+}
+
+void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("more than the limit arrives without a length") << "endless" << false;
+    QTest::newRow("a length above the limit") << "announced" << false;
+    QTest::newRow("a length of 10^15 and a short body") << "huge" << false;
+    QTest::newRow("a package of exactly the limit") << "exact" << true;
+}
+
+void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
+{
+    QFETCH(QString, shape);
+    QFETCH(bool, installed);
+    const qint64 limit = shape == "exact" ? m_zip.size() : 64 * 1024;
+    QSettings("Velmorin", "Halcrest").setValue("ToolkitPackageMaxBytes", limit);
+
+    // Past the limit the server stops sending but keeps the connection open:
+    // only a check made while the bytes arrive can end such a download.
+    LocalHttpServer::Response response = LocalHttpServer::Response::ok(QByteArray(512 * 1024, 'z'));
+    if (shape == "endless") {
+        response.reportLength = false;
+        response.stallAfter = 300 * 1024;
+    } else if (shape == "announced") {
+        response.stallAfter = 0;
+    } else if (shape == "huge") {
+        response = LocalHttpServer::Response::ok("short");
+        response.reportLength = false;
+        response.headers << qMakePair(QByteArray("Content-Length"), QByteArray("1000000000000000"));
+    } else {
+        response = LocalHttpServer::Response::ok(m_zip);
+    }
+    m_server->setRoute("/one/tool.zip", response);
+    m_server->setRoute("/two/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    auto record = packageRecord(m_server->url("/one/tool.zip"), md5Of(m_zip));
+    record->DownloadURL2 = m_server->url("/two/tool.zip");
+    ToolKitItemWidget *card = makeCard(record);
+    card->setTransferTimeout(600000);
+    if (!installed)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("package refused, it is larger than"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
+    QTest::qWait(1200); // a check tick would show any installation
+
+    QCOMPARE(card->state(), installed ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(installFolder() + "/bin/tool.sh"), installed);
+    // Refused once: neither the same address nor the second one is asked again.
+    QCOMPARE(m_server->requestCount("/one/tool.zip"), 1);
+    QCOMPARE(m_server->requestCount("/two/tool.zip"), 0);
+    if (!installed)
+        QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void ToolkitCardTest::linkUnderAFatHostIsRefusedBeforeUnpacking()
+{
+    const QString outside = m_work->path() + "/outside";
+    QVERIFY(QDir().mkpath(outside));
+    const QByteArray zip = ToolkitFixtures::zipArchive(
+        {ToolkitFixtures::fatHostLink("bin/lib", outside.toUtf8()),
+         ZipEntry{"bin/tool.sh", "#!/bin/sh\n", quint32(0100755) << 16, 3}});
+    m_server->setRoute("/pkg/link.zip", LocalHttpServer::Response::ok(zip));
+    auto record = packageRecord(m_server->url("/pkg/link.zip"), md5Of(zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused.*link"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTest::qWait(1200);
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!QFileInfo(installFolder() + "/bin/lib").isSymLink());
+    QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
+    QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
+}
+
+void ToolkitCardTest::failedUnpackLeavesTheInstallFolderAsItWas()
+{
+    // An earlier installation, and a package whose second entry is damaged:
+    // the archiver writes the first entry, then fails.
+    QVERIFY(writeFile(installFolder() + "/bin/tool.sh", "earlier version"));
+    const QByteArray zip = ToolkitFixtures::zipArchive(
+        {ZipEntry{"bin/tool.sh", "#!/bin/sh\n", quint32(0100755) << 16, 3},
+         ZipEntry{"bin/data", QByteArray(4096, 'd'), quint32(0100644) << 16, 3, true}});
+    m_server->setRoute("/pkg/damaged.zip", LocalHttpServer::Response::ok(zip));
+    auto record = packageRecord(m_server->url("/pkg/damaged.zip"), md5Of(zip));
+    ToolKitItemWidget *card = makeCard(record);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the archiver failed"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+
+    QFile earlier(installFolder() + "/bin/tool.sh");
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier version"));
+    QCOMPARE(QDir(installFolder())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"bin"});
+    QCOMPARE(QDir(installFolder() + "/bin").entryList(QDir::Files), QStringList{"tool.sh"});
     QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "toolkit/ToolKitItemWidget.h"
 #include "toolkit/ToolKitListWidget.h"
 #include "toolkit/ToolKitManagerWidget.h"
+#include "toolkit/ToolKitXml.h"
 
 #include <QAction>
 #include <QLabel>
@@ -44,6 +45,10 @@ private slots:
     void entriesThatAreNoWebAddressAreSkipped();
     void serverListIsCachedOnceAndFetchedAgainAfterFlush();
     void listWithoutAcceptanceTextIsNotCached();
+    void downloadsBeyondTheLimitsAreNeitherCachedNorRead_data();
+    void downloadsBeyondTheLimitsAreNeitherCachedNorRead();
+    void cachedFilesBeyondTheLimitsAreDeleted_data();
+    void cachedFilesBeyondTheLimitsAreDeleted();
     void withoutNetworkTheShippedListsAreRead();
     void sevenCardsMakeThreeRows();
     void emptyListShowsTheHintWhoseLinkReloads();
@@ -59,6 +64,9 @@ private:
     }
     QStringList titles(const ToolKitListWidget &list) const;
     bool waitForLoad(ToolKitListWidget *list);
+    // A list or a description that passes the acceptance texts but not the
+    // size ("big") or nesting ("deep") limit.
+    static QByteArray beyondLimits(const QString &kind, const QString &shape);
 
     std::unique_ptr<QTemporaryDir> m_appDir;
     std::unique_ptr<LocalHttpServer> m_server;
@@ -351,6 +359,112 @@ void ToolkitListTest::listWithoutAcceptanceTextIsNotCached()
     QVERIFY(waitForLoad(&widget));
     QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
     QCOMPARE(titles(widget), QStringList{"Shipped"});
+}
+
+QByteArray ToolkitListTest::beyondLimits(const QString &kind, const QString &shape)
+{
+    const bool isList = kind == "list";
+    if (shape == "big") {
+        // The padding sits in a comment of a file that is otherwise fine.
+        QByteArray xml = paddedDescription({{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Big"}},
+                                           int(ToolKitXml::kMaxBytes) + 64);
+        if (isList) {
+            xml.replace("<ToolKit>", "<List Name=\"ToolKits\">");
+            xml.replace("</ToolKit>", "</List>");
+        }
+        return xml;
+    }
+    const QByteArray open = isList ? "<List Name=\"ToolKits\">"
+                                   : "<ToolKit><PRODUCTINFO_COMPANY>V</PRODUCTINFO_COMPANY>"
+                                     "<Title>Deep</Title>";
+    return open + nestedXml(40000) + (isList ? "</List>" : "</ToolKit>");
+}
+
+void ToolkitListTest::downloadsBeyondTheLimitsAreNeitherCachedNorRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("description nested 40,000 deep") << "description"
+                                                    << "deep";
+    QTest::newRow("description over 1 MB") << "description"
+                                           << "big";
+    QTest::newRow("server list nested 40,000 deep") << "list"
+                                                    << "deep";
+    QTest::newRow("server list over 1 MB") << "list"
+                                           << "big";
+}
+
+void ToolkitListTest::downloadsBeyondTheLimitsAreNeitherCachedNorRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, shape);
+    const QString listPath = "/apps/toolkits_configs/HC-mac/toolkits.xml";
+    m_server->setRoute("/d/good.xml", LocalHttpServer::Response::ok(description(
+                                          {{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Good"}})));
+    m_server->setRoute("/d/bad.xml",
+                       LocalHttpServer::Response::ok(beyondLimits("description", shape)));
+    const QByteArray served =
+        kind == "list" ? beyondLimits("list", shape)
+                       : list({m_server->url("/d/bad.xml"), m_server->url("/d/good.xml")});
+    m_server->setRoute(listPath, LocalHttpServer::Response::ok(served, "text/xml"));
+
+    ToolKitListWidget widget;
+    for (int load = 1; load <= 2; ++load) {
+        widget.loadToolkits();
+        QVERIFY(waitForLoad(&widget));
+        QCOMPARE(m_server->requestCount(listPath), kind == "list" ? load : 1);
+    }
+    QCOMPARE(titles(widget), kind == "list" ? QStringList() : QStringList{"Good"});
+    QCOMPARE(QFileInfo::exists(ToolKitListWidget::cachedListPath()), kind != "list");
+    QVERIFY(!QFileInfo::exists(cacheFolder() + "/bad.xml"));
+    // Never cached, so asked for again at each load.
+    QCOMPARE(m_server->requestCount("/d/bad.xml"), kind == "list" ? 0 : 2);
+}
+
+void ToolkitListTest::cachedFilesBeyondTheLimitsAreDeleted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("cached description nested 40,000 deep") << "description"
+                                                           << "deep";
+    QTest::newRow("cached description over 1 MB") << "description"
+                                                  << "big";
+    QTest::newRow("cached server list nested 40,000 deep") << "list"
+                                                           << "deep";
+    QTest::newRow("cached server list over 1 MB") << "list"
+                                                  << "big";
+}
+
+void ToolkitListTest::cachedFilesBeyondTheLimitsAreDeleted()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, shape);
+    // What the server holds now is fine; the cache holds a file from before.
+    const QString listPath = "/apps/toolkits_configs/HC-mac/toolkits.xml";
+    m_server->setRoute(listPath, LocalHttpServer::Response::ok(list({m_server->url("/d/c.xml")})));
+    m_server->setRoute("/d/c.xml", LocalHttpServer::Response::ok(description(
+                                       {{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Fresh"}})));
+    const QString cached =
+        kind == "list" ? ToolKitListWidget::cachedListPath() : cacheFolder() + "/c.xml";
+    if (kind == "description")
+        QVERIFY(writeFile(ToolKitListWidget::cachedListPath(), list({m_server->url("/d/c.xml")})));
+    QVERIFY(writeFile(cached, beyondLimits(kind, shape)));
+    // A shipped file beyond the limits is refused too, but it is not ours to delete.
+    QVERIFY(writeFile(data("toolkits_static_list.xml"), beyondLimits("list", shape)));
+
+    ToolKitListWidget widget;
+    widget.loadToolkits();
+    QVERIFY(waitForLoad(&widget));
+    QVERIFY(titles(widget).isEmpty());
+    QVERIFY(!QFileInfo::exists(cached));
+    QVERIFY(QFileInfo::exists(data("toolkits_static_list.xml")));
+
+    // The next load fetches a fresh copy instead of refusing the old one for ever.
+    widget.loadToolkits();
+    QVERIFY(waitForLoad(&widget));
+    QCOMPARE(titles(widget), QStringList{"Fresh"});
+    QByteArray bytes;
+    QVERIFY(ToolKitXml::readFile(cached, &bytes, nullptr));
 }
 
 void ToolkitListTest::withoutNetworkTheShippedListsAreRead()

@@ -64,6 +64,8 @@ private slots:
     void parseReport_data();
     void parseReport();
     void streamInfoKeepsTheLineWithoutBrackets();
+    void valuesBeyondTheirFieldsAreRefused_data();
+    void valuesBeyondTheirFieldsAreRefused();
 
     void probeRealFiles_data();
     void probeRealFiles();
@@ -214,7 +216,8 @@ void TestGetMediaInfoThread::parseReport()
     QFETCH(Fields, expected);
 
     VoiceData record;
-    GetMediaInfoThread::parseMediaInfo(&record, report);
+    QString problem;
+    QVERIFY2(GetMediaInfoThread::parseMediaInfo(&record, report, &problem), qPrintable(problem));
     const Fields actual = fieldsOf(record);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(actual.value(it.key()) == it.value(),
@@ -234,6 +237,66 @@ void TestGetMediaInfoThread::streamInfoKeepsTheLineWithoutBrackets()
     QVERIFY(!record.videoStreamInfo.contains("High"));
     QVERIFY(!record.videoStreamInfo.contains("SAR"));
     QVERIFY(record.isUnsupportedVideo());
+}
+
+void TestGetMediaInfoThread::valuesBeyondTheirFieldsAreRefused_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<Fields>("expected");
+    QTest::addColumn<QString>("refused");
+
+    const QString video = "Stream #0:0: Video: h264, yuv420p, %1, %2 kb/s, %3 fps\n";
+    const QString audio = "Stream #0:1: Audio: aac, %1 Hz, stereo, fltp, %2 kb/s\n";
+    const Fields videoRead{{"hasVideo", 1}, {"videoCodec", "h264"}};
+    const Fields audioRead{
+        {"hasAudio", 1}, {"audioStreamCount", 1}, {"audioCodec", "aac"}, {"channels", 2}};
+
+    // A value that does not fit its field is left out, never wrapped: the
+    // field keeps the record's value and the rest of the line is still read.
+    QTest::newRow("the longest duration that fits")
+        << "  Duration: 2562047788:00:00.00, start: 0.000000\n"
+        << expect({{"duration", qint64(9223372036800000000)}}) << QString();
+    QTest::newRow("duration hours past microseconds")
+        << "  Duration: 2562047789:00:00.00, start: 0.000000\n"
+        << expect({}) << "duration";
+    QTest::newRow("duration hours past any number")
+        << "  Duration: 99999999999999999999999:00:00.00, start: 0.000000\n"
+        << expect({}) << "duration";
+    Fields sizeRefused = videoRead;
+    sizeRefused.insert({{"videoBitrate", 4000000}, {"frameRate", 25}});
+    QTest::newRow("picture size") << video.arg("99999999999x1080", "4000", "25")
+                                  << expect(sizeRefused) << "picture size";
+    Fields bitrateRefused = videoRead;
+    bitrateRefused.insert({{"width", 1920}, {"height", 1080}, {"frameRate", 25}});
+    QTest::newRow("video bit rate")
+        << video.arg("1920x1080", "2147484", "25") << expect(bitrateRefused) << "bit rate";
+    Fields rateRefused = videoRead;
+    rateRefused.insert({{"width", 1920}, {"height", 1080}, {"videoBitrate", 4000000}});
+    QTest::newRow("frame rate") << video.arg("1920x1080", "4000", "1e300") << expect(rateRefused)
+                                << "frame rate";
+    QTest::newRow("endless frame rate")
+        << video.arg("1920x1080", "4000", "inf") << expect(rateRefused) << "frame rate";
+    Fields sampleRefused = audioRead;
+    sampleRefused.insert("audioBitrate", 128000);
+    QTest::newRow("sample rate") << audio.arg("99999999999", "128") << expect(sampleRefused)
+                                 << "sample rate";
+    Fields audioBitrateRefused = audioRead;
+    audioBitrateRefused.insert("sampleRate", 48000);
+    QTest::newRow("audio bit rate")
+        << audio.arg("48000", "99999999999") << expect(audioBitrateRefused) << "bit rate";
+}
+
+void TestGetMediaInfoThread::valuesBeyondTheirFieldsAreRefused()
+{
+    QFETCH(QString, report);
+    QFETCH(Fields, expected);
+    QFETCH(QString, refused);
+
+    VoiceData record;
+    QString problem;
+    QCOMPARE(GetMediaInfoThread::parseMediaInfo(&record, report, &problem), refused.isEmpty());
+    QVERIFY2(problem.contains(refused), qPrintable(problem));
+    QCOMPARE(fieldsOf(record), expected);
 }
 
 void TestGetMediaInfoThread::probeRealFiles_data()

@@ -317,6 +317,20 @@ void TestVoiceDataCommands::jsonToSrtText_data()
         << 0 << true << kBom + "4\n00:00:00,000 --> 00:00:02,000\n\n\n";
     QTest::newRow("an empty object gives only the byte-order mark")
         << QByteArray("{}") << 0 << true << kBom;
+    QTest::newRow("the largest start that fits the time type")
+        << QByteArray(R"({"1":{"start_time":9223372036854774,"end_time":0}})") << 0 << true
+        << kBom + "1\n2562047788:00:54,774 --> 00:00:00,000\n\n\n";
+    // Never wrapped or clamped: such a block is refused with the whole result.
+    QTest::newRow("a start just past the time type")
+        << QByteArray(R"({"1":{"start_time":9223372036854777,"end_time":0}})") << 0 << false
+        << QByteArray();
+    QTest::newRow("a start of 1e30")
+        << QByteArray(R"({"1":{"start_time":1,"end_time":2},"2":{"start_time":1e30}})") << 0
+        << false << QByteArray();
+    QTest::newRow("an end of -1e30")
+        << QByteArray(R"({"1":{"start_time":0,"end_time":-1e30}})") << 0 << false << QByteArray();
+    QTest::newRow("a time past what a double holds")
+        << QByteArray(R"({"1":{"start_time":1e999,"end_time":0}})") << 0 << false << QByteArray();
     QTest::newRow("an array is no result")
         << QByteArray(R"([{"start_time":1}])") << 0 << false << QByteArray();
     QTest::newRow("a string is no result") << QByteArray(R"("1")") << 0 << false << QByteArray();
@@ -332,8 +346,10 @@ void TestVoiceDataCommands::jsonToSrtText()
     QFETCH(QByteArray, srt);
 
     QByteArray out("untouched");
-    QCOMPARE(VoiceData::convertJsonToSrtText(json, mode, &out), converted);
+    QString error;
+    QCOMPARE(VoiceData::convertJsonToSrtText(json, mode, &out, &error), converted);
     QCOMPARE(out, converted ? srt : QByteArray("untouched"));
+    QCOMPARE(error.isEmpty(), converted);
 }
 
 void TestVoiceDataCommands::jsonToSrtFiles()
@@ -361,6 +377,8 @@ void TestVoiceDataCommands::jsonToSrtFailureKeepsJson_data()
     QTest::addColumn<QString>("srtName");
 
     QTest::newRow("top level is an array") << QByteArray("[1,2]") << "array.srt";
+    QTest::newRow("a time beyond the time type")
+        << QByteArray(R"({"1":{"start_time":1e30,"end_time":1e30}})") << "huge.srt";
     QTest::newRow("SRT folder missing")
         << QByteArray(R"({"1":{"translated_subtitle":"x"}})") << "no/such/folder/out.srt";
 }

@@ -1,0 +1,201 @@
+#include "tools/MediaInfoReport.h"
+
+#include "common/QCommonUtils.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Collects the values that do not fit their fields; the first one is told.
+struct Problems
+{
+    QString first;
+
+    void add(const QString &what, const QString &text)
+    {
+        if (first.isEmpty())
+            first = QStringLiteral("the %1 \"%2\" is beyond what can be held").arg(what, text);
+    }
+};
+
+// A whole number that fits an int, or nothing.
+std::optional<int> checkedInt(double value, const QString &what, const QString &text,
+                              Problems *problems)
+{
+    const double rounded = std::round(value);
+    if (!std::isfinite(rounded) || rounded > std::numeric_limits<int>::max() ||
+        rounded < std::numeric_limits<int>::min()) {
+        problems->add(what, text);
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+// "47 kb/s" -> 47; a "k" after the number counts a thousand ("90k tbr").
+bool numberBefore(const QString &field, const QString &unit, double *value)
+{
+    if (!field.endsWith(unit, Qt::CaseInsensitive))
+        return false;
+    QString number = field.left(field.size() - unit.size()).trimmed();
+    double scale = 1.0;
+    if (number.endsWith(QLatin1Char('k'), Qt::CaseInsensitive)) {
+        scale = 1000.0;
+        number.chop(1);
+    }
+    bool ok = false;
+    *value = number.toDouble(&ok) * scale;
+    return ok;
+}
+
+QStringList streamFields(const QString &line, int kindAt, int kindLength)
+{
+    QStringList fields = line.mid(kindAt + kindLength).split(QLatin1Char(','));
+    for (QString &field : fields)
+        field = field.trimmed();
+    return fields;
+}
+
+// "01:02:03" -> 3723 s in microseconds, when the hours leave room for it.
+std::optional<qint64> readDuration(const QString &value, Problems *problems)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d{2}):(\\d{2})"));
+    const QRegularExpressionMatch match = clock.match(value);
+    if (!match.hasMatch())
+        return std::nullopt; // "N/A" and the like
+    constexpr qint64 maxSeconds = std::numeric_limits<qint64>::max() / 1000000;
+    bool ok = false;
+    const qint64 hours = match.captured(1).toLongLong(&ok);
+    const qint64 rest = match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
+    if (!ok || hours > (maxSeconds - rest) / 3600) {
+        problems->add(QStringLiteral("duration"), value);
+        return std::nullopt;
+    }
+    return (hours * 3600 + rest) * 1000000;
+}
+
+void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, Problems *problems)
+{
+    report->videoStreamInfo = line;
+    const QStringList fields = streamFields(line, kindAt, 6);
+    report->videoCodec = fields.value(0);
+    static const QRegularExpression sizePattern(QStringLiteral("^(\\d+)x(\\d+)\\b"));
+    bool sizeRead = false;
+    double bitrate = 0.0;
+    QString bitrateText;
+    double fps = 0.0;
+    QString fpsText;
+    double tbr = 0.0;
+    QString tbrText;
+    for (int i = 1; i < fields.size(); ++i) {
+        const QString &field = fields.at(i);
+        const QRegularExpressionMatch size = sizePattern.match(field.toLower());
+        if (!sizeRead && size.hasMatch()) {
+            sizeRead = true;
+            bool widthOk = false;
+            bool heightOk = false;
+            const int width = size.captured(1).toInt(&widthOk);
+            const int height = size.captured(2).toInt(&heightOk);
+            if (widthOk && heightOk) {
+                report->width = width;
+                report->height = height;
+            } else {
+                problems->add(QStringLiteral("picture size"), size.captured(0));
+            }
+            continue;
+        }
+        double value = 0.0;
+        if (numberBefore(field, QStringLiteral("kb/s"), &value)) {
+            bitrate = value;
+            bitrateText = field;
+        } else if (numberBefore(field, QStringLiteral("fps"), &value)) {
+            fps = value;
+            fpsText = field;
+        } else if (numberBefore(field, QStringLiteral("tbr"), &value)) {
+            tbr = value;
+            tbrText = field;
+        }
+    }
+    // Every video line sets the bit rate, 0 when it names none.
+    report->videoBitrate =
+        checkedInt(bitrate * 1000.0, QStringLiteral("bit rate"), bitrateText, problems);
+    const bool byFps = fps > 0.0;
+    if (byFps || tbr > 0.0) {
+        if (const std::optional<int> frames =
+                checkedInt(byFps ? fps : tbr, QStringLiteral("frame rate"),
+                           byFps ? fpsText : tbrText, problems))
+            report->frameRate = frames;
+    }
+    report->hasVideo = true;
+}
+
+void readAudioLine(MediaInfoReport *report, const QString &line, int kindAt, Problems *problems)
+{
+    report->audioStreamCount += 1;
+    report->audioStreamInfo = line;
+    const QStringList fields = streamFields(line, kindAt, 6);
+    report->audioCodec = fields.value(0);
+    bool stereo = false;
+    for (int i = 1; i < fields.size(); ++i) {
+        const QString &field = fields.at(i);
+        if (field.compare(QLatin1String("stereo"), Qt::CaseInsensitive) == 0) {
+            stereo = true;
+            continue;
+        }
+        double value = 0.0;
+        if (numberBefore(field, QStringLiteral("hz"), &value)) {
+            if (const std::optional<int> rate =
+                    checkedInt(value, QStringLiteral("sample rate"), field, problems))
+                report->sampleRate = rate;
+        } else if (numberBefore(field, QStringLiteral("kb/s"), &value)) {
+            if (const std::optional<int> rate =
+                    checkedInt(value * 1000.0, QStringLiteral("bit rate"), field, problems))
+                report->audioBitrate = rate;
+        }
+    }
+    report->channels = stereo ? 2 : 1;
+}
+
+} // namespace
+
+bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QString *problem)
+{
+    Problems problems;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &rawLine : lines) {
+        QString line = rawLine.trimmed();
+        // The description of the input ends where the tool turns to outputs.
+        if (line.startsWith(QLatin1String("Output #"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("At least one output file"), Qt::CaseInsensitive))
+            break;
+        // A cover picture is stored as a video stream but is no video.
+        const bool attachedPicture = line.contains(QLatin1String("(attached pic)"));
+        MyQtCustom::QCommonUtils::RemoveSubStr(line, QStringLiteral("("), QStringLiteral(")"), 0);
+        MyQtCustom::QCommonUtils::RemoveSubStr(line, QStringLiteral("["), QStringLiteral("]"), 0);
+        line = line.trimmed();
+
+        if (line.startsWith(QLatin1String("Duration:"), Qt::CaseInsensitive)) {
+            const int comma = line.indexOf(QLatin1Char(','));
+            const QString value = line.mid(9, comma < 0 ? -1 : comma - 9).trimmed();
+            if (const std::optional<qint64> duration = readDuration(value, &problems))
+                report->duration = duration;
+            continue;
+        }
+        if (!line.startsWith(QLatin1String("Stream"), Qt::CaseInsensitive))
+            continue;
+        const int videoAt = line.indexOf(QLatin1String("Video:"), 0, Qt::CaseInsensitive);
+        const int audioAt = line.indexOf(QLatin1String("Audio:"), 0, Qt::CaseInsensitive);
+        if (videoAt > 0) {
+            if (!attachedPicture)
+                readVideoLine(report, line, videoAt, &problems);
+        } else if (audioAt > 0) {
+            readAudioLine(report, line, audioAt, &problems);
+        }
+    }
+    if (problem)
+        *problem = problems.first;
+    return problems.first.isEmpty();
+}
