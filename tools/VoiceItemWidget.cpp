@@ -338,7 +338,14 @@ void VoiceItemWidget::updateProgressText()
     VoiceData *data = item();
     if (!data || data->state != VoiceData::StateRunning)
         return;
-    progressBar->setValue(data->progress);
+    if (progressBar->value() != data->progress) {
+        // A progress bar repaints itself (and the row behind it) at once on
+        // each new value; with updates held it only asks for a later paint,
+        // which the event loop merges with the rest of the window's.
+        progressBar->setUpdatesEnabled(false);
+        progressBar->setValue(data->progress);
+        progressBar->setUpdatesEnabled(true);
+    }
     statusLabel->setText(stageText(data));
 }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -128,6 +129,63 @@ ThreadTimes threadTimes()
     return times;
 }
 
+// Times every event the interface thread hands out (the outermost dispatch
+// only), so that the longest stalls can be put down to what caused them.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    struct Slow
+    {
+        double ms;
+        double cpuMs; // of that, on a processor
+        QString what;
+    };
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_recording || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const QString what = QStringLiteral("%1 %2 (event %3)")
+                                 .arg(QString::fromLatin1(receiver->metaObject()->className()),
+                                      receiver->objectName())
+                                 .arg(int(event->type()));
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        --m_depth;
+        if (ms >= 10.0)
+            m_slow.push_back(Slow{ms, cpuMs, what});
+        return result;
+    }
+    void record(bool on) { m_recording = on; }
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+    std::vector<Slow> slowest(size_t count) const
+    {
+        std::vector<Slow> sorted = m_slow;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Slow &a, const Slow &b) { return a.ms > b.ms; });
+        if (sorted.size() > count)
+            sorted.resize(count);
+        return sorted;
+    }
+
+private:
+    bool m_recording = false;
+    int m_depth = 0;
+    std::vector<Slow> m_slow;
+};
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -138,10 +196,9 @@ double median(std::vector<double> values)
 
 QByteArray srtText(int cues, int fileNumber)
 {
-    static const char *const lines[] = {"The house is big and the garden is green.",
-                                        "We will go to the market tomorrow morning.",
-                                        "My brother reads a book in the kitchen.",
-                                        "The children play in the park after school."};
+    static const char *const lines[] = {
+        "The house is big and the garden is green.", "We will go to the market tomorrow morning.",
+        "My brother reads a book in the kitchen.", "The children play in the park after school."};
     QByteArray text;
     for (int i = 0; i < cues; ++i) {
         const int start = i * 3000;
@@ -170,7 +227,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int fileCount = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 200;
     const int cueCount = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 40;
     halcrestInitResources();
@@ -228,11 +285,13 @@ int main(int argc, char **argv)
     batchClock.start();
     const ThreadTimes before = threadTimes();
     meter.start();
+    app.record(true);
     page.convertButton_slots();
     // The first half of the batch runs undisturbed: its stalls are the jobs'.
     while (finished() < fileCount / 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     meter.stop();
+    app.record(false);
     const double busyLongest = meter.longestMs();
     const double busyP99 = meter.percentileMs(0.99);
     const size_t busyTicks = meter.ticks();
@@ -266,6 +325,10 @@ int main(int argc, char **argv)
     std::printf("  idle %.1f ms, batch running %.1f ms, ratio %.2f\n", median(idleSwitches),
                 median(busySwitches),
                 median(idleSwitches) > 0.0 ? median(busySwitches) / median(idleSwitches) : 0.0);
+    std::printf("slowest events handed out in the first half of the batch:\n");
+    for (const TimedApplication::Slow &slow : app.slowest(8))
+        std::printf("  %7.1f ms (%5.1f ms on a processor)  %s\n", slow.ms, slow.cpuMs,
+                    qPrintable(slow.what));
     std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms)\n", busyLongest,
                 busyLongest < 50.0 ? "under" : "NOT under");
     return 0;

@@ -53,8 +53,8 @@ bool TestBatchFailures::writeWrapper(const QString &path, const QString &name,
                                      const QString &program)
 {
     const QByteArray script = "#!/bin/sh\necho \"" + name.toUtf8() +
-                              " $*\" >> \"$BATCHFAILURES_CALLS\"\nexec \"" +
-                              program.toUtf8() + "\" \"$@\"\n";
+                              " $*\" >> \"$BATCHFAILURES_CALLS\"\nexec \"" + program.toUtf8() +
+                              "\" \"$@\"\n";
     return TestSupport::writeFile(path, script) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -117,24 +117,40 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy_data()
     QTest::addColumn<int>("calls");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("text file renamed .mp4")
-        << "speech" << "notes" << "" << "" << 0 << "Failed: Not a media file";
-    QTest::newRow("video without sound")
-        << "speech" << "silent video" << "" << "" << 0 << "Failed: No audio stream";
-    QTest::newRow("empty SRT") << "translate" << "empty srt" << "es" << "" << 0
-                               << "Failed: The subtitle file holds no cues";
-    QTest::newRow("SRT without text") << "translate" << "blank cues" << "es" << "" << 0
-                                      << "Failed: The subtitle file holds no cues";
+    QTest::newRow("text file renamed .mp4") << "speech"
+                                            << "notes"
+                                            << ""
+                                            << "" << 0 << "Failed: Not a media file";
+    QTest::newRow("video without sound") << "speech"
+                                         << "silent video"
+                                         << ""
+                                         << "" << 0 << "Failed: No audio stream";
+    QTest::newRow("empty SRT") << "translate"
+                               << "empty srt"
+                               << "es"
+                               << "" << 0 << "Failed: The subtitle file holds no cues";
+    QTest::newRow("SRT without text") << "translate"
+                                      << "blank cues"
+                                      << "es"
+                                      << "" << 0 << "Failed: The subtitle file holds no cues";
     QTest::newRow("target language without a route")
-        << "translate" << "srt" << "ja" << "edgetts" << 1
-        << "Failed: Japanese is not available offline";
+        << "translate"
+        << "srt"
+        << "ja"
+        << "edgetts" << 1 << "Failed: Japanese is not available offline";
     QTest::newRow("speech translated into a language without a route")
-        << "speech" << "spoken clip" << "ja" << "edgetts" << 2
-        << "Failed: Japanese is not available offline";
-    QTest::newRow("merge with no subtitle")
-        << "merge" << "video" << "" << "" << 0 << "Failed: No subtitle file chosen";
-    QTest::newRow("merge of a text file renamed .mp4")
-        << "merge" << "notes" << "" << "" << 0 << "Failed: Not a media file";
+        << "speech"
+        << "spoken clip"
+        << "ja"
+        << "edgetts" << 2 << "Failed: Japanese is not available offline";
+    QTest::newRow("merge with no subtitle") << "merge"
+                                            << "video"
+                                            << ""
+                                            << "" << 0 << "Failed: No subtitle file chosen";
+    QTest::newRow("merge of a text file renamed .mp4") << "merge"
+                                                       << "notes"
+                                                       << ""
+                                                       << "" << 0 << "Failed: Not a media file";
 }
 
 void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()

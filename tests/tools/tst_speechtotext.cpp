@@ -238,9 +238,8 @@ void TestSpeechToText::failingRecognitionAlternatesServicesThenFails_data()
                                   << "Failed: fakehelper: injected failure of call 6";
     QTest::newRow("empty result") << "empty"
                                   << "Failed: The speech recognition gave no subtitles";
-    QTest::newRow("result without blocks")
-        << "garbage"
-        << "Failed: The speech recognition gave no subtitles";
+    QTest::newRow("result without blocks") << "garbage"
+                                           << "Failed: The speech recognition gave no subtitles";
 }
 
 void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()

@@ -450,19 +450,17 @@ void TestVoiceDataCommands::failureLineOfAProgram_data()
         "  configuration: --prefix=/usr --enable-gpl\n"
         "  libavutil      57. 28.100 / 57. 28.100\n";
     QTest::newRow("a text file given as media")
-        << banner +
-               "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] Format mov,mp4,m4a,3gp,3g2,mj2 "
-               "detected only with low score of 1, misdetection possible!\n"
-               "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] moov atom not found\n"
-               "/v/notes.mp4: Invalid data found when processing input\n"
+        << banner + "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] Format mov,mp4,m4a,3gp,3g2,mj2 "
+                    "detected only with low score of 1, misdetection possible!\n"
+                    "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] moov atom not found\n"
+                    "/v/notes.mp4: Invalid data found when processing input\n"
         << "Invalid data found when processing input";
     QTest::newRow("a stream the file does not have")
-        << banner +
-               "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/clip.mp4':\n"
-               "  Duration: 00:00:01.00, start: 0.000000, bitrate: 120 kb/s\n"
-               "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p, 160x120, 10 fps\n"
-               "Stream map '0:a' matches no streams.\n"
-               "To ignore this, add a trailing '?' to the map.\n"
+        << banner + "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/clip.mp4':\n"
+                    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 120 kb/s\n"
+                    "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p, 160x120, 10 fps\n"
+                    "Stream map '0:a' matches no streams.\n"
+                    "To ignore this, add a trailing '?' to the map.\n"
         << "Stream map '0:a' matches no streams.";
     QTest::newRow("the media tool's context is dropped")
         << banner + "[libx264 @ 0x5581] Error setting option foo to value bar.\n"
@@ -471,8 +469,10 @@ void TestVoiceDataCommands::failureLineOfAProgram_data()
         << "edgetts: progress 10%\nedgetts: error: unsupported language \"ja\": no "
            "installed language pair\nsome failure later\n"
         << "unsupported language \"ja\": no installed language pair";
-    QTest::newRow("progress lines only") << banner + "size=  1024kB time=00:00:30.00\n" << "";
-    QTest::newRow("nothing said") << "" << "";
+    QTest::newRow("progress lines only") << banner + "size=  1024kB time=00:00:30.00\n"
+                                         << "";
+    QTest::newRow("nothing said") << ""
+                                  << "";
 }
 
 void TestVoiceDataCommands::failureLineOfAProgram()
@@ -487,9 +487,9 @@ void TestVoiceDataCommands::helperFailureWording_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no route")
-        << "unsupported language \"ja\": no installed language pair" << "Japanese is not "
-                                                                         "available offline";
+    QTest::newRow("no route") << "unsupported language \"ja\": no installed language pair"
+                              << "Japanese is not "
+                                 "available offline";
     QTest::newRow("no speech") << "no speech was recognised in \"/t/a.wav\""
                                << "No speech was recognised";
     QTest::newRow("no cues") << "the input file \"/t/a.srt\" holds no subtitle blocks"
