@@ -270,6 +270,7 @@ bool MainWidget::closeWindow()
 {
     if (!saveBeforeClose())
         return false;
+    m_topWidget->stopAutoSaveTimer();
     m_closeSaved = true;
     const bool closed = topLevel()->close();
     m_closeSaved = false;
@@ -448,6 +449,23 @@ void MainWidget::openproject_slots(QString filename)
     disposeStartPage();
     m_topWidget->setMenuControlsHidden(false);
     enterProjectMode();
+    tellMissingMedia();
+}
+
+void MainWidget::tellMissingMedia()
+{
+    const QStringList missing = m_project->missingMediaFiles();
+    if (missing.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &file : missing)
+        names << MyQMessageBox::escapeOutsideText(file);
+    MyQMessageBox::warning(QString(),
+                           tr("These media files of the project cannot be found:") + "<br>" +
+                               names.join("<br>") + "<br>" +
+                               tr("Their items stay on the timeline without picture or sound "
+                                  "until the files are back in place."),
+                           tr("OK"), QString(), QPixmap());
 }
 
 void MainWidget::disposeStartPage()
@@ -469,6 +487,7 @@ void MainWidget::enterProjectMode()
     // The edits of another project cannot be undone in this one.
     m_undoStack->clear();
     m_player->pause();
+    m_topWidget->startAutoSaveTimer();
     showMaximizedWindow();
 }
 

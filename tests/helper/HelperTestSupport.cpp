@@ -13,7 +13,12 @@ namespace HelperTestSupport {
 
 QString helperPath(const QString &name)
 {
-    return TestSupport::appDir() + QStringLiteral("/data/") + name;
+    // CTest names the application folder; a benchmark run by hand takes the
+    // one of the build it belongs to.
+    QString appDir = TestSupport::appDir();
+    if (appDir.isEmpty())
+        appDir = QStringLiteral(HALCREST_BUILT_APP_DIR);
+    return appDir + QStringLiteral("/data/") + name;
 }
 
 Run run(const QStringList &arguments, const QString &program,
@@ -112,6 +117,14 @@ double median(QVector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0);
 }
 
 } // namespace HelperTestSupport

@@ -9,14 +9,25 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
+
+double childCpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 struct Timed
 {
     double seconds = -1;
+    double cpuSeconds = 0;
     QString summary; // the helper's last line
     QByteArray srt;
 };
@@ -25,6 +36,7 @@ Timed recognise(const QString &helper, const QString &cores, const QString &wav,
 {
     Timed timed;
     QFile::remove(srt);
+    const double cpuBefore = childCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const HelperTestSupport::Run run = HelperTestSupport::run(
@@ -32,6 +44,7 @@ Timed recognise(const QString &helper, const QString &cores, const QString &wav,
             HelperTestSupport::recognition(QStringLiteral("bcutasr"), wav, srt),
         QStringLiteral("taskset"));
     timed.seconds = timer.nsecsElapsed() / 1e9;
+    timed.cpuSeconds = childCpuSeconds() - cpuBefore;
     if (run.exitCode != 0) {
         std::fprintf(stderr, "the helper failed: %s\n", qPrintable(run.errors));
         timed.seconds = -1;
@@ -76,8 +89,11 @@ int main(int argc, char *argv[])
     }
     const double audioSeconds = lengthMs / 1000.0;
 
+    const QString loadBefore = HelperTestSupport::machineLoad();
     QVector<double> oneCore;
     QVector<double> twoCores;
+    QVector<double> oneCoreCpu;
+    QVector<double> twoCoresCpu;
     Timed lastOne;
     Timed lastTwo;
     bool sameWords = true;
@@ -88,16 +104,24 @@ int main(int argc, char *argv[])
             return 1;
         oneCore << lastOne.seconds;
         twoCores << lastTwo.seconds;
+        oneCoreCpu << lastOne.cpuSeconds;
+        twoCoresCpu << lastTwo.cpuSeconds;
         sameWords = sameWords && lastOne.srt == lastTwo.srt;
     }
     const double oneRate = audioSeconds / HelperTestSupport::median(oneCore);
     const double twoRate = audioSeconds / HelperTestSupport::median(twoCores);
     std::printf("recognition of %.1f s of speech, median of %d runs each\n", audioSeconds, runs);
+    std::printf("  machine load: %s before, %s after, on %d cores\n", qPrintable(loadBefore),
+                qPrintable(HelperTestSupport::machineLoad()), QThread::idealThreadCount());
     std::printf("  1 core  (%s): %5.2f s, %5.1f s of sound per second\n", qPrintable(one),
                 HelperTestSupport::median(oneCore), oneRate);
     std::printf("  2 cores (%s): %5.2f s, %5.1f s of sound per second (goal: at least 12)\n",
                 qPrintable(two), HelperTestSupport::median(twoCores), twoRate);
     std::printf("  ratio 2 cores / 1 core: %.2f\n", twoRate / oneRate);
+    // Processor time does not depend on what else the machine runs: the
+    // second decoder's load shows as the difference.
+    std::printf("  processor time: %.2f s on 1 core, %.2f s on 2 cores\n",
+                HelperTestSupport::median(oneCoreCpu), HelperTestSupport::median(twoCoresCpu));
     std::printf("  decoding threads on 2 cores: %s; memory: %s MB for each decoder, "
                 "peak %s MB (1 core: peak %s MB)\n",
                 qPrintable(field(lastTwo.summary, QStringLiteral("threads: (\\d+)"))),
