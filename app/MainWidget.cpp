@@ -19,6 +19,7 @@
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "toolkit/ToolsMainWidget.h"
+#include "tools/VoiceData.h"
 #include "widgets/MyQMessageBox.h"
 
 #include <QAction>
@@ -400,6 +401,8 @@ void MainWidget::cleanTempFiles()
     const QString ffmpegCopies = QCommonUtils::GetMainTempFolder("ffmpeg");
     if (!ffmpegCopies.isEmpty())
         QCommonUtils::DeleteFFmpeg(ffmpegCopies);
+    // Batch jobs cut short by a crash or a kill left their work files.
+    VoiceData::removeStaleWorkFiles();
 }
 
 void MainWidget::reLoadandLayout_slots()
