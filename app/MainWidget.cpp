@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QUndoStack>
@@ -301,6 +302,18 @@ void MainWidget::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void MainWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window frame lets the user resize the window: the panels follow.
+    // A window with a parent is laid out by that parent instead.
+    if (m_container && !m_parent) {
+        resetLayout();
+        // The title bar places its text-sized buttons in its texts pass.
+        m_topWidget->retranslateUi();
+    }
 }
 
 void MainWidget::resetLayout()
