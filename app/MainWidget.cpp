@@ -269,6 +269,7 @@ bool MainWidget::closeWindow()
 {
     if (!saveBeforeClose())
         return false;
+    m_topWidget->stopAutoSaveTimer();
     m_closeSaved = true;
     const bool closed = topLevel()->close();
     m_closeSaved = false;
@@ -466,6 +467,7 @@ void MainWidget::enterProjectMode()
     // The edits of another project cannot be undone in this one.
     m_undoStack->clear();
     m_player->pause();
+    m_topWidget->startAutoSaveTimer();
     showMaximizedWindow();
 }
 

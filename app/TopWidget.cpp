@@ -1,6 +1,8 @@
 #include "app/TopWidget.h"
 
+#include "app/InterfaceLanguage.h"
 #include "app/MainWidget.h"
+#include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
 #include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
@@ -16,11 +18,20 @@
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
 #include "widgets/MyLabel.h"
+#include "widgets/MyQMessageBox.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 
@@ -136,15 +147,11 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     m_exportXmlAction = m_exportMenu->addAction(QString());
     m_exportTXTAction = m_exportMenu->addAction(QString());
 
-    // The project commands and the interface-language list come with the
-    // editor; until then their entries cannot be chosen.
-    for (QAction *action :
-         {m_importVideoAction, m_importSRTAction, m_saveAction, m_saveAsAction, m_genSubtitleAction,
-          m_desktopShortcutAction, m_exportVideoAction, m_exportSRTAction, m_exportAssAction,
-          m_exportXmlAction, m_exportTXTAction})
-        action->setEnabled(false);
-    m_translateMenu->setEnabled(false);
-    m_languageMenu->setEnabled(false);
+    m_autoSaveTimer->setInterval(1000);
+    connect(m_autoSaveTimer, SIGNAL(timeout()), this, SLOT(autoSaveTimer_slots()));
+    // Entries follow what the main window has each time a menu opens.
+    connect(m_mainMenu, &QMenu::aboutToShow, this, &TopWidget::updateCommandStates);
+    connect(m_exportMenu, &QMenu::aboutToShow, this, &TopWidget::updateCommandStates);
 
     connect(m_closeButton, SIGNAL(clicked()), this, SLOT(closeButton_slots()));
     connect(m_minButton, SIGNAL(clicked()), this, SLOT(minButton_slots()));
@@ -163,6 +170,12 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     connect(m_contactusAction, SIGNAL(triggered(bool)), this, SLOT(contactusAction_slots()));
     connect(m_checkUpgradeAction, SIGNAL(triggered(bool)), this, SLOT(checkUpgradeAction_slots()));
     connect(m_exportlogsAction, SIGNAL(triggered(bool)), this, SLOT(exportlogsAction_slots()));
+    connect(m_saveAction, SIGNAL(triggered(bool)), this, SLOT(saveAction_slots()));
+    connect(m_saveAsAction, SIGNAL(triggered(bool)), this, SLOT(saveAsAction_slots()));
+    connect(m_desktopShortcutAction, SIGNAL(triggered(bool)), this,
+            SLOT(slots_desktopShortcutAction()));
+    connect(m_languageMenu, SIGNAL(triggered(QAction *)), this,
+            SLOT(all_language_Action_slots(QAction *)));
     connect(m_importVideoAction, SIGNAL(triggered(bool)), this, SLOT(importVideoAction_slots()));
     connect(m_importSRTAction, SIGNAL(triggered(bool)), this, SLOT(importSRTAction_slots()));
     connect(m_genSubtitleAction, SIGNAL(triggered(bool)), this, SLOT(genSubtitleAction_slots()));
@@ -171,6 +184,7 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     connect(m_exportVideoAction, SIGNAL(triggered(bool)), this, SLOT(exportVideoAction_slots()));
     connect(m_exportSRTAction, SIGNAL(triggered(bool)), this, SLOT(exportSRTAction_slots()));
     connect(m_exportAssAction, SIGNAL(triggered(bool)), this, SLOT(exportAssAction_slots()));
+    connect(m_exportXmlAction, SIGNAL(triggered(bool)), this, SLOT(exportXmlAction_slots()));
     connect(m_exportTXTAction, SIGNAL(triggered(bool)), this, SLOT(exportTXTAction_slots()));
 
     for (LabelButton *tab : m_toolTabs)
@@ -259,6 +273,8 @@ void TopWidget::loadSkin()
                                   true, true, true, true);
     setGlyphPictures(m_exportButton, "Button-Export", 0xF093);
     m_exportButton->setEnabled(m_exportButton->isButtonEnabled());
+
+    loadLanguageMenu();
 }
 
 void TopWidget::retranslateUi()
@@ -378,6 +394,27 @@ void TopWidget::retranslateUi()
 
     m_translateMenu->clear();
     createTranslateMenu(m_translateMenu);
+    updateCommandStates();
+}
+
+void TopWidget::updateCommandStates()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    MediaOperations *operations = services ? services->mediaOperations() : nullptr;
+    const bool media = operations != nullptr;
+    // The exports are the media object's own, beyond the operations interface.
+    const bool exports = dynamic_cast<MediaObject *>(operations) != nullptr;
+    const bool project = services && services->project() && !services->projectFolder().isEmpty();
+    for (QAction *action : {m_importVideoAction, m_importSRTAction, m_genSubtitleAction})
+        action->setEnabled(media);
+    m_translateMenu->setEnabled(media);
+    for (QAction *action :
+         {m_exportVideoAction, m_exportSRTAction, m_exportAssAction, m_exportTXTAction})
+        action->setEnabled(exports);
+    m_saveAction->setEnabled(project);
+    m_saveAsAction->setEnabled(project);
+    m_exportXmlAction->setEnabled(false);
+    m_desktopShortcutAction->setEnabled(false);
 }
 
 void TopWidget::setMenuControlsHidden(bool hide)
@@ -532,41 +569,207 @@ void TopWidget::checkUpgradeAction_slots()
 
 void TopWidget::exportlogsAction_slots()
 {
-    MyQtCustom::QCommonUtils::Exportlogs();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString proposed = folder + "/DorvelCaption-" +
+                             QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
+    // The dialog asks before it lets the user pick an existing file.
+    QString chosen =
+        QFileDialog::getSaveFileName(this, tr("Save Logfile"), proposed, tr("Logfile (*.log)"));
+    if (chosen.isEmpty())
+        return;
+    chosen.replace('\\', '/');
+    const QString log = MyQtCustom::QCommonUtils::LogFilePath().replace('\\', '/');
+    QFile source(log);
+    if (!QFileInfo::exists(log)) {
+        MyQMessageBox::information(
+            QString(), tr("The log file not exist, Please export the log after a problem occurs"),
+            tr("OK"), QString(), QPixmap());
+        return;
+    }
+    QString reason;
+    if (!source.open(QIODevice::ReadOnly)) {
+        reason = source.errorString();
+    } else {
+        const QByteArray content = source.readAll();
+        source.close();
+        QSaveFile target(chosen);
+        if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
+            !target.commit())
+            reason = target.errorString();
+    }
+    if (!reason.isEmpty())
+        MyQMessageBox::warning(QString(),
+                               tr("The log could not be saved to %1: %2")
+                                   .arg(MyQMessageBox::escapeOutsideText(chosen),
+                                        MyQMessageBox::escapeOutsideText(reason)),
+                               tr("OK"), QString(), QPixmap());
+}
+
+void TopWidget::showStatus(const QString &text)
+{
+    m_statusLabel->setText(QTime::currentTime().toString("hh:mm:ss") + " " + text);
+    // A long failure does not fit the label; the tool tip holds all of it.
+    m_statusLabel->setToolTip(m_statusLabel->text());
+    m_statusLabel->show();
 }
 
 namespace {
 
-// The main window's media-operations object, null while it has none.
-MediaObject *mediaObject()
+ProjectConfig *openProject()
 {
     MainWindowServices *services = MainWindowServices::instance();
-    return services ? dynamic_cast<MediaObject *>(services->mediaOperations()) : nullptr;
+    if (!services || !services->project() || services->projectFolder().isEmpty())
+        return nullptr;
+    return services->project();
+}
+
+} // namespace
+
+void TopWidget::saveAction_slots()
+{
+    m_autoSaveCount = 0;
+    ProjectConfig *project = openProject();
+    if (!project)
+        return;
+    if (project->SaveProject(false)) {
+        showStatus(tr("save successful"));
+        return;
+    }
+    showStatus(tr("save failed"));
+    MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(project->lastError()),
+                           tr("OK"), QString(), QPixmap());
+}
+
+void TopWidget::saveAsAction_slots()
+{
+    m_autoSaveCount = 0;
+    ProjectConfig *project = openProject();
+    if (!project)
+        return;
+    if (project->SaveProjectAs())
+        showStatus(tr("save as successful"));
+    else if (!project->lastError().isEmpty())
+        showStatus(tr("save failed"));
+}
+
+void TopWidget::startAutoSaveTimer()
+{
+    m_autoSaveCount = 0;
+    if (m_autoSaveTimer)
+        m_autoSaveTimer->start(1000);
+}
+
+void TopWidget::stopAutoSaveTimer()
+{
+    m_autoSaveCount = 0;
+    if (m_autoSaveTimer)
+        m_autoSaveTimer->stop();
+}
+
+void TopWidget::autoSaveTimer_slots()
+{
+    // One tick a second: the project is saved on the 301st, and a save
+    // message goes away after twenty seconds.
+    ++m_autoSaveCount;
+    if (m_autoSaveCount >= 301) {
+        m_autoSaveCount = 0;
+        ProjectConfig *project = openProject();
+        if (!project)
+            return;
+        showStatus(project->SaveProject(false)
+                       ? tr("Auto save successful")
+                       : tr("Auto save failed: %1").arg(project->lastError()));
+    } else if (m_autoSaveCount >= 21) {
+        m_statusLabel->hide();
+    }
+}
+
+void TopWidget::slots_desktopShortcutAction() {}
+
+void TopWidget::loadLanguageMenu()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    m_languageNames.clear();
+    m_languageCodes.clear();
+    for (const InterfaceLanguage::Entry &entry :
+         InterfaceLanguage::readConfig(InterfaceLanguage::folder() + "/Lang_config")) {
+        m_languageNames << entry.name;
+        m_languageCodes << entry.code;
+        m_languageMenu->addAction(new QAction(entry.name, this));
+    }
+    // The main window's own texts pass follows later in start-up.
+    loadLanguage(InterfaceLanguage::startupCode(), false);
+}
+
+void TopWidget::all_language_Action_slots(QAction *action)
+{
+    if (!action || m_languageCodes.isEmpty())
+        return;
+    const int index = std::max(0, static_cast<int>(m_languageNames.indexOf(action->text())));
+    loadLanguage(m_languageCodes.at(index), true);
+}
+
+void TopWidget::loadLanguage(const QString &code, bool retranslate)
+{
+    const QString folder = InterfaceLanguage::folder();
+    const QString applied = InterfaceLanguage::resolve(folder, code);
+    InterfaceLanguage::setStoredValue(
+        InterfaceLanguage::storedValueAfter(InterfaceLanguage::storedValue(), applied));
+    MyQtCustom::QCommonUtils::setFontFamily(applied);
+    InterfaceLanguage::install(folder, applied);
+    m_mainMenu->hide();
+    if (GlobalUserData *data = GlobalUserData::getInstance())
+        data->setLanguage(applied);
+    if (!retranslate)
+        return;
+    if (MainWidget *window = MainWidget::getInstance())
+        window->retranslateUi();
+    else
+        retranslateUi();
+}
+
+namespace {
+
+// The main window's media operations, null while it has none.
+MediaOperations *mediaOperations()
+{
+    MainWindowServices *services = MainWindowServices::instance();
+    return services ? services->mediaOperations() : nullptr;
+}
+
+MediaObject *mediaObject()
+{
+    return dynamic_cast<MediaObject *>(mediaOperations());
 }
 
 } // namespace
 
 void TopWidget::importVideoAction_slots()
 {
-    if (MediaObject *media = mediaObject())
+    if (MediaOperations *media = mediaOperations())
         media->importMedia(QString());
 }
 
 void TopWidget::importSRTAction_slots()
 {
-    if (MediaObject *media = mediaObject())
+    if (MediaOperations *media = mediaOperations())
         media->importSubtitle(QString());
 }
 
 void TopWidget::genSubtitleAction_slots()
 {
-    if (MediaObject *media = mediaObject())
+    if (MediaOperations *media = mediaOperations())
         media->generateSubtitleAI();
 }
 
 void TopWidget::translateMenu_slots(QAction *action)
 {
-    MediaObject *media = mediaObject();
+    MediaOperations *media = mediaOperations();
     if (!action || !media)
         return;
     // The job refreshes the pictures and the selected item itself.
@@ -590,6 +793,8 @@ void TopWidget::exportAssAction_slots()
     if (MediaObject *media = mediaObject())
         media->exportASS();
 }
+
+void TopWidget::exportXmlAction_slots() {}
 
 void TopWidget::exportTXTAction_slots()
 {

@@ -33,6 +33,17 @@ public:
     void showToolButtons();
     void createTranslateMenu(QMenu *menu);
 
+    // The auto-save tick runs while a project is open.
+    void startAutoSaveTimer();
+    void stopAutoSaveTimer();
+
+    // Builds the "Language" submenu and applies the stored language; once
+    // per process.
+    void loadLanguageMenu();
+    // Applies a language (falling back as InterfaceLanguage::resolve does)
+    // and, with retranslate, has the main window retranslate every text.
+    void loadLanguage(const QString &code, bool retranslate);
+
     QMenu *mainMenu() const { return m_mainMenu; }
     QMenu *exportMenu() const { return m_exportMenu; }
     QList<MyQtCustom::LabelButton *> toolTabs() const;
@@ -41,6 +52,12 @@ public:
     QLabel *lineLabel() const { return m_lineLabel; }
     MyQtCustom::MyLabel *versionLabel() const { return m_versionLabel; }
     QList<MyQtCustom::BgIconButton *> windowButtons() const;
+    QMenu *translateMenu() const { return m_translateMenu; }
+    QMenu *languageMenu() const { return m_languageMenu; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
+    QStringList languageNames() const { return m_languageNames; }
+    QStringList languageCodes() const { return m_languageCodes; }
 
 public slots:
     void closeButton_slots();
@@ -60,6 +77,11 @@ public slots:
     void contactusAction_slots();
     void checkUpgradeAction_slots();
     void exportlogsAction_slots();
+    void saveAction_slots();
+    void saveAsAction_slots();
+    void slots_desktopShortcutAction();
+    void all_language_Action_slots(QAction *action);
+    void autoSaveTimer_slots();
     // The project's media commands, handed to the media-operations object.
     void importVideoAction_slots();
     void importSRTAction_slots();
@@ -68,10 +90,15 @@ public slots:
     void exportVideoAction_slots();
     void exportSRTAction_slots();
     void exportAssAction_slots();
+    void exportXmlAction_slots();
     void exportTXTAction_slots();
 
 private:
     void selectToolTab(int index);
+    // Enables the project commands whose operations the main window has.
+    void updateCommandStates();
+    // Shows "hh:mm:ss text" in the status label.
+    void showStatus(const QString &text);
 
     QTimer *m_autoSaveTimer = nullptr;
     int m_autoSaveCount = 0;

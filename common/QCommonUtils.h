@@ -77,7 +77,6 @@ public:
     static void MyInstallMessageHandler();
     static void ResetDebugLogs(const QString &organization, const QString &application);
     static QString LogFilePath();
-    static void Exportlogs();
     static bool CheckCurrentProgramisRunning();
 
     // ---- Start-up and interface environment ---------------------------------

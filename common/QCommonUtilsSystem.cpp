@@ -83,21 +83,6 @@ void QCommonUtils::ResetDebugLogs(const QString &organization, const QString &ap
     qDebug().noquote() << QString(45, '-') + "Logs start" + QString(45, '-') + "\n";
 }
 
-void QCommonUtils::Exportlogs()
-{
-    const QString proposed = QDir::homePath() + "/Desktop/" + OrganizationName() + "-" +
-                             ApplicationName() + "-" +
-                             QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
-    QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save Logfile"), proposed,
-                                                  QObject::tr("Logfile (*.log)"));
-    if (chosen.isEmpty())
-        return;
-    chosen.replace('\\', '/');
-    const QString log = LogFilePath();
-    if (QFileInfo::exists(log))
-        QFile::copy(log, chosen);
-}
-
 bool QCommonUtils::CheckCurrentProgramisRunning()
 {
     return false; // several instances may run side by side

@@ -167,7 +167,9 @@ QString SrtDocument::firstProblemText() const
 {
     if (problems.isEmpty())
         return QString();
-    return translated("Line %1: %2").arg(problems.first().line).arg(problems.first().message);
+    return translated(QT_TRANSLATE_NOOP("SrtFormat", "Line %1: %2"))
+        .arg(problems.first().line)
+        .arg(problems.first().message);
 }
 
 QString SrtFormat::decode(const QByteArray &bytes)
@@ -222,9 +224,12 @@ SrtFormat::TimeLine SrtFormat::parseTimeLine(QStringView line, qint64 *startMs, 
 
     const auto refuse = [&](Stamp result, QStringView stamp) {
         if (problem) {
-            *problem = result == Stamp::TooLarge
-                           ? translated("the time \"%1\" is too large").arg(stamp.toString())
-                           : translated("cannot read the time line \"%1\"").arg(text.toString());
+            *problem =
+                result == Stamp::TooLarge
+                    ? translated(QT_TRANSLATE_NOOP("SrtFormat", "the time \"%1\" is too large"))
+                          .arg(stamp.toString())
+                    : translated(QT_TRANSLATE_NOOP("SrtFormat", "cannot read the time line \"%1\""))
+                          .arg(text.toString());
         }
         return TimeLine::Malformed;
     };
@@ -320,7 +325,9 @@ SrtDocument SrtFormat::parseText(const QString &text)
         // block's text cannot be placed in time.
         if (wasAfterBlank && line.size() <= 6 && isAllDigits(line)) {
             document.problems.append(SrtProblem{
-                lineNumber, translated("subtitle %1 has no time line").arg(line.toString())});
+                lineNumber,
+                translated(QT_TRANSLATE_NOOP("SrtFormat", "subtitle %1 has no time line"))
+                    .arg(line.toString())});
             current = -1;
             continue;
         }
@@ -345,7 +352,8 @@ bool SrtFormat::readFile(const QString &path, SrtDocument *document, QString *er
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        *error = translated("cannot read the file \"%1\"").arg(path);
+        *error =
+            translated(QT_TRANSLATE_NOOP("SrtFormat", "cannot read the file \"%1\"")).arg(path);
         return false;
     }
     *document = parse(file.readAll());

@@ -7,6 +7,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qtmultimedia5-dev
+    qttranslations5-l10n
     libqt5sql5-sqlite libqt5multimedia5-plugins libcjson-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     libfontconfig-dev

@@ -26,7 +26,7 @@ void ExtractVideoSubtitlesWidget::retranslateUi()
 
     QList<QPair<QString, QString>> entries{{tr("Original"), QString()}};
     for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({tr(language.name), language.code});
+        entries.append({LanguageChoice::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     g_ExtractLanguage = QString();

@@ -47,7 +47,7 @@ void GenVideoSubtitlesWidget::setUpLanguageChoice()
 {
     QList<QPair<QString, QString>> entries{{tr("Auto"), QString()}};
     for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({tr(language.name), language.code});
+        entries.append({LanguageChoice::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     languageTarget() = QString();

@@ -13,18 +13,24 @@ using MyQtCustom::UiScale;
 
 const QList<LanguageChoice::Language> &LanguageChoice::languages()
 {
-    static const QList<Language> table{{QT_TR_NOOP("Chinese"), QStringLiteral("zh-Hans")},
-                                       {QT_TR_NOOP("Chinese-TW"), QStringLiteral("zh-TW")},
-                                       {QT_TR_NOOP("English"), QStringLiteral("en")},
-                                       {QT_TR_NOOP("Japanese"), QStringLiteral("ja")},
-                                       {QT_TR_NOOP("Korean"), QStringLiteral("ko")},
-                                       {QT_TR_NOOP("French"), QStringLiteral("fr")},
-                                       {QT_TR_NOOP("German"), QStringLiteral("de")},
-                                       {QT_TR_NOOP("Spanish"), QStringLiteral("es")},
-                                       {QT_TR_NOOP("Russian"), QStringLiteral("ru")},
-                                       {QT_TR_NOOP("Portuguese"), QStringLiteral("pt")},
-                                       {QT_TR_NOOP("Turkish"), QStringLiteral("tr")}};
+    static const QList<Language> table{
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Chinese"), QStringLiteral("zh-Hans")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Chinese-TW"), QStringLiteral("zh-TW")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "English"), QStringLiteral("en")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Japanese"), QStringLiteral("ja")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Korean"), QStringLiteral("ko")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "French"), QStringLiteral("fr")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "German"), QStringLiteral("de")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Spanish"), QStringLiteral("es")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Russian"), QStringLiteral("ru")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Portuguese"), QStringLiteral("pt")},
+        {QT_TRANSLATE_NOOP("LanguageChoice", "Turkish"), QStringLiteral("tr")}};
     return table;
+}
+
+QString LanguageChoice::translatedName(const Language &language)
+{
+    return QCoreApplication::translate("LanguageChoice", language.name);
 }
 
 void LanguageChoice::prepare(QComboBox *comboBox)

@@ -14,12 +14,14 @@ class LanguageChoice
 public:
     struct Language
     {
-        const char *name; // untranslated; each page translates it in its own context
+        const char *name; // untranslated
         QString code;
     };
 
     // The eleven target languages, in the order every page lists them.
     static const QList<Language> &languages();
+    // The language's name in the interface language.
+    static QString translatedName(const Language &language);
 
     // Styles and places the pair 12 pixels from the area's right edge and
     // fills the combo box with (display name, code) entries, the first one

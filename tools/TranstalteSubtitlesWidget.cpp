@@ -33,7 +33,7 @@ void TranstalteSubtitlesWidget::retranslateUi()
 
     QList<QPair<QString, QString>> entries;
     for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({tr(language.name), language.code});
+        entries.append({LanguageChoice::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     g_TranslateLanguage = QStringLiteral("zh-Hans");

@@ -1,0 +1,441 @@
+#include "app/TopWidget.h"
+#include "app/project/ProjectConfig.h"
+#include "app/services/MediaOperations.h"
+#include "common/GlobalUserData.h"
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "media/MediaObject.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/BgIconTextButton.h"
+#include "widgets/ModalResponder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "TestMainWindowServices.h"
+#include "TestSupport.h"
+
+using MyQtCustom::ModalResponder;
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// Records every call the title bar makes on the media operations.
+class RecordingMedia : public MediaOperations
+{
+public:
+    void importMedia(const QString &path) override { calls << "importMedia:" + path; }
+    void importSubtitle(const QString &path) override { calls << "importSubtitle:" + path; }
+    void generateSubtitleAI() override { calls << "generateSubtitleAI"; }
+    void translateSubtitleAI(const QString &language) override
+    {
+        calls << "translateSubtitleAI:" + language;
+    }
+    int videoWidth() const override { return 1920; }
+    int videoHeight() const override { return 1080; }
+
+    QStringList calls;
+};
+
+QStringList visibleTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+QAction *entry(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Types `path` into the save dialog and accepts it; an existing file is
+// confirmed (or not) in the box the dialog asks.
+ModalResponder::Answer typeFileName(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+ModalResponder::Answer answerBox(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        box->button(button)->click();
+    };
+}
+
+} // namespace
+
+// The title bar's menus in the project mode, the commands behind them, the
+// log export and the auto-save tick.
+class TopWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void projectModeMenus();
+    void entriesFollowTheOperations();
+    void commandsReachTheOperations_data();
+    void commandsReachTheOperations();
+    void saveShowsItsOutcome();
+    void autoSaveOnTheTick();
+    void failedAutoSaveIsShown();
+    void timerStartsAndStops();
+    void logExport_data();
+    void logExport();
+
+private:
+    // Makes the project's folder refuse writes while `run` runs.
+    bool runWithReadOnlyProject(const std::function<void()> &run);
+
+    TestMainWindowServices *m_services = nullptr;
+    TopWidget *m_bar = nullptr;
+    RecordingMedia m_media;
+    ProjectConfig *m_project = nullptr;
+    QTemporaryDir m_scratch;
+};
+
+void TopWidgetTest::initTestCase()
+{
+    halcrestInitResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    g_AppDirPath = TestSupport::appDir();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
+    QVERIFY(m_scratch.isValid());
+    // The engine's rows the project files are written from.
+    auto *manager = VESDKManager::CMediaManagerInterface::getInstance();
+    manager->addTimeLine()->setListID(100);
+    manager->addTimeLine()->setListID(MediaObject::kSubtitleListId);
+}
+
+void TopWidgetTest::init()
+{
+    m_services = new TestMainWindowServices;
+    m_project = new ProjectConfig;
+    QVERIFY(m_project->NewProject(m_scratch.filePath(QTest::currentTestFunction()), "Film"));
+    m_services->projectConfig = m_project;
+    m_services->folder = m_project->projectFolder();
+    m_services->media = &m_media;
+    m_media.calls.clear();
+    m_bar = new TopWidget(&m_services->window);
+    m_bar->resize(1106, 45);
+    m_bar->resetLayout();
+    m_bar->loadSkin();
+    m_services->window.show();
+    // Entering the project mode.
+    m_bar->setMenuControlsHidden(false);
+}
+
+void TopWidgetTest::cleanup()
+{
+    delete m_bar;
+    delete m_project;
+    delete m_services;
+}
+
+void TopWidgetTest::projectModeMenus()
+{
+    QCOMPARE(visibleTexts(m_bar->mainMenu()),
+             QStringList({"Import Video/Audio ", "Import Subtitle ", "Save ", "AI Subtitle",
+                          "AI Translate", "Visit website", "Contact us", "Check update", "Language",
+                          "Export logs"}));
+    QCOMPARE(visibleTexts(m_bar->exportMenu()),
+             QStringList({"Export Video ", "Export SRT ", "Export ASS ", "Export TXT "}));
+    QVERIFY(m_bar->exportButton()->isVisible());
+    QVERIFY(m_bar->lineLabel()->isVisible());
+
+    QStringList targets;
+    for (QAction *action : m_bar->translateMenu()->actions())
+        targets << action->text() + "=" + action->data().toString();
+    QCOMPARE(targets,
+             QStringList({"Chinese=zh-Hans", "Chinese-TW=zh-TW", "English=en", "Japanese=ja",
+                          "Korean=ko", "French=fr", "German=de", "Spanish=es", "Russian=ru",
+                          "Portuguese=pt", "Turkish=tr", "Yue=yue"}));
+    // A second texts pass (a language change) refills rather than appends.
+    m_bar->retranslateUi();
+    QCOMPARE(m_bar->translateMenu()->actions().size(), 12);
+
+    // Entering the tools mode takes the project entries away for good.
+    m_bar->showToolButtons();
+    m_bar->retranslateUi();
+    QCOMPARE(
+        visibleTexts(m_bar->mainMenu()),
+        QStringList({"Visit website", "Contact us", "Check update", "Language", "Export logs"}));
+    QVERIFY(!m_bar->mainMenu()->actions().contains(m_bar->translateMenu()->menuAction()));
+    QVERIFY(!m_bar->exportButton()->isVisible());
+}
+
+void TopWidgetTest::entriesFollowTheOperations()
+{
+    QMenu *menu = m_bar->mainMenu();
+    const QStringList mediaEntries = {"Import Video/Audio ", "Import Subtitle ", "AI Subtitle",
+                                      "AI Translate"};
+    for (const QString &text : mediaEntries)
+        QVERIFY2(entry(menu, text)->isEnabled(), qPrintable(text));
+    QVERIFY(entry(menu, "Save ")->isEnabled());
+    // The exports belong to the media object itself, not to the interface.
+    for (QAction *action : m_bar->exportMenu()->actions())
+        QVERIFY(!action->isEnabled());
+
+    // Without operations or a project their entries cannot be chosen.
+    m_services->media = nullptr;
+    m_services->folder.clear();
+    emit menu->aboutToShow();
+    for (const QString &text : mediaEntries + QStringList{"Save "})
+        QVERIFY2(!entry(menu, text)->isEnabled(), qPrintable(text));
+    QVERIFY(entry(menu, "Export logs")->isEnabled());
+
+    MediaObject media;
+    m_services->media = &media;
+    emit m_bar->exportMenu()->aboutToShow();
+    QStringList enabled;
+    for (QAction *action : m_bar->exportMenu()->actions())
+        if (action->isEnabled())
+            enabled << action->text();
+    QCOMPARE(enabled, QStringList({"Export Video ", "Export SRT ", "Export ASS ", "Export TXT "}));
+    m_services->media = nullptr;
+}
+
+void TopWidgetTest::commandsReachTheOperations_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("import media") << "Import Video/Audio "
+                                  << "importMedia:";
+    QTest::newRow("import subtitle") << "Import Subtitle "
+                                     << "importSubtitle:";
+    QTest::newRow("speech recognition") << "AI Subtitle"
+                                        << "generateSubtitleAI";
+    QTest::newRow("translate to Japanese") << "Japanese"
+                                           << "translateSubtitleAI:ja";
+    QTest::newRow("translate to Traditional Chinese") << "Chinese-TW"
+                                                      << "translateSubtitleAI:zh-TW";
+}
+
+void TopWidgetTest::commandsReachTheOperations()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    QAction *action = entry(m_bar->mainMenu(), text);
+    if (!action) {
+        action = entry(m_bar->translateMenu(), text);
+        QVERIFY(action);
+        emit m_bar->translateMenu()->triggered(action);
+    } else {
+        action->trigger();
+    }
+    QCOMPARE(m_media.calls, QStringList{call});
+    // A translate signal without an entry does nothing.
+    m_bar->translateMenu_slots(nullptr);
+    QCOMPARE(m_media.calls.size(), 1);
+}
+
+bool TopWidgetTest::runWithReadOnlyProject(const std::function<void()> &run)
+{
+    const QString folder = m_project->projectFolder();
+    const QByteArray names[2] = {QFile::encodeName(folder), QFile::encodeName(folder + "/project")};
+    for (const QByteArray &name : names)
+        ::chmod(name.constData(), 0555);
+    bool active = false;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        active = enforced.isActive();
+        run();
+    }
+    for (const QByteArray &name : names)
+        ::chmod(name.constData(), 0755);
+    return active;
+}
+
+void TopWidgetTest::saveShowsItsOutcome()
+{
+    QLabel *status = m_bar->statusLabel();
+    QVERIFY(!QFileInfo::exists(m_project->descriptionFile()));
+    entry(m_bar->mainMenu(), "Save ")->trigger();
+    QVERIFY(QFileInfo::exists(m_project->descriptionFile()));
+    QVERIFY(status->isVisible());
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d save successful$")
+                .match(status->text())
+                .hasMatch());
+
+    QFile::remove(m_project->descriptionFile());
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QVERIFY(runWithReadOnlyProject([this] { entry(m_bar->mainMenu(), "Save ")->trigger(); }));
+    QVERIFY(responder.allAnswered());
+    QVERIFY(status->text().endsWith(" save failed"));
+    QVERIFY2(responder.seenTexts().first().contains(m_project->projectFolder()),
+             qPrintable(responder.seenTexts().first()));
+}
+
+void TopWidgetTest::autoSaveOnTheTick()
+{
+    QLabel *status = m_bar->statusLabel();
+    const QString description = m_project->descriptionFile();
+    for (int tick = 1; tick <= 300; ++tick)
+        m_bar->autoSaveTimer_slots();
+    QVERIFY(!QFileInfo::exists(description));
+    QVERIFY(!status->isVisible());
+
+    m_bar->autoSaveTimer_slots();
+    QVERIFY(QFileInfo::exists(description));
+    QVERIFY(status->isVisible());
+    QVERIFY(status->text().endsWith(" Auto save successful"));
+
+    // The message stays for twenty ticks and goes on the twenty-first.
+    QFile::remove(description);
+    for (int tick = 1; tick <= 20; ++tick)
+        m_bar->autoSaveTimer_slots();
+    QVERIFY(status->isVisible());
+    m_bar->autoSaveTimer_slots();
+    QVERIFY(!status->isVisible());
+
+    // A save by hand starts the count again.
+    for (int tick = 1; tick <= 200; ++tick)
+        m_bar->autoSaveTimer_slots();
+    m_bar->saveAction_slots();
+    QFile::remove(description);
+    for (int tick = 1; tick <= 300; ++tick)
+        m_bar->autoSaveTimer_slots();
+    QVERIFY(!QFileInfo::exists(description));
+    m_bar->autoSaveTimer_slots();
+    QVERIFY(QFileInfo::exists(description));
+}
+
+void TopWidgetTest::failedAutoSaveIsShown()
+{
+    for (int tick = 1; tick <= 300; ++tick)
+        m_bar->autoSaveTimer_slots();
+    QVERIFY(runWithReadOnlyProject([this] { m_bar->autoSaveTimer_slots(); }));
+    const QString text = m_bar->statusLabel()->text();
+    QVERIFY(m_bar->statusLabel()->isVisible());
+    QVERIFY2(text.contains(" Auto save failed: ") && text.contains(m_project->projectFolder()),
+             qPrintable(text));
+    QVERIFY(!text.contains("successful"));
+}
+
+void TopWidgetTest::timerStartsAndStops()
+{
+    QTimer *timer = m_bar->autoSaveTimer();
+    QVERIFY(!timer->isActive());
+    m_bar->startAutoSaveTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    m_bar->stopAutoSaveTimer();
+    QVERIFY(!timer->isActive());
+}
+
+void TopWidgetTest::logExport_data()
+{
+    QTest::addColumn<QString>("target"); // "" cancels the dialog
+    QTest::addColumn<bool>("logExists");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QByteArray>("expected"); // the target's content afterwards
+    QTest::addColumn<QString>("message");     // "" for none
+
+    QTest::newRow("cancelled") << "" << true << false << false << QByteArray() << "";
+    QTest::newRow("new file") << "new.log" << true << false << false << QByteArray("log lines\n")
+                              << "";
+    QTest::newRow("overwrite confirmed")
+        << "old.log" << true << true << false << QByteArray("log lines\n") << "";
+    QTest::newRow("no log yet") << "new.log" << false << false << false << QByteArray()
+                                << "The log file not exist, Please export the log after a "
+                                   "problem occurs";
+    QTest::newRow("folder refuses") << "locked/new.log" << true << false << true << QByteArray()
+                                    << "The log could not be saved to ";
+}
+
+void TopWidgetTest::logExport()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, logExists);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, readOnly);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString log = QCommonUtils::LogFilePath();
+    QFile::remove(log);
+    if (logExists)
+        QVERIFY(TestSupport::writeFile(log, "log lines\n"));
+    const QString path = target.isEmpty() ? QString() : folder.filePath(target);
+    if (!path.isEmpty())
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (targetExists)
+        QVERIFY(TestSupport::writeFile(path, "older"));
+
+    ModalResponder responder;
+    if (path.isEmpty()) {
+        responder.answerNext(ModalResponder::reject());
+    } else {
+        responder.answerNext(typeFileName(path));
+        if (targetExists)
+            responder.answerNext(answerBox(QMessageBox::Yes));
+        if (!message.isEmpty())
+            responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    }
+    const QByteArray lockedFolder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (readOnly) {
+        ::chmod(lockedFolder.constData(), 0555);
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        m_bar->exportlogsAction_slots();
+    } else {
+        m_bar->exportlogsAction_slots();
+    }
+    if (readOnly)
+        ::chmod(lockedFolder.constData(), 0755);
+
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    if (!path.isEmpty() && !expected.isEmpty())
+        QCOMPARE(readFile(path), expected);
+    if (!path.isEmpty() && expected.isEmpty() && !targetExists)
+        QVERIFY(!QFileInfo::exists(path));
+    // Every box that came was expected (an unexpected one is counted above).
+    const QStringList seen = responder.seenTexts();
+    if (!message.isEmpty())
+        QVERIFY2(TestSupport::anyHoldsAll(seen, {message}), qPrintable(seen.join(" | ")));
+    QDir(folder.path()).removeRecursively();
+}
+
+QTEST_MAIN(TopWidgetTest)
+#include "tst_topwidget.moc"
