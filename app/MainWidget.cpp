@@ -19,6 +19,7 @@
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "toolkit/ToolsMainWidget.h"
+#include "tools/VoiceData.h"
 #include "widgets/MyQMessageBox.h"
 
 #include <QAction>
@@ -400,6 +401,8 @@ void MainWidget::cleanTempFiles()
     const QString ffmpegCopies = QCommonUtils::GetMainTempFolder("ffmpeg");
     if (!ffmpegCopies.isEmpty())
         QCommonUtils::DeleteFFmpeg(ffmpegCopies);
+    // Batch jobs cut short by a crash or a kill left their work files.
+    VoiceData::removeStaleWorkFiles();
 }
 
 void MainWidget::reLoadandLayout_slots()
@@ -446,6 +449,23 @@ void MainWidget::openproject_slots(QString filename)
     disposeStartPage();
     m_topWidget->setMenuControlsHidden(false);
     enterProjectMode();
+    tellMissingMedia();
+}
+
+void MainWidget::tellMissingMedia()
+{
+    const QStringList missing = m_project->missingMediaFiles();
+    if (missing.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &file : missing)
+        names << MyQMessageBox::escapeOutsideText(file);
+    MyQMessageBox::warning(QString(),
+                           tr("These media files of the project cannot be found:") + "<br>" +
+                               names.join("<br>") + "<br>" +
+                               tr("Their items stay on the timeline without picture or sound "
+                                  "until the files are back in place."),
+                           tr("OK"), QString(), QPixmap());
 }
 
 void MainWidget::disposeStartPage()

@@ -111,6 +111,8 @@ private:
     void registerMainWindow();
     void disposeStartPage();
     void enterProjectMode();
+    // Names the media files the opened project misses; its items stay.
+    void tellMissingMedia();
     // The editor's widgets: player, side panel, tool bar, timeline and its area.
     QList<QWidget *> editorWidgets() const;
     // Saves the project before the window closes; false when the user keeps

@@ -17,6 +17,8 @@ public:
     // (kMsgNewFrame) and plays the sound. 0 also when it already plays; -1 while
     // an export runs (both would drive the same track lists).
     virtual int StartRender() = 0;
+    // Starts it paused: it draws the frame at the play position and waits.
+    virtual int StartPaused() = 0;
     virtual int OnTick() = 0;
     virtual int Pause() = 0;
     // Continues a paused playback; starts it when it is not running.

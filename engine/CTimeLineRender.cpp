@@ -63,6 +63,18 @@ void CTimeLineRender::report(int code, int value)
 
 int CTimeLineRender::StartRender()
 {
+    return start(false);
+}
+
+int CTimeLineRender::StartPaused()
+{
+    if (playing)
+        return Pause();
+    return start(true);
+}
+
+int CTimeLineRender::start(bool pausedAtStart)
+{
     if (playing)
         return 0;
     // The export and the preview would both seek and step the same decoders.
@@ -86,12 +98,14 @@ int CTimeLineRender::StartRender()
     audioRender = new AudioRender;
     audioRender->AudioRenderInit(dstData.Channels, dstData.BitsPerSample, dstData.SampleRate);
     audioRender->Start();
+    if (pausedAtStart)
+        audioRender->Pause();
     m_audioOutput = new AudioRenderOutput(audioRender, dstData.Channels, dstData.BitsPerSample,
                                           dstData.SampleRate);
     m_audioOutput->begin();
 
     abort = 0;
-    paused = false;
+    paused = pausedAtStart;
     m_endReported = false;
     updateRequest = false;
     clockLoopEnded = false;

@@ -22,6 +22,7 @@ public:
     ~CTimeLineRender() override;
 
     int StartRender() override;
+    int StartPaused() override;
     int OnTick() override;
     int Pause() override;
     int Resume() override;
@@ -44,6 +45,7 @@ public:
     AudioRenderOutput *audioOutput() { return m_audioOutput; }
 
 private:
+    int start(bool pausedAtStart);
     void ClockLoop();
     void FrameLoop();
     void report(int code, int value);

@@ -526,6 +526,14 @@
         <source>OK</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>These media files of the project cannot be found:</source>
+        <translation>找不到项目中的以下媒体文件：</translation>
+    </message>
+    <message>
+        <source>Their items stay on the timeline without picture or sound until the files are back in place.</source>
+        <translation>在这些文件放回原位之前，它们在时间轴上的条目将没有画面和声音。</translation>
+    </message>
 </context>
 <context>
     <name>MediaObject</name>

@@ -129,29 +129,37 @@ void MediaObject::getVideoInfoThread_Finished()
     if (timeline && info.Duration > 1000000)
         timeline->setTimelineLength(info.Duration);
 
+    // The media row takes the type of what it shows: after a sound-only media
+    // it is a sound row, and the next import must still find it.
     TrackLine *line = timeline ? timeline->GetTrackLine4Type(1) : nullptr;
+    if (!line && timeline)
+        line = timeline->GetTrackLine4Type(2);
+    const auto notAdded = [this, &mediaPath] {
+        information(QString(), tr("The file %1 could not be added to the timeline.")
+                                   .arg(MyQMessageBox::escapeOutsideText(
+                                       QFileInfo(mediaPath).fileName())));
+    };
     if (!line || !line->SDKTracklist) {
         qDebug("ERROR: timeLineWidget -> GetTrackLine4Type(TracklType_Normal) return NULL");
-    } else {
-        // The new item comes first: the row is emptied only once it exists.
-        VESDKManager::CItemBaseInterface *item =
-            line->SDKTracklist->AddVideoItem(mediaPath.toUtf8().toStdString(), &info, 0);
-        auto *mediaItem = dynamic_cast<VESDKManager::CVideoItemInterface *>(item);
-        if (!mediaItem) {
-            qDebug("ERROR: _tmp_trackline -> SDKTracklist -> AddVideoItem return NULL");
-            information(QString(), tr("The file %1 could not be added to the timeline.")
-                                       .arg(MyQMessageBox::escapeOutsideText(
-                                           QFileInfo(mediaPath).fileName())));
-            return;
-        }
-        line->removeAllTrackItems();
-        VESDKManager::CMediaManagerInterface::getInstance()->setMainVideoItem(mediaItem);
-        mediaItem->setThumbName(thumbName.toUtf8().toStdString());
-        mediaItem->setTimeLineStartPos(0);
-        line->addTrackItem(line->createTrackItem(mediaItem, -1000000));
-        VESDKManager::CLibassConvert_Interface::GetInstance()->SetFontsDir(
-            (g_AppDirPath + QStringLiteral("/fonts")).toUtf8().toStdString());
+        notAdded();
+        return;
     }
+    // The new item comes first: the row is emptied only once it exists.
+    VESDKManager::CItemBaseInterface *item =
+        line->SDKTracklist->AddVideoItem(mediaPath.toUtf8().toStdString(), &info, 0);
+    auto *mediaItem = dynamic_cast<VESDKManager::CVideoItemInterface *>(item);
+    if (!mediaItem) {
+        qDebug("ERROR: _tmp_trackline -> SDKTracklist -> AddVideoItem return NULL");
+        notAdded();
+        return;
+    }
+    line->removeAllTrackItems();
+    VESDKManager::CMediaManagerInterface::getInstance()->setMainVideoItem(mediaItem);
+    mediaItem->setThumbName(thumbName.toUtf8().toStdString());
+    mediaItem->setTimeLineStartPos(0);
+    line->addTrackItem(line->createTrackItem(mediaItem, -1000000));
+    VESDKManager::CLibassConvert_Interface::GetInstance()->SetFontsDir(
+        (g_AppDirPath + QStringLiteral("/fonts")).toUtf8().toStdString());
     pausePlayer();
     if (!offerSubtitleFile(mediaPath))
         offerSubtitleAI(mediaPath);

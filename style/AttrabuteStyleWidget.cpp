@@ -511,7 +511,7 @@ void AttrabuteStyleWidget::setProfileData(ProfileItemData *profile)
                             QFileInfo(profile->FilePath).fileName();
     resetButton->setVisible(QFileInfo(profile->FilePath).fileName().size() > 0 &&
                             QFileInfo::exists(builtin));
-    titleLabel->setText(profile->Name);
+    titleLabel->setText(profile->shownName());
 
     int videoWidth = 1920;
     int videoHeight = 1080;

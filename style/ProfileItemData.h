@@ -27,6 +27,10 @@ public:
     // old ones; callers hold the style holder's lock when the holder may point here.
     void replaceStyles(std::vector<VESDKManager::V4Style *> replacement);
 
+    // The name shown: a built-in profile's Chinese name while the interface
+    // is Chinese, else its name.
+    QString shownName() const;
+
     int ID = 0;
     bool Isuser = false;
     QString FilePath;

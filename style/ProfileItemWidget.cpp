@@ -1,6 +1,5 @@
 #include "style/ProfileItemWidget.h"
 
-#include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
@@ -185,11 +184,7 @@ void ProfileItemWidget::FlushText()
 
 QString ProfileItemWidget::shownName() const
 {
-    const ProfileItemData *record = profile();
-    // A built-in profile carries a Chinese name beside its English one.
-    if (!record->Isuser && !record->Name_ZH.isEmpty() && IsUILanguageZH())
-        return record->Name_ZH;
-    return record->Name;
+    return profile()->shownName();
 }
 
 void ProfileItemWidget::updateStatus()

@@ -166,15 +166,36 @@ void PlayWidget::togglePlayPause()
         pauseButton_slots();
 }
 
+void PlayWidget::startRenderer(bool paused)
+{
+    // A stopped renderer has dropped its message callback: set it again
+    // before starting, so every frame reaches this view.
+    s_activePlayer = this;
+    CRenderInterface *render = renderer();
+    render->setMsgCallBack(&PlayWidget::rendererMessage);
+    if (paused)
+        render->StartPaused();
+    else
+        render->StartRender();
+}
+
+void PlayWidget::holdStillFrame()
+{
+    // An idle renderer draws nothing, so a paused or seeked player would stay
+    // black: start it paused, and it draws the frame at its play position.
+    // An empty timeline reports the 1 µs floor of its length: nothing to draw.
+    CRenderInterface *render = renderer();
+    if (render->isPlaying() || render->getDuration() <= 1)
+        return;
+    startRenderer(true);
+    updateTimeLabels();
+}
+
 void PlayWidget::playButton_slots()
 {
     CRenderInterface *render = renderer();
     if (!render->isPlaying()) {
-        // A stopped renderer has dropped its message callback: set it again
-        // before starting, so every frame reaches this view.
-        s_activePlayer = this;
-        render->setMsgCallBack(&PlayWidget::rendererMessage);
-        render->StartRender();
+        startRenderer(false);
     } else if (render->isPaused()) {
         render->Resume();
     }
@@ -185,6 +206,7 @@ void PlayWidget::playButton_slots()
 
 void PlayWidget::pauseButton_slots()
 {
+    holdStillFrame();
     renderer()->Pause();
     updatePlayButtons();
     if (m_timer->isActive())
@@ -213,6 +235,7 @@ void PlayWidget::seekTo(qint64 time)
 {
     seekTime = time;
     renderer()->Seek(time);
+    holdStillFrame();
     QTimer::singleShot(2, this, SLOT(willseektime_slots()));
 }
 
@@ -241,6 +264,7 @@ void PlayWidget::setCurrentItem(VESDKManager::CItemBaseInterface *item)
                 line->setCursorTime(start);
         }
     }
+    holdStillFrame();
     renderer()->Pause();
     updatePlayButtons();
     if (m_timer->isActive())

@@ -74,6 +74,8 @@ private:
     // GUI thread, at most one frame waiting at a time.
     static void rendererMessage(int code, int value);
     void updatePlayButtons();
+    void startRenderer(bool paused);
+    void holdStillFrame();
     // Shows the renderer's time and duration; returns the time.
     qint64 updateTimeLabels();
     void fitVideoView();

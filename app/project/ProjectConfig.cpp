@@ -488,6 +488,7 @@ bool ProjectConfig::OpenProject(const QString &path)
     // Everything is readable: the open project gives way.
     clearTracks();
     setProject(folder, name);
+    m_missingMedia.clear();
     const int64_t started = VESDKManager::GetTickCount();
     LoadProjectInfo();
     LoadTimeLineConfig(tracks.get());
@@ -569,8 +570,12 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
         qDebug("Error......");
         return;
     }
-    for (QString &item : items)
+    for (QString &item : items) {
         item = itemJsonInsideFolder(item, m_projectFolder);
+        const QString media = itemMediaFile(item);
+        if (!media.isEmpty() && !QFileInfo::exists(media) && !m_missingMedia.contains(media))
+            m_missingMedia << media;
+    }
     if (items.size() < 11) {
         for (const QString &item : qAsConst(items))
             line->addItem4Json(item);
@@ -579,6 +584,15 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
         // Many items are added a few at a time, so the window stays live.
         line->delayAddItems(items);
     }
+}
+
+QString ProjectConfig::itemMediaFile(const QString &json)
+{
+    const QByteArray text = json.toUtf8();
+    JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+    const cJSON *file = cJSON_GetObjectItemCaseSensitive(root.get(), "FileName");
+    return cJSON_IsString(file) && file->valuestring ? QString::fromUtf8(file->valuestring)
+                                                     : QString();
 }
 
 QString ProjectConfig::itemJsonInsideFolder(const QString &json, const QString &folder)

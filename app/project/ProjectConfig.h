@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <list>
 
@@ -90,6 +91,9 @@ public:
     // What the last failed operation could not do, naming the file; "" after
     // a success.
     QString lastError() const { return m_lastError; }
+    // The media files the opened project uses that are not where it says,
+    // each once, in the order of its rows.
+    QStringList missingMediaFiles() const { return m_missingMedia; }
 
     // Where untitled projects live: the "SaveProjectPath" folder (else the
     // documents folder) + "/projects".
@@ -103,6 +107,8 @@ public:
     // leads outside (by "..", or absolute) becomes the picture of that name
     // in the folder's "project" sub-folder, where the project keeps them.
     static QString itemJsonInsideFolder(const QString &json, const QString &folder);
+    // The media file an item's JSON names ("" for items without one).
+    static QString itemMediaFile(const QString &json);
 
 private:
     bool runSaveSteps();
@@ -116,4 +122,5 @@ private:
     QString m_uuid;
     QString m_createDate;
     QString m_lastError;
+    QStringList m_missingMedia;
 };

@@ -4,6 +4,7 @@
 #include "common/GlobalUserData.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "dialogs/ContactUsDialog.h"
 #include "resources/HalcrestResources.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -314,12 +315,21 @@ void InterfaceLanguageTest::addressesFollowTheLanguage()
     m_window->topWidget()->homepageAction_slots();
     QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(base + productPath)});
 
+    // The contact dialog's link is followed as a click on it does.
+    m_urls.opened.clear();
     ModalResponder responder;
-    responder.answerNext(ModalResponder::clickChildNamed("closeButton"));
+    responder.answerNext([](QWidget *modal) {
+        auto *dialog = qobject_cast<ContactUsDialog *>(modal);
+        QVERIFY(dialog);
+        const QRegularExpressionMatch link =
+            QRegularExpression("href=\"([^\"]+)\"").match(dialog->introLabel()->text());
+        QVERIFY(link.hasMatch());
+        emit dialog->introLabel()->linkActivated(link.captured(1));
+        ModalResponder::clickChildNamed("closeButton")(modal);
+    });
     m_window->topWidget()->contactusAction_slots();
     QVERIFY(responder.allAnswered());
-    const QString seen = responder.seenTexts().first();
-    QVERIFY2(seen.contains("href=\"" + base + supportPath + "\""), qPrintable(seen));
+    QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(base + supportPath)});
     choose("English");
 }
 

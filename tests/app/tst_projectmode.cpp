@@ -8,6 +8,7 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/CVideoItemInterface.h"
 #include "style/AttrabuteWidget.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
@@ -58,6 +59,8 @@ private slots:
     void selectionReachesThePanels();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
+    void missingMediaIsNamedOnOpen_data();
+    void missingMediaIsNamedOnOpen();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -379,6 +382,48 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
     menu.actions().at(2)->trigger();
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
+}
+
+void ProjectModeTest::missingMediaIsNamedOnOpen_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("media in place") << true;
+    QTest::newRow("media gone") << false;
+}
+
+void ProjectModeTest::missingMediaIsNamedOnOpen()
+{
+    QFETCH(bool, present);
+    const QString media = m_scratch.filePath(present ? "here.mp4" : "gone.mp4");
+    if (present)
+        QVERIFY(TestSupport::writeFile(media, QByteArray(64, '\0')));
+    chooseOnStartPage("NULL");
+    auto *video = VESDKManager::CVideoItemInterface::newInstance();
+    video->setFileName(media.toStdString());
+    video->TimeLineEndPos = 4000000;
+    m_window->timeline()
+        ->GetTrackLine4ID(TimeLineWidget::kVideoListId)
+        ->SDKTracklist->AddItem(video);
+    const QString description = m_window->project()->descriptionFile();
+    QVERIFY(m_window->closeWindow());
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+
+    ModalResponder responder;
+    if (!present)
+        responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    chooseOnStartPage(description);
+    QVERIFY(m_window->isProjectMode());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(m_window->project()->missingMediaFiles(),
+             present ? QStringList() : QStringList{media});
+    if (!present)
+        QVERIFY(responder.seenTexts().join(" ").contains(media));
+    // The item stays, so the file can come back.
+    QCOMPARE(m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kVideoListId)->trackItems.size(),
+             1);
 }
 
 QTEST_MAIN(ProjectModeTest)

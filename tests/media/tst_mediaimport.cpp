@@ -49,7 +49,7 @@ private slots:
     void reimportAsks_data();
     void reimportAsks();
     void unreadableFileKeepsTheMedia();
-    void audioOnlyMp4Imports();
+    void audioOnlyMp4ImportsAndGivesWayToAVideo();
     void secondImportDuringProbeIsRefused();
     void otherFileKindsAreIgnored();
     void loadingBarStopsShortOfTheEnd();
@@ -214,7 +214,7 @@ void TestMediaImport::unreadableFileKeepsTheMedia()
     QCOMPARE(m_media->videoWidth(), 320);
 }
 
-void TestMediaImport::audioOnlyMp4Imports()
+void TestMediaImport::audioOnlyMp4ImportsAndGivesWayToAVideo()
 {
     const QString audio = m_dir.filePath("voice.mp4");
     QVERIFY(TestSupport::makeMedia(audio,
@@ -228,6 +228,16 @@ void TestMediaImport::audioOnlyMp4Imports()
     QCOMPARE(m_media->videoWidth(), 1920);
     QCOMPARE(m_media->videoHeight(), 1080);
     QCOMPARE(videoLine()->trackItems.size(), 1);
+
+    // The row now shows sound; a video imported next still replaces it.
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_clip);
+    QVERIFY2(responder.allAnswered(), qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(QString::fromStdString(mainItem()->getFileName()), m_clip);
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    QCOMPARE(int(videoLine()->SDKTracklist->getItemList()->size()), 1);
+    QCOMPARE(m_media->videoWidth(), 320);
 }
 
 void TestMediaImport::secondImportDuringProbeIsRefused()

@@ -78,6 +78,7 @@ private slots:
     void selectingAnItemSeeksOnlyWhenNeeded();
     void labelsSurviveRetranslateWhilePlaying();
     void playsPausesSeeksAndStopsAClip();
+    void seekBeforeEverPlayingShowsThatFrame();
     void playingPastTheEndGoesBackToTheStart();
 
 private:
@@ -140,6 +141,8 @@ void tst_PlayWidget::idleRendererShowsPlay()
     QVERIFY(fixture.player->pauseButton->isHidden());
     fixture.player->pause();
     QVERIFY(!fixture.player->playButton->isHidden());
+    // With nothing on the timeline there is nothing to draw: it stays idle.
+    QVERIFY(!renderer()->isPlaying());
     QCOMPARE(fixture.player->currentTimeLabel->text(), QString("00:00:00"));
     QCOMPARE(fixture.player->durationLabel->text(), QString("00:00:00"));
 }
@@ -261,6 +264,33 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     QVERIFY(renderer()->isPlaying());
     const int shownBefore = player->framesShown();
     QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > shownBefore, 10000);
+    player->stop();
+}
+
+void tst_PlayWidget::seekBeforeEverPlayingShowsThatFrame()
+{
+    PlayerFixture fixture;
+    PlayWidget *player = fixture.player;
+    TrackLine *video = fixture.panel.videoLine();
+    video->addTrackItem(
+        video->createTrackItem(video->SDKTracklist->AddVideoItem(m_clip.toStdString(), &m_info, 0)));
+    QVERIFY(!renderer()->isPlaying());
+
+    // A clip just imported, or a click on the ruler, shows its picture at once,
+    // paused: 2.05 s is frame 20, grey 120.
+    player->seekTo(2050000);
+    QVERIFY(renderer()->isPaused());
+    QVERIFY(!player->playButton->isHidden());
+    QVERIFY(!player->m_timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - 120) <= 3, 5000);
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
+    QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:02"));
+    QCOMPARE(renderer()->getCurrentTime(), qint64(2050000));
+
+    // Play goes on from there.
+    player->play();
+    QVERIFY(!renderer()->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 2200000, 5000);
     player->stop();
 }
 
