@@ -19,6 +19,7 @@
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "toolkit/ToolsMainWidget.h"
+#include "tools/VoiceData.h"
 #include "widgets/MyQMessageBox.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QUndoStack>
@@ -302,6 +304,18 @@ void MainWidget::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+void MainWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window frame lets the user resize the window: the panels follow.
+    // A window with a parent is laid out by that parent instead.
+    if (m_container && !m_parent) {
+        resetLayout();
+        // The title bar places its text-sized buttons in its texts pass.
+        m_topWidget->retranslateUi();
+    }
+}
+
 void MainWidget::resetLayout()
 {
     const int w = width();
@@ -400,6 +414,8 @@ void MainWidget::cleanTempFiles()
     const QString ffmpegCopies = QCommonUtils::GetMainTempFolder("ffmpeg");
     if (!ffmpegCopies.isEmpty())
         QCommonUtils::DeleteFFmpeg(ffmpegCopies);
+    // Batch jobs cut short by a crash or a kill left their work files.
+    VoiceData::removeStaleWorkFiles();
 }
 
 void MainWidget::reLoadandLayout_slots()

@@ -6,6 +6,7 @@
 #include <QtConcurrent>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -145,4 +146,6 @@ void JobProcess::setupChildProcess()
 {
     // Runs in the child between fork and exec.
     ::setpgid(0, 0);
+    if (m_niceness != 0)
+        ::setpriority(PRIO_PROCESS, 0, m_niceness);
 }

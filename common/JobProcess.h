@@ -37,6 +37,12 @@ public:
     // finished() follows when the child is gone.
     void stopTree();
 
+    // The niceness the child (and everything it starts) runs with; 0 keeps
+    // this process's. Background work that should never take the processor
+    // from the window runs nicer.
+    void setNiceness(int niceness) { m_niceness = niceness; }
+    int niceness() const { return m_niceness; }
+
 protected:
     void setupChildProcess() override;
 
@@ -45,4 +51,5 @@ private:
     static void killFrozenTree(qint64 root, bool ownGroup);
 
     QFuture<void> m_stopping;
+    int m_niceness = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "tools/LanguageChoice.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
@@ -79,18 +80,23 @@ QString GenVideoSubtitleItemData::jsonPath() const
 void GenVideoSubtitleItemData::startConvert()
 {
     VoiceData::startConvert();
-    failReason.clear();
     const QString code = targetLanguage();
     outputPath = outputPathFor(filePath, code);
 
     // An output that is there already is not ours: the item says so instead
     // of claiming subtitles it never made.
     if (QFileInfo::exists(outputPath)) {
-        failReason = tr("Output file exists");
-        state = StateFailed;
-        retryCount = 0;
-        progress = 0;
-        emit convertfinished(this);
+        failRun(tr("Output file exists"));
+        return;
+    }
+    // What the probe found out needs no program run to fail on.
+    const QString problem = inputProblem(true);
+    if (!problem.isEmpty()) {
+        failRun(problem);
+        return;
+    }
+    if (wavPath().isEmpty()) {
+        failRun(noWorkFolderText());
         return;
     }
 
@@ -128,7 +134,7 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     switch (stage) {
     case StageAudio:
         if (!QFileInfo::exists(wavPath())) {
-            retryOrFail();
+            retryOrFail(lastStepError());
             return;
         }
         retryCount = 0;
@@ -143,7 +149,12 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             if (srt.exists())
                 qWarning("The recognition result %s holds no subtitles", qUtf8Printable(srtPath()));
             QFile::remove(srtPath());
-            retryOrFail();
+            if (lastStepPermanent()) {
+                failRun(helperFailure());
+                return;
+            }
+            retryOrFail(lastStepClean() ? tr("The speech recognition gave no subtitles")
+                                        : helperFailure());
             return;
         }
         if (!targetLanguage().isEmpty()) {
@@ -156,7 +167,12 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     }
     case StageTranslation:
         if (!QFileInfo::exists(jsonPath())) {
-            retryOrFail();
+            if (lastStepPermanent()) {
+                failRun(helperFailure());
+                return;
+            }
+            retryOrFail(lastStepClean() ? tr("The helper program wrote no translation")
+                                        : helperFailure());
             return;
         }
         if (QFileInfo::exists(outputPath)) {
@@ -170,6 +186,7 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         } else {
             qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
                    qUtf8Printable(outputPath));
+            failReason = tr("The translated subtitles cannot be written");
             state = StateFailed;
         }
         cleanUp();
@@ -181,13 +198,19 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     }
 }
 
-void GenVideoSubtitleItemData::retryOrFail()
+QString GenVideoSubtitleItemData::helperFailure() const
+{
+    return helperFailureText(lastStepError(), LanguageChoice::nameOf(targetLanguage()));
+}
+
+void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
 {
     if (retryCount < kMaximumRetries) {
         ++retryCount;
         startConvert();
         return;
     }
+    failReason = reason.isEmpty() ? noResultText() : reason;
     state = StateFailed;
     cleanUp();
 }
@@ -209,8 +232,8 @@ void GenVideoSubtitleItemData::finishWithRecognition()
         state = StateDone;
     } else {
         qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
-        if (QFileInfo::exists(outputPath))
-            failReason = tr("Output file exists");
+        failReason = QFileInfo::exists(outputPath) ? tr("Output file exists")
+                                                   : tr("The subtitle file cannot be written");
         state = StateFailed;
     }
     cleanUp();

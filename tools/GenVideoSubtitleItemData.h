@@ -36,8 +36,6 @@ public:
     QString srtPath() const;
     QString jsonPath() const;
 
-    // Why the last run failed when that is not plain from the state.
-    QString failReason;
     QTimer progressTimer;
 
 public slots:
@@ -46,8 +44,10 @@ public slots:
     virtual void m_timer_slots();
 
 protected:
-    // Runs the same step again, or fails after the last retry.
-    void retryOrFail();
+    // Runs the same step again, or fails with `reason` after the last retry.
+    void retryOrFail(const QString &reason);
+    // Why the helper failed, in the words the row shows.
+    QString helperFailure() const;
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
     // Deletes the step results, resets the counters and reports the end.

@@ -2,8 +2,7 @@
 
 #include "tools/VoiceItemWidget.h"
 
-// A row of the speech-to-text tool: "Generate" starts the item, and a
-// failed item says why when it knows.
+// A row of the speech-to-text tool: "Generate" starts the item.
 class GenVideoSubtitleItemWidget : public VoiceItemWidget
 {
     Q_OBJECT
@@ -12,5 +11,4 @@ public:
     explicit GenVideoSubtitleItemWidget(QWidget *parent = nullptr);
 
     void FlushText() override;
-    void updateStatus() override;
 };

@@ -48,6 +48,7 @@ void GetMediaInfoThread::run()
     record->fileName = info.fileName();
     record->fileSize = info.size();
     parseMediaInfo(record, text);
+    record->probed = true;
     // The page uses the record on its own thread once this one has ended.
     record->moveToThread(thread());
     mediaInfo = record;

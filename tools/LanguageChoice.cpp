@@ -33,6 +33,15 @@ QString LanguageChoice::translatedName(const Language &language)
     return QCoreApplication::translate("LanguageChoice", language.name);
 }
 
+QString LanguageChoice::nameOf(const QString &code)
+{
+    for (const Language &language : languages()) {
+        if (language.code == code)
+            return translatedName(language);
+    }
+    return code;
+}
+
 void LanguageChoice::prepare(QComboBox *comboBox)
 {
     comboBox->setEditable(false);

@@ -29,4 +29,7 @@ public:
     static void setUp(QComboBox *comboBox, QLabel *label, int areaWidth,
                       const QList<QPair<QString, QString>> &entries, const QString &labelText);
     static void prepare(QComboBox *comboBox);
+    // The translated display name of a language code, or the code itself
+    // when the table does not hold it.
+    static QString nameOf(const QString &code);
 };

@@ -12,6 +12,8 @@
 #include <QFontDatabase>
 #include <QSaveFile>
 
+#include <algorithm>
+
 bool g_MergeSoftcodeMode = false;
 int g_CaptionEffectIndex = 0;
 QString g_CaptionFontFamily;
@@ -134,7 +136,6 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
 void MergeVideoSubtitleData::startConvert()
 {
     VoiceData::startConvert();
-    failReason.clear();
     m_checkingSubtitleTrack = false;
 
     QString folder = QFileInfo(filePath).absolutePath();
@@ -153,6 +154,11 @@ void MergeVideoSubtitleData::startConvert()
     outputPath = output;
     aborted = false;
 
+    const QString problem = inputProblem(false);
+    if (!problem.isEmpty()) {
+        failWithoutStart(QStringLiteral("%1: %2").arg(filePath, problem), problem);
+        return;
+    }
     if (softcode && softSubtitleCodec(output).isEmpty()) {
         failWithoutStart(QStringLiteral("%1 cannot hold a subtitle track").arg(output),
                          tr("This format cannot hold a subtitle track; use Burn-In or an "
@@ -162,29 +168,39 @@ void MergeVideoSubtitleData::startConvert()
     // Without a readable subtitle file the media tool could only fail, so
     // the item fails at once with the reason in the log.
     if (subtitlePath.isEmpty()) {
-        failWithoutStart(QStringLiteral("no subtitle file was chosen for %1").arg(filePath));
+        failWithoutStart(QStringLiteral("no subtitle file was chosen for %1").arg(filePath),
+                         tr("No subtitle file chosen"));
         return;
     }
     if (!QFileInfo(subtitlePath).isFile()) {
-        failWithoutStart(QStringLiteral("the subtitle file %1 does not exist").arg(subtitlePath));
+        failWithoutStart(QStringLiteral("the subtitle file %1 does not exist").arg(subtitlePath),
+                         tr("The subtitle file does not exist"));
+        return;
+    }
+    if (holdsNoCues(subtitlePath)) {
+        failWithoutStart(QStringLiteral("the subtitle file %1 holds no cues").arg(subtitlePath),
+                         tr("The subtitle file holds no cues"));
         return;
     }
 
     const QString cacheFolder =
         MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("cache"));
     if (cacheFolder.isEmpty()) {
-        failWithoutStart(QStringLiteral("there is no private work folder for the caption script"));
+        failWithoutStart(QStringLiteral("there is no private work folder for the caption script"),
+                         noWorkFolderText());
         return;
     }
     const QString nameStem = MyQtCustom::QCommonUtils::GetStringMD5(subtitlePath);
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;
+    addWorkFile(assPath);
     QString scriptError;
     const bool scriptWritten =
         convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex, &scriptError);
 
     const QString copyPath = cacheFolder + QLatin1Char('/') + nameStem + QLatin1Char('.') +
                              QFileInfo(subtitlePath).suffix();
+    addWorkFile(copyPath);
     QString copyError;
     const bool copied = writeSubtitleInput(copyPath, &copyError);
 
@@ -263,6 +279,18 @@ void MergeVideoSubtitleData::ffmpegProcess_Finished(int exitCode)
         return;
     }
     VoiceData::ffmpegProcess_Finished(exitCode);
+}
+
+bool MergeVideoSubtitleData::holdsNoCues(const QString &path)
+{
+    SrtDocument document;
+    QString error;
+    // A file that cannot be read, or whose blocks cannot be placed in time,
+    // is reported by the caption writer in its own words.
+    if (!SrtFormat::readFile(path, &document, &error) || !document.problems.isEmpty())
+        return false;
+    return std::none_of(document.cues.cbegin(), document.cues.cend(),
+                        [](const SrtCue &cue) { return !cue.text.isEmpty(); });
 }
 
 void MergeVideoSubtitleData::failWithoutStart(const QString &logReason, const QString &shownReason)

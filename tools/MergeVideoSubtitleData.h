@@ -75,8 +75,6 @@ public:
     QString subtitlePath;
     QStringList subtitleNames;
     QStringList subtitlePaths;
-    // Why the last run failed, for the row; "" when it did not say.
-    QString failReason;
 
 public slots:
     void ffmpegProcess_Finished(int exitCode) override;
@@ -87,6 +85,8 @@ private:
     // False with the reason when a block cannot be read or nothing written.
     bool writeSubtitleInput(const QString &copyPath, QString *error);
     void failWithoutStart(const QString &logReason, const QString &shownReason = QString());
+    // Whether a readable subtitle file holds no cue with text.
+    static bool holdsNoCues(const QString &path);
 
     bool m_softcodeJob = false;
     bool m_checkingSubtitleTrack = false;

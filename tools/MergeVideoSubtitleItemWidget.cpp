@@ -109,7 +109,7 @@ void MergeVideoSubtitleItemWidget::updateStatus()
         // fit, the whole of it is in the tip.
         statusLabel->resize(subtitleChooser->geometry().right() - statusLabel->x(),
                             statusLabel->height());
-        const QString text = tr("Failed: %1").arg(data->failReason);
+        const QString text = failureText(data->failReason);
         statusLabel->setText(
             statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
         statusLabel->setToolTip(text);

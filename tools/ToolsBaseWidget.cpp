@@ -43,6 +43,13 @@ int fittedWidth(QLabel *label)
 
 constexpr int kRowPoolSize = 30;
 
+// Every batch page alive, so that each one shows the shared output choice.
+QList<ToolsBaseWidget *> &livePages()
+{
+    static QList<ToolsBaseWidget *> pages;
+    return pages;
+}
+
 } // namespace
 
 ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
@@ -97,14 +104,20 @@ ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
 
     currentItem = nullptr;
     showSidePanel = true;
+    // The stored choice is the one the user made last, here or on another
+    // page, in this run or an earlier one.
     s_outFolder = MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("OutFolder"));
     s_outFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QSettings settings(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
     s_outputType = settings.value(QStringLiteral("OutputType"), QStringLiteral("0")).toInt();
+    livePages().append(this);
+    for (ToolsBaseWidget *page : livePages())
+        page->showOutputChoice();
 }
 
 ToolsBaseWidget::~ToolsBaseWidget()
 {
+    livePages().removeAll(this);
     // A probe still running would outlive its page; let it end first.
     mediaInfoThread->disconnect(this);
     mediaInfoThread->wait();
@@ -303,6 +316,12 @@ void ToolsBaseWidget::retranslateUi()
     thesameAction->setText(tr("Source"));
     changeoutputAction->setText(tr("Select"));
 
+    showOutputChoice();
+    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+}
+
+void ToolsBaseWidget::showOutputChoice()
+{
     if (s_outputType == 0) {
         outputPathLabel->setText(tr("Same directory as the source file"));
         openOutputButton->hide();
@@ -310,7 +329,19 @@ void ToolsBaseWidget::retranslateUi()
         outputPathLabel->setText(s_outFolder);
         openOutputButton->show();
     }
-    showListOrHelp(!itemList->m_privateDatas.isEmpty());
+}
+
+void ToolsBaseWidget::setOutputChoice(int outputType, const QString &folder)
+{
+    s_outputType = outputType;
+    if (outputType == 1) {
+        s_outFolder = folder;
+        MyQtCustom::QCommonUtils::SetUserUsedPath(QStringLiteral("OutFolder"), folder);
+    }
+    QSettings(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"))
+        .setValue(QStringLiteral("OutputType"), QString::number(outputType));
+    for (ToolsBaseWidget *page : livePages())
+        page->showOutputChoice();
 }
 
 void ToolsBaseWidget::styleHelpLabel(QLabel *label, const QString &text, bool centred, int size,
@@ -657,9 +688,7 @@ void ToolsBaseWidget::openOutputButton_slots()
 
 void ToolsBaseWidget::thesameAction_slots()
 {
-    s_outputType = 0;
-    outputPathLabel->setText(tr("Same directory as the source file"));
-    openOutputButton->hide();
+    setOutputChoice(0, QString());
 }
 
 void ToolsBaseWidget::changeoutputAction_slots()
@@ -686,10 +715,6 @@ bool ToolsBaseWidget::chooseOutputFolder(const QString &chosen)
     probe.close();
     probe.remove();
 
-    s_outFolder = folder;
-    outputPathLabel->setText(folder);
-    openOutputButton->show();
-    MyQtCustom::QCommonUtils::SetUserUsedPath(QStringLiteral("OutFolder"), folder);
-    s_outputType = 1;
+    setOutputChoice(1, folder);
     return true;
 }

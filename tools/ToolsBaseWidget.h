@@ -35,7 +35,7 @@ public:
 
     // Shared by every batch page of the process.
     static QString s_outFolder;
-    // 0 beside each source file, 1 into s_outFolder.
+    // 0 beside each source file, 1 into s_outFolder; stored as "OutputType".
     static int s_outputType;
 
     virtual void layoutWidgets();
@@ -87,6 +87,11 @@ public:
     bool chooseOutputFolder(const QString &folder);
     // Shows exactly one of Convert and Abort.
     void showConvertButton(bool convertShown);
+    // Shows the shared output choice in the bottom bar.
+    void showOutputChoice();
+    // Makes `outputType` (0 beside the sources, 1 into `folder`) the choice
+    // of every batch page, now and after a restart, and shows it on each.
+    static void setOutputChoice(int outputType, const QString &folder);
 
     QStringList pendingFiles;
     GetMediaInfoThread *mediaInfoThread = nullptr;

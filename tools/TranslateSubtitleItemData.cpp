@@ -1,11 +1,15 @@
 #include "tools/TranslateSubtitleItemData.h"
 
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "tools/GenVideoSubtitleItemData.h"
+#include "tools/LanguageChoice.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 QString g_TranslateLanguage = QStringLiteral("zh-Hans");
 
@@ -66,11 +70,33 @@ void TranslateSubtitleItemData::startConvert()
         emit convertfinished(this);
         return;
     }
+    const QString problem = inputProblem(false);
+    if (!problem.isEmpty()) {
+        failRun(problem);
+        return;
+    }
+    // A file without cues could only make the helper fail.
+    SrtDocument document;
+    QString readError;
+    if (!SrtFormat::readFile(filePath, &document, &readError)) {
+        failRun(readError);
+        return;
+    }
+    if (std::none_of(document.cues.cbegin(), document.cues.cend(),
+                     [](const SrtCue &cue) { return !cue.text.isEmpty(); })) {
+        failRun(tr("The subtitle file holds no cues"));
+        return;
+    }
+    if (srtPath().isEmpty()) {
+        failRun(noWorkFolderText());
+        return;
+    }
     // The helper reads a copy made now, never one left from an earlier run
     // of a file that may have changed since.
     QFile::remove(srtPath());
     if (!QFile::copy(filePath, srtPath())) {
         qWarning("Cannot copy %s to %s", qUtf8Printable(filePath), qUtf8Printable(srtPath()));
+        failReason = tr("The subtitle file cannot be copied to the work folder");
         state = StateFailed;
         cleanUp();
         return;
@@ -95,11 +121,16 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {
-        if (retryCount < kMaximumRetries) {
+        const QString reason = helperFailureText(lastStepError(),
+                                                 LanguageChoice::nameOf(g_TranslateLanguage));
+        // A language without an installed route, or an input the helper
+        // cannot use, fails the same way every time.
+        if (!lastStepPermanent() && retryCount < kMaximumRetries) {
             ++retryCount;
             startConvert();
             return;
         }
+        failReason = reason.isEmpty() ? noResultText() : reason;
         state = StateFailed;
         cleanUp();
         return;
@@ -110,6 +141,7 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     } else {
         qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
                qUtf8Printable(outputPath));
+        failReason = tr("The translated subtitles cannot be written");
         state = StateFailed;
     }
     cleanUp();

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cjson/cJSON.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,16 @@ QString absolutePath(const QString &path)
 
 VoiceData::VoiceData(QObject *parent) : QObject(parent)
 {
+    // Batch jobs are background work: their programs (and the pipelines the
+    // helper starts) must never keep the window waiting for a processor.
+    process.setNiceness(kJobNiceness);
+    // Made first, so the work files are gone before anyone hears of the end.
+    connect(this, &VoiceData::convertfinished, this, [this] {
+        if (state != StateDone)
+            removeWorkFiles();
+        else
+            m_workFiles.clear();
+    });
     connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &VoiceData::processEnded);
     connect(&process, &QProcess::errorOccurred, this, &VoiceData::processError);
@@ -59,6 +72,10 @@ VoiceData::~VoiceData()
     }
     if (!m_stepResultPath.isEmpty())
         removePath(partialPathFor(m_stepResultPath));
+    // An item that goes while its job runs (deleted, or the program ends)
+    // leaves nothing in the work folder.
+    if (state == StateRunning || state == StateStopped || state == StateFailed)
+        removeWorkFiles();
 }
 
 void VoiceData::copyFrom(const VoiceData &other)
@@ -81,6 +98,7 @@ void VoiceData::copyFrom(const VoiceData &other)
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
     audioStreamInfo = other.audioStreamInfo;
+    probed = other.probed;
     selected = other.selected;
     showMediaInfo = other.showMediaInfo;
     canPreview = other.canPreview;
@@ -127,6 +145,10 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     }
     m_stepResultPath = resultPath;
     m_lastStepClean = false;
+    m_lastStepError.clear();
+    m_lastStepPermanent = false;
+    m_stepOutputHead.clear();
+    m_stepOutputTail.clear();
     if (!resultPath.isEmpty()) {
         removePath(partialPathFor(resultPath));
         if (kind == StepResult::Folder)
@@ -146,6 +168,9 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     if (program.isEmpty() || !programInfo.isFile() || !programInfo.isExecutable()) {
         qWarning("Cannot start the program \"%s\": it is missing or not executable",
                  qUtf8Printable(program));
+        m_lastStepError = stage == StageRecognition || stage == StageTranslation
+                              ? tr("The helper program is missing")
+                              : tr("The media tool is missing");
         m_startFailurePending = true;
         QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
         return;
@@ -153,12 +178,27 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     process.start(program, arguments, QIODevice::ReadWrite);
 }
 
+int VoiceData::legibleBitrateFloor(int width, int height)
+{
+    // 1 Mb/s keeps burnt-in captions sharp at 1280 x 720; other sizes get the
+    // same bits per pixel. An unknown size is taken as 1920 x 1080.
+    if (width <= 0 || height <= 0) {
+        width = 1920;
+        height = 1080;
+    }
+    const double pixels = static_cast<double>(width) * height;
+    return static_cast<int>(std::min(1000000.0 * pixels / (1280.0 * 720.0), 200000000.0));
+}
+
 void VoiceData::videoEncodeArgs(QStringList &arguments)
 {
     // No hardware encoder here: every attempt encodes with x264.
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    // The source's rate, but never so low that the captions drawn into the
+    // picture turn into blocks.
+    const int sourceRate = videoBitrate < 1 ? 256000 : videoBitrate;
     arguments << QStringLiteral("-b:v")
-              << (videoBitrate < 1 ? QStringLiteral("256000") : QString::number(videoBitrate));
+              << QString::number(std::max(sourceRate, legibleBitrateFloor(width, height)));
     if (frameRate > 0)
         arguments << QStringLiteral("-r") << QString::number(frameRate);
 }
@@ -342,6 +382,8 @@ void VoiceData::handleProcessOutput(const QString &output, const QString &errorO
         qDebug("%s", qUtf8Printable(output));
     if (!errorOutput.isEmpty())
         qDebug("%s", qUtf8Printable(errorOutput));
+    collectStepOutput(output);
+    collectStepOutput(errorOutput);
     if (output.isEmpty())
         return;
     checkHelperOutputError(output);
@@ -383,6 +425,7 @@ void VoiceData::startConvert()
 {
     state = StateRunning;
     finishIgnored = false;
+    failReason.clear();
 }
 
 void VoiceData::setFinishIgnored()
@@ -458,7 +501,13 @@ bool VoiceData::isBusy() const
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    if (!aborted)
+        ffmpegProcess_StandardOutput_slots();
     const bool clean = exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted;
+    // Only the helper program promises what exit status 3 means.
+    m_lastStepPermanent = !aborted && exitStatus == QProcess::NormalExit && exitCode == 3 &&
+                          (stage == StageRecognition || stage == StageTranslation);
+    m_lastStepError = clean || aborted ? QString() : describeStepFailure(exitCode, exitStatus);
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
     else if (exitStatus == QProcess::CrashExit)
@@ -476,12 +525,15 @@ void VoiceData::processError(QProcess::ProcessError error)
         return;
     qWarning("Cannot start the program \"%s\": %s", qUtf8Printable(process.program()),
              qUtf8Printable(process.errorString()));
+    m_lastStepError =
+        tr("%1 cannot be started").arg(QFileInfo(process.program()).fileName());
     m_startFailurePending = true;
     QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
 }
 
 void VoiceData::refusedStartFailed()
 {
+    m_lastStepError = tr("The previous step still runs");
     m_startFailurePending = false;
     m_lastStepClean = false;
     ffmpegProcess_Finished(-1);
@@ -545,7 +597,213 @@ QString VoiceData::workFile(const QString &suffix) const
     const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
     if (folder.isEmpty())
         return QString();
-    return folder + QLatin1Char('/') + MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    const QString path =
+        folder + QLatin1Char('/') + MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    addWorkFile(path);
+    return path;
+}
+
+void VoiceData::addWorkFile(const QString &path) const
+{
+    if (!path.isEmpty() && !m_workFiles.contains(path))
+        m_workFiles.append(path);
+}
+
+void VoiceData::removeWorkFiles()
+{
+    const QStringList paths = m_workFiles;
+    m_workFiles.clear();
+    for (const QString &path : paths) {
+        const QString partial = partialPathFor(path);
+        removePath(path);
+        removePath(partial);
+        // A helper killed outright leaves its engine folder and the temporary
+        // file of its result beside its output: "<partial>.<anything>".
+        const QFileInfo info(partial);
+        const QDir folder = info.absoluteDir();
+        const QStringList leftovers = folder.entryList(
+            {info.fileName() + QStringLiteral(".*"), QFileInfo(path).fileName() + ".*"},
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : leftovers)
+            removePath(folder.filePath(name));
+    }
+}
+
+QString VoiceData::noResultText()
+{
+    return tr("No usable result was written");
+}
+
+QString VoiceData::noWorkFolderText()
+{
+    return tr("No private work folder can be made");
+}
+
+QString VoiceData::inputProblem(bool needsSound) const
+{
+    if (!QFileInfo(filePath).isFile())
+        return tr("The file does not exist");
+    if (probed && hasVideo == 0 && hasAudio == 0)
+        return tr("Not a media file");
+    if (probed && needsSound && hasAudio == 0)
+        return tr("No audio stream");
+    return QString();
+}
+
+void VoiceData::failRun(const QString &reason)
+{
+    failReason = reason;
+    state = StateFailed;
+    retryCount = 0;
+    progress = 0;
+    emit convertfinished(this);
+}
+
+// ---- Why a step failed -----------------------------------------------------------
+
+void VoiceData::collectStepOutput(const QString &text)
+{
+    // What a program says about its failure stands near the start of its
+    // output (before the media tool's status lines) or at its very end.
+    constexpr int kKept = 16384;
+    if (text.isEmpty())
+        return;
+    const int intoHead = std::min(text.size(), std::max(0, kKept - m_stepOutputHead.size()));
+    m_stepOutputHead += text.left(intoHead);
+    if (intoHead == text.size())
+        return;
+    m_stepOutputTail += text.mid(intoHead);
+    if (m_stepOutputTail.size() > kKept)
+        m_stepOutputTail.remove(0, m_stepOutputTail.size() - kKept);
+}
+
+QString VoiceData::describeStepFailure(int exitCode, QProcess::ExitStatus exitStatus) const
+{
+    const QString line = errorLineOf(m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail,
+                                     process.arguments());
+    if (!line.isEmpty())
+        return line;
+    const QString program = QFileInfo(process.program()).fileName();
+    if (exitStatus == QProcess::CrashExit)
+        return tr("%1 stopped unexpectedly").arg(program);
+    if (exitCode != 0)
+        return tr("%1 ended with exit code %2").arg(program).arg(exitCode);
+    return QString();
+}
+
+QString VoiceData::errorLineOf(const QString &output, const QStringList &arguments)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    static const QRegularExpression programError(QStringLiteral("^[\\w.+-]+: error: (.+)$"));
+    // "[mov,mp4,m4a @ 0x55d0c0] " in front of the media tool's messages.
+    static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\]\\s*"));
+    static const QStringList noise{
+        QStringLiteral("ffmpeg version"), QStringLiteral("built with"),
+        QStringLiteral("configuration:"), QStringLiteral("Input #"),
+        QStringLiteral("Output #"),       QStringLiteral("Stream mapping:"),
+        QStringLiteral("Press [q]"),      QStringLiteral("frame="),
+        QStringLiteral("size="),          QStringLiteral("video:"),
+        QStringLiteral("Guessed Channel Layout")};
+    static const QRegularExpression libraryVersion(QStringLiteral("^lib\\w+\\s+\\d"));
+    static const QStringList errorWords{
+        QStringLiteral("error"),        QStringLiteral("invalid"),
+        QStringLiteral("not found"),    QStringLiteral("no such"),
+        QStringLiteral("cannot"),       QStringLiteral("can't"),
+        QStringLiteral("could not"),    QStringLiteral("unable"),
+        QStringLiteral("fail"),         QStringLiteral("matches no streams"),
+        QStringLiteral("denied"),       QStringLiteral("unsupported"),
+        QStringLiteral("not supported"), QStringLiteral("does not"),
+        QStringLiteral("unknown"),      QStringLiteral("unrecognized"),
+        QStringLiteral("no space")};
+
+    QString aboutAFile;
+    QString errorLike;
+    const QStringList lines = output.split(lineBreak, Qt::SkipEmptyParts);
+    for (const QString &raw : lines) {
+        // The media tool indents its description of files and streams.
+        if (raw.at(0).isSpace())
+            continue;
+        QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QRegularExpressionMatch said = programError.match(line);
+        if (said.hasMatch())
+            return said.captured(1).trimmed();
+        if (aboutAFile.isEmpty()) {
+            for (const QString &argument : arguments) {
+                if (argument.contains(QLatin1Char('/')) &&
+                    line.startsWith(argument + QStringLiteral(": "))) {
+                    aboutAFile = line.mid(argument.size() + 2).trimmed();
+                    break;
+                }
+            }
+        }
+        if (!errorLike.isEmpty())
+            continue;
+        if (libraryVersion.match(line).hasMatch() ||
+            std::any_of(noise.cbegin(), noise.cend(),
+                        [&line](const QString &start) { return line.startsWith(start); }))
+            continue;
+        line.remove(context);
+        const QString lower = line.toLower();
+        if (std::any_of(errorWords.cbegin(), errorWords.cend(),
+                        [&lower](const QString &word) { return lower.contains(word); }))
+            errorLike = line;
+    }
+    return aboutAFile.isEmpty() ? errorLike : aboutAFile;
+}
+
+QString VoiceData::helperFailureText(const QString &errorLine, const QString &languageName)
+{
+    if (errorLine.contains(QLatin1String("unsupported language")))
+        return tr("%1 is not available offline").arg(languageName);
+    if (errorLine.contains(QLatin1String("no speech")))
+        return tr("No speech was recognised");
+    if (errorLine.contains(QLatin1String("holds no subtitle blocks")))
+        return tr("The subtitle file holds no cues");
+    return errorLine;
+}
+
+// ---- Work files left by an earlier run --------------------------------------------
+
+namespace {
+
+// Held (shared) for as long as the program runs; see removeStaleWorkFiles.
+int g_workFolderLock = -1;
+
+} // namespace
+
+void VoiceData::removeStaleWorkFiles()
+{
+    const QString root = MyQtCustom::QCommonUtils::GetMainTempFolder(QString());
+    if (root.isEmpty() || g_workFolderLock >= 0)
+        return;
+    const QByteArray lockPath = QFile::encodeName(root + QStringLiteral("/batch-items.lock"));
+    g_workFolderLock =
+        ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (g_workFolderLock < 0)
+        return;
+    // Alone only when no other copy holds the lock; then the files are ours.
+    if (::flock(g_workFolderLock, LOCK_EX | LOCK_NB) == 0) {
+        // The names the batch items give their work files (the MD5 of the
+        // input path, upper case), their partial results and what a killed
+        // helper left beside them.
+        static const QRegularExpression ours(
+            QStringLiteral("^[0-9A-F]{32}(\\.part)?\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
+        for (const char *sub : {"temp", "cache"}) {
+            const QString folder =
+                MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));
+            if (folder.isEmpty())
+                continue;
+            const QStringList names = QDir(folder).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString &name : names) {
+                if (ours.match(name).hasMatch())
+                    removePath(folder + QLatin1Char('/') + name);
+            }
+        }
+    }
+    ::flock(g_workFolderLock, LOCK_SH);
 }
 
 bool VoiceData::finishIsStopOrIgnored()
@@ -595,6 +853,8 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
         }
     }
     state = good ? StateDone : StateFailed;
+    if (!good)
+        failReason = m_lastStepError.isEmpty() ? noResultText() : m_lastStepError;
     retryCount = 0;
     emit convertfinished(this);
 }

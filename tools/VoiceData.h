@@ -31,6 +31,8 @@ public:
     // The smallest result that counts as one.
     static constexpr qint64 kMinimumResultSize = 1024;
     static constexpr int kMaximumRetries = 5;
+    // The niceness every step's program runs with.
+    static constexpr int kJobNiceness = 19;
 
     explicit VoiceData(QObject *parent = nullptr);
     ~VoiceData() override;
@@ -41,6 +43,9 @@ public:
     virtual bool isUnsupportedVideo();
 
     // ---- Job steps -----------------------------------------------------------
+    // The lowest video bit rate that keeps captions drawn into a picture of
+    // this size legible (bit/s).
+    static int legibleBitrateFloor(int width, int height);
     virtual void videoEncodeArgs(QStringList &arguments);
     virtual void extractAudio(const QString &wavPath);
     virtual void extractFrames(const QString &framesFolder, int framesPerSecond);
@@ -82,6 +87,29 @@ public:
 
     // Whether the last step's program ended by itself with exit code 0.
     bool lastStepClean() const { return m_lastStepClean; }
+    // What went wrong in the last step that did not end cleanly: the line of
+    // its program's output that says so, else how the program ended; "" when
+    // the step ended cleanly or nothing is known.
+    QString lastStepError() const { return m_lastStepError; }
+    // The helper program said that another attempt cannot change its failure
+    // (an unusable input, no speech, a language it cannot translate into).
+    bool lastStepPermanent() const { return m_lastStepPermanent; }
+    // The line of a program's output that says why it failed: the helper's
+    // "<program>: error: <reason>", the media tool's "<file>: <reason>", else
+    // the first line that reads as an error; "" when there is none.
+    // `arguments` are the program's, so that a file named in front of a
+    // message can be told apart from the message.
+    static QString errorLineOf(const QString &output, const QStringList &arguments);
+    // The reason to show for a helper failure line: the program's own words
+    // for the failures it knows (a language it cannot reach, named
+    // `languageName`; no speech; no cues), else the line itself.
+    static QString helperFailureText(const QString &errorLine, const QString &languageName);
+
+    // Removes the work files that batch items of an earlier run of the
+    // program left behind (it was killed or crashed). Nothing is removed
+    // while another running copy of the program may be using them: each copy
+    // holds a shared lock on the work folder for as long as it runs.
+    static void removeStaleWorkFiles();
     // True while a program of the job is alive or an end report is still to
     // come (also after a stop, until the killed program is gone): such an
     // item holds a running place and cannot be started again yet.
@@ -106,6 +134,9 @@ public:
     int audioBitrate = 0;
     QString audioCodec;
     QString audioStreamInfo;
+    // The media probe has described the file: the fields above say what it
+    // holds (a record made from a path alone knows nothing).
+    bool probed = false;
 
     // ---- The job ---------------------------------------------------------------
     OCRExtractThread *ocrThread = nullptr;
@@ -121,6 +152,8 @@ public:
     bool showMediaInfo = true;
     bool canPreview = false;
     int stage = StageAudio;
+    // Why the last run failed, shown on its row; "" when nothing is known.
+    QString failReason;
 
 public slots:
     virtual void startConvert();
@@ -138,8 +171,25 @@ signals:
 
 protected:
     // A step result of this item in the work folder: the MD5 of the input
-    // path plus `suffix`, shared by every tool working on the same input.
+    // path plus `suffix`, shared by every tool working on the same input;
+    // "" when there is no private work folder. The file is the job's: it is
+    // removed when the run ends, however it ends.
     QString workFile(const QString &suffix) const;
+    // Another file the job keeps in the work folders, removed as above.
+    void addWorkFile(const QString &path) const;
+    // Removes the job's work files (with their partial results and what the
+    // helper program left beside them when it was killed).
+    void removeWorkFiles();
+    // Why the input cannot be worked on, before anything runs: it is gone, it
+    // is not media (as the probe saw it), or `needsSound` and it has none.
+    // "" when nothing stands in the way.
+    QString inputProblem(bool needsSound) const;
+    // The reason shown when the private work folder cannot be made.
+    static QString noWorkFolderText();
+    // The reason shown when a step's program said nothing of its failure.
+    static QString noResultText();
+    // Ends the run as failed with `reason`, from inside a start or a step's end.
+    void failRun(const QString &reason);
     // The tools' first look at a finished step: true when the finish is to be
     // ignored, or when the item was stopped (then reported as finished).
     bool finishIsStopOrIgnored();
@@ -157,7 +207,17 @@ private:
     void settleStepResult(bool clean);
     static void removePath(const QString &path);
 
+    void collectStepOutput(const QString &text);
+    QString describeStepFailure(int exitCode, QProcess::ExitStatus exitStatus) const;
+
     QString m_stepResultPath;
     bool m_lastStepClean = false;
+    // The beginning and the end of the running step's output, where its
+    // programs say what went wrong.
+    QString m_stepOutputHead;
+    QString m_stepOutputTail;
+    QString m_lastStepError;
+    bool m_lastStepPermanent = false;
+    mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
 };

@@ -205,6 +205,12 @@ QString VoiceItemWidget::mediaInfoText(const VoiceData *item)
     return parts.join(QStringLiteral(" | "));
 }
 
+QString VoiceItemWidget::failureText(const QString &reason)
+{
+    // One line of plain text, whatever the program printed.
+    return tr("Failed: %1").arg(reason.simplified());
+}
+
 QString VoiceItemWidget::stageText(const VoiceData *item)
 {
     switch (item->stage) {
@@ -263,6 +269,7 @@ void VoiceItemWidget::updateStatus()
     statusLabel->setStyleSheet(
         QStringLiteral("QLabel{font-size:%1px;color:green;}").arg(UiScale::scaled(11)));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabel->setToolTip(QString());
     statusLabel->show();
     const QString red =
         QStringLiteral("QLabel{font-size:%1px;color:red;}").arg(UiScale::scaled(11));
@@ -295,11 +302,22 @@ void VoiceItemWidget::updateStatus()
         if (data->canPreview)
             playButton->hide();
         break;
-    case VoiceData::StateFailed:
-        statusLabel->setText(tr("Failed"));
+    case VoiceData::StateFailed: {
         startButton->show();
         statusLabel->setStyleSheet(red);
+        if (data->failReason.isEmpty()) {
+            statusLabel->setText(tr("Failed"));
+            break;
+        }
+        // The reason runs along the row's foot; the whole of it is in the tip.
+        statusLabel->resize(std::max(0, W - statusLabel->x() - UiScale::scaled(10)),
+                            statusLabel->height());
+        const QString text = failureText(data->failReason);
+        statusLabel->setText(
+            statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
+        statusLabel->setToolTip(text);
         break;
+    }
     case VoiceData::StateStopped:
         statusLabel->setText(tr("Stopped"));
         startButton->show();
@@ -312,7 +330,6 @@ void VoiceItemWidget::updateStatus()
         statusLabel->hide();
         break;
     }
-    Q_UNUSED(W)
     updateProgressText();
 }
 
@@ -321,7 +338,14 @@ void VoiceItemWidget::updateProgressText()
     VoiceData *data = item();
     if (!data || data->state != VoiceData::StateRunning)
         return;
-    progressBar->setValue(data->progress);
+    if (progressBar->value() != data->progress) {
+        // A progress bar repaints itself (and the row behind it) at once on
+        // each new value; with updates held it only asks for a later paint,
+        // which the event loop merges with the rest of the window's.
+        progressBar->setUpdatesEnabled(false);
+        progressBar->setValue(data->progress);
+        progressBar->setUpdatesEnabled(true);
+    }
     statusLabel->setText(stageText(data));
 }
 

@@ -35,6 +35,8 @@ public:
     VoiceData *item() const;
     // The media line of an item: the parts that apply, joined by " | ".
     static QString mediaInfoText(const VoiceData *item);
+    // "Failed: <reason>" as a failed row says it.
+    static QString failureText(const QString &reason);
     // The text of a running stage.
     static QString stageText(const VoiceData *item);
 

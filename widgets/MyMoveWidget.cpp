@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QTimerEvent>
 
 namespace MyQtCustom {
@@ -33,12 +34,23 @@ void MyMoveWidget::stop()
 void MyMoveWidget::showNextFrame()
 {
     const QString name = m_folder + QString::number(m_currentFrame) + ".png";
-    QImage image(name);
-    if (!image.isNull() && width() > 0 && height() > 0)
-        image = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Every busy row shows the same few pictures at one size: decode and
+    // scale each once, not on every tick of every row.
+    const QString key =
+        QStringLiteral("MyMoveWidget:%1:%2x%3").arg(name).arg(width()).arg(height());
+    QPixmap frame;
+    if (!QPixmapCache::find(key, &frame)) {
+        QImage image(name);
+        if (!image.isNull() && width() > 0 && height() > 0)
+            image = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!image.isNull()) {
+            frame = QPixmap::fromImage(image);
+            QPixmapCache::insert(key, frame);
+        }
+    }
     QPalette palette = this->palette();
     palette.setBrush(QPalette::All, QPalette::Window,
-                     image.isNull() ? QBrush(Qt::transparent) : QBrush(QPixmap::fromImage(image)));
+                     frame.isNull() ? QBrush(Qt::transparent) : QBrush(frame));
     setPalette(palette);
     setAutoFillBackground(true);
     m_currentFrame = m_currentFrame >= m_lastFrame ? m_firstFrame : m_currentFrame + 1;

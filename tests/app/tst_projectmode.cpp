@@ -1,6 +1,7 @@
 #include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
 #include "app/ProjectItemWidget.h"
+#include "app/TopWidget.h"
 #include "app/project/ProjectConfig.h"
 #include "app/project/RecentProjectItem.h"
 #include "common/ProgramPaths.h"
@@ -59,6 +60,7 @@ private slots:
     void selectionReachesThePanels();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
+    void resizedWindowLaysOutItsPanels();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
 
@@ -382,6 +384,23 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
     menu.actions().at(2)->trigger();
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
+}
+
+void ProjectModeTest::resizedWindowLaysOutItsPanels()
+{
+    chooseOnStartPage("NULL");
+    // The relayout after maximising has run.
+    QTRY_COMPARE(m_window->player()->width(), m_window->width() - 3 * 12 - 480);
+    // As the window frame resizes it.
+    m_window->resize(1300, 800);
+    QTRY_COMPARE(m_window->player()->geometry(), QRect(12, 45, 1300 - 36 - 480, 800 - 329));
+    QCOMPARE(m_window->sidePanel()->geometry(), QRect(1300 - 12 - 480, 45, 480, 800 - 329));
+    QCOMPARE(m_window->timelineArea()->geometry(), QRect(12, 800 - 272, 1276, 260));
+    QCOMPARE(m_window->timeline()->geometry(), QRect(24, 800 - 272 + 44, 1252, 204));
+    // The title bar's menu and export buttons stay inside it.
+    for (QWidget *button : {static_cast<QWidget *>(m_window->topWidget()->menuButton()),
+                            static_cast<QWidget *>(m_window->topWidget()->exportButton())})
+        QVERIFY(QRect(0, 0, 1300, 45).contains(button->geometry()));
 }
 
 void ProjectModeTest::missingMediaIsNamedOnOpen_data()

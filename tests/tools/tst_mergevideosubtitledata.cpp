@@ -451,7 +451,7 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString video = "/v/clip.mp4";
-    const QStringList encoder{"-c:v", "libx264", "-b:v", "256000", "-r", "25"};
+    const QStringList encoder{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
     QTest::newRow("burn-in with audio")
         << false << 1 << "/v/clip-1.part.mp4"
         << (QStringList{"-i", video} + encoder +
@@ -490,6 +490,9 @@ void TestMergeVideoSubtitleData::argumentLists()
     item.filePath = "/v/clip.mp4";
     item.hasAudio = hasAudio;
     item.frameRate = 25;
+    item.videoBitrate = 4000000;
+    item.width = 1280;
+    item.height = 720;
     QCOMPARE(item.mergeArguments(softcode, "/c/M.srt", "M.ass", output), expected);
 }
 

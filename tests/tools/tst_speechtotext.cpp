@@ -36,7 +36,7 @@ private slots:
     void failingRecognitionAlternatesServicesThenFails_data();
     void failingRecognitionAlternatesServicesThenFails();
     void missingHelperEndsTheItemFailed();
-    void stopAndRestartResumesWithoutPartialResult();
+    void stopRemovesWorkFilesAndRestartRunsAfresh();
     void existingOutputIsReportedNotSucceeded();
     void deletingRunningItemKillsItsHelperAndStartsNext();
     void oneClickWritesSrtAndKeepsPace();
@@ -233,14 +233,19 @@ void TestSpeechToText::spokenClipBecomesTranslatedSubtitles()
 void TestSpeechToText::failingRecognitionAlternatesServicesThenFails_data()
 {
     QTest::addColumn<QString>("behaviour");
-    QTest::newRow("helper fails") << "fail";
-    QTest::newRow("empty result") << "empty";
-    QTest::newRow("result without blocks") << "garbage";
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("helper fails") << "fail"
+                                  << "Failed: fakehelper: injected failure of call 6";
+    QTest::newRow("empty result") << "empty"
+                                  << "Failed: The speech recognition gave no subtitles";
+    QTest::newRow("result without blocks") << "garbage"
+                                           << "Failed: The speech recognition gave no subtitles";
 }
 
 void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
 {
     QFETCH(QString, behaviour);
+    QFETCH(QString, shown);
     useHelper(TestSupport::fakeHelperPath());
     if (behaviour == "fail") {
         qputenv("FAKEHELPER_FAIL_FIRST", "1000");
@@ -271,7 +276,8 @@ void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
     QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
     QCOMPARE(itemAt(0)->retryCount, 0);
     auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
-    QCOMPARE(row->statusLabel->text(), QStringLiteral("Failed"));
+    QCOMPARE(row->statusLabel->text(), shown);
+    QCOMPARE(row->statusLabel->toolTip(), shown);
 }
 
 void TestSpeechToText::missingHelperEndsTheItemFailed()
@@ -287,9 +293,11 @@ void TestSpeechToText::missingHelperEndsTheItemFailed()
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QVERIFY(page->convertButton->isVisible());
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(itemAt(0)));
+    QCOMPARE(row->statusLabel->text(), QStringLiteral("Failed: The helper program is missing"));
 }
 
-void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
+void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
 {
     useHelper(TestSupport::fakeHelperPath());
     const QString control = m_work->filePath("control");
@@ -316,7 +324,11 @@ void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
     // The window does not wait for the helper: its end is reported once it is gone.
     QVERIFY(FakePrograms::waitUntil([&] { return !stopEnd.isEmpty(); }));
     QVERIFY(!FakePrograms::processAlive(helperPid));
-    QVERIFY(QFileInfo::exists(item->wavPath()));
+    // Nothing of the stopped job stays in the work folder.
+    QVERIFY(!QFileInfo::exists(item->wavPath()));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::Files | QDir::Hidden),
+             QStringList());
     QVERIFY(!QFileInfo::exists(item->srtPath()));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->srtPath())));
     auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(item));
@@ -328,7 +340,7 @@ void TestSpeechToText::stopAndRestartResumesWithoutPartialResult()
     row->startButton_slots();
     QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(item->state, int(VoiceData::StateDone));
-    // The extraction was not run again: two recognition calls, no other.
+    // The sound was extracted again for the second recognition call.
     const QStringList calls = helperCalls();
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).contains("--action bcutasr"));

@@ -124,7 +124,9 @@ private slots:
     void outputFolderChoice_data();
     void outputFolderChoice();
     void sourceActionRestoresSourceFolder();
-    void outputTypeIsReadNotStored();
+    void outputChoiceShowsOnEveryPage();
+    void outputChoiceAfterRestart_data();
+    void outputChoiceAfterRestart();
 
 private:
     FakePage *makePage(int itemCount);
@@ -508,18 +510,62 @@ void TestToolsBaseWidget::sourceActionRestoresSourceFolder()
     QVERIFY(page->openOutputButton->isHidden());
 }
 
-void TestToolsBaseWidget::outputTypeIsReadNotStored()
+void TestToolsBaseWidget::outputChoiceShowsOnEveryPage()
 {
     FakePage *page = makePage(1);
-    QVERIFY(page->chooseOutputFolder(m_work.path()));
-    QCOMPARE(ToolsBaseWidget::s_outputType, 1);
-    // Another page's constructor starts beside the sources again but keeps
-    // the folder chosen last.
     FakePage other;
+    other.layoutWidgets();
+    other.retranslateUi();
+    QCOMPARE(other.outputPathLabel->text(), QStringLiteral("Same directory as the source file"));
+
+    // A folder chosen on one page is shown at once on the other, and a page
+    // made afterwards keeps it rather than starting beside the sources.
+    QVERIFY(page->chooseOutputFolder(m_work.path()));
+    QCOMPARE(other.outputPathLabel->text(), m_work.path());
+    QVERIFY(!other.openOutputButton->isHidden());
+    FakePage later;
+    QCOMPARE(ToolsBaseWidget::s_outputType, 1);
+    QCOMPARE(later.outputPathLabel->text(), m_work.path());
+    QCOMPARE(page->outputPathLabel->text(), m_work.path());
+
+    // Back beside the sources, from the other page.
+    other.thesameAction->trigger();
     QCOMPARE(ToolsBaseWidget::s_outputType, 0);
+    for (FakePage *shown : {page, &other, &later}) {
+        QCOMPARE(shown->outputPathLabel->text(),
+                 QStringLiteral("Same directory as the source file"));
+        QVERIFY(shown->openOutputButton->isHidden());
+    }
+}
+
+void TestToolsBaseWidget::outputChoiceAfterRestart_data()
+{
+    QTest::addColumn<bool>("intoFolder");
+    QTest::newRow("into a folder") << true;
+    QTest::newRow("beside the sources") << false;
+}
+
+void TestToolsBaseWidget::outputChoiceAfterRestart()
+{
+    QFETCH(bool, intoFolder);
+    FakePage *page = makePage(1);
+    QVERIFY(page->chooseOutputFolder(m_work.path()));
+    if (!intoFolder)
+        page->thesameAction->trigger();
+    delete m_page;
+    m_page = nullptr;
+
+    // A new run starts from what is stored, not from this run's memory.
+    ToolsBaseWidget::s_outputType = intoFolder ? 0 : 1;
+    ToolsBaseWidget::s_outFolder.clear();
+    FakePage restarted;
+    restarted.layoutWidgets();
+    restarted.retranslateUi();
+    QCOMPARE(ToolsBaseWidget::s_outputType, intoFolder ? 1 : 0);
     QCOMPARE(ToolsBaseWidget::s_outFolder, m_work.path());
-    const QSettings settings(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
-    QVERIFY(!settings.contains("OutputType"));
+    QCOMPARE(restarted.outputPathLabel->text(),
+             intoFolder ? m_work.path() : QStringLiteral("Same directory as the source file"));
+    QCOMPARE(restarted.openOutputButton->isHidden(), !intoFolder);
 }
 
 QTEST_MAIN(TestToolsBaseWidget)

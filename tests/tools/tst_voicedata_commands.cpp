@@ -43,6 +43,10 @@ private slots:
 
     void helperFailureTexts_data();
     void helperFailureTexts();
+    void failureLineOfAProgram_data();
+    void failureLineOfAProgram();
+    void helperFailureWording_data();
+    void helperFailureWording();
 
     void parseTimeField_data();
     void parseTimeField();
@@ -199,14 +203,27 @@ void TestVoiceDataCommands::videoEncodeArgs_data()
     QTest::addColumn<int>("retryCount");
     QTest::addColumn<int>("videoBitrate");
     QTest::addColumn<int>("frameRate");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no bit rate, no frame rate")
-        << 0 << 0 << 0 << QStringList{"-c:v", "libx264", "-b:v", "256000"};
-    QTest::newRow("bit rate and frame rate")
-        << 0 << 4000000 << 25 << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+    QTest::newRow("no bit rate, small picture")
+        << 0 << 0 << 0 << QSize(320, 240) << QStringList{"-c:v", "libx264", "-b:v", "256000"};
+    QTest::newRow("no bit rate, 720p: the legible floor")
+        << 0 << 0 << 0 << QSize(1280, 720) << QStringList{"-c:v", "libx264", "-b:v", "1000000"};
+    QTest::newRow("8 kb/s source at 720p")
+        << 0 << 8000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "1000000", "-r", "25"};
+    QTest::newRow("8 kb/s source at 1080p: floor scaled by the pixels")
+        << 0 << 8000 << 25 << QSize(1920, 1080)
+        << QStringList{"-c:v", "libx264", "-b:v", "2250000", "-r", "25"};
+    QTest::newRow("8 kb/s source of unknown size: taken as 1080p")
+        << 0 << 8000 << 0 << QSize(0, 0) << QStringList{"-c:v", "libx264", "-b:v", "2250000"};
+    QTest::newRow("bit rate above the floor and frame rate")
+        << 0 << 4000000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
     QTest::newRow("a retry encodes the same way")
-        << 1 << 4000000 << 25 << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+        << 1 << 4000000 << 25 << QSize(1280, 720)
+        << QStringList{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
 }
 
 void TestVoiceDataCommands::videoEncodeArgs()
@@ -214,12 +231,15 @@ void TestVoiceDataCommands::videoEncodeArgs()
     QFETCH(int, retryCount);
     QFETCH(int, videoBitrate);
     QFETCH(int, frameRate);
+    QFETCH(QSize, size);
     QFETCH(QStringList, expected);
 
     VoiceData item;
     item.retryCount = retryCount;
     item.videoBitrate = videoBitrate;
     item.frameRate = frameRate;
+    item.width = size.width();
+    item.height = size.height();
     QStringList arguments{"-i", "in.mp4"};
     item.videoEncodeArgs(arguments);
     QCOMPARE(arguments, QStringList({"-i", "in.mp4"}) + expected);
@@ -417,6 +437,72 @@ void TestVoiceDataCommands::helperFailureTexts()
     // The switch is for the rest of the run.
     item.checkHelperOutputError(QString("all well"));
     QCOMPARE(g_UseX86EdgeTTS, switches);
+}
+
+void TestVoiceDataCommands::failureLineOfAProgram_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("expected");
+
+    const QString banner =
+        "ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\n"
+        "  built with gcc 12 (Debian 12.2.0-14+deb12u1)\n"
+        "  configuration: --prefix=/usr --enable-gpl\n"
+        "  libavutil      57. 28.100 / 57. 28.100\n";
+    QTest::newRow("a text file given as media")
+        << banner + "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] Format mov,mp4,m4a,3gp,3g2,mj2 "
+                    "detected only with low score of 1, misdetection possible!\n"
+                    "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55c1f2d69840] moov atom not found\n"
+                    "/v/notes.mp4: Invalid data found when processing input\n"
+        << "Invalid data found when processing input";
+    QTest::newRow("a stream the file does not have")
+        << banner + "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/clip.mp4':\n"
+                    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 120 kb/s\n"
+                    "  Stream #0:0[0x1](und): Video: h264 (High), yuv420p, 160x120, 10 fps\n"
+                    "Stream map '0:a' matches no streams.\n"
+                    "To ignore this, add a trailing '?' to the map.\n"
+        << "Stream map '0:a' matches no streams.";
+    QTest::newRow("the media tool's context is dropped")
+        << banner + "[libx264 @ 0x5581] Error setting option foo to value bar.\n"
+        << "Error setting option foo to value bar.";
+    QTest::newRow("the helper's own words win")
+        << "edgetts: progress 10%\nedgetts: error: unsupported language \"ja\": no "
+           "installed language pair\nsome failure later\n"
+        << "unsupported language \"ja\": no installed language pair";
+    QTest::newRow("progress lines only") << banner + "size=  1024kB time=00:00:30.00\n"
+                                         << "";
+    QTest::newRow("nothing said") << ""
+                                  << "";
+}
+
+void TestVoiceDataCommands::failureLineOfAProgram()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    const QStringList arguments{"-i", "/v/notes.mp4", "-y", "/t/out.wav"};
+    QCOMPARE(VoiceData::errorLineOf(output, arguments), expected);
+}
+
+void TestVoiceDataCommands::helperFailureWording_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no route") << "unsupported language \"ja\": no installed language pair"
+                              << "Japanese is not "
+                                 "available offline";
+    QTest::newRow("no speech") << "no speech was recognised in \"/t/a.wav\""
+                               << "No speech was recognised";
+    QTest::newRow("no cues") << "the input file \"/t/a.srt\" holds no subtitle blocks"
+                             << "The subtitle file holds no cues";
+    QTest::newRow("anything else as said") << "cannot write \"/t/a.json\""
+                                           << "cannot write \"/t/a.json\"";
+}
+
+void TestVoiceDataCommands::helperFailureWording()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
+    QCOMPARE(VoiceData::helperFailureText(line, "Japanese"), expected);
 }
 
 void TestVoiceDataCommands::parseTimeField_data()

@@ -1,0 +1,335 @@
+// Not a test: drives the translation page with many SRT files through the
+// real helper program and prints how late the interface thread's timer got
+// while the batch ran, against the same timer on the idle page first. It also
+// times what a tab switch asks of the page (show, layout, style, texts),
+// idle and while the batch runs.
+//   bench_translatestall [files=200] [cues=40]
+// The application folder is $HALCREST_APP_DIR, else ../../bin beside this
+// program. Settings and work files go to a scratch folder of its own.
+
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/TranslateSubtitleItemData.h"
+#include "tools/TranstalteSubtitlesWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kTickMs = 5;
+
+// A timer that notes how much later than asked each of its ticks came.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start()
+    {
+        m_lateness.clear();
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const
+    {
+        return m_lateness.empty() ? 0.0 : *std::max_element(m_lateness.begin(), m_lateness.end());
+    }
+    double percentileMs(double share) const
+    {
+        if (m_lateness.empty())
+            return 0.0;
+        std::vector<double> sorted = m_lateness;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<size_t>(share * (sorted.size() - 1))];
+    }
+    size_t ticks() const { return m_lateness.size(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_lateness.push_back(std::max(0.0, (now - m_last) / 1e6 - kTickMs));
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<double> m_lateness;
+};
+
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// What the tools area asks of a page when its tab is chosen, from the click
+// (an event waiting its turn in the queue) to the end of the repaint.
+double timeTabSwitch(TranstalteSubtitlesWidget *page)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double took = -1.0;
+    QTimer::singleShot(0, page, [&] {
+        page->hide();
+        page->show();
+        page->layoutWidgets();
+        page->updateStyleSheet();
+        page->retranslateUi();
+        // Keep the language the batch was started with.
+        page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("es"));
+        g_TranslateLanguage = QStringLiteral("es");
+        page->repaint();
+        took = clock.nsecsElapsed() / 1e6;
+    });
+    while (took < 0.0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return took;
+}
+
+// The interface thread's time on a processor and waiting for one (ns).
+struct ThreadTimes
+{
+    double runningMs = 0.0;
+    double waitingMs = 0.0;
+};
+
+ThreadTimes threadTimes()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    ThreadTimes times;
+    if (!stat.open(QIODevice::ReadOnly))
+        return times;
+    const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+    if (fields.size() >= 2) {
+        times.runningMs = fields.at(0).toDouble() / 1e6;
+        times.waitingMs = fields.at(1).toDouble() / 1e6;
+    }
+    return times;
+}
+
+// Times every event the interface thread hands out (the outermost dispatch
+// only), so that the longest stalls can be put down to what caused them.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    struct Slow
+    {
+        double ms;
+        double cpuMs; // of that, on a processor
+        QString what;
+    };
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_recording || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const QString what = QStringLiteral("%1 %2 (event %3)")
+                                 .arg(QString::fromLatin1(receiver->metaObject()->className()),
+                                      receiver->objectName())
+                                 .arg(int(event->type()));
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = threadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        --m_depth;
+        if (ms >= 10.0)
+            m_slow.push_back(Slow{ms, cpuMs, what});
+        return result;
+    }
+    void record(bool on) { m_recording = on; }
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+    std::vector<Slow> slowest(size_t count) const
+    {
+        std::vector<Slow> sorted = m_slow;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Slow &a, const Slow &b) { return a.ms > b.ms; });
+        if (sorted.size() > count)
+            sorted.resize(count);
+        return sorted;
+    }
+
+private:
+    bool m_recording = false;
+    int m_depth = 0;
+    std::vector<Slow> m_slow;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QByteArray srtText(int cues, int fileNumber)
+{
+    static const char *const lines[] = {
+        "The house is big and the garden is green.", "We will go to the market tomorrow morning.",
+        "My brother reads a book in the kitchen.", "The children play in the park after school."};
+    QByteArray text;
+    for (int i = 0; i < cues; ++i) {
+        const int start = i * 3000;
+        text += QByteArray::number(i + 1) + '\n';
+        text += QString::asprintf("00:%02d:%02d,000 --> 00:%02d:%02d,500\n", start / 60000,
+                                  start / 1000 % 60, start / 60000, start / 1000 % 60 + 2)
+                    .toUtf8();
+        text += QByteArray(lines[(i + fileNumber) % 4]) + "\n\n";
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    // Never the user's settings or work folder.
+    for (const char *name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        const QString folder = scratch.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        qputenv(name, folder.toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TimedApplication app(argc, argv);
+    const int fileCount = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 200;
+    const int cueCount = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 40;
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    g_AppDirPath = qEnvironmentVariable("HALCREST_APP_DIR");
+    if (g_AppDirPath.isEmpty())
+        g_AppDirPath = QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath();
+    if (!QFileInfo(GetEdgeTTSExePath()).isExecutable()) {
+        std::fprintf(stderr, "no helper program in %s/data\n", qPrintable(g_AppDirPath));
+        return 1;
+    }
+
+    QStringList files;
+    const QString folder = scratch.filePath("subtitles");
+    QDir().mkpath(folder);
+    for (int i = 0; i < fileCount; ++i) {
+        QFile file(folder + QStringLiteral("/episode%1.en.srt").arg(i + 1, 3, 10, QChar('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(srtText(cueCount, i));
+        files << file.fileName();
+    }
+
+    TranstalteSubtitlesWidget page;
+    page.resize(1366, 720);
+    page.show();
+    page.layoutWidgets();
+    page.updateStyleSheet();
+    page.retranslateUi();
+    page.addItemsFromPaths(files);
+    page.languageComboBox->setCurrentIndex(page.languageComboBox->findData("es"));
+    page.translateLangComboBox_slots();
+    runFor(300);
+
+    StallMeter meter;
+    std::vector<double> idleSwitches;
+    for (int i = 0; i < 9; ++i) {
+        idleSwitches.push_back(timeTabSwitch(&page));
+        runFor(50);
+    }
+    meter.start();
+    runFor(2000);
+    meter.stop();
+    const double idleLongest = meter.longestMs();
+    const double idleP99 = meter.percentileMs(0.99);
+
+    const auto finished = [&page] {
+        int ended = 0;
+        for (const VoiceData *item : page.items())
+            ended += item->state == VoiceData::StateDone || item->state == VoiceData::StateFailed;
+        return ended;
+    };
+    QElapsedTimer batchClock;
+    batchClock.start();
+    const ThreadTimes before = threadTimes();
+    meter.start();
+    app.record(true);
+    page.convertButton_slots();
+    // The first half of the batch runs undisturbed: its stalls are the jobs'.
+    while (finished() < fileCount / 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    meter.stop();
+    app.record(false);
+    const double busyLongest = meter.longestMs();
+    const double busyP99 = meter.percentileMs(0.99);
+    const size_t busyTicks = meter.ticks();
+    const ThreadTimes after = threadTimes();
+    const double halfSeconds = batchClock.elapsed() / 1000.0;
+    std::vector<double> busySwitches;
+    while (finished() < fileCount) {
+        busySwitches.push_back(timeTabSwitch(&page));
+        runFor(250);
+    }
+    const double batchSeconds = batchClock.elapsed() / 1000.0;
+
+    int done = 0;
+    for (const VoiceData *item : page.items())
+        done += item->state == VoiceData::StateDone;
+    std::printf("translation page, %d SRT files of %d cues, %d at a time: %d done in %.1f s\n",
+                fileCount, cueCount, g_MaxParallelTasks, done, batchSeconds);
+    std::printf("interface thread, %d ms timer, lateness:\n", kTickMs);
+    std::printf("  idle page        longest %7.1f ms   99th percentile %6.1f ms\n", idleLongest,
+                idleP99);
+    std::printf("  batch running    longest %7.1f ms   99th percentile %6.1f ms   (%zu ticks)\n",
+                busyLongest, busyP99, busyTicks);
+    std::printf("  in the first %.1f s of the batch the thread ran %.0f ms and waited %.0f ms "
+                "for a processor\n",
+                halfSeconds, after.runningMs - before.runningMs,
+                after.waitingMs - before.waitingMs);
+    std::printf("  longest stall, batch / idle: %.2f\n",
+                idleLongest > 0.0 ? busyLongest / idleLongest : 0.0);
+    std::printf("tab switch (show, layout, style, texts, repaint), median of %zu / %zu:\n",
+                idleSwitches.size(), busySwitches.size());
+    std::printf("  idle %.1f ms, batch running %.1f ms, ratio %.2f\n", median(idleSwitches),
+                median(busySwitches),
+                median(idleSwitches) > 0.0 ? median(busySwitches) / median(idleSwitches) : 0.0);
+    std::printf("slowest events handed out in the first half of the batch:\n");
+    for (const TimedApplication::Slow &slow : app.slowest(8))
+        std::printf("  %7.1f ms (%5.1f ms on a processor)  %s\n", slow.ms, slow.cpuMs,
+                    qPrintable(slow.what));
+    std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms)\n", busyLongest,
+                busyLongest < 50.0 ? "under" : "NOT under");
+    return 0;
+}
