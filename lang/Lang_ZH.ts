@@ -344,16 +344,28 @@
         <source>Output file exists</source>
         <translation>输出文件已存在</translation>
     </message>
+    <message>
+        <source>The speech recognition gave no subtitles</source>
+        <translation>语音识别未得到任何字幕</translation>
+    </message>
+    <message>
+        <source>The helper program wrote no translation</source>
+        <translation>辅助程序未写出译文</translation>
+    </message>
+    <message>
+        <source>The translated subtitles cannot be written</source>
+        <translation>无法写入翻译后的字幕</translation>
+    </message>
+    <message>
+        <source>The subtitle file cannot be written</source>
+        <translation>无法写入字幕文件</translation>
+    </message>
 </context>
 <context>
     <name>GenVideoSubtitleItemWidget</name>
     <message>
         <source>Generate</source>
         <translation>生成</translation>
-    </message>
-    <message>
-        <source>Failed: %1</source>
-        <translation>失败：%1</translation>
     </message>
 </context>
 <context>
@@ -748,6 +760,18 @@
         <source>The caption script cannot be written: %1</source>
         <translation>无法写入字幕脚本：%1</translation>
     </message>
+    <message>
+        <source>No subtitle file chosen</source>
+        <translation>未选择字幕文件</translation>
+    </message>
+    <message>
+        <source>The subtitle file does not exist</source>
+        <translation>字幕文件不存在</translation>
+    </message>
+    <message>
+        <source>The subtitle file holds no cues</source>
+        <translation>字幕文件中没有字幕条目</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleItemWidget</name>
@@ -758,10 +782,6 @@
     <message>
         <source>Merge</source>
         <translation>合并</translation>
-    </message>
-    <message>
-        <source>Failed: %1</source>
-        <translation>失败：%1</translation>
     </message>
     <message>
         <source>Click the &quot;...&quot; button to add subtitle</source>
@@ -1426,6 +1446,21 @@
     </message>
 </context>
 <context>
+    <name>TranslateSubtitleItemData</name>
+    <message>
+        <source>The subtitle file holds no cues</source>
+        <translation>字幕文件中没有字幕条目</translation>
+    </message>
+    <message>
+        <source>The subtitle file cannot be copied to the work folder</source>
+        <translation>无法将字幕文件复制到工作文件夹</translation>
+    </message>
+    <message>
+        <source>The translated subtitles cannot be written</source>
+        <translation>无法写入翻译后的字幕</translation>
+    </message>
+</context>
+<context>
     <name>TranslateSubtitleItemWidget</name>
     <message>
         <source>Translate</source>
@@ -1469,6 +1504,65 @@
     <message>
         <source>Note: This feature allows AI to translate source subtitle files into the desired language with an accuracy rate of over 98%.</source>
         <translation>注意：此功能由 AI 将源字幕文件翻译成所需语言，准确率超过 98%。</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceData</name>
+    <message>
+        <source>The helper program is missing</source>
+        <translation>缺少辅助程序</translation>
+    </message>
+    <message>
+        <source>The media tool is missing</source>
+        <translation>缺少媒体工具</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started</source>
+        <translation>无法启动 %1</translation>
+    </message>
+    <message>
+        <source>The previous step still runs</source>
+        <translation>上一步仍在运行</translation>
+    </message>
+    <message>
+        <source>No usable result was written</source>
+        <translation>未写出可用的结果</translation>
+    </message>
+    <message>
+        <source>No private work folder can be made</source>
+        <translation>无法创建私有工作文件夹</translation>
+    </message>
+    <message>
+        <source>The file does not exist</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>Not a media file</source>
+        <translation>不是媒体文件</translation>
+    </message>
+    <message>
+        <source>No audio stream</source>
+        <translation>没有音频流</translation>
+    </message>
+    <message>
+        <source>%1 stopped unexpectedly</source>
+        <translation>%1 意外停止</translation>
+    </message>
+    <message>
+        <source>%1 ended with exit code %2</source>
+        <translation>%1 已结束，退出码 %2</translation>
+    </message>
+    <message>
+        <source>%1 is not available offline</source>
+        <translation>%1 无法离线使用</translation>
+    </message>
+    <message>
+        <source>No speech was recognised</source>
+        <translation>未识别到语音</translation>
+    </message>
+    <message>
+        <source>The subtitle file holds no cues</source>
+        <translation>字幕文件中没有字幕条目</translation>
     </message>
 </context>
 <context>
@@ -1544,6 +1638,10 @@
     <message>
         <source>Stopped</source>
         <translation>已停止</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>失败：%1</translation>
     </message>
 </context>
 </TS>

@@ -318,9 +318,10 @@ void TrackLine::setHintVisible(bool visible)
 {
     if (!timeLineWidget)
         return;
+    // A media row shows the media hint in its video look and its sound look.
     if (lineType == 3)
         timeLineWidget->setTrackHintVisible(3, visible);
-    else if (lineType == 1)
+    else if (lineType == 1 || lineType == 2)
         timeLineWidget->setTrackHintVisible(1, visible);
 }
 

@@ -79,6 +79,8 @@ private slots:
     void deleteBuildsRecord();
     void removingSelectedItemClearsSelection();
     void hintsFollowTheSubtitleRow();
+    void mediaHintFollowsTheRowInEitherLook_data();
+    void mediaHintFollowsTheRowInEitherLook();
     void hintLinksAskForFiles();
     void trimMovesCursorAndPlayer();
     void headerDragSwapsRows();
@@ -379,6 +381,28 @@ void tst_TimelineWidget::hintsFollowTheSubtitleRow()
     QVERIFY(panel->subtitleHintLabel->isVisible());
     panel->setTrackHintVisible(1, false);
     QVERIFY(!panel->videoHintLabel->isVisible());
+}
+
+void tst_TimelineWidget::mediaHintFollowsTheRowInEitherLook_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::newRow("video row") << true;
+    // An audio-only import turns the media row into a sound row.
+    QTest::newRow("sound row") << false;
+}
+
+void tst_TimelineWidget::mediaHintFollowsTheRowInEitherLook()
+{
+    QFETCH(bool, video);
+    PanelFixture fixture;
+    TimeLineWidget *panel = fixture.panel;
+    TrackLine *line = fixture.videoLine();
+    QVERIFY(panel->videoHintLabel->isVisible());
+    CTrackItem *item = addMedia(line, 0, 10000000, video, true);
+    QCOMPARE(line->lineType, video ? 1 : 2);
+    QVERIFY(!panel->videoHintLabel->isVisible());
+    line->removeTrackItem(item);
+    QVERIFY(panel->videoHintLabel->isVisible());
 }
 
 void tst_TimelineWidget::hintLinksAskForFiles()

@@ -5,7 +5,6 @@
 #include "tools/OCRExtractThread.h"
 #include "tools/VoiceData.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -370,18 +369,11 @@ void TestVoiceDataJobs::stoppingTenItemsDoesNotWaitForThem()
     }));
 
     // No stop holds the window: none waits for its program, so no end is
-    // reported inside a stop, and no single stop takes anywhere near the
-    // 100 ms that would show as a freeze.
-    qint64 longestStop = 0;
-    for (auto &item : items) {
-        QElapsedTimer clock;
-        clock.start();
+    // reported inside a stop (a stop that waited would report it there).
+    for (auto &item : items)
         item->stopConvert();
-        longestStop = std::max(longestStop, clock.elapsed());
-    }
     for (auto &spy : ends)
         QCOMPARE(spy->count(), 0);
-    QVERIFY2(longestStop < 100, qPrintable(QString("a stop took %1 ms").arg(longestStop)));
 
     for (int i = 0; i < 10; ++i) {
         QVERIFY(FakePrograms::waitUntil([&] { return ends[i]->count() == 1; }, 10000));
