@@ -165,6 +165,45 @@ QString SrtMarkup::assColour(const QString &htmlColour)
     return QStringLiteral("&H") + rgb.mid(4, 2) + rgb.mid(2, 2) + rgb.mid(0, 2) + QLatin1Char('&');
 }
 
+namespace {
+
+// Walks SRT text once: line breaks, decoded characters and the tags we know,
+// each handed to its own callback. Unknown tags and stray "&" stay text.
+template <typename OnBreak, typename OnChar, typename OnTag>
+void walkMarkup(const QString &text, OnBreak onBreak, OnChar onChar, OnTag onTag)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            onBreak();
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            QString decoded;
+            if (const int length = readEntity(text, i, &decoded)) {
+                for (const QChar d : qAsConst(decoded))
+                    onChar(d);
+                i += length - 1;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('<')) {
+            const Tag tag = readTag(text, i);
+            if (tag.kind != TagKind::None) {
+                onTag(tag);
+                i += tag.length - 1;
+                continue;
+            }
+        }
+        onChar(c);
+    }
+}
+
+} // namespace
+
 QString SrtMarkup::toAss(const QString &text, const QString &lineBreak)
 {
     AssText out;
@@ -177,44 +216,29 @@ QString SrtMarkup::toAss(const QString &text, const QString &lineBreak)
         return QString();
     };
 
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
-                text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out.append(lineBreak);
-            continue;
-        }
-        if (c == QLatin1Char('&')) {
-            QString decoded;
-            if (const int length = readEntity(text, i, &decoded)) {
-                for (const QChar d : qAsConst(decoded))
-                    out.appendText(d);
-                i += length - 1;
-                continue;
+    walkMarkup(
+        text, [&] { out.append(lineBreak); }, [&](QChar c) { out.appendText(c); },
+        [&](const Tag &tag) {
+            if (tag.kind == TagKind::Style) {
+                out.append(QStringLiteral("{\\") + tag.style +
+                           (tag.closing ? QLatin1Char('0') : QLatin1Char('1')) + QLatin1Char('}'));
+            } else if (!tag.closing) {
+                fontColours.append(tag.colour);
+                if (!tag.colour.isEmpty())
+                    out.append(QStringLiteral("{\\c") + tag.colour + QLatin1Char('}'));
+            } else if (!fontColours.isEmpty() && !fontColours.takeLast().isEmpty()) {
+                // Back to the enclosing font's colour, or the style's.
+                out.append(QStringLiteral("{\\c") + currentColour() + QLatin1Char('}'));
             }
-        }
-        if (c == QLatin1Char('<')) {
-            const Tag tag = readTag(text, i);
-            if (tag.kind != TagKind::None) {
-                if (tag.kind == TagKind::Style) {
-                    out.append(QStringLiteral("{\\") + tag.style +
-                               (tag.closing ? QLatin1Char('0') : QLatin1Char('1')) +
-                               QLatin1Char('}'));
-                } else if (!tag.closing) {
-                    fontColours.append(tag.colour);
-                    if (!tag.colour.isEmpty())
-                        out.append(QStringLiteral("{\\c") + tag.colour + QLatin1Char('}'));
-                } else if (!fontColours.isEmpty() && !fontColours.takeLast().isEmpty()) {
-                    // Back to the enclosing font's colour, or the style's.
-                    out.append(QStringLiteral("{\\c") + currentColour() + QLatin1Char('}'));
-                }
-                i += tag.length - 1;
-                continue;
-            }
-        }
-        out.appendText(c);
-    }
+        });
     return out.text();
+}
+
+QString SrtMarkup::toPlainText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    walkMarkup(
+        text, [&] { out += QLatin1Char('\n'); }, [&](QChar c) { out += c; }, [](const Tag &) {});
+    return out;
 }

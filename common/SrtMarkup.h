@@ -14,6 +14,9 @@ class SrtMarkup
 public:
     // `lineBreak` is written for each line break of the text.
     static QString toAss(const QString &text, const QString &lineBreak = QStringLiteral("\\N"));
+    // The same text as it reads with its look dropped: the known tags go, the
+    // entities become their characters, line breaks become "\n".
+    static QString toPlainText(const QString &text);
     // "#RRGGBB", "RRGGBB", "#RGB" or a basic HTML colour name as an ASS
     // colour "&HBBGGRR&"; "" when the text is none of these.
     static QString assColour(const QString &htmlColour);

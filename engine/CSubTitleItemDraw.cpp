@@ -3,6 +3,7 @@
 
 #include "engine/CSubTitleItem.h"
 
+#include "common/SrtMarkup.h"
 #include "engine/CFontAliases.h"
 #include "engine/CLibAssConvert.h"
 #include "engine/CSubTitleDecoration.h"
@@ -117,7 +118,10 @@ QString cacheKey(const CLibAssConvert::DrawingState &state, const std::string &t
 
 QString shownText(const std::string &text, const std::string &translation, int showMode)
 {
-    return QString::fromStdString(CLibAssConvert::combineTexts(text, translation, showMode));
+    // The picture has one look per subtitle: SRT markup shows as the text it
+    // marks up, never as tags.
+    return SrtMarkup::toPlainText(
+        QString::fromStdString(CLibAssConvert::combineTexts(text, translation, showMode)));
 }
 
 // The common start of both text-image builders: the current style and frame

@@ -34,6 +34,8 @@ class TestSrtMarkup : public QObject
 private slots:
     void toAss_data();
     void toAss();
+    void toPlainText_data();
+    void toPlainText();
     void colours_data();
     void colours();
     void escapesShowAsTypedInLibass();
@@ -102,6 +104,27 @@ void TestSrtMarkup::toAss()
     QFETCH(QString, srt);
     QFETCH(QString, ass);
     QCOMPARE(SrtMarkup::toAss(srt), ass);
+}
+
+void TestSrtMarkup::toPlainText_data()
+{
+    QTest::addColumn<QString>("srt");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("plain") << "Hello" << "Hello";
+    QTest::newRow("style tags") << "a <i>b</i> <B>c</B> <u>d</u><s>e</s>" << "a b c de";
+    QTest::newRow("nested fonts") << "<font color=\"red\">x <font color=#0f0>y</font></font>"
+                                  << "x y";
+    QTest::newRow("entities") << "Tom &amp; Jerry &lt;3 &#x4E2D;" << "Tom & Jerry <3 \u4E2D";
+    QTest::newRow("unknown tag and heart stay") << "I <3 you <br> <b" << "I <3 you <br> <b";
+    QTest::newRow("line breaks") << "one\r\ntwo\rthree\nfour" << "one\ntwo\nthree\nfour";
+    QTest::newRow("braces and backslashes as typed") << "{x} a\\N" << "{x} a\\N";
+}
+
+void TestSrtMarkup::toPlainText()
+{
+    QFETCH(QString, srt);
+    QFETCH(QString, plain);
+    QCOMPARE(SrtMarkup::toPlainText(srt), plain);
 }
 
 void TestSrtMarkup::colours_data()

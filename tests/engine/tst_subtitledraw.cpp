@@ -349,6 +349,19 @@ private slots:
         QVERIFY(expected != background);
     }
 
+    void markupDrawsAsTheTextItMarksUp()
+    {
+        // Subtitles read from SRT keep their tags; the picture shows the words.
+        const QImage background = filledFrame(640, 360);
+        Drawer plain(640, 360);
+        plain.item->text = "Tom & Jerry\nsay hi";
+        const QImage expected = plain.draw(background);
+        Drawer marked(640, 360);
+        marked.item->text = "<i>Tom</i> &amp; <font color=\"red\">Jerry</font>\nsay <b>hi</b>";
+        QCOMPARE(marked.draw(background), expected);
+        QVERIFY(expected != background);
+    }
+
     void lineBreaking_data()
     {
         QTest::addColumn<QString>("text");
