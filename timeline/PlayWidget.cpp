@@ -146,8 +146,13 @@ void PlayWidget::initUI()
 void PlayWidget::retranslateUi()
 {
     if (!m_timer->isActive()) {
-        currentTimeLabel->setText("00:00:00");
-        durationLabel->setText("00:00:00");
+        // A paused preview holding a picture keeps showing where it stands.
+        if (renderer()->isPlaying()) {
+            updateTimeLabels();
+        } else {
+            currentTimeLabel->setText("00:00:00");
+            durationLabel->setText("00:00:00");
+        }
     }
     currentTimeLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     durationLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

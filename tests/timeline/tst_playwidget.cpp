@@ -286,6 +286,10 @@ void tst_PlayWidget::seekBeforeEverPlayingShowsThatFrame()
     QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
     QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:02"));
     QCOMPARE(renderer()->getCurrentTime(), qint64(2050000));
+    // A texts pass (the project opening, a language change) keeps them.
+    player->retranslateUi();
+    QCOMPARE(player->currentTimeLabel->text(), QString("00:00:02"));
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
 
     // Play goes on from there.
     player->play();
