@@ -1,14 +1,29 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
+#include <QIODevice>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QVector>
+
+class QSocketNotifier;
+class QTimer;
 
 // A child process run for a job (a batch item's step, an editor job). The
 // child leads a process group of its own, so that a stop can take down
 // everything it started, and the tree below it is found through /proc.
-class JobProcess : public QProcess
+//
+// It speaks QProcess's language (its states, channel modes, errors and
+// signals) but starts the child without copying this process: a fork of the
+// window's process write-protects all of its memory, and the window then pays
+// a page fault for every page it touches until the child has started its
+// program, which stalls the interface for tens of milliseconds per job. Here
+// the child shares our memory until it runs its program (posix_spawn), and its
+// end is heard through a process file descriptor. Its standard input is empty.
+class JobProcess : public QIODevice
 {
     Q_OBJECT
 
@@ -22,6 +37,43 @@ public:
     explicit JobProcess(QObject *parent = nullptr);
     // A job process never outlives its owner, nor do the processes it started.
     ~JobProcess() override;
+
+    void setProcessChannelMode(QProcess::ProcessChannelMode mode) { m_channelMode = mode; }
+    QProcess::ProcessChannelMode processChannelMode() const { return m_channelMode; }
+    void setWorkingDirectory(const QString &folder) { m_workingDirectory = folder; }
+    QString workingDirectory() const { return m_workingDirectory; }
+    // An empty environment means this process's own.
+    void setProcessEnvironment(const QProcessEnvironment &environment)
+    {
+        m_environment = environment;
+    }
+    QProcessEnvironment processEnvironment() const { return m_environment; }
+
+    // Starts `program` (a path, or a name looked up in PATH). A program that
+    // cannot be started reports FailedToStart through errorOccurred() before
+    // this returns, and finished() never follows.
+    void start(const QString &program, const QStringList &arguments,
+               OpenMode mode = QIODevice::ReadOnly);
+    QString program() const { return m_program; }
+    QStringList arguments() const { return m_arguments; }
+
+    QProcess::ProcessState state() const { return m_state; }
+    QProcess::ProcessError error() const { return m_error; }
+    qint64 processId() const { return m_pid; }
+    // Of the last run: its exit code, or the number of the signal that ended it.
+    int exitCode() const { return m_exitCode; }
+    QProcess::ExitStatus exitStatus() const { return m_exitStatus; }
+
+    QByteArray readAllStandardOutput();
+    QByteArray readAllStandardError();
+
+    // The child is running once start() returns; this only says whether it is.
+    bool waitForStarted(int msecs = 30000);
+    // Blocks (reading the child's output as it comes) until it ends or
+    // `msecs` pass (-1: no limit); true when it ended.
+    bool waitForFinished(int msecs = 30000);
+    void terminate();
+    void kill();
 
     // Every process of the system with its parent, from /proc; empty when
     // /proc cannot be read.
@@ -43,13 +95,62 @@ public:
     void setNiceness(int niceness) { m_niceness = niceness; }
     int niceness() const { return m_niceness; }
 
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+    // Kills a running child and waits for it, like QProcess.
+    void close() override;
+
+signals:
+    void started();
+    void finished(int exitCode, QProcess::ExitStatus exitStatus);
+    void errorOccurred(QProcess::ProcessError error);
+    void stateChanged(QProcess::ProcessState state);
+    void readyReadStandardOutput();
+    void readyReadStandardError();
+
 protected:
-    void setupChildProcess() override;
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    struct Channel
+    {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QByteArray buffer;
+    };
+
     // Freezes and kills the tree under `root`, which the caller has frozen.
     static void killFrozenTree(qint64 root, bool ownGroup);
 
-    QFuture<void> m_stopping;
+    void failToStart(int errorNumber);
+    // Moves what the channel's pipe holds into its buffer; false at its end.
+    bool readChannel(Channel &channel);
+    void channelReadable(Channel &channel, bool standardError);
+    // Reaps the child if it has ended; true when it has.
+    bool tryReap();
+    // Takes in the last of the output, forgets the child and says it ended.
+    void endRun();
+    void closeChannel(Channel &channel);
+    void setState(QProcess::ProcessState state);
+
+    QString m_program;
+    QStringList m_arguments;
+    QString m_workingDirectory;
+    QProcessEnvironment m_environment;
+    QProcess::ProcessChannelMode m_channelMode = QProcess::SeparateChannels;
     int m_niceness = 0;
+
+    QProcess::ProcessState m_state = QProcess::NotRunning;
+    QProcess::ProcessError m_error = QProcess::UnknownError;
+    int m_exitCode = 0;
+    QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
+    qint64 m_pid = 0;
+    int m_pidFd = -1;
+    QSocketNotifier *m_endNotifier = nullptr;
+    QTimer *m_endPoll = nullptr; // where process file descriptors are missing
+    Channel m_output;
+    Channel m_errors;
+
+    QFuture<void> m_stopping;
 };

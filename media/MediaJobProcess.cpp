@@ -16,9 +16,9 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
     JobProcess process;
     QEventLoop loop;
     // A program that cannot start never finishes: its error ends the wait too.
-    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+    QObject::connect(&process, &JobProcess::finished, &loop,
                      &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop, &process] {
+    QObject::connect(&process, &JobProcess::errorOccurred, &loop, [&loop, &process] {
         if (process.state() == QProcess::NotRunning)
             loop.quit();
     });

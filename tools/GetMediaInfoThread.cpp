@@ -1,11 +1,11 @@
 #include "tools/GetMediaInfoThread.h"
 
+#include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
 #include "tools/MediaInfoReport.h"
 #include "tools/VoiceData.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -21,7 +21,8 @@ void GetMediaInfoThread::run()
     const QString program = GetFFmpegExePath();
     QByteArray report;
     if (!program.isEmpty()) {
-        QProcess probe;
+        // Started without copying the window's process (see JobProcess).
+        JobProcess probe;
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(program, {QStringLiteral("-i"), QFileInfo(path).absoluteFilePath()},
                     QIODevice::ReadWrite);

@@ -48,10 +48,10 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent)
         else
             m_workFiles.clear();
     });
-    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+    connect(&process, &JobProcess::finished, this,
             &VoiceData::processEnded);
-    connect(&process, &QProcess::errorOccurred, this, &VoiceData::processError);
-    connect(&process, &QProcess::readyReadStandardOutput, this,
+    connect(&process, &JobProcess::errorOccurred, this, &VoiceData::processError);
+    connect(&process, &JobProcess::readyReadStandardOutput, this,
             &VoiceData::ffmpegProcess_StandardOutput_slots);
 }
 

@@ -1,0 +1,274 @@
+#include "common/JobProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+struct Ended
+{
+    int exitCode = -100;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    QByteArray output; // as the readyRead signals delivered it, then the rest
+    QByteArray errors;
+};
+
+// Runs a shell command the way the window does: start, then the event loop.
+Ended runInEventLoop(JobProcess &process, const QString &command)
+{
+    Ended ended;
+    QObject::connect(&process, &JobProcess::readyReadStandardOutput, &process,
+                     [&] { ended.output += process.readAllStandardOutput(); });
+    QSignalSpy finished(&process, &JobProcess::finished);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!finished.wait(20000))
+        return ended;
+    ended.exitCode = finished.at(0).at(0).toInt();
+    ended.status = finished.at(0).at(1).value<QProcess::ExitStatus>();
+    ended.output += process.readAllStandardOutput();
+    ended.errors = process.readAllStandardError();
+    process.disconnect(&process);
+    return ended;
+}
+
+// A zombie still has its /proc entry: it counts, as nobody reaped it.
+bool processExists(qint64 pid)
+{
+    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// Running or stopped, not a zombie waiting for whoever adopted it.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int nameEnd = line.lastIndexOf(')');
+    return nameEnd > 0 && line.mid(nameEnd + 2, 1) != "Z";
+}
+
+} // namespace
+
+class JobProcessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runs_data();
+    void runs();
+    void outputLargerThanAPipeArrivesWhole();
+    void waitingBlocksUntilTheEnd();
+    void failureToStartIsReportedAtOnce_data();
+    void failureToStartIsReportedAtOnce();
+    void childGetsFolderEnvironmentGroupAndNiceness();
+    void nextRunStartsFromTheEndOfTheLast();
+    void ownerTakesTheTreeWithIt();
+};
+
+void JobProcessTest::runs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QString bothChannels = QStringLiteral("echo out; echo err >&2; exit 7");
+    QTest::newRow("exit code, separate channels")
+        << int(QProcess::SeparateChannels) << bothChannels << 7 << false << QByteArray("out\n")
+        << QByteArray("err\n");
+    QTest::newRow("merged channels keep their order")
+        << int(QProcess::MergedChannels) << bothChannels << 7 << false
+        << QByteArray("out\nerr\n") << QByteArray();
+    QTest::newRow("errors forwarded, not read")
+        << int(QProcess::ForwardedErrorChannel) << QStringLiteral("echo out; echo err >&2") << 0
+        << false << QByteArray("out\n") << QByteArray();
+    // A program that reads its input must not wait for us forever.
+    QTest::newRow("standard input is empty")
+        << int(QProcess::MergedChannels) << QStringLiteral("cat; echo done") << 0 << false
+        << QByteArray("done\n") << QByteArray();
+    QTest::newRow("killed by a signal")
+        << int(QProcess::MergedChannels) << QStringLiteral("echo before; kill -SEGV $$")
+        << int(SIGSEGV) << true << QByteArray("before\n") << QByteArray();
+}
+
+void JobProcessTest::runs()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(bool, crashed);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    JobProcess process;
+    process.setProcessChannelMode(static_cast<QProcess::ProcessChannelMode>(mode));
+    QSignalSpy failures(&process, &JobProcess::errorOccurred);
+    const Ended ended = runInEventLoop(process, command);
+    QCOMPARE(ended.exitCode, exitCode);
+    QCOMPARE(ended.status, crashed ? QProcess::CrashExit : QProcess::NormalExit);
+    QCOMPARE(ended.output, output);
+    QCOMPARE(ended.errors, errors);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    // Its id is no longer ours to signal.
+    QCOMPARE(process.processId(), qint64(0));
+    QCOMPARE(failures.count(), crashed ? 1 : 0);
+    if (crashed)
+        QCOMPARE(process.error(), QProcess::Crashed);
+}
+
+void JobProcessTest::outputLargerThanAPipeArrivesWhole()
+{
+    // Far more than a pipe holds, written right before the end.
+    JobProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const Ended ended =
+        runInEventLoop(process, QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x"));
+    QCOMPARE(ended.exitCode, 0);
+    QCOMPARE(ended.output.size(), 3000000);
+    QCOMPARE(ended.output.count('x'), 3000000);
+}
+
+void JobProcessTest::waitingBlocksUntilTheEnd()
+{
+    JobProcess process;
+    QSignalSpy finished(&process, &JobProcess::finished);
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("echo started; exec sleep 30")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(!process.waitForFinished(200));
+    QCOMPARE(process.state(), QProcess::Running);
+    QCOMPARE(finished.count(), 0);
+
+    process.kill();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int(SIGKILL));
+    QCOMPARE(process.readAll(), QByteArray("started\n"));
+    QVERIFY(!process.waitForFinished(100));
+}
+
+void JobProcessTest::failureToStartIsReportedAtOnce_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no program") << QString() << QString();
+    QTest::newRow("missing program") << QStringLiteral("/nonexistent/halcrest-tool") << QString();
+    QTest::newRow("not on the path") << QStringLiteral("halcrest-no-such-tool") << QString();
+    QTest::newRow("not executable") << QStringLiteral("/etc/hostname") << QString();
+    QTest::newRow("missing working folder")
+        << QStringLiteral("/bin/true") << QStringLiteral("/nonexistent/folder");
+}
+
+void JobProcessTest::failureToStartIsReportedAtOnce()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    JobProcess process;
+    process.setWorkingDirectory(folder);
+    QSignalSpy failures(&process, &JobProcess::errorOccurred);
+    QSignalSpy finished(&process, &JobProcess::finished);
+    process.start(program, {});
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QCOMPARE(process.error(), QProcess::FailedToStart);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QVERIFY(!process.isOpen());
+    QVERIFY(!process.waitForFinished(100));
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+}
+
+void JobProcessTest::childGetsFolderEnvironmentGroupAndNiceness()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int ownNiceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    JobProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HALCREST_JOB"), QStringLiteral("value 1"));
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    process.setProcessEnvironment(environment);
+    const int jobNiceness = std::min(19, ownNiceness + 7);
+    process.setNiceness(jobNiceness);
+    // The shell's id, then a grandchild's (cut's) process group and niceness:
+    // the whole tree is one group led by the child, and runs nicer.
+    const Ended ended = runInEventLoop(
+        process, QStringLiteral("pwd; echo \"$HALCREST_JOB\"; echo \"${HOME:-unset}\"; echo $$; "
+                                "cut -d' ' -f5,19 /proc/self/stat"));
+    QCOMPARE(ended.exitCode, 0);
+    const QList<QByteArray> lines = ended.output.trimmed().split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(QDir(QString::fromLocal8Bit(lines.at(0))).canonicalPath(),
+             QDir(folder.path()).canonicalPath());
+    QCOMPARE(lines.at(1), QByteArray("value 1"));
+    QCOMPARE(lines.at(2), QByteArray("unset"));
+    const QList<QByteArray> groupAndNice = lines.at(4).split(' ');
+    QCOMPARE(groupAndNice.size(), 2);
+    QCOMPARE(groupAndNice.at(0), lines.at(3));
+    QCOMPARE(groupAndNice.at(1).toInt(), jobNiceness);
+    // The window's own thread keeps its niceness.
+    QCOMPARE(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), ownNiceness);
+}
+
+void JobProcessTest::nextRunStartsFromTheEndOfTheLast()
+{
+    // A batch item starts its next step from the end of the last one.
+    JobProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QList<int> codes;
+    QByteArray output;
+    connect(&process, &JobProcess::readyReadStandardOutput, this,
+            [&] { output += process.readAllStandardOutput(); });
+    connect(&process, &JobProcess::finished, this, [&](int exitCode) {
+        codes << exitCode;
+        if (codes.size() < 3)
+            process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("echo run %1; exit %1").arg(codes.size() + 1)});
+    });
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("echo run 1; exit 1")});
+    QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 3, 20000);
+    QCOMPARE(codes, (QList<int>{1, 2, 3}));
+    QCOMPARE(output, QByteArray("run 1\nrun 2\nrun 3\n"));
+}
+
+void JobProcessTest::ownerTakesTheTreeWithIt()
+{
+    auto *process = new JobProcess;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray output;
+    connect(process, &JobProcess::readyReadStandardOutput, this,
+            [&] { output += process->readAllStandardOutput(); });
+    process->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!; sleep 30; wait")});
+    QTRY_VERIFY_WITH_TIMEOUT(output.endsWith('\n'), 10000);
+    const qint64 child = process->processId();
+    const qint64 grandchild = output.trimmed().toLongLong();
+    QVERIFY(processExists(child));
+    QVERIFY(processAlive(grandchild));
+
+    delete process;
+    // The child is reaped by its owner (no zombie); the orphaned grandchild
+    // was killed and is reaped by whoever adopted it.
+    QVERIFY(!processExists(child));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 10000);
+}
+
+QTEST_GUILESS_MAIN(JobProcessTest)
+#include "tst_jobprocess.moc"
