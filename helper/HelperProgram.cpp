@@ -96,20 +96,19 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
                  .arg(seconds, 0, 'f', 1)
                  .arg(commandLine.input));
 
+    // The decoders load while the sound is cut into stretches.
+    ParallelRecognizer recognizer;
+    recognizer.startLoading(ParallelRecognizer::availableCores(), seconds);
     const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, sampleRate);
     const QString noSpeech =
         QStringLiteral("no speech was recognised in \"%1\"").arg(commandLine.input);
     if (regions.isEmpty())
         return fail(noSpeech, PermanentFailure);
-    ParallelRecognizer recognizer;
-    if (!recognizer.open(&error))
-        return fail(error);
     QVector<RecognizedWordList> words;
     const auto reportProgress = [&regions](int done) {
         progress(QStringLiteral("progress %1%").arg(done * 100 / regions.size()));
     };
-    if (!recognizer.recognize(samples, sampleRate, regions, ParallelRecognizer::availableCores(),
-                              &words, &error, reportProgress))
+    if (!recognizer.recognize(samples, sampleRate, regions, &words, &error, reportProgress))
         return fail(error);
     SubtitleBlockBuilder builder;
     for (const RecognizedWordList &regionWords : qAsConst(words))

@@ -6,11 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <sched.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +14,10 @@ namespace {
 // Loading a decoder takes as long as decoding several seconds of speech, so
 // a further thread pays off only with this much speech for each.
 const double LeastSecondsPerThread = 8.0;
+
+// A loaded decoder holds about this many times its model files in memory
+// (91 MB for 37 MB of files): enough to judge, before loading, how many fit.
+const int DecoderMemoryPerModelByte = 3;
 
 // A field of /proc/self/status in bytes ("VmHWM:  123 kB"), or 0.
 qint64 statusField(const QByteArray &name)
@@ -36,7 +36,17 @@ qint64 statusField(const QByteArray &name)
 } // namespace
 
 ParallelRecognizer::ParallelRecognizer() = default;
-ParallelRecognizer::~ParallelRecognizer() = default;
+
+ParallelRecognizer::~ParallelRecognizer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cancelled = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_pool)
+        thread.join();
+}
 
 int ParallelRecognizer::availableCores()
 {
@@ -57,20 +67,86 @@ qint64 ParallelRecognizer::peakMemory()
     return statusField("VmHWM");
 }
 
-bool ParallelRecognizer::open(QString *error)
+qint64 ParallelRecognizer::decoderMemory() const
 {
-    const qint64 before = residentMemory();
-    m_first = std::make_unique<SpeechRecognizer>();
-    if (!m_first->open(error)) {
-        m_first.reset();
-        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_decoderMemory;
+}
+
+void ParallelRecognizer::startLoading(int threads, double soundSeconds)
+{
+    int count = qBound(1, qMin(threads, static_cast<int>(soundSeconds / LeastSecondsPerThread)),
+                       qMax(1, threads));
+    // Each further thread loads a decoder of its own: never more than free
+    // memory holds, keeping half of it for everything else.
+    const qint64 freeMemory = WavReader::availableMemory();
+    const qint64 decoderMemory =
+        qMax<qint64>(1, SpeechRecognizer::modelSize() * DecoderMemoryPerModelByte);
+    if (freeMemory > 0)
+        count = qMin(count, static_cast<int>(qMax<qint64>(1, freeMemory / 2 / decoderMemory)));
+    m_memoryBefore = residentMemory();
+    m_loading = count;
+    m_running = count;
+    for (int i = 0; i < count; ++i)
+        m_pool.emplace_back(&ParallelRecognizer::work, this);
+}
+
+void ParallelRecognizer::work()
+{
+    SpeechRecognizer recognizer;
+    QString problem;
+    const bool loaded = recognizer.open(&problem);
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        --m_loading;
+        if (loaded)
+            ++m_loaded;
+        else if (m_loadError.isEmpty())
+            m_loadError = problem;
+        if (m_loading == 0 && m_loaded > 0)
+            m_decoderMemory = qMax<qint64>(1, (residentMemory() - m_memoryBefore) / m_loaded);
+        // A thread without a decoder leaves its share to the others.
+        if (loaded)
+            m_changed.wait(lock, [this] { return m_started || m_cancelled; });
+        if (!loaded || m_cancelled || m_takers == 0) {
+            --m_running;
+            m_changed.notify_all();
+            return;
+        }
+        --m_takers;
     }
-    m_decoderMemory = qMax<qint64>(1, residentMemory() - before);
-    return true;
+    const std::vector<qint16> &samples = *m_samples;
+    const QVector<SpeechRegion> &regions = *m_regions;
+    for (;;) {
+        int index = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_cancelled || !m_firstError.isEmpty() || m_next >= m_order.size())
+                break;
+            index = m_order.at(m_next++);
+        }
+        const SpeechRegion &region = regions.at(index);
+        RecognizedWordList found;
+        const bool ok = recognizer.recognize(
+            samples.data() + region.startSample, region.endSample - region.startSample,
+            region.startSample * 1000 / m_sampleRate, &found, &problem);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!ok) {
+            if (m_firstError.isEmpty())
+                m_firstError = problem;
+            break;
+        }
+        (*m_words)[index] = found;
+        ++m_done;
+        m_changed.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_running;
+    m_changed.notify_all();
 }
 
 bool ParallelRecognizer::recognize(const std::vector<qint16> &samples, int sampleRate,
-                                   const QVector<SpeechRegion> &regions, int threads,
+                                   const QVector<SpeechRegion> &regions,
                                    QVector<RecognizedWordList> *words, QString *error,
                                    const std::function<void(int)> &progress)
 {
@@ -78,22 +154,12 @@ bool ParallelRecognizer::recognize(const std::vector<qint16> &samples, int sampl
     words->resize(regions.size());
     if (regions.isEmpty())
         return true;
-    if (!m_first) {
-        *error = QStringLiteral("the speech decoder is not loaded");
-        return false;
-    }
-    // Each further thread loads a decoder of its own: never more than free
-    // memory holds, keeping half of it for everything else.
-    const qint64 freeMemory = WavReader::availableMemory();
+    if (m_pool.empty())
+        startLoading(1, 0);
     qint64 speechSamples = 0;
     for (const SpeechRegion &region : regions)
         speechSamples += region.endSample - region.startSample;
     const int worthwhile = static_cast<int>(speechSamples / (LeastSecondsPerThread * sampleRate));
-    int workers = qBound(1, qMin(threads, worthwhile), regions.size());
-    if (freeMemory > 0)
-        workers =
-            qMin(workers, static_cast<int>(qMax<qint64>(1, freeMemory / 2 / m_decoderMemory)));
-    m_threadsUsed = workers;
 
     // The longest stretches go first, so no thread is left with a long one at the end.
     QVector<int> order(regions.size());
@@ -104,77 +170,33 @@ bool ParallelRecognizer::recognize(const std::vector<qint16> &samples, int sampl
                regions.at(b).endSample - regions.at(b).startSample;
     });
 
-    std::atomic<int> next{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    int done = 0;
-    int running = workers;
-    QString firstError;
-    const auto work = [&](SpeechRecognizer *recognizer) {
-        std::unique_ptr<SpeechRecognizer> own;
-        QString problem;
-        if (!recognizer) {
-            own = std::make_unique<SpeechRecognizer>();
-            // A thread without a decoder leaves its share to the others.
-            recognizer = own->open(&problem) ? own.get() : nullptr;
-            problem.clear();
-        }
-        while (recognizer) {
-            const int slot = next++;
-            if (slot >= order.size())
-                break;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!firstError.isEmpty())
-                    break;
-            }
-            const SpeechRegion &region = regions.at(order.at(slot));
-            const qint64 offsetMs = region.startSample * 1000 / sampleRate;
-            RecognizedWordList found;
-            const bool ok = recognizer->recognize(samples.data() + region.startSample,
-                                                  region.endSample - region.startSample, offsetMs,
-                                                  &found, &problem);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!ok) {
-                if (firstError.isEmpty())
-                    firstError = problem;
-                break;
-            }
-            (*words)[order.at(slot)] = found;
-            ++done;
-            changed.notify_one();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        changed.notify_one();
-    };
-
-    std::vector<std::thread> pool;
-    pool.emplace_back(work, m_first.get());
-    for (int i = 1; i < workers; ++i)
-        pool.emplace_back(work, nullptr);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_samples = &samples;
+    m_sampleRate = sampleRate;
+    m_regions = &regions;
+    m_order = order;
+    m_words = words;
+    m_threadsUsed = qBound(1, worthwhile, qMin(static_cast<int>(m_pool.size()), regions.size()));
+    m_takers = m_threadsUsed;
+    m_started = true;
+    m_changed.notify_all();
     int reported = 0;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (running > 0) {
-            changed.wait(lock);
-            if (done > reported) {
-                reported = done;
-                lock.unlock();
-                progress(reported);
-                lock.lock();
-            }
+    while (m_done < regions.size() && m_running > 0 && m_firstError.isEmpty()) {
+        m_changed.wait(lock);
+        if (m_done > reported) {
+            reported = m_done;
+            lock.unlock();
+            progress(reported);
+            lock.lock();
         }
     }
-    for (std::thread &thread : pool)
-        thread.join();
-    if (!firstError.isEmpty()) {
-        *error = firstError;
+    if (!m_firstError.isEmpty()) {
+        *error = m_firstError;
         return false;
     }
-    if (done != regions.size()) {
-        *error = QStringLiteral("the speech decoder stopped before the end");
-        return false;
-    }
-    return true;
+    if (m_done == regions.size())
+        return true;
+    *error =
+        m_loaded == 0 ? m_loadError : QStringLiteral("the speech decoder stopped before the end");
+    return false;
 }

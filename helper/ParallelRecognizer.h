@@ -6,11 +6,11 @@
 #include <QString>
 #include <QVector>
 
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-class SpeechRecognizer;
 
 // Decodes the stretches of speech of one recording on several threads, each
 // with a decoder of its own. A stretch is decoded on its own, so the words
@@ -29,22 +29,48 @@ public:
     static qint64 residentMemory();
     static qint64 peakMemory();
 
-    // Loads the first decoder, measuring the memory it takes.
-    bool open(QString *error);
-    qint64 decoderMemory() const { return m_decoderMemory; }
+    // Starts loading decoders for at most `threads` threads, each on its own
+    // thread, so that loading overlaps cutting up the sound and one another:
+    // fewer when `soundSeconds` are too few to share or free memory would
+    // not hold more decoders.
+    void startLoading(int threads, double soundSeconds);
+    // The memory one decoder took while loading, once all have loaded.
+    qint64 decoderMemory() const;
 
-    // Decodes each region of `samples` (16 kHz mono) on at most `threads`
-    // threads, fewer when the regions are fewer or free memory would not
-    // hold more decoders. `words` gets one list per region, in order.
-    // `progress` is called on this thread with the number of regions done.
+    // Decodes each region of `samples` (16 kHz mono), once, on the decoders,
+    // fewer when the regions hold too little speech for them all. Each one
+    // starts as soon as it has loaded and takes the longest stretch left.
+    // `words` gets one list per region, in order. `progress` is called on
+    // this thread with the number of regions done.
     bool recognize(const std::vector<qint16> &samples, int sampleRate,
-                   const QVector<SpeechRegion> &regions, int threads,
-                   QVector<RecognizedWordList> *words, QString *error,
-                   const std::function<void(int)> &progress);
+                   const QVector<SpeechRegion> &regions, QVector<RecognizedWordList> *words,
+                   QString *error, const std::function<void(int)> &progress);
     int threadsUsed() const { return m_threadsUsed; }
 
 private:
-    std::unique_ptr<SpeechRecognizer> m_first;
+    void work();
+
+    std::vector<std::thread> m_pool;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Loading; all under m_mutex.
+    qint64 m_memoryBefore = 0;
     qint64 m_decoderMemory = 0;
+    int m_loading = 0;
+    int m_loaded = 0;
+    QString m_loadError;
+    // The work, taken by each decoder as soon as it has loaded.
+    bool m_started = false;
+    bool m_cancelled = false;
+    const std::vector<qint16> *m_samples = nullptr;
+    int m_sampleRate = 0;
+    const QVector<SpeechRegion> *m_regions = nullptr;
+    QVector<int> m_order; // region indexes, longest first
+    int m_next = 0;
     int m_threadsUsed = 0;
+    int m_takers = 0; // further decoders that may take stretches
+    QVector<RecognizedWordList> *m_words = nullptr;
+    int m_done = 0;
+    int m_running = 0;
+    QString m_firstError;
 };

@@ -1,7 +1,10 @@
 #include "helper/SpeechRecognizer.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <mutex>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -23,23 +26,43 @@ SpeechRecognizer::~SpeechRecognizer()
         ps_free(m_decoder);
 }
 
-bool SpeechRecognizer::open(QString *error)
+QStringList SpeechRecognizer::modelPaths()
 {
     const QString modelDir = QStringLiteral(HALCREST_POCKETSPHINX_MODELDIR "/en-us");
-    const QString acoustic = modelDir + QStringLiteral("/en-us");
-    const QString language = modelDir + QStringLiteral("/en-us.lm.bin");
-    const QString dictionary = modelDir + QStringLiteral("/cmudict-en-us.dict");
-    for (const QString &path : {acoustic, language, dictionary}) {
+    return {modelDir + QStringLiteral("/en-us"), modelDir + QStringLiteral("/en-us.lm.bin"),
+            modelDir + QStringLiteral("/cmudict-en-us.dict")};
+}
+
+qint64 SpeechRecognizer::modelSize()
+{
+    qint64 size = 0;
+    for (const QString &path : modelPaths()) {
+        QDirIterator files(path, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            size += files.fileInfo().size();
+        }
+        if (QFileInfo(path).isFile())
+            size += QFileInfo(path).size();
+    }
+    return size;
+}
+
+bool SpeechRecognizer::open(QString *error)
+{
+    const QStringList paths = modelPaths();
+    for (const QString &path : paths) {
         if (!QFileInfo::exists(path)) {
             *error = QStringLiteral("the English speech model is missing (\"%1\")").arg(path);
             return false;
         }
     }
     // The decoder's own chatter would drown our progress lines.
-    err_set_logfp(nullptr);
-    const QByteArray acousticPath = acoustic.toLocal8Bit();
-    const QByteArray languagePath = language.toLocal8Bit();
-    const QByteArray dictionaryPath = dictionary.toLocal8Bit();
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });
+    const QByteArray acousticPath = paths.at(0).toLocal8Bit();
+    const QByteArray languagePath = paths.at(1).toLocal8Bit();
+    const QByteArray dictionaryPath = paths.at(2).toLocal8Bit();
     // Silence is kept so that frame numbers stay true times within a stretch.
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticPath.constData(),
                                    "-lm", languagePath.constData(), "-dict",

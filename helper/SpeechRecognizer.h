@@ -3,6 +3,7 @@
 #include "helper/RecognizedWord.h"
 
 #include <QString>
+#include <QStringList>
 
 struct ps_decoder_s;
 
@@ -15,8 +16,13 @@ public:
     SpeechRecognizer(const SpeechRecognizer &) = delete;
     SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
 
-    // Loads the model; returns false with a message when it is missing.
+    // Loads the model; returns false with a message when it is missing. Any
+    // number of decoders may load at once on threads of their own.
     bool open(QString *error);
+    // The model's files (acoustic model folder, language model, dictionary)
+    // and their size in bytes.
+    static QStringList modelPaths();
+    static qint64 modelSize();
 
     // Decodes one stretch of 16 kHz sound that starts `offsetMs` into the
     // recording; the words' times count from the recording's start. Each
