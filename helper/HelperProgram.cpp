@@ -98,6 +98,7 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
 
     // The decoders load while the sound is cut into stretches.
     ParallelRecognizer recognizer;
+    const double startSeconds = timer.nsecsElapsed() / 1e9;
     recognizer.startLoading(ParallelRecognizer::availableCores(), seconds);
     const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, sampleRate);
     const QString noSpeech =
@@ -120,11 +121,15 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
         return fail(error);
     const double elapsed = qMax<qint64>(1, timer.elapsed()) / 1000.0;
     progress(QStringLiteral("wrote %1 blocks to \"%2\" (%3 s of sound per second; decoding "
-                            "threads: %4; memory: %5 MB for each decoder, %6 MB at the most)")
+                            "threads: %4; loading a decoder: %5 s, decoding from %6 s, idle at "
+                            "the end: %7 s; memory: %8 MB for each decoder, %9 MB at the most)")
                  .arg(blocks.size())
                  .arg(commandLine.output)
                  .arg(seconds / elapsed, 0, 'f', 1)
                  .arg(recognizer.threadsUsed())
+                 .arg(recognizer.loadSeconds(), 0, 'f', 2)
+                 .arg(recognizer.firstStretchSeconds() + startSeconds, 0, 'f', 2)
+                 .arg(recognizer.idleAtEndSeconds(), 0, 'f', 2)
                  .arg(recognizer.decoderMemory() >> 20)
                  .arg(ParallelRecognizer::peakMemory() >> 20));
     return Success;

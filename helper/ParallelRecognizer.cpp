@@ -73,6 +73,29 @@ qint64 ParallelRecognizer::decoderMemory() const
     return m_decoderMemory;
 }
 
+double ParallelRecognizer::elapsed() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+double ParallelRecognizer::loadSeconds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loaded > 0 ? m_loadSeconds / m_loaded : 0;
+}
+
+double ParallelRecognizer::firstStretchSeconds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return qMax(0.0, m_firstStretch);
+}
+
+double ParallelRecognizer::idleAtEndSeconds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return qMax(0.0, m_lastDone - m_firstDone);
+}
+
 void ParallelRecognizer::startLoading(int threads, double soundSeconds)
 {
     int count = qBound(1, qMin(threads, static_cast<int>(soundSeconds / LeastSecondsPerThread)),
@@ -85,6 +108,7 @@ void ParallelRecognizer::startLoading(int threads, double soundSeconds)
     if (freeMemory > 0)
         count = qMin(count, static_cast<int>(qMax<qint64>(1, freeMemory / 2 / decoderMemory)));
     m_memoryBefore = residentMemory();
+    m_start = std::chrono::steady_clock::now();
     m_loading = count;
     m_running = count;
     for (int i = 0; i < count; ++i)
@@ -99,9 +123,10 @@ void ParallelRecognizer::work()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         --m_loading;
-        if (loaded)
+        if (loaded) {
             ++m_loaded;
-        else if (m_loadError.isEmpty())
+            m_loadSeconds += elapsed();
+        } else if (m_loadError.isEmpty())
             m_loadError = problem;
         if (m_loading == 0 && m_loaded > 0)
             m_decoderMemory = qMax<qint64>(1, (residentMemory() - m_memoryBefore) / m_loaded);
@@ -121,8 +146,15 @@ void ParallelRecognizer::work()
         int index = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_cancelled || !m_firstError.isEmpty() || m_next >= m_order.size())
+            if (m_cancelled || !m_firstError.isEmpty())
                 break;
+            if (m_next >= m_order.size()) {
+                if (m_firstDone < 0)
+                    m_firstDone = elapsed();
+                break;
+            }
+            if (m_next == 0)
+                m_firstStretch = elapsed();
             index = m_order.at(m_next++);
         }
         const SpeechRegion &region = regions.at(index);
@@ -137,7 +169,8 @@ void ParallelRecognizer::work()
             break;
         }
         (*m_words)[index] = found;
-        ++m_done;
+        if (++m_done == m_order.size())
+            m_lastDone = elapsed();
         m_changed.notify_all();
     }
     std::lock_guard<std::mutex> lock(m_mutex);

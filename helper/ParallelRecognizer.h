@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -47,13 +48,27 @@ public:
                    QString *error, const std::function<void(int)> &progress);
     int threadsUsed() const { return m_threadsUsed; }
 
+    // Where the time went, in seconds: what loading one decoder took, when
+    // the first stretch started (after startLoading()) and how long the first
+    // decoder out of work stood idle while others finished.
+    double loadSeconds() const;
+    double firstStretchSeconds() const;
+    double idleAtEndSeconds() const;
+
 private:
+    double elapsed() const;
+
     void work();
 
     std::vector<std::thread> m_pool;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     // Loading; all under m_mutex.
+    std::chrono::steady_clock::time_point m_start;
+    double m_loadSeconds = 0; // of all decoders together
+    double m_firstStretch = -1;
+    double m_firstDone = -1;
+    double m_lastDone = -1;
     qint64 m_memoryBefore = 0;
     qint64 m_decoderMemory = 0;
     int m_loading = 0;

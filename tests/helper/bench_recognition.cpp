@@ -1,6 +1,7 @@
 // Times the helper's speech recognition of a long synthetic recording on one
 // core and on two (taskset), run after run in turn, and prints seconds of
-// sound per second for each, their ratio, the decoders' memory and whether
+// sound per second for each, their ratio, where the time went (loading the
+// decoders, waiting for the last stretch), the decoders' memory and whether
 // the words are the same. Usage: bench_recognition [helper program] [runs]
 #include "HelperTestSupport.h"
 
@@ -62,6 +63,14 @@ QString field(const QString &summary, const QString &pattern)
     return QRegularExpression(pattern).match(summary).captured(1);
 }
 
+// A time in the helper's summary, "<label>0.52 s", or -1 when missing.
+double seconds(const QString &summary, const QString &label)
+{
+    const QString found =
+        field(summary, QRegularExpression::escape(label) + QStringLiteral("([0-9.]+) s"));
+    return found.isEmpty() ? -1 : found.toDouble();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -94,6 +103,10 @@ int main(int argc, char *argv[])
     QVector<double> twoCores;
     QVector<double> oneCoreCpu;
     QVector<double> twoCoresCpu;
+    // Where the time went, as the helper tells it: [1 core, 2 cores] each.
+    QVector<double> loading[2];
+    QVector<double> decodingFrom[2];
+    QVector<double> idleAtEnd[2];
     Timed lastOne;
     Timed lastTwo;
     bool sameWords = true;
@@ -107,6 +120,12 @@ int main(int argc, char *argv[])
         oneCoreCpu << lastOne.cpuSeconds;
         twoCoresCpu << lastTwo.cpuSeconds;
         sameWords = sameWords && lastOne.srt == lastTwo.srt;
+        const Timed *both[2] = {&lastOne, &lastTwo};
+        for (int i = 0; i < 2; ++i) {
+            loading[i] << seconds(both[i]->summary, QStringLiteral("loading a decoder: "));
+            decodingFrom[i] << seconds(both[i]->summary, QStringLiteral("decoding from "));
+            idleAtEnd[i] << seconds(both[i]->summary, QStringLiteral("idle at the end: "));
+        }
     }
     const double oneRate = audioSeconds / HelperTestSupport::median(oneCore);
     const double twoRate = audioSeconds / HelperTestSupport::median(twoCores);
@@ -122,6 +141,13 @@ int main(int argc, char *argv[])
     // second decoder's load shows as the difference.
     std::printf("  processor time: %.2f s on 1 core, %.2f s on 2 cores\n",
                 HelperTestSupport::median(oneCoreCpu), HelperTestSupport::median(twoCoresCpu));
+    for (int i = 0; i < 2; ++i) {
+        std::printf("  %s: loading a decoder %.2f s, decoding from %.2f s, idle at the end %.2f s "
+                    "(first thread out of work)\n",
+                    i == 0 ? "1 core " : "2 cores", HelperTestSupport::median(loading[i]),
+                    HelperTestSupport::median(decodingFrom[i]),
+                    HelperTestSupport::median(idleAtEnd[i]));
+    }
     std::printf("  decoding threads on 2 cores: %s; memory: %s MB for each decoder, "
                 "peak %s MB (1 core: peak %s MB)\n",
                 qPrintable(field(lastTwo.summary, QStringLiteral("threads: (\\d+)"))),
