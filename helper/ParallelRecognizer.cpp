@@ -73,6 +73,61 @@ qint64 ParallelRecognizer::decoderMemory() const
     return m_decoderMemory;
 }
 
+QVector<QVector<int>> ParallelRecognizer::planShares(const QVector<qint64> &lengths, int threads)
+{
+    QVector<QVector<int>> shares(qMax(1, threads));
+    QVector<qint64> sums(shares.size());
+    QVector<int> order(lengths.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&lengths](int a, int b) { return lengths.at(a) > lengths.at(b); });
+    // Longest first, each to the share with the least so far. That alone
+    // often leaves one thread a last stretch while the others wait, so trades
+    // between the largest and the smallest share then bring them closer.
+    for (int index : qAsConst(order)) {
+        const int least =
+            static_cast<int>(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        shares[least] << index;
+        sums[least] += lengths.at(index);
+    }
+    for (int round = 0; round < lengths.size() * lengths.size(); ++round) {
+        const int most =
+            static_cast<int>(std::max_element(sums.begin(), sums.end()) - sums.begin());
+        const int least =
+            static_cast<int>(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        const qint64 gap = sums.at(most) - sums.at(least);
+        qint64 bestMove = 0; // what goes from the largest to the smallest
+        int give = -1;
+        int take = -1;
+        for (int a = 0; a < shares.at(most).size(); ++a) {
+            const qint64 given = lengths.at(shares.at(most).at(a));
+            for (int b = -1; b < shares.at(least).size(); ++b) {
+                const qint64 move = given - (b < 0 ? 0 : lengths.at(shares.at(least).at(b)));
+                if (move > 0 && move < gap && qAbs(gap - 2 * move) < qAbs(gap - 2 * bestMove)) {
+                    bestMove = move;
+                    give = a;
+                    take = b;
+                }
+            }
+        }
+        if (give < 0)
+            break;
+        const int given = shares[most].takeAt(give);
+        if (take >= 0)
+            shares[most] << shares[least].takeAt(take);
+        shares[least] << given;
+        sums[most] -= bestMove;
+        sums[least] += bestMove;
+    }
+    for (QVector<int> &share : shares) {
+        std::stable_sort(share.begin(), share.end(), [&lengths](int a, int b) {
+            return lengths.at(a) > lengths.at(b) || (lengths.at(a) == lengths.at(b) && a < b);
+        });
+    }
+    return shares;
+}
+
 double ParallelRecognizer::elapsed() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
@@ -115,10 +170,32 @@ void ParallelRecognizer::startLoading(int threads, double soundSeconds)
         m_pool.emplace_back(&ParallelRecognizer::work, this);
 }
 
+int ParallelRecognizer::nextStretch(int share)
+{
+    // A thread that has done its own share takes the shortest stretch left
+    // of the share with the most sound left (whose thread may have started
+    // late or run slower).
+    int from = share;
+    if (m_shares.at(share).isEmpty()) {
+        from = -1;
+        for (int i = 0; i < m_shares.size(); ++i) {
+            if (!m_shares.at(i).isEmpty() && (from < 0 || m_shareLeft.at(i) > m_shareLeft.at(from)))
+                from = i;
+        }
+        if (from < 0)
+            return -1;
+    }
+    const int index = from == share ? m_shares[from].takeFirst() : m_shares[from].takeLast();
+    const SpeechRegion &region = m_regions->at(index);
+    m_shareLeft[from] -= region.endSample - region.startSample;
+    return index;
+}
+
 void ParallelRecognizer::work()
 {
     SpeechRecognizer recognizer;
     QString problem;
+    int share = 0;
     const bool loaded = recognizer.open(&problem);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -133,12 +210,12 @@ void ParallelRecognizer::work()
         // A thread without a decoder leaves its share to the others.
         if (loaded)
             m_changed.wait(lock, [this] { return m_started || m_cancelled; });
-        if (!loaded || m_cancelled || m_takers == 0) {
+        if (!loaded || m_cancelled || m_claimed == m_shares.size()) {
             --m_running;
             m_changed.notify_all();
             return;
         }
-        --m_takers;
+        share = m_claimed++;
     }
     const std::vector<qint16> &samples = *m_samples;
     const QVector<SpeechRegion> &regions = *m_regions;
@@ -148,14 +225,14 @@ void ParallelRecognizer::work()
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_cancelled || !m_firstError.isEmpty())
                 break;
-            if (m_next >= m_order.size()) {
+            index = nextStretch(share);
+            if (index < 0) {
                 if (m_firstDone < 0)
                     m_firstDone = elapsed();
                 break;
             }
-            if (m_next == 0)
+            if (m_firstStretch < 0)
                 m_firstStretch = elapsed();
-            index = m_order.at(m_next++);
         }
         const SpeechRegion &region = regions.at(index);
         RecognizedWordList found;
@@ -169,7 +246,7 @@ void ParallelRecognizer::work()
             break;
         }
         (*m_words)[index] = found;
-        if (++m_done == m_order.size())
+        if (++m_done == m_regions->size())
             m_lastDone = elapsed();
         m_changed.notify_all();
     }
@@ -189,28 +266,33 @@ bool ParallelRecognizer::recognize(const std::vector<qint16> &samples, int sampl
         return true;
     if (m_pool.empty())
         startLoading(1, 0);
+    QVector<qint64> lengths;
     qint64 speechSamples = 0;
-    for (const SpeechRegion &region : regions)
-        speechSamples += region.endSample - region.startSample;
+    for (const SpeechRegion &region : regions) {
+        lengths << region.endSample - region.startSample;
+        speechSamples += lengths.last();
+    }
     const int worthwhile = static_cast<int>(speechSamples / (LeastSecondsPerThread * sampleRate));
-
-    // The longest stretches go first, so no thread is left with a long one at the end.
-    QVector<int> order(regions.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&regions](int a, int b) {
-        return regions.at(a).endSample - regions.at(a).startSample >
-               regions.at(b).endSample - regions.at(b).startSample;
-    });
+    const int threads =
+        qBound(1, worthwhile, qMin(static_cast<int>(m_pool.size()), regions.size()));
+    // Each thread gets a share of about the same length, longest first, so
+    // that none is left with a long stretch at the end.
+    const QVector<QVector<int>> shares = planShares(lengths, threads);
 
     std::unique_lock<std::mutex> lock(m_mutex);
     m_samples = &samples;
     m_sampleRate = sampleRate;
     m_regions = &regions;
-    m_order = order;
+    m_shares = shares;
+    m_shareLeft.clear();
+    for (const QVector<int> &share : shares) {
+        qint64 left = 0;
+        for (int index : share)
+            left += lengths.at(index);
+        m_shareLeft << left;
+    }
     m_words = words;
-    m_threadsUsed = qBound(1, worthwhile, qMin(static_cast<int>(m_pool.size()), regions.size()));
-    m_takers = m_threadsUsed;
+    m_threadsUsed = threads;
     m_started = true;
     m_changed.notify_all();
     int reported = 0;

@@ -55,8 +55,14 @@ public:
     double firstStretchSeconds() const;
     double idleAtEndSeconds() const;
 
+    // Splits stretches of the given lengths into `threads` shares of about
+    // the same total length, each a list of indexes, longest first.
+    static QVector<QVector<int>> planShares(const QVector<qint64> &lengths, int threads);
+
 private:
     double elapsed() const;
+    // The next stretch for the thread of `share`, or -1; under m_mutex.
+    int nextStretch(int share);
 
     void work();
 
@@ -80,10 +86,10 @@ private:
     const std::vector<qint16> *m_samples = nullptr;
     int m_sampleRate = 0;
     const QVector<SpeechRegion> *m_regions = nullptr;
-    QVector<int> m_order; // region indexes, longest first
-    int m_next = 0;
+    QVector<QVector<int>> m_shares; // region indexes left, one share a thread
+    QVector<qint64> m_shareLeft;    // samples left in each share
+    int m_claimed = 0;              // shares taken by a loaded decoder
     int m_threadsUsed = 0;
-    int m_takers = 0; // further decoders that may take stretches
     QVector<RecognizedWordList> *m_words = nullptr;
     int m_done = 0;
     int m_running = 0;

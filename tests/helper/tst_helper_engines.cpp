@@ -1,4 +1,5 @@
 #include "helper/ApertiumTranslator.h"
+#include "helper/ParallelRecognizer.h"
 #include "helper/SpeechRecognizer.h"
 #include "helper/SpeechSegmenter.h"
 #include "helper/SubtitleBlockBuilder.h"
@@ -7,11 +8,14 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The engine-side pieces that can be checked without running an engine:
 // language routes, the text exchange with the translator, WAV reading,
-// finding speech and grouping words into blocks.
+// finding speech, sharing it out between decoding threads and grouping words
+// into blocks.
 class HelperEnginesTest : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,8 @@ private slots:
     void blocksBreakAtPausesAndLength();
     void decoderTokens_data();
     void decoderTokens();
+    void sharesBalanceTheThreads_data();
+    void sharesBalanceTheThreads();
 };
 
 namespace {
@@ -366,6 +372,61 @@ void HelperEnginesTest::decoderTokens()
     QFETCH(QString, token);
     QFETCH(QString, word);
     QCOMPARE(SpeechRecognizer::wordFromToken(token), word);
+}
+
+void HelperEnginesTest::sharesBalanceTheThreads_data()
+{
+    QTest::addColumn<QVector<qint64>>("lengths");
+    QTest::addColumn<int>("threads");
+
+    // A narration's stretches in tenths of seconds: taking the longest left
+    // each time ends with one thread 3.3 s behind the other.
+    QTest::newRow("narration, 2 threads")
+        << QVector<qint64>{133, 111, 120, 136, 88, 109, 114, 54} << 2;
+    // Longest first ends at 11 here; 5+4, 5+4 and 3+3+3 end at 9.
+    QTest::newRow("3 threads") << QVector<qint64>{5, 5, 4, 4, 3, 3, 3} << 3;
+    QTest::newRow("2 threads, three small") << QVector<qint64>{3, 3, 2, 2, 2} << 2;
+    QTest::newRow("one long, many short")
+        << QVector<qint64>{90, 10, 10, 10, 10, 10, 10, 10, 10} << 2;
+    QTest::newRow("one thread") << QVector<qint64>{20, 70, 30} << 1;
+    QTest::newRow("more threads than stretches") << QVector<qint64>{30, 50} << 3;
+    QTest::newRow("equal stretches") << QVector<qint64>{40, 40, 40, 40, 40} << 2;
+}
+
+void HelperEnginesTest::sharesBalanceTheThreads()
+{
+    QFETCH(QVector<qint64>, lengths);
+    QFETCH(int, threads);
+
+    const QVector<QVector<int>> shares = ParallelRecognizer::planShares(lengths, threads);
+    QCOMPARE(shares.size(), threads);
+    QVector<int> taken(lengths.size());
+    qint64 largest = 0;
+    for (const QVector<int> &share : shares) {
+        qint64 sum = 0;
+        for (int i = 0; i < share.size(); ++i) {
+            ++taken[share.at(i)];
+            sum += lengths.at(share.at(i));
+            // Longest first within a share.
+            if (i > 0)
+                QVERIFY(lengths.at(share.at(i - 1)) >= lengths.at(share.at(i)));
+        }
+        largest = qMax(largest, sum);
+    }
+    QCOMPARE(taken, QVector<int>(lengths.size(), 1));
+
+    // The best split, tried every way.
+    qint64 best = std::numeric_limits<qint64>::max();
+    int ways = 1;
+    for (int i = 0; i < lengths.size(); ++i)
+        ways *= threads;
+    for (int way = 0; way < ways; ++way) {
+        QVector<qint64> sums(threads);
+        for (int i = 0, rest = way; i < lengths.size(); ++i, rest /= threads)
+            sums[rest % threads] += lengths.at(i);
+        best = qMin(best, *std::max_element(sums.begin(), sums.end()));
+    }
+    QCOMPARE(largest, best);
 }
 
 QTEST_GUILESS_MAIN(HelperEnginesTest)
