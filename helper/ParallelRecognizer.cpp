@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <sched.h>
 #include <unistd.h>
 
@@ -14,6 +16,10 @@ namespace {
 // Loading a decoder takes as long as decoding several seconds of speech, so
 // a further thread pays off only with this much speech for each.
 const double LeastSecondsPerThread = 8.0;
+
+// How many stretches for each thread may be left for the threads to choose
+// by their speeds (the choice tries each one).
+const int EndGameStretchesPerThread = 4;
 
 // A loaded decoder holds about this many times its model files in memory
 // (91 MB for 37 MB of files): enough to judge, before loading, how many fit.
@@ -170,24 +176,99 @@ void ParallelRecognizer::startLoading(int threads, double soundSeconds)
         m_pool.emplace_back(&ParallelRecognizer::work, this);
 }
 
+int ParallelRecognizer::bestNextStretch(const QVector<qint64> &lengths, int thread,
+                                        const QVector<double> &freeAt, const QVector<double> &cost)
+{
+    QVector<int> order(lengths.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&lengths](int a, int b) { return lengths.at(a) > lengths.at(b); });
+    int best = -1;
+    double bestEnd = std::numeric_limits<double>::infinity();
+    for (int c = 0; c < order.size(); ++c) {
+        if (c > 0 && lengths.at(order.at(c)) == lengths.at(order.at(c - 1)))
+            continue;
+        // This thread takes the candidate, then each stretch left, longest
+        // first, goes to the thread that would end it first.
+        QVector<double> ends = freeAt;
+        ends[thread] += lengths.at(order.at(c)) * cost.at(thread);
+        for (int j = 0; j < order.size(); ++j) {
+            if (j == c)
+                continue;
+            int soonest = thread;
+            for (int t = 0; t < ends.size(); ++t) {
+                if (ends.at(t) + lengths.at(order.at(j)) * cost.at(t) <
+                    ends.at(soonest) + lengths.at(order.at(j)) * cost.at(soonest))
+                    soonest = t;
+            }
+            ends[soonest] += lengths.at(order.at(j)) * cost.at(soonest);
+        }
+        double end = 0;
+        for (double threadEnd : qAsConst(ends)) {
+            if (std::isfinite(threadEnd))
+                end = qMax(end, threadEnd);
+        }
+        if (end < bestEnd - 1e-9) {
+            bestEnd = end;
+            best = order.at(c);
+        }
+    }
+    return best;
+}
+
 int ParallelRecognizer::nextStretch(int share)
 {
-    // A thread that has done its own share takes the shortest stretch left
-    // of the share with the most sound left (whose thread may have started
-    // late or run slower).
-    int from = share;
-    if (m_shares.at(share).isEmpty()) {
-        from = -1;
+    QVector<int> left;
+    QVector<qint64> lengths;
+    for (const QVector<int> &planned : qAsConst(m_shares)) {
+        for (int index : planned) {
+            left << index;
+            lengths << m_regions->at(index).endSample - m_regions->at(index).startSample;
+        }
+    }
+    if (left.isEmpty())
+        return -1;
+    // Near the end, threads that run at different speeds (other work on a
+    // core) would leave one idle: each then takes what ends all soonest, by
+    // the speeds seen so far.
+    double spent = 0;
+    qint64 done = 0;
+    for (int t = 0; t < m_shares.size(); ++t) {
+        spent += m_spent.at(t);
+        done += m_samplesDone.at(t);
+    }
+    int index = -1;
+    if (done > 0 && left.size() <= EndGameStretchesPerThread * m_shares.size()) {
+        const double now = elapsed();
+        QVector<double> freeAt(m_shares.size(), now);
+        QVector<double> cost(m_shares.size(), spent / done);
+        for (int t = 0; t < m_shares.size(); ++t) {
+            if (m_samplesDone.at(t) > 0)
+                cost[t] = m_spent.at(t) / m_samplesDone.at(t);
+            if (m_stopped.at(t))
+                freeAt[t] = std::numeric_limits<double>::infinity();
+            else if (t != share && m_currentSamples.at(t) > 0)
+                freeAt[t] = qMax(now, m_currentStart.at(t) + m_currentSamples.at(t) * cost.at(t));
+        }
+        index = left.at(bestNextStretch(lengths, share, freeAt, cost));
+    } else if (!m_shares.at(share).isEmpty()) {
+        index = m_shares.at(share).first();
+    } else {
+        // A thread that has done its own share takes the shortest stretch
+        // left of the share with the most sound left.
+        int from = -1;
         for (int i = 0; i < m_shares.size(); ++i) {
             if (!m_shares.at(i).isEmpty() && (from < 0 || m_shareLeft.at(i) > m_shareLeft.at(from)))
                 from = i;
         }
-        if (from < 0)
-            return -1;
+        index = m_shares.at(from).last();
     }
-    const int index = from == share ? m_shares[from].takeFirst() : m_shares[from].takeLast();
-    const SpeechRegion &region = m_regions->at(index);
-    m_shareLeft[from] -= region.endSample - region.startSample;
+    const qint64 samples = m_regions->at(index).endSample - m_regions->at(index).startSample;
+    for (int i = 0; i < m_shares.size(); ++i) {
+        if (m_shares[i].removeOne(index))
+            m_shareLeft[i] -= samples;
+    }
     return index;
 }
 
@@ -229,10 +310,13 @@ void ParallelRecognizer::work()
             if (index < 0) {
                 if (m_firstDone < 0)
                     m_firstDone = elapsed();
+                m_stopped[share] = true;
                 break;
             }
             if (m_firstStretch < 0)
                 m_firstStretch = elapsed();
+            m_currentStart[share] = elapsed();
+            m_currentSamples[share] = regions.at(index).endSample - regions.at(index).startSample;
         }
         const SpeechRegion &region = regions.at(index);
         RecognizedWordList found;
@@ -246,6 +330,9 @@ void ParallelRecognizer::work()
             break;
         }
         (*m_words)[index] = found;
+        m_spent[share] += elapsed() - m_currentStart.at(share);
+        m_samplesDone[share] += m_currentSamples.at(share);
+        m_currentSamples[share] = 0;
         if (++m_done == m_regions->size())
             m_lastDone = elapsed();
         m_changed.notify_all();
@@ -291,6 +378,11 @@ bool ParallelRecognizer::recognize(const std::vector<qint16> &samples, int sampl
             left += lengths.at(index);
         m_shareLeft << left;
     }
+    m_currentStart.fill(0, threads);
+    m_currentSamples.fill(0, threads);
+    m_spent.fill(0, threads);
+    m_samplesDone.fill(0, threads);
+    m_stopped.fill(false, threads);
     m_words = words;
     m_threadsUsed = threads;
     m_started = true;

@@ -58,6 +58,12 @@ public:
     // Splits stretches of the given lengths into `threads` shares of about
     // the same total length, each a list of indexes, longest first.
     static QVector<QVector<int>> planShares(const QVector<qint64> &lengths, int threads);
+    // Which of the stretches of `lengths` left thread `thread` should take
+    // now so that all end soonest, given when each thread is free (`freeAt`,
+    // infinite for one that takes no more) and the seconds each takes per
+    // sample; among equals the longest. An index into `lengths`.
+    static int bestNextStretch(const QVector<qint64> &lengths, int thread,
+                               const QVector<double> &freeAt, const QVector<double> &cost);
 
 private:
     double elapsed() const;
@@ -88,7 +94,14 @@ private:
     const QVector<SpeechRegion> *m_regions = nullptr;
     QVector<QVector<int>> m_shares; // region indexes left, one share a thread
     QVector<qint64> m_shareLeft;    // samples left in each share
-    int m_claimed = 0;              // shares taken by a loaded decoder
+    // How each share's thread fares: the stretch it decodes (start, samples),
+    // the time it spent and the samples it did, and whether it has stopped.
+    QVector<double> m_currentStart;
+    QVector<qint64> m_currentSamples;
+    QVector<double> m_spent;
+    QVector<qint64> m_samplesDone;
+    QVector<bool> m_stopped;
+    int m_claimed = 0; // shares taken by a loaded decoder
     int m_threadsUsed = 0;
     QVector<RecognizedWordList> *m_words = nullptr;
     int m_done = 0;

@@ -37,6 +37,8 @@ private slots:
     void decoderTokens();
     void sharesBalanceTheThreads_data();
     void sharesBalanceTheThreads();
+    void threadsChooseByTheirSpeed_data();
+    void threadsChooseByTheirSpeed();
 };
 
 namespace {
@@ -427,6 +429,40 @@ void HelperEnginesTest::sharesBalanceTheThreads()
         best = qMin(best, *std::max_element(sums.begin(), sums.end()));
     }
     QCOMPARE(largest, best);
+}
+
+void HelperEnginesTest::threadsChooseByTheirSpeed_data()
+{
+    QTest::addColumn<QVector<qint64>>("lengths");
+    QTest::addColumn<int>("thread");
+    QTest::addColumn<QVector<double>>("freeAt");
+    QTest::addColumn<QVector<double>>("cost");
+    QTest::addColumn<int>("chosen");
+
+    const double never = std::numeric_limits<double>::infinity();
+    QTest::newRow("same speed: the longest")
+        << QVector<qint64>{54, 109, 88} << 0 << QVector<double>{0, 0} << QVector<double>{1, 1} << 1;
+    // Taking 10.9 s at 0.175 s a second ends at 7.49 s; taking 5.4 s and
+    // leaving 10.9 s to the faster thread free at 5.99 s ends at 7.35 s.
+    QTest::newRow("slower thread: the short one")
+        << QVector<qint64>{109, 54} << 1 << QVector<double>{5.99, 5.58}
+        << QVector<double>{0.0125, 0.0175} << 1;
+    QTest::newRow("faster thread: the long one")
+        << QVector<qint64>{54, 109} << 0 << QVector<double>{5.58, 5.99}
+        << QVector<double>{0.0125, 0.0175} << 1;
+    QTest::newRow("the other thread stopped")
+        << QVector<qint64>{30, 50} << 0 << QVector<double>{0, never} << QVector<double>{1, 0.5}
+        << 1;
+}
+
+void HelperEnginesTest::threadsChooseByTheirSpeed()
+{
+    QFETCH(QVector<qint64>, lengths);
+    QFETCH(int, thread);
+    QFETCH(QVector<double>, freeAt);
+    QFETCH(QVector<double>, cost);
+    QFETCH(int, chosen);
+    QCOMPARE(ParallelRecognizer::bestNextStretch(lengths, thread, freeAt, cost), chosen);
 }
 
 QTEST_GUILESS_MAIN(HelperEnginesTest)
