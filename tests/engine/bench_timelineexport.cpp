@@ -98,6 +98,10 @@ QString srtTime(int64_t us)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // The codec library lies in the build's application folder.
+    if (qEnvironmentVariableIsEmpty("HALCREST_APP_DIR"))
+        qputenv("HALCREST_APP_DIR",
+                QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     QDir().mkpath(folder);

@@ -16,6 +16,7 @@
 #include "timeline/TrackLine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +55,10 @@ private:
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // The codec library lies in the build's application folder.
+    if (qEnvironmentVariableIsEmpty("HALCREST_APP_DIR"))
+        qputenv("HALCREST_APP_DIR",
+                QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
     initResources();
     const int seconds = argc > 1 ? QString(argv[1]).toInt() : 20;
     QTemporaryDir folder;
