@@ -14,6 +14,7 @@
 #include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
+#include "tools/LanguageChoice.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -51,26 +52,8 @@ QString skinValue(const QString &section, const QString &key)
     return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
 }
 
-struct TranslateTarget
-{
-    const char *text;
-    const char *code;
-};
-
-const TranslateTarget kTranslateTargets[] = {
-    {QT_TRANSLATE_NOOP("TopWidget", "Chinese"), "zh-Hans"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Chinese-TW"), "zh-TW"},
-    {QT_TRANSLATE_NOOP("TopWidget", "English"), "en"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Japanese"), "ja"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Korean"), "ko"},
-    {QT_TRANSLATE_NOOP("TopWidget", "French"), "fr"},
-    {QT_TRANSLATE_NOOP("TopWidget", "German"), "de"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Spanish"), "es"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Russian"), "ru"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Portuguese"), "pt"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Turkish"), "tr"},
-    {QT_TRANSLATE_NOOP("TopWidget", "Yue"), "yue"},
-};
+// The translate menu lists the tool pages' target languages, then Cantonese.
+const char *const kYueText = QT_TRANSLATE_NOOP("TopWidget", "Yue");
 
 const char *const kToolTabTexts[5] = {
     QT_TRANSLATE_NOOP("TopWidget", "Generate"), QT_TRANSLATE_NOOP("TopWidget", "Merge"),
@@ -442,11 +425,14 @@ void TopWidget::createTranslateMenu(QMenu *menu)
 {
     if (m_easyMode || !menu)
         return;
-    for (const TranslateTarget &target : kTranslateTargets) {
-        auto *action = new QAction(tr(target.text), this);
-        action->setData(QString(target.code));
+    const auto add = [this, menu](const QString &text, const QString &code) {
+        auto *action = new QAction(text, this);
+        action->setData(code);
         menu->addAction(action);
-    }
+    };
+    for (const LanguageChoice::Language &language : LanguageChoice::languages())
+        add(LanguageChoice::translatedName(language), language.code);
+    add(tr(kYueText), QStringLiteral("yue"));
 }
 
 void TopWidget::selectToolTab(int index)

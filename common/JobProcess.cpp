@@ -323,17 +323,17 @@ void JobProcess::endRun()
     channelReadable(m_errors, true);
     closeChannel(m_output);
     closeChannel(m_errors);
-    for (QObject *watcher : {static_cast<QObject *>(m_endNotifier),
-                             static_cast<QObject *>(m_endPoll)}) {
-        if (watcher)
-            watcher->deleteLater();
-    }
-    if (m_endNotifier)
+    // Either may be the one reporting right now.
+    if (m_endNotifier) {
         m_endNotifier->setEnabled(false);
-    if (m_endPoll)
+        m_endNotifier->deleteLater();
+        m_endNotifier = nullptr;
+    }
+    if (m_endPoll) {
         m_endPoll->stop();
-    m_endNotifier = nullptr;
-    m_endPoll = nullptr;
+        m_endPoll->deleteLater();
+        m_endPoll = nullptr;
+    }
     if (m_pidFd >= 0) {
         ::close(m_pidFd);
         m_pidFd = -1;

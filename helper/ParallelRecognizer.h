@@ -40,7 +40,8 @@ public:
 
     // Decodes each region of `samples` (16 kHz mono), once, on the decoders,
     // fewer when the regions hold too little speech for them all. Each one
-    // starts as soon as it has loaded and takes the longest stretch left.
+    // starts on its share (planShares()) as soon as it has loaded and, out of
+    // work, takes over stretches of the others (bestNextStretch() near the end).
     // `words` gets one list per region, in order. `progress` is called on
     // this thread with the number of regions done.
     bool recognize(const std::vector<qint16> &samples, int sampleRate,
