@@ -73,6 +73,13 @@ public:
     virtual int GetAudio(uint8_t *buffer, int bytes) = 0;
     // Writes the current picture; false when there is none.
     virtual bool GetPicture(uint8_t *buffer, int bytes) = 0;
+    // The current picture as the file stores it, without any conversion: the
+    // Y, U and V planes of 8-bit 4:2:0 video (chroma halved both ways), with
+    // limited range and the BT.601 matrix the encoder's 32-bit pictures turn
+    // into. False when the picture is not of that kind, is to be scaled (the
+    // parameter's size differs) or turned, or there is none. The planes stay
+    // valid until the next NextFrame, Seek or Stop.
+    virtual bool GetPicturePlanes(const uint8_t *planes[3], int strides[3]) = 0;
 
 protected:
     ~VideoDecoderInterface() = default;
@@ -116,6 +123,12 @@ public:
     virtual bool Open(const VEncoderParam *param) = 0;
     // One picture of Width x Height x 4 bytes; 0 or -1.
     virtual int WriteVideo(const uint8_t *frame) = 0;
+    // The next picture, written by the caller straight into the encoder's
+    // own 4:2:0 planes (BT.601, limited range) of Width x Height rounded down
+    // to even sizes, then handed over by WriteVideoPlanes. False when the
+    // encoder takes no such pictures.
+    virtual bool VideoPlanes(uint8_t *planes[3], int strides[3]) = 0;
+    virtual int WriteVideoPlanes() = 0;
     // PCM in the parameter's rate and channels; 0 or -1.
     virtual int WriteAudio(const uint8_t *pcm, int bytes) = 0;
     // Drains the codecs and closes the file; 0 or -1.

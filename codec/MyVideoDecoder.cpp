@@ -810,6 +810,32 @@ bool MyVideoDecoder::GetPicture(uint8_t *buffer, int bytes)
     return true;
 }
 
+bool MyVideoDecoder::GetPicturePlanes(const uint8_t *planes[3], int strides[3])
+{
+    if (!m_started || !planes || !strides || !m_current || !m_current->buf[0])
+        return false;
+    if (m_current->format != AV_PIX_FMT_YUV420P || m_current->color_range == AVCOL_RANGE_JPEG)
+        return false;
+    // Only the matrix that 32-bit pictures are encoded with: any other would
+    // change the colours the file shows.
+    switch (m_current->colorspace) {
+    case AVCOL_SPC_UNSPECIFIED:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        break;
+    default:
+        return false;
+    }
+    if ((m_autoRotate && m_rotation != 0) || m_current->width != pictureWidth() ||
+        m_current->height != pictureHeight())
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        planes[plane] = m_current->data[plane];
+        strides[plane] = m_current->linesize[plane];
+    }
+    return true;
+}
+
 bool MyVideoDecoder::decodeAudioChunk()
 {
     if (m_audioFlushed)

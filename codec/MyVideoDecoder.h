@@ -43,6 +43,7 @@ public:
     bool IsEOF() override;
     int GetAudio(uint8_t *buffer, int bytes) override;
     bool GetPicture(uint8_t *buffer, int bytes) override;
+    bool GetPicturePlanes(const uint8_t *planes[3], int strides[3]) override;
 
 private:
     struct StreamState

@@ -293,6 +293,28 @@ int MyVideoEncoder::WriteVideo(const uint8_t *frame)
                    MyEncoderLog::errorText(scaled).c_str());
         return -1;
     }
+    return WriteVideoPlanes();
+}
+
+bool MyVideoEncoder::VideoPlanes(uint8_t *planes[3], int strides[3])
+{
+    if (!m_open || !m_videoCodec || !planes || !strides ||
+        m_videoCodec->pix_fmt != AV_PIX_FMT_YUV420P)
+        return false;
+    // The codec may still hold the last picture; then it gets a fresh one.
+    if (av_frame_make_writable(m_videoFrame) < 0)
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        planes[plane] = m_videoFrame->data[plane];
+        strides[plane] = m_videoFrame->linesize[plane];
+    }
+    return true;
+}
+
+int MyVideoEncoder::WriteVideoPlanes()
+{
+    if (!m_open || !m_videoCodec)
+        return -1;
     m_videoFrame->pts = m_videoFrames++;
     return encode(m_videoCodec, m_videoStream, m_videoFrame) ? 0 : -1;
 }

@@ -27,6 +27,8 @@ public:
     void SetMultiThread(int enable) override;
     bool Open(const MyUtilsEncoder::VEncoderParam *param) override;
     int WriteVideo(const uint8_t *frame) override;
+    bool VideoPlanes(uint8_t *planes[3], int strides[3]) override;
+    int WriteVideoPlanes() override;
     int WriteAudio(const uint8_t *pcm, int bytes) override;
     int Finish() override;
     void SetHardwareEncode(int enable) override;

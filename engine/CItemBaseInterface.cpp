@@ -126,6 +126,11 @@ bool CItemBaseInterface::coversFrame(int64_t)
     return false;
 }
 
+CItemBaseInterface::PlanesDrawn CItemBaseInterface::ProcessPlanes(YuvFrame &, int64_t, bool *)
+{
+    return PlanesDrawn::Unsupported;
+}
+
 int CItemBaseInterface::setTimeLineStartPos(int64_t pos)
 {
     beginParamChange();

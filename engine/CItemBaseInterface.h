@@ -8,6 +8,7 @@ namespace VESDKManager {
 
 class CItemlistInterface;
 struct VDstData;
+struct YuvFrame;
 
 // Common base of every timeline item (media and subtitle items): its id, kind,
 // span on the timeline in microseconds, show index and owning track list, the
@@ -48,6 +49,15 @@ public:
     // True when the next ProcessVideo at `time` writes every pixel of the frame,
     // so the frame need not be cleared first; an item that says so keeps its word.
     virtual bool coversFrame(int64_t time);
+
+    // How an item took part in a frame composed in 4:2:0 planes.
+    enum class PlanesDrawn { Drawn, Nothing, Unsupported };
+    // Draws the item at `time` into the planes as ProcessVideo would into a
+    // 32-bit frame. `stale`: nothing lies in the frame yet (its planes hold an
+    // old picture); an item that draws clears or covers it and sets it false.
+    // Unsupported: this item can only draw into 32-bit frames (the planes may
+    // be half drawn; the caller composes the frame again the other way).
+    virtual PlanesDrawn ProcessPlanes(YuvFrame &frame, int64_t time, bool *stale);
 
     // Store the time between the parameter-change brackets and refresh the
     // preview's duration (returning its result); a new start also re-sorts the

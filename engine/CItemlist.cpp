@@ -308,6 +308,23 @@ int CItemlist::GetVideoBufferOnStale(uint8_t *frame, bool *stale)
     return 0;
 }
 
+bool CItemlist::GetVideoPlanesOnStale(YuvFrame &frame, bool *stale)
+{
+    MyClsLockGuard guard(m_lock);
+    const int64_t now = m_curTime;
+    for (CItemBaseInterface *item : m_items) {
+        if (item->isActiveAt(now)) {
+            if (!item->isInited())
+                item->Init(m_format, m_mode);
+            if (item->ProcessPlanes(frame, now, stale) == CItemBaseInterface::PlanesDrawn::Unsupported)
+                return false;
+        } else if (item->TimeLineStartPos > now) {
+            break;
+        }
+    }
+    return true;
+}
+
 void CItemlist::drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale)
 {
     // Locked although only the engine's thread draws: the editor may delete items

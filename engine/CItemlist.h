@@ -39,6 +39,7 @@ public:
     int GetAudioBuffer(uint8_t *buffer, int bytes) override;
     int GetVideoBuffer(uint8_t *frame, uint8_t *scratch) override;
     int GetVideoBufferOnStale(uint8_t *frame, bool *stale) override;
+    bool GetVideoPlanesOnStale(YuvFrame &frame, bool *stale) override;
     int updateMaxTime() override;
     int64_t getMaxTime() override;
     int64_t getCurTime() override;

@@ -10,6 +10,7 @@ namespace VESDKManager {
 
 class CItemBaseInterface;
 struct VDstData;
+struct YuvFrame;
 
 // One track of the timeline: items kept in ascending order of start time, an
 // id, a disabled flag and the play state the timeline engine drives.
@@ -53,6 +54,9 @@ public:
     // *stale is true: the first item to draw either covers the whole frame or
     // the frame is cleared before it draws; *stale is false from then on.
     virtual int GetVideoBufferOnStale(uint8_t *frame, bool *stale) = 0;
+    // The same into 4:2:0 planes; false as soon as an item can draw only into
+    // 32-bit frames (the planes may then be half drawn).
+    virtual bool GetVideoPlanesOnStale(YuvFrame &frame, bool *stale) = 0;
     virtual int updateMaxTime() = 0;
     virtual int64_t getMaxTime() = 0;
     virtual int64_t getCurTime() = 0;

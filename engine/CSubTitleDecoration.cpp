@@ -29,6 +29,14 @@ void CSubTitleDecoration::drawBackground(QImage &frame, const ScriptInfo &info, 
     painter.drawImage(target.topLeft(), scaled);
 }
 
+bool CSubTitleDecoration::hasImages(const ScriptInfo &info)
+{
+    const int mode = info.FrontHORMode;
+    return !info.BackgroundImage.isNull() ||
+           ((mode == 0 || mode == 2) && !info.FrontImageL.isNull()) ||
+           ((mode == 1 || mode == 2) && !info.FrontImageR.isNull());
+}
+
 void CSubTitleDecoration::drawFrontImages(QImage &frame, const ScriptInfo &info, const QRect &box)
 {
     if (frame.isNull())

@@ -16,6 +16,8 @@ public:
     static void drawBackground(QImage &frame, const ScriptInfo &info, bool wholeFrame,
                                const QRect &box);
     static void drawFrontImages(QImage &frame, const ScriptInfo &info, const QRect &box);
+    // Whether the profile has an image that the two above would draw.
+    static bool hasImages(const ScriptInfo &info);
 };
 
 } // namespace VESDKManager

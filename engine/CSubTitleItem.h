@@ -30,6 +30,7 @@ public:
     void Init(VDstData *format, int mode) override;
     void UnInit() override;
     void ProcessVideo(uint8_t *frame, int64_t time) override;
+    PlanesDrawn ProcessPlanes(YuvFrame &frame, int64_t time, bool *stale) override;
 
     // Drawing: the cached text image and the style profile's decorations.
     bool ProcessTextToCacheImage2(uint8_t *unused);

@@ -9,6 +9,7 @@
 #include "engine/CSubTitleDecoration.h"
 #include "engine/CSubtitleTextRaster.h"
 #include "engine/VDstData.h"
+#include "engine/YuvFrame.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -221,6 +222,30 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
     }
     QPainter painter(&image);
     painter.drawImage(QRect(x, y, w, h), CacheImage);
+}
+
+CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, int64_t,
+                                                             bool *stale)
+{
+    if (!DstData || DstData->Width <= 0 || DstData->Height <= 0)
+        return PlanesDrawn::Unsupported;
+    // The profile's images are drawn with a painter, on 32-bit frames only.
+    ScriptInfo info;
+    if (styleHolder()->copyScriptInfo(&info) && CSubTitleDecoration::hasImages(info))
+        return PlanesDrawn::Unsupported;
+    ProcessTextToCacheImage2(nullptr);
+    const int w = CacheRect.right() - CacheRect.left() + 1;
+    const int h = CacheRect.bottom() - CacheRect.top() + 1;
+    if (!CacheImage.isNull() && (CacheImage.cacheKey() != m_spansOf || CacheImage.size() != QSize(w, h)))
+        return PlanesDrawn::Unsupported;
+    if (stale && *stale) {
+        frame.fillBlack();
+        *stale = false;
+    }
+    if (CacheImage.isNull())
+        return PlanesDrawn::Nothing;
+    CSubtitleTextRaster::blendOntoPlanes(frame, CacheImage, m_cacheSpans, CacheRect.topLeft());
+    return PlanesDrawn::Drawn;
 }
 
 bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)

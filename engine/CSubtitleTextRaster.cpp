@@ -1,5 +1,7 @@
 #include "engine/CSubtitleTextRaster.h"
 
+#include "engine/YuvFrame.h"
+
 #include <QFont>
 #include <QGlyphRun>
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -492,6 +495,113 @@ void CSubtitleTextRaster::blendOnto(uint8_t *frame, int frameWidth, int frameHei
             } else {
                 target[x] = qUnpremultiply(s + byteMul(qPremultiply(d), 255 - (s >> 24)));
             }
+        }
+    }
+}
+
+namespace {
+
+// BT.601 with limited range, as the encoder turns 32-bit pictures into planes,
+// in 1/256 steps: premultiplied channels give the colour's share, and the
+// offsets (16 and 128) are blended in with the alpha.
+inline int lumaShare(uint32_t p)
+{
+    return 66 * int((p >> 16) & 0xff) + 129 * int((p >> 8) & 0xff) + 25 * int(p & 0xff);
+}
+inline int blueShare(uint32_t p)
+{
+    return -38 * int((p >> 16) & 0xff) - 74 * int((p >> 8) & 0xff) + 112 * int(p & 0xff);
+}
+inline int redShare(uint32_t p)
+{
+    return 112 * int((p >> 16) & 0xff) - 94 * int((p >> 8) & 0xff) - 18 * int(p & 0xff);
+}
+inline uint8_t clampByte(int value)
+{
+    return uint8_t(std::min(255, std::max(0, value)));
+}
+
+} // namespace
+
+void CSubtitleTextRaster::blendOntoPlanes(YuvFrame &frame, const QImage &picture,
+                                          const std::vector<Span> &spans, const QPoint &at)
+{
+    if (picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied ||
+        frame.width <= 0 || frame.height <= 0)
+        return;
+    const int width = picture.width();
+    const int height = picture.height();
+    // Luma along the runs; each picture row remembers how far its runs reach,
+    // so that chroma visits only the blocks they touch.
+    std::vector<std::pair<int, int>> reach(size_t(height), {INT_MAX, INT_MIN});
+    for (const Span &span : spans) {
+        const int y = at.y() + span.y;
+        if (span.y < 0 || span.y >= height || y < 0 || y >= frame.height)
+            continue;
+        const int from = std::max({span.x, -at.x(), 0});
+        const int to = std::min({span.x + span.length, frame.width - at.x(), width});
+        if (from >= to)
+            continue;
+        std::pair<int, int> &row = reach[size_t(span.y)];
+        row.first = std::min(row.first, from);
+        row.second = std::max(row.second, to);
+        const auto *source = reinterpret_cast<const uint32_t *>(picture.constScanLine(span.y));
+        uint8_t *luma = frame.planes[0] + size_t(y) * size_t(frame.strides[0]) + at.x();
+        for (int x = from; x < to; ++x) {
+            const uint32_t s = source[x];
+            const int alpha = int(s >> 24);
+            if (alpha == 0)
+                continue;
+            luma[x] = clampByte(((lumaShare(s) + 128) >> 8) +
+                                (16 * alpha + (255 - alpha) * int(luma[x]) + 127) / 255);
+        }
+    }
+
+    const int firstRow = std::max(at.y(), 0) >> 1;
+    const int lastRow = (std::min(at.y() + height, frame.height) - 1) >> 1;
+    for (int cy = firstRow; cy <= lastRow; ++cy) {
+        int from = INT_MAX;
+        int to = INT_MIN;
+        for (int fy = 2 * cy; fy <= 2 * cy + 1 && fy < frame.height; ++fy) {
+            const int py = fy - at.y();
+            if (py >= 0 && py < height) {
+                from = std::min(from, reach[size_t(py)].first);
+                to = std::max(to, reach[size_t(py)].second);
+            }
+        }
+        if (from >= to)
+            continue;
+        uint8_t *blue = frame.planes[1] + size_t(cy) * size_t(frame.strides[1]);
+        uint8_t *red = frame.planes[2] + size_t(cy) * size_t(frame.strides[2]);
+        const int firstColumn = (at.x() + from) >> 1;
+        const int lastColumn = (at.x() + to - 1) >> 1;
+        for (int cx = firstColumn; cx <= lastColumn; ++cx) {
+            int alphas = 0;
+            int blueSum = 0;
+            int redSum = 0;
+            for (int fy = 2 * cy; fy <= 2 * cy + 1; ++fy) {
+                const int py = fy - at.y();
+                if (py < 0 || py >= height || fy >= frame.height)
+                    continue;
+                const auto *source = reinterpret_cast<const uint32_t *>(picture.constScanLine(py));
+                for (int fx = 2 * cx; fx <= 2 * cx + 1; ++fx) {
+                    const int px = fx - at.x();
+                    if (px < 0 || px >= width || fx >= frame.width)
+                        continue;
+                    const uint32_t s = source[px];
+                    alphas += int(s >> 24);
+                    blueSum += blueShare(s);
+                    redSum += redShare(s);
+                }
+            }
+            if (alphas == 0)
+                continue;
+            // Four pixels a sample: shares in 1/1024, alphas out of 1020.
+            const int keep = 1020 - alphas;
+            blue[cx] = clampByte(((blueSum + 512) >> 10) +
+                                 (128 * alphas + keep * int(blue[cx]) + 510) / 1020);
+            red[cx] = clampByte(((redSum + 512) >> 10) +
+                                (128 * alphas + keep * int(red[cx]) + 510) / 1020);
         }
     }
 }

@@ -16,6 +16,8 @@ class QString;
 
 namespace VESDKManager {
 
+struct YuvFrame;
+
 // Paints the text of one subtitle - shadow passes, outline, fill - into an
 // image of just its box. One drawing at a time per thread (the coverage planes
 // are the thread's own). The text is gathered glyph by glyph into two coverage
@@ -59,6 +61,11 @@ public:
     // does; the rest of the frame is not even read.
     static void blendOnto(uint8_t *frame, int frameWidth, int frameHeight, const QImage &picture,
                           const std::vector<Span> &spans, const QPoint &at);
+    // The same onto 4:2:0 planes: each pixel the runs cover gets the luma of
+    // the blended colour, and each chroma sample the mean chroma of its 2 x 2
+    // pixels after blending.
+    static void blendOntoPlanes(YuvFrame &frame, const QImage &picture,
+                                const std::vector<Span> &spans, const QPoint &at);
 
 private:
     struct Plane

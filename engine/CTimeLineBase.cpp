@@ -3,6 +3,7 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
+#include "engine/YuvFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +151,28 @@ void CTimeLineBase::ProcessFrame()
     }
     if (stale)
         std::memset(videoBuffer, 0, size_t(videoSize));
+}
+
+bool CTimeLineBase::ProcessFramePlanes(YuvFrame &frame)
+{
+    bool stale = true;
+    {
+        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+        ManagerLock lock(manager);
+        for (CItemlistInterface *list : *manager->getTimeLineList()) {
+            if (!list->isListDisabled()) {
+                if (!list->isInited())
+                    list->Init(&dstData, mode);
+                if (!list->GetVideoPlanesOnStale(frame, &stale))
+                    return false;
+            } else if (list->isInited()) {
+                list->UnInit();
+            }
+        }
+    }
+    if (stale)
+        frame.fillBlack();
+    return true;
 }
 
 void CTimeLineBase::ProcessSeek(int64_t time)

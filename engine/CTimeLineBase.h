@@ -7,6 +7,8 @@
 
 namespace VESDKManager {
 
+struct YuvFrame;
+
 // The timeline clock and mixer shared by the preview and the export: it owns the
 // output format, one frame buffer and one audio buffer, and walks the media
 // manager's track lists to compose a frame or a slice of audio at the current
@@ -27,6 +29,10 @@ public:
     virtual void ProcessAudio(int bytes);
     // Composes the frame at the current time into the frame buffer.
     virtual void ProcessFrame();
+    // Composes the frame at the current time into 4:2:0 planes of the frame
+    // size; false when some item can only be drawn by ProcessFrame (the planes
+    // may then be half drawn).
+    bool ProcessFramePlanes(YuvFrame &frame);
     virtual void ProcessSeek(int64_t time);
     // Advances every track and the clock by one frame.
     virtual int NextTime();

@@ -3,6 +3,7 @@
 #include "codec/MyEncoder.h"
 #include "codec/MyEncoderLoader.h"
 #include "engine/CCodecLog.h"
+#include "engine/YuvFrame.h"
 
 #include <QtGlobal>
 
@@ -151,6 +152,20 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
     return true;
 }
 
+bool CTimeLineConvert::writePicture()
+{
+    if (m_planesAllowed) {
+        YuvFrame frame;
+        // The encoder's planes: 4:2:0 drops an odd last column or row.
+        frame.width = dstData.Width & ~1;
+        frame.height = dstData.Height & ~1;
+        if (m_encoder->VideoPlanes(frame.planes, frame.strides) && ProcessFramePlanes(frame))
+            return m_encoder->WriteVideoPlanes() == 0;
+    }
+    ProcessFrame();
+    return m_encoder->WriteVideo(videoBuffer) == 0;
+}
+
 void CTimeLineConvert::ThreadEntry()
 {
     const char *failure = nullptr;
@@ -162,8 +177,7 @@ void CTimeLineConvert::ThreadEntry()
                 failure = "the encoder did not take the sound";
         }
         if (!m_options.VideoDisable && !failure) {
-            ProcessFrame();
-            if (m_encoder->WriteVideo(videoBuffer) != 0)
+            if (!writePicture())
                 failure = "the encoder did not take the picture";
         }
         if (failure) {

@@ -32,10 +32,18 @@ public:
     // frame's start, so that the sound never drifts from the pictures.
     static int32_t audioBytesOfFrame(const VDstData &format, int64_t index);
 
+    // Frames whose items all draw into 4:2:0 planes (a video that fills the
+    // frame as it is stored, subtitles) skip the two conversions through
+    // 32-bit pixels; off, every frame goes through them. On by default.
+    void setComposeInPlanes(bool allowed) { m_planesAllowed = allowed; }
+
 private:
     // Copies the options, sets up the output format and opens the encoder.
     bool convert_init(const ConvertOpts &options);
     void ThreadEntry();
+    // Composes the current frame and hands it to the encoder; false when the
+    // encoder refuses it.
+    bool writePicture();
     void report(int code, int value);
 
     std::atomic<EngineMsgCallBack> m_msgCallBack{nullptr};
@@ -43,6 +51,7 @@ private:
     MyUtilsEncoder::VideoEncoderInterface *m_encoder = nullptr;
     std::thread m_worker;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_planesAllowed{true};
 };
 
 } // namespace VESDKManager

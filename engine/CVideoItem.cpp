@@ -4,6 +4,7 @@
 #include "engine/ItemJson.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
+#include "engine/YuvFrame.h"
 
 #include <cjson/cJSON.h>
 
@@ -269,6 +270,30 @@ bool CVideoItem::drawPicture(uint8_t *frame, int64_t time)
         fitPicture(m_scratch.data(), width, height, frame, m_format->Width, m_format->Height);
     // A fitted picture leaves the bands round it as they were.
     return false;
+}
+
+CItemBaseInterface::PlanesDrawn CVideoItem::ProcessPlanes(YuvFrame &frame, int64_t time,
+                                                          bool *stale)
+{
+    if (MediaType != 0)
+        return PlanesDrawn::Unsupported;
+    if (IsEOF() || !isActiveAt(time) || !m_inited || VideoDisable != 0)
+        return PlanesDrawn::Nothing;
+    MyClsLockGuard guard(m_lock);
+    if (!m_decoder)
+        return PlanesDrawn::Nothing;
+    // Only a picture that fills the frame as it is stored; one to be fitted,
+    // turned or converted is drawn in 32 bits.
+    if (!m_format || m_format->Width != m_info.Width || m_format->Height != m_info.Height)
+        return PlanesDrawn::Unsupported;
+    const uint8_t *planes[3] = {nullptr, nullptr, nullptr};
+    int strides[3] = {0, 0, 0};
+    if (!m_decoder->GetPicturePlanes(planes, strides))
+        return PlanesDrawn::Unsupported;
+    frame.copyFrom(planes, strides, m_info.Width, m_info.Height);
+    if (stale)
+        *stale = false;
+    return PlanesDrawn::Drawn;
 }
 
 void CVideoItem::ProcessAudio(uint8_t *buffer, int bytes, int64_t time)

@@ -35,6 +35,7 @@ public:
     void NextFrame() override;
     bool IsEOF() override;
     bool coversFrame(int64_t time) override;
+    PlanesDrawn ProcessPlanes(YuvFrame &frame, int64_t time, bool *stale) override;
 
     MyUtilsDecoder::VACoderINFO *getMediaInfo() override;
     void setMediaDisable(int video, int audio) override;

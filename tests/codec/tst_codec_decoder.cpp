@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace CodecTestClips;
 using MyUtilsDecoder::VACoderINFO;
@@ -35,6 +36,8 @@ private slots:
     void waveDataIsWritten();
     void oddSizePictureFillsExactlyItsBytes();
     void rotatedPictureIsTurned();
+    void planesOnlyWhereNothingIsConverted_data();
+    void planesOnlyWhereNothingIsConverted();
     void brokenOrMissingFileFailsCleanly_data();
     void brokenOrMissingFileFailsCleanly();
     void oneShotHelpersLeaveAPlayingDecoderAlone_data();
@@ -454,6 +457,83 @@ void CodecDecoderTest::rotatedPictureIsTurned()
     // Shown as ffmpeg shows it: the stored right half (red) on top.
     QVERIFY(closeTo(pixelAt(picture, 40, 20, 20), Qt::red));
     QVERIFY(closeTo(pixelAt(picture, 40, 20, 140), Qt::blue));
+}
+
+void CodecDecoderTest::planesOnlyWhereNothingIsConverted_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("handedOut");
+
+    const QStringList plain{"-pix_fmt", "yuv420p", "-c:v", "ffv1"};
+    QTest::newRow("4:2:0 as stored") << "plain.mkv" << plain << 64 << 48 << true;
+    QTest::newRow("BT.601 named") << "named601.mkv"
+                                  << (plain + QStringList{"-colorspace", "smpte170m"}) << 64 << 48
+                                  << true;
+    QTest::newRow("to be scaled") << "plain.mkv" << plain << 96 << 72 << false;
+    QTest::newRow("BT.709") << "bt709.mkv" << (plain + QStringList{"-colorspace", "bt709"}) << 64
+                            << 48 << false;
+    QTest::newRow("full range") << "full.mp4"
+                                << QStringList{"-pix_fmt", "yuvj420p", "-c:v", "libx264"} << 64
+                                << 48 << false;
+    QTest::newRow("4:4:4") << "yuv444.mkv" << QStringList{"-pix_fmt", "yuv444p", "-c:v", "ffv1"}
+                           << 64 << 48 << false;
+    QTest::newRow("turned") << "rotated.mp4" << QStringList() << 40 << 160 << false;
+}
+
+// Only a picture that needs no conversion at all is handed out as planes, and
+// then exactly as the media tool decodes it.
+void CodecDecoderTest::planesOnlyWhereNothingIsConverted()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, encoding);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, handedOut);
+
+    const QString path = clip(name);
+    if (!QFile::exists(path)) {
+        QVERIFY(TestSupport::makeMedia(
+            path, QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1"} +
+                      encoding));
+    }
+    VDecoderParam param;
+    param.Width = width;
+    param.Height = height;
+    param.AudioDisable = 1;
+    DecoderPointer decoder = startedDecoder(path, param);
+    QVERIFY(decoder);
+    decoder->SetAutoRotate(1);
+    const uint8_t *planes[3] = {nullptr, nullptr, nullptr};
+    int strides[3] = {0, 0, 0};
+    QCOMPARE(decoder->GetPicturePlanes(planes, strides), handedOut);
+    // The 32-bit picture is there either way.
+    std::vector<uint8_t> picture(size_t(width) * size_t(height) * 4);
+    QVERIFY(decoder->GetPicture(picture.data(), int(picture.size())));
+    if (!handedOut)
+        return;
+
+    const QString raw = clip(name + ".yuv");
+    QCOMPARE(TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", path, "-frames:v", "1",
+                                                "-f", "rawvideo", "-pix_fmt", "yuv420p", raw}),
+             0);
+    QFile file(raw);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = file.readAll();
+    QCOMPARE(expected.size(), 64 * 48 * 3 / 2);
+    const int offsets[3] = {0, 64 * 48, 64 * 48 + 32 * 24};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int columns = plane == 0 ? 64 : 32;
+        const int rows = plane == 0 ? 48 : 24;
+        for (int y = 0; y < rows; ++y) {
+            QVERIFY2(std::memcmp(planes[plane] + y * strides[plane],
+                                 expected.constData() + offsets[plane] + y * columns,
+                                 size_t(columns)) == 0,
+                     qPrintable(QString("plane %1, row %2").arg(plane).arg(y)));
+        }
+    }
 }
 
 void CodecDecoderTest::brokenOrMissingFileFailsCleanly_data()

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace CodecTestClips;
 using MyUtilsEncoder::VEncoderParam;
@@ -79,6 +80,7 @@ private slots:
     void openFailsCleanly_data();
     void openFailsCleanly();
     void writesNeedAnOpenEncoder();
+    void planesPassThroughUnchanged();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +269,62 @@ void CodecEncoderTest::writesNeedAnOpenEncoder()
     QCOMPARE(encoder->WriteVideo(frame.data()), 0);
     QCOMPARE(encoder->Finish(), 0);
     QVERIFY(probe(path, "v:0", "nb_read_frames").contains("nb_read_frames=1"));
+}
+
+// A decoder's planes written straight into the encoder's come out of a
+// lossless file byte for byte, frame after frame.
+void CodecEncoderTest::planesPassThroughUnchanged()
+{
+    const QString source = m_dir.filePath("planes-source.mkv");
+    QVERIFY(TestSupport::makeMedia(source, {"-f", "lavfi", "-i",
+                                            "testsrc2=size=96x64:rate=25:duration=0.4", "-pix_fmt",
+                                            "yuv420p", "-c:v", "ffv1"}));
+    MyUtilsDecoder::VDecoderParam decoding;
+    decoding.Width = 96;
+    decoding.Height = 64;
+    decoding.AudioDisable = 1;
+    DecoderPointer decoder = openDecoder(source);
+    QVERIFY(decoder);
+    decoder->SetParam(&decoding);
+    QCOMPARE(decoder->Start(), 0);
+
+    const QString path = m_dir.filePath("planes.mkv");
+    VEncoderParam param = exportParam(path, 96, 64, 1, 25);
+    param.FormatName = "matroska";
+    param.VideoCodec = "ffv1";
+    param.AudioDisable = 1;
+    EncoderPointer encoder = openEncoder(param);
+    QVERIFY(encoder);
+    for (int frame = 0; frame < 10; ++frame) {
+        const uint8_t *from[3] = {nullptr, nullptr, nullptr};
+        int fromStrides[3] = {0, 0, 0};
+        uint8_t *to[3] = {nullptr, nullptr, nullptr};
+        int toStrides[3] = {0, 0, 0};
+        QVERIFY(decoder->GetPicturePlanes(from, fromStrides));
+        QVERIFY(encoder->VideoPlanes(to, toStrides));
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? 64 : 32;
+            const int columns = plane == 0 ? 96 : 48;
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(to[plane] + y * toStrides[plane], from[plane] + y * fromStrides[plane],
+                            size_t(columns));
+        }
+        QCOMPARE(encoder->WriteVideoPlanes(), 0);
+        decoder->NextFrame();
+    }
+    QCOMPARE(encoder->Finish(), 0);
+
+    const auto rawFrames = [&](const QString &file) {
+        const QString raw = file + ".yuv";
+        if (TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", file, "-f", "rawvideo",
+                                               "-pix_fmt", "yuv420p", raw}) != 0)
+            return QByteArray();
+        QFile input(raw);
+        return input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    };
+    const QByteArray written = rawFrames(path);
+    QCOMPARE(written.size(), 10 * 96 * 64 * 3 / 2);
+    QVERIFY(written == rawFrames(source));
 }
 
 QTEST_GUILESS_MAIN(CodecEncoderTest)

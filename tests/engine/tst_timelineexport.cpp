@@ -159,6 +159,18 @@ QPair<int, double> lumaDistance(const uchar *a, const uchar *b, int width, const
     return {largest, double(total) / (double(area.width()) * area.height())};
 }
 
+// Every frame of a video as 4:2:0 planes, decoded by the media tool.
+QByteArray planeFrames(const QString &path, const QString &scratch)
+{
+    const int code = TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", path,
+                                                        "-fps_mode", "passthrough", "-f",
+                                                        "rawvideo", "-pix_fmt", "yuv420p", scratch});
+    QFile file(scratch);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
 // Whether every luma value inside `area` is black (gray pictures are read
 // with the full range, so black is 0).
 bool blackInside(const uchar *luma, int width, const QRect &area)
@@ -203,6 +215,7 @@ private slots:
     void unwritablePathFails();
     void exportAndPreviewNeverShareTheTracks();
     void exportedFramesShowTheTimeline();
+    void planesAgreeWithThirtyTwoBitFrames();
 
 private:
     ScriptInfo m_info;
@@ -571,6 +584,106 @@ void tst_TimelineExport::exportedFramesShowTheTimeline()
     const uchar *captioned = frame(exported, 45);
     QVERIFY(!blackInside(captioned, width, whole));
     QVERIFY(blackInside(captioned, width, QRect(0, 0, width, 100)));
+}
+
+// A clip as stored with a subtitle over it is composed in the clip's own
+// planes: its pictures pass through untouched, and the subtitle comes out as
+// it does through 32-bit pixels.
+void tst_TimelineExport::planesAgreeWithThirtyTwoBitFrames()
+{
+    const int width = 320;
+    const int height = 240;
+    const QString main = m_dir.filePath("planes-main.mkv");
+    QVERIFY(TestSupport::makeMedia(main,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1",
+                                    "-pix_fmt", "yuv420p", "-c:v", "ffv1"}));
+    MyUtilsDecoder::VACoderINFO info;
+    QCOMPARE(SDKUtils::GetVideoInfo(main.toStdString(), &info, ""), 0);
+    m_list->AddVideoItem(main.toStdString(), &info, 0);
+    CItemlistInterface *subtitles = CMediaManagerInterface::getInstance()->addTimeLine();
+    subtitles->AddSubTitleItem("Planes and pixels", 300000, 800000);
+
+    CTimeLineConvert *converter = static_cast<CTimeLineConvert *>(CConvertInterface::getInstance());
+    const auto exportTo = [&](const QString &path, bool planes) {
+        {
+            QMutexLocker locker(&g_eventsMutex);
+            g_events.clear();
+        }
+        converter->setComposeInPlanes(planes);
+        ConvertOpts options = mp4Options(path, 1, 25);
+        options.FormatName = "matroska";
+        options.VideoCodec = "ffv1";
+        options.AudioDisable = 1;
+        const bool done = converter->convert(&options) == 0 && waitForFinish() &&
+                          events().back() == std::make_pair(int(kMsgFinished), int(kConvertSucceeded));
+        converter->setComposeInPlanes(true);
+        return done;
+    };
+    const QString inPlanes = m_dir.filePath("planes.mkv");
+    const QString inPixels = m_dir.filePath("pixels.mkv");
+    const bool exported = exportTo(inPlanes, true) && exportTo(inPixels, false);
+    subtitles->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->deleteTimeLine(subtitles);
+    QVERIFY(exported);
+
+    const int frameBytes = width * height * 3 / 2;
+    const QByteArray source = planeFrames(main, m_dir.filePath("source.yuv"));
+    const QByteArray planes = planeFrames(inPlanes, m_dir.filePath("planes.yuv"));
+    const QByteArray pixels = planeFrames(inPixels, m_dir.filePath("pixels.yuv"));
+    QCOMPARE(source.size(), 25 * frameBytes);
+    QCOMPARE(planes.size(), 25 * frameBytes);
+    QCOMPARE(pixels.size(), 25 * frameBytes);
+    const auto frame = [&](const QByteArray &frames, int index) {
+        return frames.mid(index * frameBytes, frameBytes);
+    };
+    // Before and after the subtitle: the clip's own bytes.
+    for (int index : {0, 4, 22, 24})
+        QVERIFY2(frame(planes, index) == frame(source, index), qPrintable(QString::number(index)));
+
+    for (int index : {10, 18}) {
+        const QByteArray drawn = frame(planes, index);
+        const QByteArray reference = frame(pixels, index);
+        const QByteArray clip = frame(source, index);
+        const auto *drawnBytes = reinterpret_cast<const uchar *>(drawn.constData());
+        const auto *referenceBytes = reinterpret_cast<const uchar *>(reference.constData());
+        const auto *clipBytes = reinterpret_cast<const uchar *>(clip.constData());
+        // Where the subtitle lies: the luma moved well away from the clip's.
+        QRect text;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (qAbs(int(drawnBytes[y * width + x]) - int(clipBytes[y * width + x])) > 40)
+                    text |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(text.width() > width / 2 && text.height() > 20,
+                 qPrintable(QString("frame %1: text in %2x%3")
+                                .arg(index)
+                                .arg(text.width())
+                                .arg(text.height())));
+        // There both ways agree, up to the rounding of 32-bit pixels.
+        const QRect chroma(text.left() / 2, text.top() / 2, (text.width() + 1) / 2,
+                           (text.height() + 1) / 2);
+        const struct
+        {
+            const char *name;
+            int offset;
+            int columns;
+            QRect area;
+        } planesOf[] = {{"luma", 0, width, text},
+                        {"blue", width * height, width / 2, chroma},
+                        {"red", width * height * 5 / 4, width / 2, chroma}};
+        for (const auto &plane : planesOf) {
+            const QPair<int, double> distance =
+                lumaDistance(drawnBytes + plane.offset, referenceBytes + plane.offset,
+                             plane.columns, plane.area);
+            QVERIFY2(distance.first <= 40 && distance.second < (plane.offset == 0 ? 1.5 : 2.5),
+                     qPrintable(QString("frame %1, %2: %3 / %4")
+                                    .arg(index)
+                                    .arg(plane.name)
+                                    .arg(distance.first)
+                                    .arg(distance.second)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_TimelineExport)
