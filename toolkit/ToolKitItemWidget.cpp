@@ -503,7 +503,12 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool failed = reply->error() != QNetworkReply::NoError || status < 200 || status > 299;
     const QByteArray rest = reply->readAll(); // dropped when the transfer failed
+    // The announced length counts even where the reply ended before its
+    // headers were heard of on their own (a busy machine sees both at once).
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     reply->deleteLater();
+    if (!m_oversized && announced > m_sizeLimit)
+        refuseOversizedPackage(announced);
     if (!failed && !m_oversized && m_receivedBytes + rest.size() > m_sizeLimit)
         refuseOversizedPackage(m_receivedBytes + rest.size());
     if (m_oversized) {
