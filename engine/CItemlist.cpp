@@ -280,19 +280,29 @@ int CItemlist::NextTime(int64_t time)
     return 0;
 }
 
-int CItemlist::GetAudioBuffer(uint8_t *buffer, int bytes)
+template <typename Visit> bool CItemlist::visitActiveItems(int64_t now, Visit visit)
 {
-    MyClsLockGuard guard(m_lock);
-    const int64_t now = m_curTime;
     for (CItemBaseInterface *item : m_items) {
         if (item->isActiveAt(now)) {
             if (!item->isInited())
                 item->Init(m_format, m_mode);
-            item->ProcessAudio(buffer, bytes, now);
+            if (!visit(item))
+                return false;
         } else if (item->TimeLineStartPos > now) {
             break;
         }
     }
+    return true;
+}
+
+int CItemlist::GetAudioBuffer(uint8_t *buffer, int bytes)
+{
+    MyClsLockGuard guard(m_lock);
+    const int64_t now = m_curTime;
+    visitActiveItems(now, [&](CItemBaseInterface *item) {
+        item->ProcessAudio(buffer, bytes, now);
+        return true;
+    });
     return 0;
 }
 
@@ -312,17 +322,10 @@ bool CItemlist::GetVideoPlanesOnStale(YuvFrame &frame, bool *stale)
 {
     MyClsLockGuard guard(m_lock);
     const int64_t now = m_curTime;
-    for (CItemBaseInterface *item : m_items) {
-        if (item->isActiveAt(now)) {
-            if (!item->isInited())
-                item->Init(m_format, m_mode);
-            if (item->ProcessPlanes(frame, now, stale) == CItemBaseInterface::PlanesDrawn::Unsupported)
-                return false;
-        } else if (item->TimeLineStartPos > now) {
-            break;
-        }
-    }
-    return true;
+    return visitActiveItems(now, [&](CItemBaseInterface *item) {
+        return item->ProcessPlanes(frame, now, stale) !=
+               CItemBaseInterface::PlanesDrawn::Unsupported;
+    });
 }
 
 void CItemlist::drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale)
@@ -334,27 +337,22 @@ void CItemlist::drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale)
     const int width = m_format ? m_format->Width : 0;
     const int height = m_format ? m_format->Height : 0;
     int active = 0;
-    for (CItemBaseInterface *item : m_items) {
-        if (item->isActiveAt(now)) {
-            if (!item->isInited())
-                item->Init(m_format, m_mode);
-            if (stale && *stale) {
-                // A picture that fills the frame spares clearing it first.
-                if (!item->coversFrame(now) && frame && width > 0 && height > 0)
-                    std::memset(frame, 0, size_t(width) * size_t(height) * 4);
-                *stale = false;
-            }
-            if (!scratch || active == 0) {
-                item->ProcessVideo(frame, now);
-            } else {
-                item->ProcessVideo(scratch, now);
-                item->blendVideo(frame, width * 4, 0, 0, scratch, width * 4, height);
-            }
-            ++active;
-        } else if (item->TimeLineStartPos > now) {
-            break;
+    visitActiveItems(now, [&](CItemBaseInterface *item) {
+        if (stale && *stale) {
+            // A picture that fills the frame spares clearing it first.
+            if (!item->coversFrame(now) && frame && width > 0 && height > 0)
+                std::memset(frame, 0, size_t(width) * size_t(height) * 4);
+            *stale = false;
         }
-    }
+        if (!scratch || active == 0) {
+            item->ProcessVideo(frame, now);
+        } else {
+            item->ProcessVideo(scratch, now);
+            item->blendVideo(frame, width * 4, 0, 0, scratch, width * 4, height);
+        }
+        ++active;
+        return true;
+    });
 }
 
 int CItemlist::updateMaxTime()

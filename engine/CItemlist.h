@@ -50,6 +50,9 @@ private:
     void seekLocked(int64_t time);
     void computeMaxTimeLocked();
     void drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale);
+    // Calls visit(item) on every item active at `now`, in order, readied
+    // first; stops with false as soon as visit returns false.
+    template <typename Visit> bool visitActiveItems(int64_t now, Visit visit);
     // Frees an item and makes sure the media manager does not keep it as its
     // main video item.
     static void destroyItem(CItemBaseInterface *item);

@@ -224,8 +224,7 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
     painter.drawImage(QRect(x, y, w, h), CacheImage);
 }
 
-CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, int64_t,
-                                                             bool *stale)
+CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, int64_t, bool *stale)
 {
     if (!DstData || DstData->Width <= 0 || DstData->Height <= 0)
         return PlanesDrawn::Unsupported;
@@ -236,7 +235,8 @@ CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, in
     ProcessTextToCacheImage2(nullptr);
     const int w = CacheRect.right() - CacheRect.left() + 1;
     const int h = CacheRect.bottom() - CacheRect.top() + 1;
-    if (!CacheImage.isNull() && (CacheImage.cacheKey() != m_spansOf || CacheImage.size() != QSize(w, h)))
+    if (!CacheImage.isNull() &&
+        (CacheImage.cacheKey() != m_spansOf || CacheImage.size() != QSize(w, h)))
         return PlanesDrawn::Unsupported;
     if (stale && *stale) {
         frame.fillBlack();

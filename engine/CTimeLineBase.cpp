@@ -127,6 +127,25 @@ void CTimeLineBase::ProcessAudio(int bytes)
     }
 }
 
+template <typename Draw> bool CTimeLineBase::drawLists(Draw draw)
+{
+    // The manager's lock keeps the walk safe from lists being added or
+    // removed on the editor's thread; the lists take their own locks inside.
+    CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+    ManagerLock lock(manager);
+    for (CItemlistInterface *list : *manager->getTimeLineList()) {
+        if (!list->isListDisabled()) {
+            if (!list->isInited())
+                list->Init(&dstData, mode);
+            if (!draw(list))
+                return false;
+        } else if (list->isInited()) {
+            list->UnInit();
+        }
+    }
+    return true;
+}
+
 void CTimeLineBase::ProcessFrame()
 {
     if (!videoBuffer)
@@ -134,21 +153,10 @@ void CTimeLineBase::ProcessFrame()
     // The buffer holds the last frame until the first item either covers it with
     // a whole picture or has it cleared: 8 MB a 1080p frame, written once.
     bool stale = true;
-    {
-        // The manager's lock keeps the walk safe from lists being added or
-        // removed on the editor's thread; the lists take their own locks inside.
-        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-        ManagerLock lock(manager);
-        for (CItemlistInterface *list : *manager->getTimeLineList()) {
-            if (!list->isListDisabled()) {
-                if (!list->isInited())
-                    list->Init(&dstData, mode);
-                list->GetVideoBufferOnStale(videoBuffer, &stale);
-            } else if (list->isInited()) {
-                list->UnInit();
-            }
-        }
-    }
+    drawLists([&](CItemlistInterface *list) {
+        list->GetVideoBufferOnStale(videoBuffer, &stale);
+        return true;
+    });
     if (stale)
         std::memset(videoBuffer, 0, size_t(videoSize));
 }
@@ -156,20 +164,9 @@ void CTimeLineBase::ProcessFrame()
 bool CTimeLineBase::ProcessFramePlanes(YuvFrame &frame)
 {
     bool stale = true;
-    {
-        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-        ManagerLock lock(manager);
-        for (CItemlistInterface *list : *manager->getTimeLineList()) {
-            if (!list->isListDisabled()) {
-                if (!list->isInited())
-                    list->Init(&dstData, mode);
-                if (!list->GetVideoPlanesOnStale(frame, &stale))
-                    return false;
-            } else if (list->isInited()) {
-                list->UnInit();
-            }
-        }
-    }
+    if (!drawLists(
+            [&](CItemlistInterface *list) { return list->GetVideoPlanesOnStale(frame, &stale); }))
+        return false;
     if (stale)
         frame.fillBlack();
     return true;

@@ -16,8 +16,8 @@ void YuvFrame::fillBlack()
     }
 }
 
-void YuvFrame::copyFrom(const uint8_t *const source[3], const int sourceStrides[3],
-                        int sourceWidth, int sourceHeight)
+void YuvFrame::copyFrom(const uint8_t *const source[3], const int sourceStrides[3], int sourceWidth,
+                        int sourceHeight)
 {
     for (int plane = 0; plane < 3; ++plane) {
         const int shift = plane == 0 ? 0 : 1;

@@ -496,8 +496,8 @@ void CodecDecoderTest::planesOnlyWhereNothingIsConverted()
     const QString path = clip(name);
     if (!QFile::exists(path)) {
         QVERIFY(TestSupport::makeMedia(
-            path, QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1"} +
-                      encoding));
+            path,
+            QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1"} + encoding));
     }
     VDecoderParam param;
     param.Width = width;

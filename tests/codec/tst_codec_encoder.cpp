@@ -276,9 +276,9 @@ void CodecEncoderTest::writesNeedAnOpenEncoder()
 void CodecEncoderTest::planesPassThroughUnchanged()
 {
     const QString source = m_dir.filePath("planes-source.mkv");
-    QVERIFY(TestSupport::makeMedia(source, {"-f", "lavfi", "-i",
-                                            "testsrc2=size=96x64:rate=25:duration=0.4", "-pix_fmt",
-                                            "yuv420p", "-c:v", "ffv1"}));
+    QVERIFY(TestSupport::makeMedia(source,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=0.4",
+                                    "-pix_fmt", "yuv420p", "-c:v", "ffv1"}));
     MyUtilsDecoder::VDecoderParam decoding;
     decoding.Width = 96;
     decoding.Height = 64;

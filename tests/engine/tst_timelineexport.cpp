@@ -131,12 +131,14 @@ public:
     std::atomic<int> unInitsFromGui{0};
 };
 
-// Every frame's luma plane (8 bits a pixel), decoded by the media tool.
-QByteArray lumaFrames(const QString &path, const QString &scratch)
+// Every frame of a video in `pixelFormat` ("gray": the luma plane, 8 bits a
+// pixel; "yuv420p": all three planes), decoded by the media tool.
+QByteArray rawFrames(const QString &path, const QString &scratch,
+                     const QString &pixelFormat = "gray")
 {
-    const int code = TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", path,
-                                                        "-fps_mode", "passthrough", "-f",
-                                                        "rawvideo", "-pix_fmt", "gray", scratch});
+    const int code = TestSupport::runProgram(
+        "ffmpeg", {"-v", "error", "-y", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                   "-pix_fmt", pixelFormat, scratch});
     QFile file(scratch);
     if (code != 0 || !file.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -157,18 +159,6 @@ QPair<int, double> lumaDistance(const uchar *a, const uchar *b, int width, const
         }
     }
     return {largest, double(total) / (double(area.width()) * area.height())};
-}
-
-// Every frame of a video as 4:2:0 planes, decoded by the media tool.
-QByteArray planeFrames(const QString &path, const QString &scratch)
-{
-    const int code = TestSupport::runProgram("ffmpeg", {"-v", "error", "-y", "-i", path,
-                                                        "-fps_mode", "passthrough", "-f",
-                                                        "rawvideo", "-pix_fmt", "yuv420p", scratch});
-    QFile file(scratch);
-    if (code != 0 || !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // Whether every luma value inside `area` is black (gray pictures are read
@@ -553,8 +543,8 @@ void tst_TimelineExport::exportedFramesShowTheTimeline()
     const int width = 320;
     const int height = 240;
     const int frameBytes = width * height;
-    const QByteArray exported = lumaFrames(path, m_dir.filePath("frames.gray"));
-    const QByteArray source = lumaFrames(main, m_dir.filePath("source.gray"));
+    const QByteArray exported = rawFrames(path, m_dir.filePath("frames.gray"));
+    const QByteArray source = rawFrames(main, m_dir.filePath("source.gray"));
     QCOMPARE(exported.size(), 50 * frameBytes);
     QCOMPARE(source.size(), 25 * frameBytes);
     const auto frame = [&](const QByteArray &frames, int index) {
@@ -614,8 +604,9 @@ void tst_TimelineExport::planesAgreeWithThirtyTwoBitFrames()
         options.FormatName = "matroska";
         options.VideoCodec = "ffv1";
         options.AudioDisable = 1;
-        const bool done = converter->convert(&options) == 0 && waitForFinish() &&
-                          events().back() == std::make_pair(int(kMsgFinished), int(kConvertSucceeded));
+        const bool done =
+            converter->convert(&options) == 0 && waitForFinish() &&
+            events().back() == std::make_pair(int(kMsgFinished), int(kConvertSucceeded));
         converter->setComposeInPlanes(true);
         return done;
     };
@@ -627,9 +618,9 @@ void tst_TimelineExport::planesAgreeWithThirtyTwoBitFrames()
     QVERIFY(exported);
 
     const int frameBytes = width * height * 3 / 2;
-    const QByteArray source = planeFrames(main, m_dir.filePath("source.yuv"));
-    const QByteArray planes = planeFrames(inPlanes, m_dir.filePath("planes.yuv"));
-    const QByteArray pixels = planeFrames(inPixels, m_dir.filePath("pixels.yuv"));
+    const QByteArray source = rawFrames(main, m_dir.filePath("source.yuv"), "yuv420p");
+    const QByteArray planes = rawFrames(inPlanes, m_dir.filePath("planes.yuv"), "yuv420p");
+    const QByteArray pixels = rawFrames(inPixels, m_dir.filePath("pixels.yuv"), "yuv420p");
     QCOMPARE(source.size(), 25 * frameBytes);
     QCOMPARE(planes.size(), 25 * frameBytes);
     QCOMPARE(pixels.size(), 25 * frameBytes);
