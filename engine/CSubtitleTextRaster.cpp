@@ -546,14 +546,15 @@ void CSubtitleTextRaster::blendOntoPlanes(YuvFrame &frame, const QImage &picture
         row.first = std::min(row.first, from);
         row.second = std::max(row.second, to);
         const auto *source = reinterpret_cast<const uint32_t *>(picture.constScanLine(span.y));
-        uint8_t *luma = frame.planes[0] + size_t(y) * size_t(frame.strides[0]) + at.x();
+        uint8_t *luma = frame.planes[0] + size_t(y) * size_t(frame.strides[0]);
         for (int x = from; x < to; ++x) {
             const uint32_t s = source[x];
             const int alpha = int(s >> 24);
             if (alpha == 0)
                 continue;
-            luma[x] = clampByte(((lumaShare(s) + 128) >> 8) +
-                                (16 * alpha + (255 - alpha) * int(luma[x]) + 127) / 255);
+            uint8_t &target = luma[at.x() + x];
+            target = clampByte(((lumaShare(s) + 128) >> 8) +
+                               (16 * alpha + (255 - alpha) * int(target) + 127) / 255);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "engine/CSubtitleGlyphCache.h"
 #include "engine/CSubtitleTextRaster.h"
 #include "engine/VDstData.h"
+#include "engine/YuvFrame.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -807,6 +808,117 @@ private slots:
             }
         }
         QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
+    // Onto 4:2:0 planes the same picture comes out as it does blended onto the
+    // frame's 32-bit pixels and converted back, wherever it lies; what lies
+    // outside it, inside or beyond the planes' rows, is not touched.
+    void blendsOntoPlanesAsOntoPixels_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("inside") << QPoint(20, 10);
+        QTest::newRow("odd position") << QPoint(21, 11);
+        QTest::newRow("past the top left") << QPoint(-5, -3);
+        QTest::newRow("past the bottom right") << QPoint(45, 27);
+    }
+
+    void blendsOntoPlanesAsOntoPixels()
+    {
+        QFETCH(QPoint, at);
+        const int width = 100;
+        const int height = 40;
+        const int padding = 8; // each row's bytes past the planes' width
+        QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
+        std::vector<CSubtitleTextRaster::Span> spans;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = qPremultiply(qRgba(x * 4, 255 - y * 16, 90, (x * 4 + y * 13) % 256));
+            spans.push_back({y, 0, picture.width()});
+        }
+        // A frame of colours that 32-bit pixels hold exactly.
+        std::vector<uint8_t> planes[3];
+        YuvFrame frame;
+        frame.width = width;
+        frame.height = height;
+        for (int p = 0; p < 3; ++p) {
+            const int columns = p == 0 ? width : width / 2;
+            const int rows = p == 0 ? height : height / 2;
+            frame.strides[p] = columns + padding;
+            planes[p].assign(size_t(frame.strides[p]) * rows, 0xa5);
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < columns; ++x) {
+                    planes[p][size_t(y * frame.strides[p] + x)] =
+                        uint8_t(p == 0 ? 60 + (x + 3 * y) % 120 : 108 + (x * (p + 2) + y) % 40);
+                }
+            }
+            frame.planes[p] = planes[p].data();
+        }
+        const std::vector<uint8_t> before[3] = {planes[0], planes[1], planes[2]};
+        const auto sample = [&](const std::vector<uint8_t> *from, int p, int x, int y) {
+            return int(from[p][size_t(y * frame.strides[p] + x)]);
+        };
+
+        // The way through 32-bit pixels (BT.601, limited range).
+        QImage pixels(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const double luma = 1.164 * (sample(before, 0, x, y) - 16);
+                const double u = sample(before, 1, x / 2, y / 2) - 128;
+                const double v = sample(before, 2, x / 2, y / 2) - 128;
+                const auto level = [](double c) { return qBound(0, qRound(c), 255); };
+                pixels.setPixel(x, y,
+                                qRgb(level(luma + 1.596 * v), level(luma - 0.392 * u - 0.813 * v),
+                                     level(luma + 2.017 * u)));
+            }
+        }
+        CSubtitleTextRaster::blendOnto(pixels.bits(), width, height, picture, spans, at);
+        const auto covered = [&](int x, int y) {
+            const QPoint inPicture = QPoint(x, y) - at;
+            return picture.rect().contains(inPicture) && qAlpha(picture.pixel(inPicture)) > 0;
+        };
+        const auto converted = [&](int p, int x, int y) {
+            const QRgb c = pixels.pixel(x, y);
+            const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+            if (p == 0)
+                return 16 + 0.257 * r + 0.504 * g + 0.098 * b;
+            if (p == 1)
+                return 128 - 0.148 * r - 0.291 * g + 0.439 * b;
+            return 128 + 0.439 * r - 0.368 * g - 0.071 * b;
+        };
+
+        CSubtitleTextRaster::blendOntoPlanes(frame, picture, spans, at);
+        int worst[3] = {0, 0, 0};
+        for (int p = 0; p < 3; ++p) {
+            const int shift = p == 0 ? 0 : 1;
+            for (int y = 0; y < (height >> shift); ++y) {
+                for (int x = 0; x < frame.strides[p]; ++x) {
+                    const int now = sample(planes, p, x, y);
+                    bool touched = false;
+                    double expected = 0;
+                    if (x < (width >> shift)) {
+                        for (int dy = 0; dy <= shift; ++dy) {
+                            for (int dx = 0; dx <= shift; ++dx) {
+                                const int fx = (x << shift) + dx;
+                                const int fy = (y << shift) + dy;
+                                touched = touched || covered(fx, fy);
+                                expected += converted(p, fx, fy);
+                            }
+                        }
+                        expected /= (1 << shift) * (1 << shift);
+                    }
+                    if (!touched) {
+                        QVERIFY2(now == sample(before, p, x, y),
+                                 qPrintable(QString("plane %1 at %2,%3").arg(p).arg(x).arg(y)));
+                        continue;
+                    }
+                    worst[p] = std::max(worst[p], qAbs(now - qRound(expected)));
+                }
+            }
+        }
+        // The 32-bit way rounds to 8 bits twice.
+        QVERIFY2(worst[0] <= 2 && worst[1] <= 2 && worst[2] <= 2,
+                 qPrintable(QString("%1 %2 %3").arg(worst[0]).arg(worst[1]).arg(worst[2])));
     }
 
     void sampleImage()
