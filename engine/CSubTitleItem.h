@@ -61,6 +61,10 @@ private:
     // they belong to the image whose cache key is m_spansOf.
     std::vector<CSubtitleTextRaster::Span> m_cacheSpans;
     qint64 m_spansOf = 0;
+
+    // Whether m_cacheSpans describe CacheImage as it is, at the size of
+    // CacheRect; otherwise the image is drawn whole, scaled into the box.
+    bool spansFitCache() const;
 };
 
 } // namespace VESDKManager

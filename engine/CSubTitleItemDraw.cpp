@@ -214,7 +214,7 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
     const int h = CacheRect.bottom() - CacheRect.top() + 1;
     ProcessBGImage(image, x, y, w, h);
     ProcessFrontImage(image, x, y, w, h);
-    if (CacheImage.cacheKey() == m_spansOf && CacheImage.size() == QSize(w, h)) {
+    if (spansFitCache()) {
         // Only the pixels the text covers are touched.
         CSubtitleTextRaster::blendOnto(frame, DstData->Width, DstData->Height, CacheImage,
                                        m_cacheSpans, QPoint(x, y));
@@ -222,6 +222,11 @@ void CSubTitleItem::ProcessVideo(uint8_t *frame, int64_t)
     }
     QPainter painter(&image);
     painter.drawImage(QRect(x, y, w, h), CacheImage);
+}
+
+bool CSubTitleItem::spansFitCache() const
+{
+    return CacheImage.cacheKey() == m_spansOf && CacheImage.size() == CacheRect.size();
 }
 
 CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, int64_t, bool *stale)
@@ -233,10 +238,7 @@ CItemBaseInterface::PlanesDrawn CSubTitleItem::ProcessPlanes(YuvFrame &frame, in
     if (styleHolder()->copyScriptInfo(&info) && CSubTitleDecoration::hasImages(info))
         return PlanesDrawn::Unsupported;
     ProcessTextToCacheImage2(nullptr);
-    const int w = CacheRect.right() - CacheRect.left() + 1;
-    const int h = CacheRect.bottom() - CacheRect.top() + 1;
-    if (!CacheImage.isNull() &&
-        (CacheImage.cacheKey() != m_spansOf || CacheImage.size() != QSize(w, h)))
+    if (!CacheImage.isNull() && !spansFitCache())
         return PlanesDrawn::Unsupported;
     if (stale && *stale) {
         frame.fillBlack();

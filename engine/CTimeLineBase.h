@@ -55,9 +55,6 @@ protected:
     bool holdsTracks() const { return tracksHolder() == this; }
     // Frees the frame and audio buffers only, leaving the track lists alone.
     void releaseBuffers();
-    // Hands every enabled list, in drawing order, readied, to draw(list)
-    // until it returns false; disabled lists let go of their decoders.
-    template <typename Draw> bool drawLists(Draw draw);
 
     std::atomic<int64_t> curTime{0};
     std::atomic<int64_t> frameIndex{0};
@@ -69,6 +66,11 @@ protected:
     int32_t audioSize = 0;
     VDstData dstData;
     int32_t mode = 0;
+
+private:
+    // Hands every enabled list, in drawing order, readied, to draw(list)
+    // until it returns false; disabled lists let go of their decoders.
+    template <typename Draw> bool drawLists(Draw draw);
 };
 
 } // namespace VESDKManager

@@ -231,10 +231,19 @@ void CVideoItem::NextFrame()
         m_decoder->NextFrame();
 }
 
+bool CVideoItem::showsPictureAt(int64_t time)
+{
+    return m_inited && VideoDisable == 0 && isActiveAt(time) && !IsEOF();
+}
+
+bool CVideoItem::fillsFrame() const
+{
+    return m_format && m_format->Width == m_info.Width && m_format->Height == m_info.Height;
+}
+
 bool CVideoItem::coversFrame(int64_t time)
 {
-    if (MediaType != 0 || !m_inited || VideoDisable != 0 || !isActiveAt(time) || !m_format ||
-        m_format->Width != m_info.Width || m_format->Height != m_info.Height || IsEOF())
+    if (MediaType != 0 || !fillsFrame() || !showsPictureAt(time))
         return false;
     m_coverPromised = true;
     return true;
@@ -253,7 +262,7 @@ void CVideoItem::ProcessVideo(uint8_t *frame, int64_t time)
 
 bool CVideoItem::drawPicture(uint8_t *frame, int64_t time)
 {
-    if (!frame || IsEOF() || !isActiveAt(time) || !m_inited || VideoDisable != 0)
+    if (!frame || !showsPictureAt(time))
         return false;
     // Taken although the editor only reads here: it may release the decoder
     // (UnInit from the GUI thread) while the engine's thread draws.
@@ -277,14 +286,14 @@ CItemBaseInterface::PlanesDrawn CVideoItem::ProcessPlanes(YuvFrame &frame, int64
 {
     if (MediaType != 0)
         return PlanesDrawn::Unsupported;
-    if (IsEOF() || !isActiveAt(time) || !m_inited || VideoDisable != 0)
+    if (!showsPictureAt(time))
         return PlanesDrawn::Nothing;
     MyClsLockGuard guard(m_lock);
     if (!m_decoder)
         return PlanesDrawn::Nothing;
     // Only a picture that fills the frame as it is stored; one to be fitted,
     // turned or converted is drawn in 32 bits.
-    if (!m_format || m_format->Width != m_info.Width || m_format->Height != m_info.Height)
+    if (!fillsFrame())
         return PlanesDrawn::Unsupported;
     const uint8_t *planes[3] = {nullptr, nullptr, nullptr};
     int strides[3] = {0, 0, 0};

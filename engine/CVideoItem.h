@@ -55,6 +55,10 @@ public:
 
 private:
     void releaseDecoder();
+    // Started, shown, on the timeline at `time` and not past its end.
+    bool showsPictureAt(int64_t time);
+    // The picture is the frame's size: it is drawn without fitting.
+    bool fillsFrame() const;
     // Draws the current picture; true when it wrote every pixel of the frame.
     bool drawPicture(uint8_t *frame, int64_t time);
 

@@ -33,6 +33,20 @@ QImage filledFrame(int width, int height, QRgb colour = kBackground)
     return frame;
 }
 
+// A 64 x 16 premultiplied picture whose colour and alpha (0 to 255) change
+// across it, with one run per row.
+QImage blendingPicture(std::vector<CSubtitleTextRaster::Span> *spans)
+{
+    QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qPremultiply(qRgba(x * 4, 255 - y * 16, 90, (x * 4 + y * 13) % 256));
+        spans->push_back({y, 0, picture.width()});
+    }
+    return picture;
+}
+
 // The smallest rectangle holding every pixel that differs between two frames.
 QRect changedBox(const QImage &before, const QImage &after)
 {
@@ -783,14 +797,8 @@ private slots:
     {
         QFETCH(QRgb, frameColour);
         QFETCH(int, tolerance);
-        QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
         std::vector<CSubtitleTextRaster::Span> spans;
-        for (int y = 0; y < picture.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                row[x] = qPremultiply(qRgba(x * 4, 255 - y * 16, 90, (x * 4 + y * 13) % 256));
-            spans.push_back({y, 0, picture.width()});
-        }
+        const QImage picture = blendingPicture(&spans);
         const QImage frame = filledFrame(100, 40, frameColour);
         QImage expected = frame.copy();
         {
@@ -828,14 +836,8 @@ private slots:
         const int width = 100;
         const int height = 40;
         const int padding = 8; // each row's bytes past the planes' width
-        QImage picture(64, 16, QImage::Format_ARGB32_Premultiplied);
         std::vector<CSubtitleTextRaster::Span> spans;
-        for (int y = 0; y < picture.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                row[x] = qPremultiply(qRgba(x * 4, 255 - y * 16, 90, (x * 4 + y * 13) % 256));
-            spans.push_back({y, 0, picture.width()});
-        }
+        const QImage picture = blendingPicture(&spans);
         // A frame of colours that 32-bit pixels hold exactly.
         std::vector<uint8_t> planes[3];
         YuvFrame frame;
