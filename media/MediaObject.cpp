@@ -127,19 +127,23 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     TrackLine *line = subtitleLine();
     if (!line || !line->SDKTracklist)
         return;
+    // The engine takes every cue at once (the preview and the exports see the
+    // whole row); the widgets follow in slices behind the loading cover.
+    std::vector<VESDKManager::CItemBaseInterface *> items;
+    items.reserve(size_t(cues.size()));
     {
         // One duration refresh for the whole file, not one per cue.
         VESDKManager::DurationRefreshBatch batch;
         line->removeAllTrackItems();
         for (const SubtitleCue &cue : cues) {
-            VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
-                cue.text.toUtf8().toStdString(), cue.start, cue.end);
-            if (item)
-                line->addTrackItem(line->createTrackItem(item, -1000000));
+            if (VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
+                    cue.text.toUtf8().toStdString(), cue.start, cue.end))
+                items.push_back(item);
         }
     }
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
+    line->delayShowItems(items);
     line->updateAllItemsPos(true);
 }
 

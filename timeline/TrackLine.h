@@ -7,11 +7,13 @@
 #include <QWidget>
 
 #include <climits>
+#include <vector>
 
 class CTrackItem;
 class TimeLineGraduation;
 class TimeLineWidget;
 class TrackHeader;
+class QTimer;
 
 namespace MyQtCustom {
 class LoadingWidget;
@@ -26,11 +28,21 @@ class CItemlistInterface;
 // along the row by time. It owns the engine list and its row header, places,
 // sorts and snaps items, loads large lists through a delayed loader, and
 // takes drags of its own items and of media descriptions.
+//
+// The delayed loader adds items in slices of a few milliseconds each and lets
+// the event loop run between them, behind a "Loading..." cover that shows how
+// far it got. Until it is done, the items it still holds belong to the row:
+// saves ask for them (pendingItemJsons), and clearing the row drops them.
 class TrackLine : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Work the loader does before it lets the event loop run again.
+    static constexpr int kLoaderSliceMs = 8;
+    // Rows of up to this many items are filled at once, larger ones by the loader.
+    static constexpr int kAtOnceLimit = 10;
+
     TrackLine(int type, QWidget *headerParent, QWidget *parent);
     ~TrackLine() override;
 
@@ -51,10 +63,19 @@ public:
     CTrackItem *createTmpTrackItem(const QString &json, int x);
     void addTrackItem(CTrackItem *item);
     void removeTrackItem(CTrackItem *item);
+    // Removes every item of the row, those the loader still holds included,
+    // from the widgets and from the engine list.
     void removeAllTrackItems();
     void removeTmpTrackItem();
+    // Adds items from their item JSON texts through the delayed loader.
     void delayAddItems(const QList<QString> &jsons);
+    // Gives items already in the row's engine list their widgets: at once
+    // for a few, else through the delayed loader.
+    void delayShowItems(const std::vector<VESDKManager::CItemBaseInterface *> &items);
     bool isLoading() const { return loadingWidget != nullptr; }
+    // The item JSON texts the loader has not added yet, in their order.
+    QList<QString> pendingItemJsons() const;
+    int pendingCount() const { return int(m_pending.size()) - m_pendingNext; }
 
     CTrackItem *getTrackItem4ID(int id) const;
     CTrackItem *getTrackItem4SDKItem(VESDKManager::CItemBaseInterface *item) const;
@@ -97,7 +118,6 @@ public:
     TimeLineGraduation *graduation = nullptr;
     TimeLineWidget *timeLineWidget = nullptr;
     QList<CTrackItem *> trackItems;
-    QList<QString> pendingItemJsons;
     MyQtCustom::LoadingWidget *loadingWidget = nullptr;
     CTrackItem *tmpTrackItem = nullptr;
     CTrackItem *dragTrackItem = nullptr;
@@ -117,6 +137,10 @@ signals:
     void updatelayout_onlyTimeline();
     void timeValueChanged(int direction);
     void cleanOtherTmpTrackItem(TrackLine *line);
+    // The engine refused an item JSON text; the row shows nothing for it.
+    void itemRefused(const QString &json);
+    // The delayed loader has placed its last item and taken its cover away.
+    void delayedLoadFinished();
 
 public slots:
     void TrackItem_clicked_slots(void *item);
@@ -133,6 +157,21 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // An item waiting in the loader: an item JSON text, or an item already
+    // in the engine list that waits for its widget.
+    struct PendingItem
+    {
+        QString json;
+        VESDKManager::CItemBaseInterface *item = nullptr;
+    };
+
+    void startLoader();
+    void addPendingItem(const PendingItem &pending);
+    void showLoaderProgress();
+    // Places every item, takes the cover away and says so.
+    void finishLoader();
+    // Drops what the loader still holds and takes the cover away.
+    void stopLoader();
     // Places one item from its engine times (x and width from the start and
     // the length), then shows it only while it lies in the visible range.
     void placeItem(CTrackItem *item);
@@ -146,6 +185,9 @@ private:
     void setHintVisible(bool visible);
     void connectItem(CTrackItem *item, bool connectIt);
 
+    std::vector<PendingItem> m_pending;
+    QTimer *m_loaderTimer = nullptr;
+    int m_pendingNext = 0;
     int m_viewLeft = INT_MIN;
     int m_viewRight = INT_MAX;
     bool m_dragAccepted = false;

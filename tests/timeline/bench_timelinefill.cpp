@@ -91,8 +91,11 @@ Figures measure(int count)
     // into its scroll area's content). The items that receive a paint event
     // are counted to show that they were drawn.
     PaintCounter counter;
-    for (CTrackItem *item : qAsConst(line->trackItems))
-        item->bgWidget->installEventFilter(&counter);
+    for (CTrackItem *item : qAsConst(line->trackItems)) {
+        // Items never shown have nothing to paint yet.
+        if (item->bgWidget)
+            item->bgWidget->installEventFilter(&counter);
+    }
     std::vector<double> paints;
     for (int i = 0; i < 9; ++i) {
         timer.restart();
