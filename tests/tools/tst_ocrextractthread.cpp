@@ -4,6 +4,7 @@
 #include "tools/VoiceData.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -110,6 +111,17 @@ double seconds(const QString &srtTime)
 
 Q_DECLARE_METATYPE(Lines)
 
+namespace {
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool libraryLoaded(const QString &name)
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
+}
+
+} // namespace
+
 class TestOCRExtractThread : public QObject
 {
     Q_OBJECT
@@ -141,6 +153,8 @@ private:
 void TestOCRExtractThread::initTestCase()
 {
     QVERIFY(m_work.isValid());
+    // The engine and its libraries come with the first recognition, not before.
+    QVERIFY(!libraryLoaded("libtesseract"));
     g_AppDirPath = m_work.path();
 }
 
@@ -286,6 +300,7 @@ void TestOCRExtractThread::recognizeDrawnText()
     QFETCH(QString, text);
     QFETCH(QString, family);
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(text, family), "eng+chi_sim"), text);
+    QVERIFY(libraryLoaded("libhalcrest_textrecognition") && libraryLoaded("libtesseract"));
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(QString(), family), "eng+chi_sim"),
              QString());
 }
