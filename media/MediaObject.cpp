@@ -17,10 +17,14 @@
 #include "widgets/MyQMessageBox.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMovie>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QtConcurrent>
 
 using MyQtCustom::QCommonUtils;
 
@@ -166,7 +170,9 @@ bool MediaObject::readSubtitleFile(const QString &path, SubtitleFileReader::Form
                                    bool tellUser)
 {
     QVector<SubtitleCue> cues;
-    const SubtitleFileReader::Outcome outcome = SubtitleFileReader::readFile(path, format, &cues);
+    SubtitleFileReader::Outcome outcome = SubtitleFileReader::CannotOpen;
+    // A file of a hundred thousand cues takes a while to parse.
+    whileTheWindowWaits([&] { outcome = SubtitleFileReader::readFile(path, format, &cues); });
     if (outcome == SubtitleFileReader::Read) {
         replaceSubtitleRow(cues);
         return true;
@@ -192,6 +198,31 @@ bool MediaObject::readSubtitleFile(const QString &path, SubtitleFileReader::Form
 }
 
 // ---- Common pieces -------------------------------------------------------------
+
+void MediaObject::whileTheWindowWaits(const std::function<void()> &work)
+{
+    QFuture<void> future = QtConcurrent::run(work);
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) {
+        QPointer<MyQtCustom::LoadingWidget> cover;
+        if (QWidget *window = mainWindow()) {
+            cover = new MyQtCustom::LoadingWidget(window, QStringLiteral(":/images/login/loading.gif"));
+            cover->setbgWidgetShow(false);
+            cover->updateText(tr("Loading..."));
+            cover->movie()->start();
+            cover->show();
+            cover->raise();
+        }
+        loop.exec();
+        delete cover.data();
+    }
+    // A loop that ended early (the program quits) still leaves nothing running.
+    future.waitForFinished();
+}
+
 
 QWidget *MediaObject::mainWindow() const
 {

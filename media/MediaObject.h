@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class GetVideoInfoThread;
 class LoadingMedia2ProgressWidget;
@@ -108,6 +109,9 @@ private:
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
     bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
+    // Runs `work` on a worker thread while the window stays live behind a
+    // cover that takes its input; returns when the work is done.
+    void whileTheWindowWaits(const std::function<void()> &work);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     void exportSubtitleFile(const QString &extension, const QString &filter);
     // Asks `question` first when it is not empty, then, for an empty path,

@@ -52,11 +52,13 @@ const char *const CTrackItem::kSelectedProperty = "selected";
 CTrackItem::CTrackItem(QWidget *parent) : QWidget(parent)
 {
     resize(width(), parent ? parent->height() : height());
-    setMouseTracking(true);
 }
 
 void CTrackItem::createContent()
 {
+    // Hover picks the edit mode, so moves arrive without a button held; only
+    // a shown item gets them.
+    setMouseTracking(true);
     bgWidget = new QWidget(this);
     bgWidget->setObjectName(kBackgroundName);
     bgWidget->setProperty(kSelectedProperty, selectState != 0);
@@ -81,6 +83,8 @@ void CTrackItem::realize()
     layoutBg();
     loadThumbnails();
     contentStale = false;
+    if (joinedLine && trackLine)
+        trackLine->connectItem(this, true);
 }
 
 void CTrackItem::setVisible(bool visible)
@@ -210,6 +214,8 @@ void CTrackItem::setSelected(int selected)
 
 void CTrackItem::selectItem()
 {
+    // Its line hears it only once it is realized.
+    realize();
     emit clicked(this);
     setSelected(1);
     raise();

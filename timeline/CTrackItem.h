@@ -22,9 +22,9 @@ class CVideoItemInterface;
 // offers a context menu. Base of the media and subtitle items.
 //
 // A row may hold tens of thousands of items, most of them out of view, so an
-// item costs little until it is first shown: the children that draw it are
-// made then (realize), its look comes from the row's one style sheet, and its
-// context menu is made when it is asked for.
+// item costs little until it is first shown: the children that draw it and
+// its line's connections are made then (realize), its look comes from the
+// row's one style sheet, and its context menu is made when it is asked for.
 class CTrackItem : public QWidget
 {
     Q_OBJECT
@@ -88,6 +88,10 @@ public:
     // Placed while out of view: its background and content are laid out
     // when it is next shown.
     bool contentStale = false;
+    // Set while the item is one of its line's items. The line hears the
+    // item's signals from the time the item is realized: an item never shown
+    // has not been clicked, trimmed or asked for its menu.
+    bool joinedLine = false;
     // Null until the item is realized.
     QWidget *bgWidget = nullptr;
     // Null until the context menu is first asked for.

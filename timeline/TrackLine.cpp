@@ -293,7 +293,9 @@ void TrackLine::addTrackItem(CTrackItem *item)
         setLineType(type, true);
         emit updatelayout_onlyTimeline();
     }
-    connectItem(item, true);
+    item->joinedLine = true;
+    if (item->isRealized())
+        connectItem(item, true);
     trackItems.append(item);
     // The other items keep their engine times, so only the new one is placed;
     // a zoom or a change of height re-places them all (updateLayout).
@@ -308,6 +310,7 @@ void TrackLine::removeTrackItem(CTrackItem *item)
 {
     if (!item || !trackItems.removeOne(item))
         return;
+    item->joinedLine = false;
     connectItem(item, false);
     if (dragTrackItem == item)
         dragTrackItem = nullptr;
@@ -337,19 +340,43 @@ void TrackLine::removeAllTrackItems()
     if (SDKTracklist)
         SDKTracklist->DeleteItems(engineItems, true);
     bool selectionGone = false;
+    m_retired.reserve(m_retired.size() + size_t(items.size()));
     for (CTrackItem *item : items) {
+        item->joinedLine = false;
         connectItem(item, false);
         if (dragTrackItem == item)
             dragTrackItem = nullptr;
         if (timeLineWidget && timeLineWidget->selectedItem == item)
             selectionGone = true;
         item->hide();
-        item->deleteLater();
+        m_retired.push_back(item);
+    }
+    if (!items.isEmpty()) {
+        if (!m_retireTimer) {
+            m_retireTimer = new QTimer(this);
+            m_retireTimer->setSingleShot(true);
+            connect(m_retireTimer, &QTimer::timeout, this, &TrackLine::deleteRetiredItems_slots);
+        }
+        m_retireTimer->start(0);
     }
     if (selectionGone)
         emit TrackItem_clicked(this, nullptr);
     if (!items.isEmpty())
         setHintVisible(true);
+}
+
+void TrackLine::deleteRetiredItems_slots()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_retiredNext < m_retired.size() && slice.elapsed() < kLoaderSliceMs)
+        delete m_retired[m_retiredNext++];
+    if (m_retiredNext < m_retired.size()) {
+        m_retireTimer->start(0);
+        return;
+    }
+    m_retired.clear();
+    m_retiredNext = 0;
 }
 
 void TrackLine::removeTmpTrackItem()

@@ -105,6 +105,10 @@ public:
     // The ruler's zoom (its default before the panel sets the ruler).
     double pixelsPerSecond() const;
 
+    // Connects (or disconnects) the signals of one of the line's items to
+    // the line; items are connected once they are realized.
+    void connectItem(CTrackItem *item, bool connectIt);
+
     void pushAddMediaCommand(const QString &json, int x);
     // Ends the preview of a drag that moved on to another line: the
     // temporary item goes and the guide is switched off.
@@ -146,6 +150,8 @@ public slots:
     void TrackItem_clicked_slots(void *item);
     void TrackItem_Doubleclicked(void *item, QPoint pos);
     void delayAddItems_slots();
+    // Deletes the widgets of removed items, a slice at a time.
+    void deleteRetiredItems_slots();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -183,10 +189,14 @@ private:
     CTrackItem *newItemWidget(int type);
     void showNewItem(CTrackItem *widget, int x);
     void setHintVisible(bool visible);
-    void connectItem(CTrackItem *item, bool connectIt);
 
     std::vector<PendingItem> m_pending;
     QTimer *m_loaderTimer = nullptr;
+    // Widgets of removed items waiting to be deleted, oldest first: a row of
+    // a hundred thousand items goes without holding the window.
+    std::vector<CTrackItem *> m_retired;
+    size_t m_retiredNext = 0;
+    QTimer *m_retireTimer = nullptr;
     int m_pendingNext = 0;
     int m_viewLeft = INT_MIN;
     int m_viewRight = INT_MAX;

@@ -251,9 +251,11 @@ void tst_TrackLine::removeAllReleasesEngineItems()
     fixture.line->removeAllTrackItems();
     QVERIFY(fixture.line->trackItems.isEmpty());
     QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The widgets go hidden at once and are deleted a slice at a time.
     for (const QPointer<CTrackItem> &widget : widgets)
-        QVERIFY(widget.isNull());
+        QVERIFY(widget.isNull() || widget->isHidden());
+    for (const QPointer<CTrackItem> &widget : widgets)
+        QTRY_VERIFY(widget.isNull());
 }
 
 void tst_TrackLine::visibleRangeHidesItemsOutsideIt()
@@ -457,6 +459,14 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     QVERIFY(far->isRealized() && !far->isHidden());
     QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
     QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 45, 36));
+    // A selection the program makes of an item never shown reaches the line.
+    CTrackItem *middle = fixture.line->trackItems.at(count / 2);
+    QVERIFY(!middle->isRealized());
+    QSignalSpy clicks(fixture.line.get(), &TrackLine::TrackItem_clicked);
+    middle->selectItem();
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.first().at(1).value<void *>(), static_cast<void *>(middle));
+    QCOMPARE(middle->selectState, 1);
 }
 
 void tst_TrackLine::clearingDuringALoadDropsWhatItHolds()
