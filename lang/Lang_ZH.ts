@@ -737,6 +737,10 @@
         <source>The file %1 could not be written: %2</source>
         <translation>无法写入文件 %1：%2</translation>
     </message>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleData</name>
@@ -985,6 +989,32 @@
     <message>
         <source>The project file %1 cannot be read.</source>
         <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>an unreadable item</source>
+        <translation>无法读取的条目</translation>
+    </message>
+    <message>
+        <source>an item of an unknown kind</source>
+        <translation>未知类型的条目</translation>
+    </message>
+    <message numerus="yes">
+        <source>a track (list %1) with %n item(s)</source>
+        <translation>
+            <numerusform>一条轨道（列表 %1），含 %n 个条目</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) of this project could not be placed on the timeline. They stay unchanged in the project file:</source>
+        <translation>
+            <numerusform>此项目有 %n 条记录无法放到时间线上，它们原样保留在项目文件中：</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>以及另外 %n 条</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1399,6 +1429,10 @@
     <message>
         <source>Loading...</source>
         <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Loading... %1%</source>
+        <translation>加载中... %1%</translation>
     </message>
 </context>
 <context>
