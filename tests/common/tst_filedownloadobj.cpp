@@ -149,9 +149,13 @@ private slots:
         Response announced = Response::ok(body(int(limit) + 1));
         announced.stallAfter = 0; // the head alone, then silence
         QTest::newRow("a length over the limit, then silence") << announced << false;
+        // The connection stays open: a server that closed it at once could see
+        // the request twice, as Qt sends a GET again on a new connection when
+        // the first one closes before it has read any of the answer.
         Response huge = Response::ok("short");
         huge.reportLength = false;
         huge.headers << qMakePair(QByteArray("Content-Length"), QByteArray("1000000000000000"));
+        huge.stallAfter = 5;
         QTest::newRow("a length of 10^15 and a short body") << huge << false;
         Response unsized = Response::ok(body(int(limit) + 1));
         unsized.reportLength = false;

@@ -8,7 +8,7 @@ namespace TestSupport {
 
 // Whether `label` shows its text as it was typed, markup and entities
 // included: it looks exactly like a plain-text twin beside it (same parent,
-// sheet, font, alignment and size). A label that takes the text for rich
+// sheet, font, alignment and size, widened to the whole text). A label that takes the text for rich
 // text draws "<b>x</b>" as a bold x instead.
 inline bool showsAsTyped(QLabel *label)
 {
@@ -20,10 +20,16 @@ inline bool showsAsTyped(QLabel *label)
     twin.setWordWrap(label->wordWrap());
     twin.setIndent(label->indent());
     twin.setMargin(label->margin());
-    twin.setGeometry(label->geometry());
     twin.setText(label->text());
     twin.lower();
-    return twin.grab().toImage() == label->grab().toImage();
+    // Wide enough for the whole text, where a clipped label might hide it.
+    const QRect shown = label->geometry();
+    const QSize whole(qMax(shown.width(), twin.sizeHint().width()), shown.height());
+    twin.setGeometry(QRect(shown.topLeft(), whole));
+    label->resize(whole);
+    const bool same = twin.grab().toImage() == label->grab().toImage();
+    label->resize(shown.size());
+    return same;
 }
 
 } // namespace TestSupport

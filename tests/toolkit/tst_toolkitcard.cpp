@@ -473,6 +473,10 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
         response = LocalHttpServer::Response::ok("short");
         response.reportLength = false;
         response.headers << qMakePair(QByteArray("Content-Length"), QByteArray("1000000000000000"));
+        // The connection stays open, so that only the refusal of the length can
+        // end the download: were it closed at once, Qt could send the request
+        // again on a new connection before the card saw any of the answer.
+        response.stallAfter = 5;
     } else {
         response = LocalHttpServer::Response::ok(m_zip);
     }
@@ -492,6 +496,7 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
     QCOMPARE(card->state(), installed ? 0 : 1);
     QCOMPARE(QFileInfo::exists(installFolder() + "/bin/tool.sh"), installed);
     // Refused once: neither the same address nor the second one is asked again.
+    QCOMPARE(card->attemptCount(), 1);
     QCOMPARE(m_server->requestCount("/one/tool.zip"), 1);
     QCOMPARE(m_server->requestCount("/two/tool.zip"), 0);
     if (!installed)
