@@ -126,6 +126,8 @@ private:
     // row has finished loading.
     void reportUnplacedRecords();
     void forgetUnplacedRecords();
+    // Writes the side panel's unsaved style edits into their profiles.
+    bool saveStyleEdits();
     // Empties the timeline's rows and the engine's lists.
     static void clearTracks();
     bool fail(const QString &message);
