@@ -185,14 +185,16 @@ void CTrackItem::setSDKItem(CItemBaseInterface *item)
     fileName = QString::fromStdString(item->getFileName());
     thumbName = QString::fromStdString(item->getThumbName());
     // Thumbnails live in the project folder; a project that was moved or
-    // copied still names its old folder, so the name is re-rooted there.
-    if (!thumbName.isEmpty() && !QFile::exists(thumbName)) {
+    // copied still names its old folder, so the name is re-rooted there. A
+    // name checked once is not looked up again at every refresh of the item.
+    if (!thumbName.isEmpty() && thumbName != m_checkedThumbName && !QFile::exists(thumbName)) {
         const QString folder =
             MainWindowServices::instance() ? MainWindowServices::instance()->projectFolder() : "";
         const int at = thumbName.indexOf("/project/");
         thumbName = folder + (at >= 0 ? thumbName.mid(at) : thumbName);
         item->setThumbName(thumbName.toStdString());
     }
+    m_checkedThumbName = thumbName;
     // Only the picture's own suffix goes: a folder may have ".png" in its name.
     if (thumbName.endsWith(".png"))
         thumbName.chop(4);

@@ -156,4 +156,6 @@ private:
 
     bool m_heldHidden = false;
     bool m_realized = false;
+    // The engine's thumbnail name as last checked for its file.
+    QString m_checkedThumbName;
 };
