@@ -2,8 +2,9 @@
 // the import menu does, until every item has its widget and the loading
 // cover is gone. Prints the longest stall of the interface thread (how late a
 // 10 ms timer fires, at most 100 ms wanted) and the total time against the
-// shared reader core (SrtFormat) reading the same file (at most 20 times
-// wanted). The order flips each round; medians are printed. Not a test: run
+// shared reader core (SrtFormat) reading the same file, its best of three
+// runs (at most 20 times wanted). The order flips each round; medians are
+// printed. Not a test: run
 // by hand, headless in a scratch home:
 //
 //   tests/isolate.sh build/tests/bin/bench_subtitleimport [cues] [rounds]
@@ -12,11 +13,13 @@
 #include "common/SrtFormat.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CRenderInterface.h"
+#include "timeline/CTrackItem.h"
 #include "timeline/TrackLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,14 +49,19 @@ QByteArray makeSrt(int count)
 struct Import
 {
     double totalMs = 0;
+    // The import call itself: reading the file and filling the engine.
+    double callMs = 0;
     double longestStallMs = 0;
 };
 
-// Both sides start from an empty row.
+// Both sides start from an empty row, its widgets deleted.
 void emptyRow(MediaTest::MediaFixture &fixture)
 {
-    fixture.subtitleLine()->removeAllTrackItems();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TrackLine *line = fixture.subtitleLine();
+    const QPointer<CTrackItem> last = line->trackItems.isEmpty() ? nullptr : line->trackItems.last();
+    line->removeAllTrackItems();
+    while (last)
+        QCoreApplication::processEvents();
 }
 
 Import importOnce(MediaTest::MediaFixture &fixture, const QString &path, int count)
@@ -80,6 +88,7 @@ Import importOnce(MediaTest::MediaFixture &fixture, const QString &path, int cou
     clock.start();
     sinceTick.restart();
     fixture.media.importSubtitle(path);
+    result.callMs = clock.nsecsElapsed() / 1e6;
     QEventLoop wait;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -128,25 +137,35 @@ int main(int argc, char *argv[])
     std::vector<double> readerTimes;
     std::vector<double> importTimes;
     std::vector<double> stalls;
+    std::vector<double> calls;
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             emptyRow(fixture);
             if ((round + turn) % 2 == 0) {
-                QElapsedTimer clock;
-                clock.start();
-                SrtDocument document;
-                QString error;
-                if (!SrtFormat::readFile(path, &document, &error))
-                    std::fprintf(stderr, "the reader failed: %s\n", qPrintable(error));
-                readerTimes.push_back(clock.nsecsElapsed() / 1e6);
+                // The reader's best of three: its time swings with the state of
+                // the heap, and the lower figure is the stricter reference.
+                double best = 1e300;
+                for (int run = 0; run < 3; ++run) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    SrtDocument document;
+                    QString error;
+                    if (!SrtFormat::readFile(path, &document, &error))
+                        std::fprintf(stderr, "the reader failed: %s\n", qPrintable(error));
+                    best = std::min(best, clock.nsecsElapsed() / 1e6);
+                }
+                readerTimes.push_back(best);
                 continue;
             }
             const Import import = importOnce(fixture, path, count);
             importTimes.push_back(import.totalMs);
+            calls.push_back(import.callMs);
             stalls.push_back(import.longestStallMs);
         }
-        std::printf("round %d: reader %.1f ms, import %.1f ms, longest stall %.1f ms\n",
-                    round + 1, readerTimes.back(), importTimes.back(), stalls.back());
+        std::printf("round %d: reader %.1f ms, import %.1f ms (read and engine %.1f ms), "
+                    "longest stall %.1f ms\n",
+                    round + 1, readerTimes.back(), importTimes.back(), calls.back(),
+                    stalls.back());
         std::fflush(stdout);
     }
     const double reader = median(readerTimes);
