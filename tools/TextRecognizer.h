@@ -23,8 +23,7 @@ public:
     // null (and a logged reason) when the module or the engine cannot start.
     static std::unique_ptr<TextRecognizer> create(const QString &languages);
 
-    // The module's file name, looked for beside the executable and then in
-    // HALCREST_APP_DIR (the build's application folder, for the tests).
+    // The module's file name in the application folder.
     static const char *const kModuleName;
 };
 

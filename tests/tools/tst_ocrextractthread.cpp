@@ -4,7 +4,6 @@
 #include "tools/VoiceData.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -111,17 +110,6 @@ double seconds(const QString &srtTime)
 
 Q_DECLARE_METATYPE(Lines)
 
-namespace {
-
-// Whether a library whose file name contains `name` is mapped into this process.
-bool libraryLoaded(const QString &name)
-{
-    QFile maps("/proc/self/maps");
-    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
-}
-
-} // namespace
-
 class TestOCRExtractThread : public QObject
 {
     Q_OBJECT
@@ -154,7 +142,7 @@ void TestOCRExtractThread::initTestCase()
 {
     QVERIFY(m_work.isValid());
     // The engine and its libraries come with the first recognition, not before.
-    QVERIFY(!libraryLoaded("libtesseract"));
+    QVERIFY(!TestSupport::isLibraryLoaded("libtesseract"));
     g_AppDirPath = m_work.path();
 }
 
@@ -300,7 +288,7 @@ void TestOCRExtractThread::recognizeDrawnText()
     QFETCH(QString, text);
     QFETCH(QString, family);
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(text, family), "eng+chi_sim"), text);
-    QVERIFY(libraryLoaded("libhalcrest_textrecognition") && libraryLoaded("libtesseract"));
+    QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_textrecognition") && TestSupport::isLibraryLoaded("libtesseract"));
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(QString(), family), "eng+chi_sim"),
              QString());
 }
