@@ -17,7 +17,7 @@
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 
-#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -382,15 +382,21 @@ void UndoCommandsTest::editsWhileThePreviewPlays()
     QVERIFY(subtitle);
 
     VESDKManager::CRenderInterface *renderer = VESDKManager::CRenderInterface::getInstance();
+    // Stopped however the test ends: the style lives on this stack.
+    const auto stop = qScopeGuard([renderer] {
+        renderer->Stop();
+        renderer->setMsgCallBack(nullptr);
+        renderer->Seek(0);
+        VESDKManager::CLibassConvert_Interface::GetInstance()->setAssParams(0, nullptr, nullptr);
+    });
     g_framesDrawn = 0;
     renderer->setMsgCallBack(&countFrames);
     QCOMPARE(renderer->StartRender(), 0);
-    // Edits go on until the preview has drawn a few frames among them (or
-    // the wait gives up, as a QTRY would).
-    QDeadlineTimer patience(60000);
-    int round = 0;
-    while (g_framesDrawn < 4 && !patience.hasExpired()) {
-        ++round;
+    QTRY_VERIFY(g_framesDrawn >= 1);
+    // The edits do not wait for the frames (waiting would order them for
+    // the sanitizer): the preview draws on while they run.
+    const int rounds = 300;
+    for (int round = 1; round <= rounds; ++round) {
         JsonRecord change;
         change.add("TYPE", "Change_attribute");
         change.add("ItemID", qint64(subtitle->id));
@@ -403,17 +409,13 @@ void UndoCommandsTest::editsWhileThePreviewPlays()
         subtitle->setTranslation("Ronda " + std::to_string(round), "es");
         m_services->stack.undo();
         m_services->stack.redo();
-        QCoreApplication::processEvents();
     }
-    renderer->Stop();
-    renderer->setMsgCallBack(nullptr);
-    renderer->Seek(0);
-    VESDKManager::CLibassConvert_Interface::GetInstance()->setAssParams(0, nullptr, nullptr);
-    QVERIFY2(g_framesDrawn >= 4, "the preview drew too few frames");
+    const int drawn = g_framesDrawn;
+    QTRY_VERIFY(g_framesDrawn > drawn);
 
-    const QString words = QString("Round %1").arg(round);
-    QCOMPARE(subtitles(), QList<Span>({{words, 0, 600000000 - round * 1000}}));
-    QCOMPARE(subtitle->transtate_text, "Ronda " + std::to_string(round));
+    const QString words = QString("Round %1").arg(rounds);
+    QCOMPARE(subtitles(), QList<Span>({{words, 0, 600000000 - rounds * 1000}}));
+    QCOMPARE(subtitle->transtate_text, "Ronda " + std::to_string(rounds));
 }
 
 QTEST_MAIN(UndoCommandsTest)
