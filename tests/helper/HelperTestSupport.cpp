@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <algorithm>
-#include <sched.h>
 
 namespace HelperTestSupport {
 
@@ -76,20 +74,6 @@ QStringList sentences()
             "The small pup gnawed a hole in the sock."};
 }
 
-QString cores(int count)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return QString();
-    QStringList found;
-    for (int core = 0; core < CPU_SETSIZE && found.size() < count; ++core) {
-        if (CPU_ISSET(core, &allowed))
-            found << QString::number(core);
-    }
-    return found.size() == count ? found.join(',') : QString();
-}
-
 qint64 speak(const QString &text, const QString &voice, const QString &wavPath)
 {
     const QString raw = wavPath + ".raw.wav";
@@ -109,22 +93,6 @@ BenchmarkOptions benchmarkOptions(const QStringList &arguments, int runs)
     options.helper = arguments.value(1).isEmpty() ? helperPath() : arguments.value(1);
     options.runs = qMax(1, arguments.value(2, QString::number(runs)).toInt());
     return options;
-}
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-QString machineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0);
 }
 
 } // namespace HelperTestSupport
