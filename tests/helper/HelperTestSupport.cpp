@@ -1,5 +1,6 @@
 #include "HelperTestSupport.h"
 
+#include "BenchmarkSupport.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -72,6 +73,13 @@ QStringList sentences()
             "The salt breeze came across from the sea.",
             "The girl at the booth sold fifty bonds.",
             "The small pup gnawed a hole in the sock."};
+}
+
+QString cores(int count)
+{
+    const QStringList allowed =
+        BenchmarkSupport::allowedCores().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return allowed.size() >= count ? allowed.mid(0, count).join(QLatin1Char(',')) : QString();
 }
 
 qint64 speak(const QString &text, const QString &voice, const QString &wavPath)

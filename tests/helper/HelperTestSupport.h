@@ -30,6 +30,10 @@ QStringList translation(const QString &language, const QString &input, const QSt
 // Some sentences to speak, about two and a half seconds each.
 QStringList sentences();
 
+// The first `count` cores this process may run on, as a list for taskset
+// ("0,3"), or an empty text when it may not run on that many.
+QString cores(int count);
+
 // Speaks `text` with a synthetic voice into a 16 kHz mono WAV file; returns
 // its length in milliseconds, or -1 when the speech could not be made.
 qint64 speak(const QString &text, const QString &voice, const QString &wavPath);
