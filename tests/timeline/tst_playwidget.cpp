@@ -72,6 +72,9 @@ private slots:
     void init();
     void layoutOfBarAndView();
     void wideFrameFitsNarrowView();
+    void initRenderSizesTheView();
+    void swapRedBlue_data();
+    void swapRedBlue();
     void idleRendererShowsPlay();
     void negativeSeekReachesRendererAsZero();
     void selectingAnItemSeeksOnlyWhenNeeded_data();
@@ -132,6 +135,44 @@ void tst_PlayWidget::wideFrameFitsNarrowView()
     fixture.player->Layout();
     // 300 x 300 cannot hold 533 px: the view takes the width, centred in height.
     QCOMPARE(fixture.player->videoView->geometry(), QRect(12, 12 + 66, 300, 168));
+}
+
+void tst_PlayWidget::initRenderSizesTheView()
+{
+    QWidget parent;
+    parent.resize(800, 600);
+    RenderVideo4QWidget view(&parent);
+    view.move(40, 30);
+    QVERIFY(view.initRender(320, 180));
+    QCOMPARE(view.geometry(), QRect(0, 0, 320, 180));
+}
+
+void tst_PlayWidget::swapRedBlue_data()
+{
+    QTest::addColumn<QByteArray>("pixels");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QByteArray>("swapped");
+    const QByteArray three("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
+    QTest::newRow("one pixel") << three.left(4) << 1 << 1 << QByteArray("\x03\x02\x01\x04", 4);
+    QTest::newRow("a row of two") << three.left(8) << 2 << 1
+                                  << QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8);
+    QTest::newRow("only w x h pixels")
+        << three << 1 << 2 << QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08\x09\x0a\x0b\x0c", 12);
+    QTest::newRow("no width") << three << 0 << 3 << three;
+    QTest::newRow("negative height") << three << 3 << -1 << three;
+    QTest::newRow("both negative") << three << -1 << -3 << three;
+}
+
+void tst_PlayWidget::swapRedBlue()
+{
+    QFETCH(QByteArray, pixels);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QByteArray, swapped);
+    RenderVideo4QWidget::swapRedBlue(reinterpret_cast<uchar *>(pixels.data()), w, h);
+    QCOMPARE(pixels, swapped);
+    RenderVideo4QWidget::swapRedBlue(nullptr, w, h); // nothing to swap, nothing to crash
 }
 
 void tst_PlayWidget::idleRendererShowsPlay()
