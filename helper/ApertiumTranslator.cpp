@@ -14,8 +14,8 @@
 
 #include <csignal>
 #include <memory>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -244,7 +244,8 @@ bool ApertiumTranslator::runEngines(const QList<QStringList> &stages, const QByt
     QFile inputFile(inputPath);
     if (folder.isEmpty() || !inputFile.open(QIODevice::WriteOnly) ||
         inputFile.write(input) != input.size() || !inputFile.flush()) {
-        *error = QStringLiteral("cannot write the translation engine's input in \"%1\"").arg(folder);
+        *error =
+            QStringLiteral("cannot write the translation engine's input in \"%1\"").arg(folder);
         return false;
     }
     inputFile.close();
@@ -343,7 +344,8 @@ bool ApertiumTranslator::translate(const QStringList &texts, const QStringList &
     // while the first still reads.
     QList<QStringList> stages;
     for (const QString &mode : route)
-        stages << QStringList{QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"), mode};
+        stages << QStringList{QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"),
+                              mode};
     QByteArray html;
     if (!runEngines(stages, toHtml(texts), &html, error))
         return false;

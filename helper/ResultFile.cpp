@@ -52,7 +52,8 @@ bool ResultFile::write(const QString &path, const QByteArray &bytes, QString *er
     const mode_t mode =
         ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
     const QByteArray written = QFile::encodeName(file.fileName());
-    if (::fchmod(file.handle(), mode) != 0 || ::rename(written.constData(), target.constData()) != 0) {
+    if (::fchmod(file.handle(), mode) != 0 ||
+        ::rename(written.constData(), target.constData()) != 0) {
         *error = cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }

@@ -104,9 +104,9 @@ QByteArray referenceScript(const V4Style &style, int width, int height,
                   .arg(style.MarginR)
                   .arg(style.MarginV);
     for (size_t i = 0; i < lines.size(); ++i) {
-        script += QString("Dialogue: 0,%1,%2,Default,,0,0,0,,%3\n")
-                      .arg(assTime(lines[i].first), assTime(lines[i].first + 1900000),
-                           lines[i].second);
+        script +=
+            QString("Dialogue: 0,%1,%2,Default,,0,0,0,,%3\n")
+                .arg(assTime(lines[i].first), assTime(lines[i].first + 1900000), lines[i].second);
     }
     return script.toUtf8();
 }
@@ -123,8 +123,7 @@ QByteArray greyFrame(const QString &path, double seconds)
 
 // Rows of the lower half of the frame at `seconds` that differ from the clip
 // (the drawn line with its outline and shadow), or -1.
-int drawnHeight(const QString &output, const QString &clip, double seconds, int width,
-                int height)
+int drawnHeight(const QString &output, const QString &clip, double seconds, int width, int height)
 {
     const QByteArray drawn = greyFrame(output, seconds);
     const QByteArray plain = greyFrame(clip, seconds);
@@ -153,8 +152,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     // The codec library lies in the build's application folder.
     if (qEnvironmentVariableIsEmpty("HALCREST_APP_DIR"))
-        qputenv("HALCREST_APP_DIR",
-                QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
+        qputenv(
+            "HALCREST_APP_DIR",
+            QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     QDir().mkpath(folder);
@@ -230,31 +230,30 @@ int main(int argc, char **argv)
     options.Channels = 2;
     options.BitsPerSample = 16;
 
-    const QStringList toolArguments = {
-        "-v",
-        "error",
-        "-y",
-        "-i",
-        clip,
-        "-vf",
-        QString("subtitles=%1").arg(ass),
-        "-c:v",
-        "libx264",
-        "-b:v",
-        QString::number(videoBitRate),
-        "-pix_fmt",
-        "yuv420p",
-        "-r",
-        "25",
-        "-c:a",
-        "aac",
-        "-b:a",
-        QString::number(audioBitRate),
-        "-ar",
-        "48000",
-        "-ac",
-        "2",
-        toolOut};
+    const QStringList toolArguments = {"-v",
+                                       "error",
+                                       "-y",
+                                       "-i",
+                                       clip,
+                                       "-vf",
+                                       QString("subtitles=%1").arg(ass),
+                                       "-c:v",
+                                       "libx264",
+                                       "-b:v",
+                                       QString::number(videoBitRate),
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-r",
+                                       "25",
+                                       "-c:a",
+                                       "aac",
+                                       "-b:a",
+                                       QString::number(audioBitRate),
+                                       "-ar",
+                                       "48000",
+                                       "-ac",
+                                       "2",
+                                       toolOut};
     CConvertInterface *converter = CConvertInterface::getInstance();
     converter->setMsgCallBack(&onMessage);
     const auto engineExport = [&]() {
@@ -327,8 +326,8 @@ int main(int argc, char **argv)
                     qPrintable(BenchmarkSupport::machineLoad()));
         std::fflush(stdout);
     }
-    std::printf("height of the first line with its outline and shadow: engine %d px, ffmpeg %d px\n",
-                drawnHeight(engineOut, clip, 1.0, 1920, 1080),
-                drawnHeight(toolOut, clip, 1.0, 1920, 1080));
+    std::printf(
+        "height of the first line with its outline and shadow: engine %d px, ffmpeg %d px\n",
+        drawnHeight(engineOut, clip, 1.0, 1920, 1080), drawnHeight(toolOut, clip, 1.0, 1920, 1080));
     return 0;
 }

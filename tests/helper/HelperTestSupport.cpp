@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-
 namespace HelperTestSupport {
 
 QString helperPath(const QString &name)

@@ -101,7 +101,8 @@ QStringList words(const QString &text)
         const QString trimmed = line.trimmed();
         if (timeLine.match(trimmed).hasMatch() || number.match(trimmed).hasMatch())
             continue;
-        found << trimmed.toLower().replace(punctuation, QStringLiteral(" "))
+        found << trimmed.toLower()
+                     .replace(punctuation, QStringLiteral(" "))
                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
     return found;
@@ -138,7 +139,8 @@ int main(int argc, char *argv[])
     const int runs = options.runs;
     const QString two = BenchmarkSupport::quietCores(2);
     const QString one = two.section(QLatin1Char(','), 0, 0);
-    const QString engine = QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
+    const QString engine =
+        QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
     QTemporaryDir work;
     if (two.isEmpty() || !work.isValid() || engine.isEmpty()) {
         std::fprintf(stderr, "needs two cores, a temporary folder and pocketsphinx_continuous "

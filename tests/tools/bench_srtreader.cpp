@@ -114,9 +114,9 @@ bool writeSrt(const QString &path, int count)
 {
     QVector<SrtCue> cues;
     for (int i = 0; i < count; ++i) {
-        cues.append(SrtCue{i * 3000LL, i * 3000LL + 2500,
-                           QStringLiteral("Line %1 of the subtitle text\nand its second line").arg(i),
-                           0});
+        cues.append(
+            SrtCue{i * 3000LL, i * 3000LL + 2500,
+                   QStringLiteral("Line %1 of the subtitle text\nand its second line").arg(i), 0});
     }
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(SrtFormat::toSrt(cues)) >= 0;
@@ -167,8 +167,7 @@ int main(int argc, char **argv)
                 qDeleteAll(entries);
             });
         },
-        [&] { return ffmpegRead(path); },
-        [&] { return ffmpegRead(onePath); }};
+        [&] { return ffmpegRead(path); }, [&] { return ffmpegRead(onePath); }};
     const QString loadBefore = BenchmarkSupport::machineLoad();
     for (int round = 0; round < kRounds; ++round) {
         for (int turn = 0; turn < 4; ++turn) {
