@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -144,5 +145,11 @@ int main(int argc, char *argv[])
     std::printf("  engine alone:  %.3f s   %.3f s\n", engineMedian, engineProcessor);
     std::printf("  ratio:         %.2f      %.2f   (goal: at most 1.10)\n",
                 helperMedian / engineMedian, helperProcessor / engineProcessor);
+    // On a busy machine the fastest run of each is the one least held up by
+    // the others.
+    const double helperFastest = *std::min_element(helperTimes.begin(), helperTimes.end());
+    const double engineFastest = *std::min_element(engineTimes.begin(), engineTimes.end());
+    std::printf("  fastest runs:  helper %.3f s, engine alone %.3f s, ratio %.2f\n", helperFastest,
+                engineFastest, helperFastest / engineFastest);
     return 0;
 }
