@@ -30,6 +30,7 @@ private slots:
     void missingTranslationEngine();
     void keepsMarkup();
     void routesFollowTheEnginesModeFiles();
+    void brokenSecondPairFailsTheRoute();
     void stoppedTranslationLeavesNoTemporaryFiles();
 
 private:
@@ -226,6 +227,28 @@ void EdgeTtsTranslationTest::routesFollowTheEnginesModeFiles()
     const Run spanish = run(translation("es", path("in.srt"), path("es.json")), {}, environment);
     QCOMPARE(spanish.exitCode, 0);
     QVERIFY(QFile::exists(path("es.json")));
+}
+
+void EdgeTtsTranslationTest::brokenSecondPairFailsTheRoute()
+{
+    const QString installed = "/usr/share/apertium/modes/eng-spa.mode";
+    if (!QFile::exists(installed))
+        QSKIP("the English to Spanish mode is not installed where Debian puts it");
+    // French goes through Spanish, whose pair to French cannot load: the
+    // Spanish that the first pair gives is no French result.
+    QVERIFY(QDir().mkpath(path("broken/modes")));
+    QVERIFY(QFile::copy(installed, path("broken/modes/eng-spa.mode")));
+    writeFile("broken/modes/spa-fra.mode",
+              "lt-proc '" + path("broken/missing.automorf.bin").toUtf8() + "'\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APERTIUM_DATADIR", path("broken"));
+    writeFile("broken.srt", "1\n00:00:01,000 --> 00:00:02,000\nThe house\n");
+
+    const Run french = run(translation("fr", path("broken.srt"), path("fr.json")), {}, environment);
+    QCOMPARE(french.exitCode, 1);
+    QVERIFY2(french.output.contains("eng-spa, spa-fra"), qPrintable(french.output));
+    QVERIFY2(french.errors.contains("translation engine"), qPrintable(french.errors));
+    QVERIFY(!QFile::exists(path("fr.json")));
 }
 
 void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
