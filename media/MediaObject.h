@@ -107,7 +107,7 @@ private:
     TrackLine *subtitleLine() const;
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
-    bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
+    bool readSubtitleFile(const QString &path, bool tellUser);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     void exportSubtitleFile(const QString &extension, const QString &filter);
     // Asks `question` first when it is not empty, then, for an empty path,

@@ -60,6 +60,7 @@ private slots:
     void selectionReachesThePanels();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
+    void translationShowsInTheSidePanelAtOnce();
     void resizedWindowLaysOutItsPanels();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
@@ -384,6 +385,39 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
     menu.actions().at(2)->trigger();
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
+}
+
+void ProjectModeTest::translationShowsInTheSidePanelAtOnce()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("The house", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->translateEdit()->toPlainText(), QString());
+
+    // The real helper, through the tool bar's menu as the user picks Spanish.
+    const QString appDir = g_AppDirPath;
+    g_AppDirPath = TestSupport::appDir();
+    QMenu menu;
+    emit m_window->timelineToolBar()->translateMenuRequested(&menu);
+    QAction *spanish = nullptr;
+    for (QAction *action : menu.actions())
+        if (action->data().toString() == "es")
+            spanish = action;
+    QVERIFY(spanish);
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    spanish->trigger();
+    g_AppDirPath = appDir;
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().join(" ").contains("2 subtitle(s) translated."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    const QString shown = m_window->sidePanel()->translateEdit()->toPlainText();
+    QVERIFY2(shown.contains("casa", Qt::CaseInsensitive), qPrintable(shown));
+    QCOMPARE(shown, QString::fromStdString(
+                        static_cast<VESDKManager::CSubTitleItem *>(item->sdkItem)->transtate_text));
 }
 
 void ProjectModeTest::resizedWindowLaysOutItsPanels()
