@@ -109,6 +109,8 @@ private:
     QVector<SubtitleEntry> subtitleEntries() const;
     bool readSubtitleFile(const QString &path, bool tellUser);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
+    // Redraws the pictures and hands the selected item to the panels again.
+    void showTranslations();
     void exportSubtitleFile(const QString &extension, const QString &filter);
     // Asks `question` first when it is not empty, then, for an empty path,
     // for a file (remembering its folder for the next import); "" when the

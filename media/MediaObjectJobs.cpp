@@ -191,6 +191,11 @@ void MediaObject::translateSubtitleAI(const QString &language)
 {
     translateSubtitleByHelper(language);
     // Whoever started it, the pictures and the selected item show the result.
+    showTranslations();
+}
+
+void MediaObject::showTranslations()
+{
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
     if (MainWindowServices *services = MainWindowServices::instance())
@@ -310,6 +315,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
         information(title, tr("Subtitle Translate failed. (AI translate failed.)"));
         return false;
     }
+    // The new translations show while the message is up, the selected
+    // item's in the side panel too.
+    showTranslations();
     // A subtitle the helper could not read, or whose result does not fit it,
     // keeps its translation; the others are not held back by it.
     const int untranslated = blocks.size() - applied.size();

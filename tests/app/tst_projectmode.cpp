@@ -406,15 +406,19 @@ void ProjectModeTest::translationShowsInTheSidePanelAtOnce()
         if (action->data().toString() == "es")
             spanish = action;
     QVERIFY(spanish);
+    // What the side panel shows while the job's message is up.
+    QString shown;
     ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    responder.answerNext([&](QWidget *modal) {
+        shown = m_window->sidePanel()->translateEdit()->toPlainText();
+        ModalResponder::clickButtonWithText("OK")(modal);
+    });
     spanish->trigger();
     g_AppDirPath = appDir;
     QVERIFY(responder.allAnswered());
     QVERIFY2(responder.seenTexts().join(" ").contains("2 subtitle(s) translated."),
              qPrintable(responder.seenTexts().join(" | ")));
     QCOMPARE(m_window->sidePanel()->currentItem(), item);
-    const QString shown = m_window->sidePanel()->translateEdit()->toPlainText();
     QVERIFY2(shown.contains("casa", Qt::CaseInsensitive), qPrintable(shown));
     QCOMPARE(shown, QString::fromStdString(
                         static_cast<VESDKManager::CSubTitleItem *>(item->sdkItem)->transtate_text));
