@@ -189,9 +189,10 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
 
 void MediaObject::translateSubtitleAI(const QString &language)
 {
-    translateSubtitleByHelper(language);
-    // Whoever started it, the pictures and the selected item show the result.
-    showTranslations();
+    // Whoever started it, the pictures and the selected item show the
+    // result; a job that applied results has shown them already.
+    if (!translateSubtitleByHelper(language))
+        showTranslations();
 }
 
 void MediaObject::showTranslations()
