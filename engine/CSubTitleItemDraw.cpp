@@ -169,21 +169,21 @@ struct StyledText
         plain = runs.size() <= 1 && (looks.isEmpty() || looks.first().sameLook(SrtTextRun()));
     }
 
-    // Calls `piece` for each part of [from, to) that has one look.
-    template <typename Piece> void forEachPiece(int from, int to, Piece piece) const
+    // Calls `stretch` for each part of [from, to) that has one look.
+    template <typename Stretch> void forEachStretch(int from, int to, Stretch stretch) const
     {
         for (const Run &run : runs) {
             const int start = std::max(from, run.start);
             const int end = std::min(to, run.end);
             if (start < end)
-                piece(run, start, end);
+                stretch(run, start, end);
         }
     }
 
     int width(int from, int to) const
     {
         int width = 0;
-        forEachPiece(from, to, [&](const Run &run, int start, int end) {
+        forEachStretch(from, to, [&](const Run &run, int start, int end) {
             width += QFontMetrics(run.font).horizontalAdvance(text.mid(start, end - start));
         });
         return width;
@@ -487,12 +487,12 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
             raster.addLine(font, shown.text.mid(from, to - from), origins.at(i));
             continue;
         }
-        // Piece by piece, each in its own look, one after the other.
+        // Stretch by stretch, each in its own look, one after the other.
         QPoint origin = origins.at(i);
-        shown.forEachPiece(from, to, [&](const StyledText::Run &run, int start, int end) {
-            const QString piece = shown.text.mid(start, end - start);
-            raster.addLine(run.font, piece, origin, run.colour);
-            origin.rx() += QFontMetrics(run.font).horizontalAdvance(piece);
+        shown.forEachStretch(from, to, [&](const StyledText::Run &run, int start, int end) {
+            const QString words = shown.text.mid(start, end - start);
+            raster.addLine(run.font, words, origin, run.colour);
+            origin.rx() += QFontMetrics(run.font).horizontalAdvance(words);
         });
     }
     CacheImage = raster.paint(shadows, assColour(style.OutlineColour), fillColour, &m_cacheSpans,

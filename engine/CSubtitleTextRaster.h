@@ -47,7 +47,7 @@ public:
     CSubtitleTextRaster(const QRect &box, const QSize &frameSize, const QPen &outline,
                         int shadowReach);
 
-    // Adds one line (or a piece of one) whose baseline starts at `origin`,
+    // Adds one line (or a part of one) whose baseline starts at `origin`,
     // laid out as QPainterPath::addText lays it out. `colour` 0 fills it with
     // the fill colour, n with the n-th of paint()'s other colours.
     void addLine(const QFont &font, const QString &line, const QPoint &origin, int colour = 0);
