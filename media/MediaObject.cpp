@@ -58,11 +58,9 @@ void MediaObject::sdkMsgtodo_slots(int code, int value)
     switch (code) {
     case VESDKManager::kMsgFinished: {
         closeProgressDialog();
-        if (value != VESDKManager::kConvertSucceeded) {
-            MyQMessageBox::information(QString(), tr("conversion error."), tr("Yes"), QString(),
-                                       QPixmap());
+        // A stopped or failed export is told as such by the file's finishing.
+        if (!finishExportFile(value))
             break;
-        }
         const int answer = MyQMessageBox::information(
             QString(), tr("Conversion succeeded. Do you want open the folder?"), tr("Yes"),
             tr("No"), QPixmap());

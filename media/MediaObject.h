@@ -70,6 +70,9 @@ public:
                                 VESDKManager::ConvertOpts *options);
     // `base` + `extension`, or the first free `base`-n + `extension`.
     static QString proposeFileName(const QString &base, const QString &extension);
+    // Whether `path` (links followed) is a file the project reads: an item's
+    // media, the project's description or a file of its "project" folder.
+    bool isProjectFile(const QString &path) const;
 
     // ---- Speech recognition and translation ---------------------------------
     void generateSubtitleAI() override;
@@ -89,6 +92,10 @@ public:
     int m_videoWidth = 1920;
     int m_videoHeight = 1080;
     QString m_exportFile;
+    // While a video export runs: the file the encoder writes, and the file
+    // (links followed) it replaces once complete.
+    QString m_exportTemporary;
+    QString m_exportTarget;
     LoadingMedia2ProgressWidget *m_exportProgress = nullptr;
     GetVideoInfoThread *m_videoInfoThread = nullptr;
     QTimer *m_timer = nullptr;
@@ -112,6 +119,14 @@ private:
     // Redraws the pictures and hands the selected item to the panels again.
     void showTranslations();
     void exportSubtitleFile(const QString &extension, const QString &filter);
+    // Tells the user and returns true when `path` is one of the project's files.
+    bool refuseProjectFile(const QString &path);
+    void tellExportFailure(const QString &reason);
+    static QString refusalText(int refusal);
+    // Puts a finished video in place of its target, or removes what a stopped
+    // or failed export left; true when the export succeeded, otherwise the
+    // user has been told.
+    bool finishExportFile(int outcome);
     // Asks `question` first when it is not empty, then, for an empty path,
     // for a file (remembering its folder for the next import); "" when the
     // user declines.

@@ -14,6 +14,7 @@
 #include "style/StyleHolderAccess.h"
 #include "timeline/CTrackItem.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -68,6 +69,14 @@ AttrabuteWidget::AttrabuteWidget(QWidget *parent) : QWidget(parent)
             SLOT(profileClicked_slots(ProfileItemData *)));
     connect(m_styleWidget, SIGNAL(closewidget()), this, SLOT(styleWidgetClose_slots()));
     connect(m_styleWidget, SIGNAL(resetwidget()), this, SLOT(styleWidgetReset_slots()));
+
+    // A quit that closes no window still keeps the edits; there is nobody
+    // left to tell of a failure but the log.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        QString failedFile;
+        if (!saveStyleEdits(&failedFile))
+            qWarning("The subtitle style could not be saved to %s", qPrintable(failedFile));
+    });
 
     m_currentItem = nullptr;
     m_currentLine = nullptr;
@@ -150,9 +159,9 @@ CTrackItem *AttrabuteWidget::currentItem() const
 
 void AttrabuteWidget::setCurrentItem(CTrackItem *item, TrackLine *line)
 {
-    if (item != m_currentItem) {
-        // An open editor is left without saving; its profile stays modified.
-        showProfileList();
+    if (item != m_currentItem && !m_styleWidget->isHidden()) {
+        // Another item leaves the editor, and the edits are kept as on "Exit Edit".
+        leaveStyleEditor();
     }
     m_currentItem = item;
     m_currentLine = line;
@@ -227,17 +236,37 @@ void AttrabuteWidget::profileItemEdit_slots(ProfileItemWidget *row)
     m_styleWidget->setProfileData(record);
 }
 
-void AttrabuteWidget::styleWidgetClose_slots()
+bool AttrabuteWidget::saveStyleEdits(QString *failedFile)
 {
-    if (ProfileItemData *profile = m_currentProfile) {
-        if (!writeProfileIni(profile, true))
-            ProfileSaveNotice::report(profile->FilePath);
-        m_profileWidget->updateProfileItem(profile);
+    bool saved = true;
+    for (ProfileItemData *profile : m_profileWidget->profiles()) {
+        if (!profile->modified)
+            continue;
+        if (writeProfileIni(profile, true)) {
+            m_profileWidget->updateProfileItem(profile);
+        } else {
+            saved = false;
+            if (failedFile)
+                *failedFile = profile->FilePath;
+        }
     }
+    return saved;
+}
+
+void AttrabuteWidget::leaveStyleEditor()
+{
+    QString failedFile;
+    if (!saveStyleEdits(&failedFile))
+        ProfileSaveNotice::report(failedFile);
     showProfileList();
     // The list's current profile stays current, so the next project save
     // carries it.
     m_currentProfile = m_profileWidget->currentProfile();
+}
+
+void AttrabuteWidget::styleWidgetClose_slots()
+{
+    leaveStyleEditor();
 }
 
 void AttrabuteWidget::styleWidgetReset_slots()

@@ -60,10 +60,15 @@ TimeLineWidget *timelinePanel()
     return services ? services->timeline() : nullptr;
 }
 
-ProfileItemData *currentStyleProfile()
+AttrabuteWidget *sidePanel()
 {
     MainWindowServices *services = MainWindowServices::instance();
-    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    return services ? services->sidePanel() : nullptr;
+}
+
+ProfileItemData *currentStyleProfile()
+{
+    AttrabuteWidget *panel = sidePanel();
     return panel ? panel->currentStyleProfile() : nullptr;
 }
 
@@ -231,8 +236,12 @@ bool ProjectConfig::SaveProject(bool onClose)
         return true;
     if (!onClose || !engineLists() || !IsProjectEmpty())
         return runSaveSteps();
-    // An empty project is not written on close. Only an untitled folder the
-    // program made, holding nothing but the program's own files, goes away.
+    // An empty project is not written on close, but style edits belong to
+    // the user's profiles, which outlive it.
+    if (!saveStyleEdits())
+        return false;
+    // Only an untitled folder the program made, holding nothing but the
+    // program's own files, goes away.
     if (isDisposableUntitledFolder(m_projectFolder))
         QCommonUtils::Cleanfolderfiles(m_projectFolder, false, true);
     return true;
@@ -349,11 +358,24 @@ bool ProjectConfig::SaveTimeLineConfig()
     return true;
 }
 
+bool ProjectConfig::saveStyleEdits()
+{
+    AttrabuteWidget *panel = sidePanel();
+    QString failedFile;
+    if (!panel || panel->saveStyleEdits(&failedFile))
+        return true;
+    return fail(tr("The subtitle style could not be saved to %1.").arg(failedFile));
+}
+
 bool ProjectConfig::SaveStyleFile()
 {
     const ProfileItemData *profile = currentStyleProfile();
     if (!profile || m_projectFolder.isEmpty())
         return true;
+    // The copy is of the profile as the preview shows it, edits included;
+    // a profile that cannot be saved leaves the project's older copy.
+    if (!saveStyleEdits())
+        return false;
     QFile source(profile->FilePath);
     if (!source.open(QIODevice::ReadOnly))
         return fail(tr("The style profile %1 could not be read.").arg(profile->FilePath));
@@ -367,8 +389,7 @@ bool ProjectConfig::SaveStyleFile()
 
 void ProjectConfig::LoadStyleFile()
 {
-    MainWindowServices *services = MainWindowServices::instance();
-    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    AttrabuteWidget *panel = sidePanel();
     if (panel && QFileInfo::exists(styleFile()))
         panel->loadStyleProfile(styleFile(), true);
 }

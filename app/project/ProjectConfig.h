@@ -112,6 +112,8 @@ public:
 
 private:
     bool runSaveSteps();
+    // Writes the side panel's unsaved style edits into their profiles.
+    bool saveStyleEdits();
     // Empties the timeline's rows and the engine's lists.
     static void clearTracks();
     bool fail(const QString &message);

@@ -10,7 +10,12 @@
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/CVideoItemInterface.h"
+#include "style/AttrabuteProfileWidget.h"
+#include "style/AttrabuteStyleWidget.h"
 #include "style/AttrabuteWidget.h"
+#include "style/ProfileIni.h"
+#include "style/ProfileItemData.h"
+#include "style/ProfileItemWidget.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/PlayWidget.h"
@@ -27,6 +32,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
@@ -65,6 +71,8 @@ private slots:
     void resizingKeepsTheNumberOfMenuEntries();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
+    void styleEditReachesTheProjectAndTheProfile();
+    void closingAnEmptyProjectKeepsTheStyleEdit();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -75,6 +83,9 @@ private:
     // Makes a saved project of subtitles through the window and closes it.
     QString makeSavedProject(const QString &prefix, int count);
     void newWindow();
+    // Opens the style editor on the current profile and sets its font size.
+    ProfileItemData *editCurrentStyle(int fontSize);
+    static int savedFontSize(const QString &profileFile);
 
     MainWidget *m_window = nullptr;
     QTemporaryDir m_scratch;
@@ -501,6 +512,67 @@ void ProjectModeTest::missingMediaIsNamedOnOpen()
     // The item stays, so the file can come back.
     QCOMPARE(m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kVideoListId)->trackItems.size(),
              1);
+}
+
+ProfileItemData *ProjectModeTest::editCurrentStyle(int fontSize)
+{
+    // The user's copy of a shipped profile, listed as the program lists it.
+    const QString folder = QDir::homePath() + "/Documents/Velmorin/Halcrest/profiles";
+    QDir().mkpath(folder);
+    QFile::copy(TestSupport::appDir() + "/profile/DefaultBlack.ini", folder + "/DefaultBlack.ini");
+    AttrabuteWidget *panel = m_window->sidePanel();
+    panel->profileWidget()->loadProfiles();
+    ProfileItemData *profile = panel->currentStyleProfile();
+    if (!profile)
+        return nullptr;
+    ProfileItemWidget *row = panel->profileWidget()->findItemByData(profile);
+    if (!row)
+        return nullptr;
+    MyQtCustom::ModalResponder::click(row->editButton());
+    panel->styleWidget()->fontSizeSpinBox->setValue(fontSize);
+    return panel->styleWidget()->isVisible() ? profile : nullptr;
+}
+
+int ProjectModeTest::savedFontSize(const QString &profileFile)
+{
+    ProfileItemData saved;
+    if (!readProfileIni(&saved, profileFile) || saved.styles.empty())
+        return -1;
+    return saved.styles.front()->Fontsize;
+}
+
+// Saving with the style editor open copies the profile as the preview shows
+// it, and the profile's own file holds the edit too.
+void ProjectModeTest::styleEditReachesTheProjectAndTheProfile()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Styled", 1);
+    ProfileItemData *profile = editCurrentStyle(33);
+    QVERIFY(profile);
+    QVERIFY(savedFontSize(profile->FilePath) != 33);
+    m_window->topWidget()->saveAction_slots();
+    QCOMPARE(savedFontSize(m_window->project()->styleFile()), 33);
+    QCOMPARE(savedFontSize(profile->FilePath), 33);
+    QVERIFY(m_window->sidePanel()->styleWidget()->isVisible());
+
+    // Closing the window with the editor still open keeps a further edit.
+    m_window->sidePanel()->styleWidget()->fontSizeSpinBox->setValue(34);
+    QVERIFY(m_window->closeWindow());
+    QCOMPARE(savedFontSize(m_window->project()->styleFile()), 34);
+    QCOMPARE(savedFontSize(profile->FilePath), 34);
+}
+
+// An empty untitled project is not saved on close; the style edit made in it
+// is the user's and is kept.
+void ProjectModeTest::closingAnEmptyProjectKeepsTheStyleEdit()
+{
+    chooseOnStartPage("NULL");
+    const QString folder = m_window->projectFolder();
+    ProfileItemData *profile = editCurrentStyle(29);
+    QVERIFY(profile);
+    QVERIFY(m_window->closeWindow());
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(savedFontSize(profile->FilePath), 29);
 }
 
 QTEST_MAIN(ProjectModeTest)
