@@ -341,6 +341,10 @@
         <source>Recent Project</source>
         <translation>最近的项目</translation>
     </message>
+    <message>
+        <source>The file %1 could not be deleted.</source>
+        <translation>无法删除文件 %1。</translation>
+    </message>
 </context>
 <context>
     <name>GenVideoSubtitleItemData</name>
@@ -1043,6 +1047,14 @@
     <message>
         <source>The project file %1 cannot be read.</source>
         <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be moved to %2.</source>
+        <translation>无法将文件 %1 移动到 %2。</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be copied to %2.</source>
+        <translation>无法将文件 %1 复制到 %2。</translation>
     </message>
     <message>
         <source>The subtitle style could not be saved to %1.</source>

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QUndoStack>
 
 using MyQtCustom::QCommonUtils;
 
@@ -126,6 +127,10 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     TrackLine *line = subtitleLine();
     if (!line || !line->SDKTracklist)
         return;
+    // The edits on the stack belong to the row's old items: undoing one of
+    // them would bring an old item back among the new ones.
+    if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
+        stack->clear();
     {
         // One duration refresh for the whole file, not one per cue.
         VESDKManager::DurationRefreshBatch batch;

@@ -308,8 +308,7 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
             SrtFormat::normalizedText(QString::fromStdString(item->text)) !=
                 SrtFormat::normalizedText(original))
             continue;
-        item->transtate_text = translation.toUtf8().toStdString();
-        item->transtate_lang = code;
+        item->setTranslation(translation.toUtf8().toStdString(), code);
         applied.insert(item->id);
     }
     if (applied.isEmpty()) {
