@@ -703,12 +703,6 @@
             <numerusform>字幕翻译成功，已翻译 %n 条字幕</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>, %n result(s) skipped.</source>
-        <translation>
-            <numerusform>，跳过 %n 条结果。</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The current project already has subtitles. If you import the subtitle file again, the original subtitles in the project will be cleared.</source>
         <translation>当前项目已有字幕。如果再次导入字幕文件，项目中原有的字幕将被清除。</translation>
@@ -744,6 +738,18 @@
     <message>
         <source>The file %1 could not be written: %2</source>
         <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n subtitle(s) of %1 could not be read and were left out; the others were imported. %2</source>
+        <translation>
+            <numerusform>%1 中有 %n 条字幕无法读取，已略过；其余字幕已导入。%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n could not be translated.</source>
+        <translation>
+            <numerusform>，%n 条无法翻译。</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1 is one of this project&apos;s own files. Exporting onto it would destroy it; please choose another file.</source>

@@ -136,11 +136,12 @@ void EdgeTtsTranslationTest::translationFailures_data()
     QTest::newRow("no blocks") << "empty.srt"
                                << "failed.json"
                                << "holds no subtitle blocks" << 3;
-    // Refused, never wrapped: the message names the block and its line.
-    QTest::newRow("time beyond what a time holds")
+    // Refused, never wrapped: the message names the block and its line. (A
+    // file with other blocks gets those translated.)
+    QTest::newRow("no block that can be read")
         << "huge.srt"
         << "failed.json"
-        << "block 2 (line 6): the time \"2562047788015:00:00,000\" is too large" << 3;
+        << "block 1 (line 2): the time \"2562047788015:00:00,000\" is too large" << 3;
     QTest::newRow("output folder missing") << "one.srt"
                                            << "nowhere/failed.json"
                                            << "cannot write the output file" << 1;
@@ -154,8 +155,7 @@ void EdgeTtsTranslationTest::translationFailures()
     QFETCH(int, exitCode);
     writeFile("empty.srt", "\xEF\xBB\xBF\r\n");
     writeFile("one.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n");
-    writeFile("huge.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n\n"
-                          "2\n2562047788015:00:00,000 --> 00:00:03,000\nworld\n");
+    writeFile("huge.srt", "1\n2562047788015:00:00,000 --> 00:00:03,000\nworld\n");
     const Run result = run(translation("es", path(input), path(output)));
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
