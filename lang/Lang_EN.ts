@@ -11,10 +11,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>, %n result(s) skipped.</source>
+        <source>%n subtitle(s) of %1 could not be read and were left out; the others were imported. %2</source>
         <translation>
-            <numerusform>, %n result skipped.</numerusform>
-            <numerusform>, %n results skipped.</numerusform>
+            <numerusform>%n subtitle of %1 could not be read and was left out; the others were imported. %2</numerusform>
+            <numerusform>%n subtitles of %1 could not be read and were left out; the others were imported. %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n could not be translated.</source>
+        <translation>
+            <numerusform>, %n could not be translated.</numerusform>
+            <numerusform>, %n could not be translated.</numerusform>
         </translation>
     </message>
 </context>

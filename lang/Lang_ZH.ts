@@ -341,6 +341,10 @@
         <source>Recent Project</source>
         <translation>最近的项目</translation>
     </message>
+    <message>
+        <source>The file %1 could not be deleted.</source>
+        <translation>无法删除文件 %1。</translation>
+    </message>
 </context>
 <context>
     <name>GenVideoSubtitleItemData</name>
@@ -699,12 +703,6 @@
             <numerusform>字幕翻译成功，已翻译 %n 条字幕</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>, %n result(s) skipped.</source>
-        <translation>
-            <numerusform>，跳过 %n 条结果。</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The current project already has subtitles. If you import the subtitle file again, the original subtitles in the project will be cleared.</source>
         <translation>当前项目已有字幕。如果再次导入字幕文件，项目中原有的字幕将被清除。</translation>
@@ -740,6 +738,18 @@
     <message>
         <source>The file %1 could not be written: %2</source>
         <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n subtitle(s) of %1 could not be read and were left out; the others were imported. %2</source>
+        <translation>
+            <numerusform>%1 中有 %n 条字幕无法读取，已略过；其余字幕已导入。%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n could not be translated.</source>
+        <translation>
+            <numerusform>，%n 条无法翻译。</numerusform>
+        </translation>
     </message>
     <message>
         <source>Loading...</source>
@@ -1067,6 +1077,14 @@
         <translation>
             <numerusform>以及另外 %n 条</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The file %1 could not be moved to %2.</source>
+        <translation>无法将文件 %1 移动到 %2。</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be copied to %2.</source>
+        <translation>无法将文件 %1 复制到 %2。</translation>
     </message>
     <message>
         <source>The subtitle style could not be saved to %1.</source>

@@ -1,7 +1,6 @@
 #include "style/AttrabuteWidget.h"
 
 #include "app/services/MainWindowServices.h"
-#include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
@@ -190,15 +189,8 @@ void AttrabuteWidget::textEdit_textChanged_slots()
     const QString text = m_textEdit->toPlainText();
     if (text == fromUtf8(subtitle->text))
         return;
-    {
-        // The preview and export threads draw the items under the media
-        // manager's lock; the text changes between two of their frames.
-        VESDKManager::CMediaManagerInterface *manager =
-            VESDKManager::CMediaManagerInterface::getInstance();
-        manager->Lock();
-        subtitle->text = text.toUtf8().toStdString();
-        manager->Unlock();
-    }
+    // The engine's setter waits for a frame being drawn to finish.
+    subtitle->setText(text.toUtf8().toStdString());
     StyleHolderAccess::refreshPreview();
     item->setSDKItem(item->sdkItem);
 }

@@ -1,5 +1,6 @@
 #include "timeline/TrackItem_Subtitle.h"
 
+#include "common/SrtMarkup.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "skin/UiScale.h"
@@ -43,7 +44,8 @@ void TrackItem_Subtitle::loadThumbnails()
 {
     if (!textLabel)
         return;
-    textLabel->setText(subtitleText);
+    // The words, as the preview shows them: SRT markup is no text.
+    textLabel->setText(SrtMarkup::toPlainText(subtitleText));
     textLabel->setGeometry(UiScale::scaled(5), UiScale::scaled(2), width() - UiScale::scaled(10),
                            height() - UiScale::scaled(4));
 }

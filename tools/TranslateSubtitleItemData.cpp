@@ -87,6 +87,13 @@ void TranslateSubtitleItemData::startConvert()
         failRun(tr("The subtitle file holds no cues"));
         return;
     }
+    // The helper would translate the other blocks and leave this one out of
+    // the translated file: the user hears of it first.
+    if (!document.problems.isEmpty()) {
+        failRun(QFileInfo(filePath).fileName() + QStringLiteral(": ") +
+                document.firstProblemText());
+        return;
+    }
     if (srtPath().isEmpty()) {
         failRun(noWorkFolderText());
         return;
@@ -121,8 +128,8 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {
-        const QString reason = helperFailureText(lastStepError(),
-                                                 LanguageChoice::nameOf(g_TranslateLanguage));
+        const QString reason =
+            helperFailureText(lastStepError(), LanguageChoice::nameOf(g_TranslateLanguage));
         // A language without an installed route, or an input the helper
         // cannot use, fails the same way every time.
         if (!lastStepPermanent() && retryCount < kMaximumRetries) {

@@ -220,6 +220,19 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
     return true;
 }
 
+QString ProjectConfig::removeProgramFiles(const QString &folder)
+{
+    QString failed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (isProgramFile(entry) && !QFile::remove(entry.filePath()) && failed.isEmpty())
+            failed = entry.filePath();
+    }
+    QDir().rmdir(folder);
+    return failed;
+}
+
 bool ProjectConfig::fail(const QString &message)
 {
     m_lastError = message;
@@ -538,16 +551,28 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
         isUntitledName(m_projectName) &&
         canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
         !isInsideFolder(newFolder, oldFolder);
+    QString failed;
     if (move) {
         if (QFileInfo::exists(oldFile) && !QFile::rename(oldFile, newFile))
             return fail(tr("The project file %1 could not be written.").arg(newFile));
-        QCommonUtils::RenameFolder(oldFolder, newFolder);
-    } else {
-        if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
-            return fail(tr("The project file %1 could not be written.").arg(newFile));
-        if (QFileInfo(oldFolder + "/project").isDir())
-            QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project");
+        // The description has moved: the project lives at the new place even
+        // when a picture stays behind, and is saved there whole. The picture
+        // left in the old folder is named.
+        const bool moved = QCommonUtils::RenameFolder(oldFolder, newFolder, &failed);
+        setProject(newFolder, newName);
+        const bool saved = runSaveSteps();
+        if (!moved)
+            return fail(tr("The file %1 could not be moved to %2.").arg(failed, newFolder));
+        return saved;
     }
+    // The description is copied last, so that a project appears at the new
+    // place only once everything else is there; after a failed copy the open
+    // project stays the one at the old place, as it was.
+    if (QFileInfo(oldFolder + "/project").isDir() &&
+        !QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project", &failed))
+        return fail(tr("The file %1 could not be copied to %2.").arg(failed, newFolder));
+    if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
+        return fail(tr("The project file %1 could not be written.").arg(newFile));
     setProject(newFolder, newName);
     return runSaveSteps();
 }

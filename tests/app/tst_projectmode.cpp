@@ -40,8 +40,10 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "tests/timeline/TimelineTestSupport.h"
 
 using MyQtCustom::ModalResponder;
+using TimelineTest::sendMouse;
 using VESDKManager::CItemlistInterface;
 using VESDKManager::CMediaManagerInterface;
 
@@ -66,10 +68,13 @@ private slots:
     void selectionReachesThePanels();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
+    void translationShowsInTheSidePanelAtOnce();
     void resizedWindowLaysOutItsPanels();
     void resizingKeepsTheNumberOfMenuEntries();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
+    void undoOfATrimKeepsTheWordsTypedSince();
+    void undoAfterAnImportBringsNoOldItemBack();
     void styleEditReachesTheProjectAndTheProfile();
     void closingAnEmptyProjectKeepsTheStyleEdit();
 
@@ -398,6 +403,43 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
     QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
 }
 
+void ProjectModeTest::translationShowsInTheSidePanelAtOnce()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("The house", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->translateEdit()->toPlainText(), QString());
+
+    // The real helper, through the tool bar's menu as the user picks Spanish.
+    const QString appDir = g_AppDirPath;
+    g_AppDirPath = TestSupport::appDir();
+    QMenu menu;
+    emit m_window->timelineToolBar()->translateMenuRequested(&menu);
+    QAction *spanish = nullptr;
+    for (QAction *action : menu.actions())
+        if (action->data().toString() == "es")
+            spanish = action;
+    QVERIFY(spanish);
+    // What the side panel shows while the job's message is up.
+    QString shown;
+    ModalResponder responder;
+    responder.answerNext([&](QWidget *modal) {
+        shown = m_window->sidePanel()->translateEdit()->toPlainText();
+        ModalResponder::clickButtonWithText("OK")(modal);
+    });
+    spanish->trigger();
+    g_AppDirPath = appDir;
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().join(" ").contains("2 subtitle(s) translated."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    QVERIFY2(shown.contains("casa", Qt::CaseInsensitive), qPrintable(shown));
+    QCOMPARE(shown, QString::fromStdString(
+                        static_cast<VESDKManager::CSubTitleItem *>(item->sdkItem)->transtate_text));
+}
+
 void ProjectModeTest::resizedWindowLaysOutItsPanels()
 {
     chooseOnStartPage("NULL");
@@ -474,6 +516,75 @@ void ProjectModeTest::missingMediaIsNamedOnOpen()
     // The item stays, so the file can come back.
     QCOMPARE(m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kVideoListId)->trackItems.size(),
              1);
+}
+
+void ProjectModeTest::undoOfATrimKeepsTheWordsTypedSince()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Said", 1);
+    const QStringList added = shownSubtitles();
+    TrackLine *row = subtitleRow();
+    CTrackItem *item = row->trackItems.first();
+
+    // The user drags the item's right edge a second further; the press also
+    // selects it, so the side panel shows its words.
+    const QPoint edge(item->width() - 3, item->height() / 2);
+    sendMouse(item, QEvent::MouseMove, edge);
+    sendMouse(item, QEvent::MouseButtonPress, edge);
+    sendMouse(item, QEvent::MouseMove, edge + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(item, QEvent::MouseButtonRelease, edge + QPoint(30, 0));
+    QCOMPARE(m_window->undoStack()->count(), 2);
+    const QStringList trimmed = shownSubtitles();
+    QVERIFY(trimmed != added);
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+
+    // Then new words are typed for it.
+    QTextEdit *words = m_window->sidePanel()->textEdit();
+    words->selectAll();
+    QTest::keyClicks(words, "Typed since");
+    QStringList typed = trimmed;
+    typed.replaceInStrings("Said 0", "Typed since");
+    QCOMPARE(shownSubtitles(), typed);
+
+    // Undo takes the trim back, and only the trim; redo makes it again.
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->undoButton);
+    QStringList untrimmed = added;
+    untrimmed.replaceInStrings("Said 0", "Typed since");
+    QCOMPARE(shownSubtitles(), untrimmed);
+    QCOMPARE(words->toPlainText(), QString("Typed since"));
+    ModalResponder::click(bar->redoButton);
+    QCOMPARE(shownSubtitles(), typed);
+}
+
+void ProjectModeTest::undoAfterAnImportBringsNoOldItemBack()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Old", 2);
+    // The user deletes the second subtitle.
+    CTrackItem *doomed = subtitleRow()->trackItems.last();
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, doomed));
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->deleteButton);
+    QCOMPARE(shownSubtitles(), QStringList({"Old 0 0..1500000"}));
+
+    // A subtitle file replaces the row.
+    const QString srt = m_scratch.filePath("imported.srt");
+    QVERIFY(TestSupport::writeFile(srt, "1\n00:00:05,000 --> 00:00:06,000\nNew one\n\n"
+                                        "2\n00:00:07,000 --> 00:00:08,000\nNew two\n"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    m_window->mediaOperations()->importSubtitle(srt);
+    QVERIFY(responder.allAnswered());
+    const QStringList imported{"New one 5000000..6000000", "New two 7000000..8000000"};
+    QCOMPARE(shownSubtitles(), imported);
+
+    // The edits made on the old row cannot be undone any more.
+    QVERIFY(!m_window->undoStack()->canUndo());
+    QVERIFY(!bar->undoButton->isButtonEnabled());
+    m_window->undoStack()->undo();
+    QCOMPARE(shownSubtitles(), imported);
 }
 
 ProfileItemData *ProjectModeTest::editCurrentStyle(int fontSize)

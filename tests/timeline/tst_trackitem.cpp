@@ -105,7 +105,7 @@ private slots:
     void trimRecordHoldsBothStates();
     void pressAndReleaseOnEdgeRecordsNoChange();
     void shortMoveDoesNothing();
-    void subtitleShowsItsTextLiterally();
+    void subtitleShowsItsWordsAsPlainText();
     void subtitleLabelFillsTheBox();
     void subtitleMenuOffersRemoveOnly();
     void clipMenuSwitchesSoundAndPicture();
@@ -366,14 +366,19 @@ void tst_TrackItem::shortMoveDoesNothing()
     QVERIFY(fixture.services.pushedRecords.isEmpty());
 }
 
-void tst_TrackItem::subtitleShowsItsTextLiterally()
+void tst_TrackItem::subtitleShowsItsWordsAsPlainText()
 {
     ItemFixture fixture(3);
-    for (const QString &text : {QString("<b>x</b>"), QString("<img src=\"/etc/x.png\">")}) {
-        auto *item =
-            qobject_cast<TrackItem_Subtitle *>(addSubtitle(fixture.line.get(), text, 0, 2000000));
+    // SRT markup shows as the words it marks up; anything else, never as HTML.
+    const QList<QPair<QString, QString>> cases{
+        {"<b>x</b>", "x"},
+        {"<i>Italic</i> &amp; <font color=\"red\">red</font>", "Italic & red"},
+        {"<img src=\"/etc/x.png\">", "<img src=\"/etc/x.png\">"}};
+    for (const auto &text : cases) {
+        auto *item = qobject_cast<TrackItem_Subtitle *>(
+            addSubtitle(fixture.line.get(), text.first, 0, 2000000));
         QVERIFY(item);
-        QCOMPARE(item->textLabel->text(), text);
+        QCOMPARE(item->textLabel->text(), text.second);
         QCOMPARE(item->textLabel->textFormat(), Qt::PlainText);
     }
 }
