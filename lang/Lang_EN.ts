@@ -25,4 +25,28 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>ProjectConfig</name>
+    <message numerus="yes">
+        <source>a track (list %1) with %n item(s)</source>
+        <translation>
+            <numerusform>a track (list %1) with %n item</numerusform>
+            <numerusform>a track (list %1) with %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) of this project could not be placed on the timeline. They stay unchanged in the project file:</source>
+        <translation>
+            <numerusform>%n record of this project could not be placed on the timeline. It stays unchanged in the project file:</numerusform>
+            <numerusform>%n records of this project could not be placed on the timeline. They stay unchanged in the project file:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -752,6 +752,10 @@
         </translation>
     </message>
     <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
         <source>%1 is one of this project&apos;s own files. Exporting onto it would destroy it; please choose another file.</source>
         <translation>%1 是本项目自身的文件，导出到该文件会将其毁坏，请选择其他文件。</translation>
     </message>
@@ -1047,6 +1051,32 @@
     <message>
         <source>The project file %1 cannot be read.</source>
         <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>an unreadable item</source>
+        <translation>无法读取的条目</translation>
+    </message>
+    <message>
+        <source>an item of an unknown kind</source>
+        <translation>未知类型的条目</translation>
+    </message>
+    <message numerus="yes">
+        <source>a track (list %1) with %n item(s)</source>
+        <translation>
+            <numerusform>一条轨道（列表 %1），含 %n 个条目</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) of this project could not be placed on the timeline. They stay unchanged in the project file:</source>
+        <translation>
+            <numerusform>此项目有 %n 条记录无法放到时间线上，它们原样保留在项目文件中：</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>以及另外 %n 条</numerusform>
+        </translation>
     </message>
     <message>
         <source>The file %1 could not be moved to %2.</source>
@@ -1473,6 +1503,10 @@
     <message>
         <source>Loading...</source>
         <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Loading... %1%</source>
+        <translation>加载中... %1%</translation>
     </message>
 </context>
 <context>

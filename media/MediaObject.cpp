@@ -18,11 +18,15 @@
 #include "widgets/MyQMessageBox.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMovie>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 using MyQtCustom::QCommonUtils;
 
@@ -131,19 +135,23 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     // them would bring an old item back among the new ones.
     if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
         stack->clear();
+    // The engine takes every cue at once (the preview and the exports see the
+    // whole row); the widgets follow in slices behind the loading cover.
+    std::vector<VESDKManager::CItemBaseInterface *> items;
+    items.reserve(size_t(cues.size()));
     {
         // One duration refresh for the whole file, not one per cue.
         VESDKManager::DurationRefreshBatch batch;
         line->removeAllTrackItems();
         for (const SubtitleCue &cue : cues) {
-            VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
-                cue.text.toUtf8().toStdString(), cue.start, cue.end);
-            if (item)
-                line->addTrackItem(line->createTrackItem(item, -1000000));
+            if (VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
+                    cue.text.toUtf8().toStdString(), cue.start, cue.end))
+                items.push_back(item);
         }
     }
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
+    line->delayShowItems(items);
     line->updateAllItemsPos(true);
 }
 
@@ -174,8 +182,10 @@ bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
 {
     QVector<SubtitleCue> cues;
     QVector<SrtProblem> problems;
-    const SubtitleFileReader::Outcome outcome =
-        SubtitleFileReader::readFile(path, &cues, &problems);
+    SubtitleFileReader::Outcome outcome = SubtitleFileReader::CannotOpen;
+    // A file of a hundred thousand cues takes a while to parse.
+    whileTheWindowWaits(
+        [&] { outcome = SubtitleFileReader::readFile(path, &cues, &problems); });
     if (outcome == SubtitleFileReader::Read)
         replaceSubtitleRow(cues);
     if (!tellUser || (outcome == SubtitleFileReader::Read && problems.isEmpty()))
@@ -210,6 +220,31 @@ bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
 }
 
 // ---- Common pieces -------------------------------------------------------------
+
+void MediaObject::whileTheWindowWaits(const std::function<void()> &work)
+{
+    QFuture<void> future = QtConcurrent::run(work);
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) {
+        QPointer<MyQtCustom::LoadingWidget> cover;
+        if (QWidget *window = mainWindow()) {
+            cover = new MyQtCustom::LoadingWidget(window, QStringLiteral(":/images/login/loading.gif"));
+            cover->setbgWidgetShow(false);
+            cover->updateText(tr("Loading..."));
+            cover->movie()->start();
+            cover->show();
+            cover->raise();
+        }
+        loop.exec();
+        delete cover.data();
+    }
+    // A loop that ended early (the program quits) still leaves nothing running.
+    future.waitForFinished();
+}
+
 
 QWidget *MediaObject::mainWindow() const
 {

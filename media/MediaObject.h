@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class GetVideoInfoThread;
 class LoadingMedia2ProgressWidget;
@@ -115,6 +116,9 @@ private:
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
     bool readSubtitleFile(const QString &path, bool tellUser);
+    // Runs `work` on a worker thread while the window stays live behind a
+    // cover that takes its input; returns when the work is done.
+    void whileTheWindowWaits(const std::function<void()> &work);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     // Redraws the pictures and hands the selected item to the panels again.
     void showTranslations();

@@ -3,7 +3,6 @@
 #include "common/SrtMarkup.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CSubTitleItem.h"
-#include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "timeline/JsonRecord.h"
 
@@ -11,17 +10,19 @@
 
 using MyQtCustom::UiScale;
 
-TrackItem_Subtitle::TrackItem_Subtitle(QWidget *parent) : CTrackItem(parent)
+const char *const TrackItem_Subtitle::kTextName = "subtitleItemText";
+
+TrackItem_Subtitle::TrackItem_Subtitle(QWidget *parent) : CTrackItem(parent) {}
+
+void TrackItem_Subtitle::createContent()
 {
+    CTrackItem::createContent();
     textLabel = new QLabel(this);
+    textLabel->setObjectName(kTextName);
     letMouseThrough(textLabel);
     // Subtitle text comes from outside (files, recognition): never rich text.
     textLabel->setTextFormat(Qt::PlainText);
-    textLabel->setStyleSheet(
-        "QLabel{font-size:" + QString::number(UiScale::scaled(12)) + "px;color:" +
-        SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", "TrackTextcolor") + ";}");
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setSelected(0);
 }
 
 void TrackItem_Subtitle::setJsonData(const QString &json)
@@ -41,6 +42,8 @@ void TrackItem_Subtitle::setJsonData(const QString &json)
 
 void TrackItem_Subtitle::loadThumbnails()
 {
+    if (!textLabel)
+        return;
     // The words, as the preview shows them: SRT markup is no text.
     textLabel->setText(SrtMarkup::toPlainText(subtitleText));
     textLabel->setGeometry(UiScale::scaled(5), UiScale::scaled(2), width() - UiScale::scaled(10),

@@ -15,6 +15,7 @@
 #include "style/ProfileIni.h"
 #include "style/ProfileItemData.h"
 #include "style/StyleHolderAccess.h"
+#include "timeline/CTrackItem.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "widgets/ModalResponder.h"
@@ -59,6 +60,7 @@ private slots:
     void importAsksBeforeReplacing_data();
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
+    void largeFileFillsTheRowBehindTheCover();
     void exportBodiesFollowDisplayMode_data();
     void exportBodiesFollowDisplayMode();
     void textExportShowsNoMarkup();
@@ -216,6 +218,38 @@ void TestMediaSubtitles::importFillsTheRow()
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), expected);
+}
+
+void TestMediaSubtitles::largeFileFillsTheRowBehindTheCover()
+{
+    QVector<SubtitleEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.append({i * 1000000LL, i * 1000000LL + 900000, QString("Cue %1").arg(i), {}});
+    const QString path = work("large.srt");
+    QVERIFY(TestSupport::writeFile(
+        path, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0))));
+    ModalResponder responder;
+    m_media->importSubtitle(path);
+    // The engine holds the whole file at once (preview, export and saves see
+    // it); the widgets follow through the loader, with the window live.
+    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
+    QVERIFY(line()->isLoading());
+    QVERIFY(line()->trackItems.size() < 2000);
+    // Importing again while the row loads replaces it, never adds to it.
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
+    QTRY_VERIFY(!line()->isLoading());
+    QCOMPARE(line()->trackItems.size(), 2000);
+    QCOMPARE(row().first(), QString("0-900000:Cue 0"));
+    QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
+    QSet<VESDKManager::CItemBaseInterface *> bound;
+    for (CTrackItem *item : line()->trackItems)
+        bound.insert(item->sdkItem);
+    QCOMPARE(bound.size(), 2000);
+    QVERIFY(!bound.contains(nullptr));
+    QCOMPARE(responder.unexpectedCount(), 0);
 }
 
 void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()
