@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -46,14 +47,22 @@ const QRegularExpression &markupTag()
     return tag;
 }
 
-QString escapeText(QString text)
+// Only the markup characters are escaped: the engine reads an escaped
+// apostrophe as a word of its own.
+void appendEscaped(QString *out, QStringView text)
 {
-    // Only the markup characters are escaped: the engine reads an escaped
-    // apostrophe as a word of its own.
-    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return text;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out->append(QLatin1String("&amp;"));
+        else if (c == QLatin1Char('<'))
+            out->append(QLatin1String("&lt;"));
+        else if (c == QLatin1Char('>'))
+            out->append(QLatin1String("&gt;"));
+        else if (c == QLatin1Char('\n'))
+            out->append(QLatin1String("<br>"));
+        else
+            out->append(c);
+    }
 }
 
 // Pairs are named with two- or three-letter codes ("eng-spa", "es-fr").
@@ -86,36 +95,150 @@ QString findMode(const QString &from, const QString &to, const QStringList &mode
     return QString();
 }
 
-QString decodeEntities(QString text)
+bool isBlank(QChar c)
 {
-    static const QRegularExpression entity(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);"));
-    static const QHash<QString, QString> named{{QStringLiteral("amp"), QStringLiteral("&")},
-                                               {QStringLiteral("lt"), QStringLiteral("<")},
-                                               {QStringLiteral("gt"), QStringLiteral(">")},
-                                               {QStringLiteral("quot"), QStringLiteral("\"")},
-                                               {QStringLiteral("apos"), QStringLiteral("'")},
-                                               {QStringLiteral("nbsp"), QStringLiteral(" ")}};
-    QString result;
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Appends `text` with its character references ("&amp;", "&#233;", "&#xe9;")
+// decoded; one that names nothing known stays as it stands.
+void appendDecoded(QString *out, QStringView text)
+{
+    static const QHash<QString, QChar> named{
+        {QStringLiteral("amp"), QLatin1Char('&')},   {QStringLiteral("lt"), QLatin1Char('<')},
+        {QStringLiteral("gt"), QLatin1Char('>')},    {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')}, {QStringLiteral("nbsp"), QLatin1Char(' ')}};
     int position = 0;
-    QRegularExpressionMatchIterator it = entity.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += text.mid(position, match.capturedStart() - position);
-        const QString name = match.captured(1);
+    for (int amp = text.indexOf(QLatin1Char('&')); amp >= 0;
+         amp = text.indexOf(QLatin1Char('&'), amp + 1)) {
+        // "&#x" hex digits ";", "&#" digits ";" or "&" letters ";".
+        int end = amp + 1;
+        int base = 0;
+        if (end + 1 < text.size() && text.at(end) == QLatin1Char('#') &&
+            text.at(end + 1) == QLatin1Char('x')) {
+            end += 2;
+            base = 16;
+            while (end < text.size() && text.at(end).unicode() < 128 &&
+                   std::isxdigit(text.at(end).unicode()))
+                ++end;
+        } else if (end < text.size() && text.at(end) == QLatin1Char('#')) {
+            end += 1;
+            base = 10;
+            while (end < text.size() && text.at(end) >= QLatin1Char('0') &&
+                   text.at(end) <= QLatin1Char('9'))
+                ++end;
+        } else {
+            while (end < text.size() && isAsciiLetter(text.at(end)))
+                ++end;
+        }
+        const int digitsFrom = amp + 1 + (base == 16 ? 2 : base == 10 ? 1 : 0);
+        if (end == digitsFrom || end >= text.size() || text.at(end) != QLatin1Char(';'))
+            continue;
+        out->append(text.mid(position, amp - position));
+        const QStringView name = text.mid(amp + 1, end - amp - 1);
         bool ok = false;
-        uint codePoint = 0;
-        if (name.startsWith(QLatin1String("#x")))
-            codePoint = name.mid(2).toUInt(&ok, 16);
-        else if (name.startsWith(QLatin1Char('#')))
-            codePoint = name.mid(1).toUInt(&ok, 10);
-        if (ok && codePoint > 0 && codePoint <= 0x10FFFF)
-            result += QString::fromUcs4(&codePoint, 1);
-        else
-            result += named.value(name, match.captured(0));
-        position = match.capturedEnd();
+        const uint codePoint =
+            base > 0 ? text.mid(digitsFrom, end - digitsFrom).toUInt(&ok, base) : 0;
+        if (ok && codePoint > 0 && codePoint <= 0x10FFFF) {
+            out->append(QString::fromUcs4(&codePoint, 1));
+        } else {
+            const auto found = named.constFind(name.toString());
+            if (found != named.constEnd())
+                out->append(*found);
+            else
+                out->append(text.mid(amp, end + 1 - amp));
+        }
+        position = end + 1;
+        amp = end;
     }
-    result += text.mid(position);
-    return result;
+    out->append(text.mid(position));
+}
+
+// Whether `tag` ("<...>", no ">" inside) is subtitle markup as a whole.
+bool isMarkupTag(QStringView tag)
+{
+    int i = 1;
+    const int last = tag.size() - 1;
+    const auto skipBlanks = [&] {
+        while (i < last && isBlank(tag.at(i)))
+            ++i;
+    };
+    skipBlanks();
+    if (i < last && tag.at(i) == QLatin1Char('/'))
+        ++i;
+    skipBlanks();
+    static const QLatin1String names[] = {QLatin1String("font"), QLatin1String("i"),
+                                          QLatin1String("b"), QLatin1String("u"),
+                                          QLatin1String("s")};
+    for (const QLatin1String &name : names) {
+        const int after = i + name.size();
+        if (after > last || tag.mid(i, name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // The name ends the tag, or a blank follows it and no "<" comes after.
+        if (after == last)
+            return true;
+        if (isBlank(tag.at(after)) && tag.mid(after, last - after).indexOf(QLatin1Char('<')) < 0)
+            return true;
+    }
+    return false;
+}
+
+// Where the line break tag ("<br>", "<BR/>", "<br />") starting at `at` ends, or -1.
+int lineBreakEnd(QStringView text, int at)
+{
+    if (at + 3 > text.size() ||
+        text.mid(at + 1, 2).compare(QLatin1String("br"), Qt::CaseInsensitive) != 0)
+        return -1;
+    int i = at + 3;
+    while (i < text.size() && isBlank(text.at(i)))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('/'))
+        ++i;
+    return i < text.size() && text.at(i) == QLatin1Char('>') ? i + 1 : -1;
+}
+
+// One paragraph's body as text: line break tags become line breaks, markup
+// tags stay as they are, other tags go and entities are text.
+QString paragraphText(QStringView body)
+{
+    QString withBreaks;
+    withBreaks.reserve(body.size());
+    int position = 0;
+    for (int open = body.indexOf(QLatin1Char('<')); open >= 0;
+         open = body.indexOf(QLatin1Char('<'), open + 1)) {
+        const int end = lineBreakEnd(body, open);
+        if (end < 0)
+            continue;
+        withBreaks.append(body.mid(position, open - position));
+        withBreaks.append(QLatin1Char('\n'));
+        position = end;
+        open = end - 1;
+    }
+    withBreaks.append(body.mid(position));
+
+    const QStringView broken(withBreaks);
+    QString text;
+    text.reserve(broken.size());
+    position = 0;
+    for (int open = broken.indexOf(QLatin1Char('<')); open >= 0;
+         open = broken.indexOf(QLatin1Char('<'), position)) {
+        const int close = broken.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            break;
+        appendDecoded(&text, broken.mid(position, open - position));
+        const QStringView tag = broken.mid(open, close + 1 - open);
+        if (isMarkupTag(tag))
+            text.append(tag);
+        position = close + 1;
+    }
+    appendDecoded(&text, broken.mid(position));
+    return text;
 }
 
 } // namespace
@@ -154,29 +277,28 @@ QByteArray ApertiumTranslator::toHtml(const QStringList &texts)
     QString html;
     for (int i = 0; i < texts.size(); ++i) {
         const QString &text = texts.at(i);
-        QString body;
+        html += QLatin1String("<p id=\"b");
+        html += QString::number(i + 1);
+        html += QLatin1String("\">");
         int position = 0;
-        QRegularExpressionMatchIterator it = markupTag().globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            body += escapeText(text.mid(position, match.capturedStart() - position));
-            body += match.captured(0);
-            position = match.capturedEnd();
+        if (text.contains(QLatin1Char('<'))) {
+            QRegularExpressionMatchIterator it = markupTag().globalMatch(text);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch match = it.next();
+                appendEscaped(&html,
+                              QStringView(text).mid(position, match.capturedStart() - position));
+                html += match.captured(0).replace(QLatin1Char('\n'), QLatin1String("<br>"));
+                position = match.capturedEnd();
+            }
         }
-        body += escapeText(text.mid(position));
-        body.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        html += QStringLiteral("<p id=\"b%1\">%2</p>\n").arg(i + 1).arg(body);
+        appendEscaped(&html, QStringView(text).mid(position));
+        html += QLatin1String("</p>\n");
     }
     return html.toUtf8();
 }
 
 bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList *texts)
 {
-    static const QRegularExpression paragraph(QStringLiteral("<p id=\"b(\\d+)\">(.*?)</p>"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression anyTag(QStringLiteral("<[^>]*>"));
     // The engine moves blanks inside a tag ("<b> word</b>"); they belong outside.
     static const QRegularExpression blankAfterOpening(
         QStringLiteral("(<\\s*(?:i|b|u|s|font)(?:\\s[^<>]*)?>)( +)"),
@@ -184,35 +306,49 @@ bool ApertiumTranslator::fromHtml(const QByteArray &html, int count, QStringList
     static const QRegularExpression blankBeforeClosing(
         QStringLiteral("( +)(<\\s*/\\s*(?:i|b|u|s|font)\\s*>)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression doubleBlank(QStringLiteral(" {2,}"));
+    const QString whole = QString::fromUtf8(html);
+    const QStringView page(whole);
+    const QLatin1String opening("<p id=\"b");
+    const QLatin1String closing("</p>");
     QStringList result;
-    QRegularExpressionMatchIterator it = paragraph.globalMatch(QString::fromUtf8(html));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.captured(1).toInt() != result.size() + 1)
+    result.reserve(count);
+    // Each paragraph <p id="bN">...</p>, numbered from 1 in order; what lies
+    // between paragraphs is not ours.
+    for (int from = page.indexOf(opening); from >= 0; from = page.indexOf(opening, from + 1)) {
+        int digitsEnd = from + opening.size();
+        while (digitsEnd < page.size() && page.at(digitsEnd) >= QLatin1Char('0') &&
+               page.at(digitsEnd) <= QLatin1Char('9'))
+            ++digitsEnd;
+        const int bodyStart = digitsEnd + 2;
+        if (digitsEnd == from + opening.size() || bodyStart > page.size() ||
+            page.mid(digitsEnd, 2) != QLatin1String("\">"))
+            continue;
+        const int bodyEnd = page.indexOf(closing, bodyStart);
+        if (bodyEnd < 0)
+            break;
+        if (page.mid(from + opening.size(), digitsEnd - from - opening.size()).toInt() !=
+            result.size() + 1)
             return false;
-        QString body = match.captured(2);
-        body.replace(lineBreak, QStringLiteral("\n"));
-        // Markup tags stay as they are; other tags go; entities are text.
-        QString text;
-        int position = 0;
-        QRegularExpressionMatchIterator tags = anyTag.globalMatch(body);
-        while (tags.hasNext()) {
-            const QRegularExpressionMatch tag = tags.next();
-            text += decodeEntities(body.mid(position, tag.capturedStart() - position));
-            if (markupTag().match(tag.captured(0)).capturedLength() == tag.capturedLength())
-                text += tag.captured(0);
-            position = tag.capturedEnd();
+        QString text = paragraphText(page.mid(bodyStart, bodyEnd - bodyStart));
+        if (text.contains(QLatin1Char('<'))) {
+            text.replace(blankAfterOpening, QStringLiteral("\\2\\1"));
+            text.replace(blankBeforeClosing, QStringLiteral("\\2\\1"));
         }
-        text += decodeEntities(body.mid(position));
-        text.replace(blankAfterOpening, QStringLiteral("\\2\\1"));
-        text.replace(blankBeforeClosing, QStringLiteral("\\2\\1"));
-        text.replace(doubleBlank, QStringLiteral(" "));
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        QStringList trimmed;
-        for (const QString &line : lines)
-            trimmed << line.trimmed();
-        result << trimmed.join(QLatin1Char('\n'));
+        // Lines trimmed, runs of blanks made one.
+        QString cleaned;
+        cleaned.reserve(text.size());
+        const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+        for (int l = 0; l < lines.size(); ++l) {
+            if (l > 0)
+                cleaned += QLatin1Char('\n');
+            const QStringRef line = lines.at(l).trimmed();
+            for (int c = 0; c < line.size(); ++c) {
+                if (c == 0 || line.at(c) != QLatin1Char(' ') || line.at(c - 1) != QLatin1Char(' '))
+                    cleaned += line.at(c);
+            }
+        }
+        result << cleaned;
+        from = bodyEnd + closing.size() - 1;
     }
     if (result.size() != count)
         return false;

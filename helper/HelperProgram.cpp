@@ -83,23 +83,26 @@ int HelperProgram::recognize(const HelperCommandLine &commandLine)
     // Found now rather than after a long recognition.
     if (!ResultFile::checkCreatable(commandLine.output, &error))
         return fail(error);
-    std::vector<qint16> samples;
-    int sampleRate = 0;
-    if (!WavReader::readFile(commandLine.input, &samples, &sampleRate, &error))
+    WavReader wav;
+    if (!wav.open(commandLine.input, &error))
         return fail(error, PermanentFailure);
+    const int sampleRate = wav.sampleRate();
     if (sampleRate != RecognitionSampleRate)
         return fail(
             QStringLiteral("the WAV file must be sampled at 16000 Hz, not %1 Hz").arg(sampleRate),
             PermanentFailure);
-    const double seconds = static_cast<double>(samples.size()) / sampleRate;
+    const double seconds = wav.seconds();
     progress(QStringLiteral("recognising %1 s of sound from \"%2\"")
                  .arg(seconds, 0, 'f', 1)
                  .arg(commandLine.input));
 
-    // The decoders load while the sound is cut into stretches.
+    // The decoders load while the sound is read and cut into stretches.
     ParallelRecognizer recognizer;
     const double startSeconds = timer.nsecsElapsed() / 1e9;
-    recognizer.startLoading(ParallelRecognizer::availableCores(), seconds);
+    recognizer.startLoading(ParallelRecognizer::availableCores(), seconds, wav.monoBytes());
+    std::vector<qint16> samples;
+    if (!wav.readSound(&samples, &error))
+        return fail(error, PermanentFailure);
     const QVector<SpeechRegion> regions = SpeechSegmenter::findRegions(samples, sampleRate);
     const QString noSpeech =
         QStringLiteral("no speech was recognised in \"%1\"").arg(commandLine.input);

@@ -159,7 +159,7 @@ double ParallelRecognizer::idleAtEndSeconds() const
     return m_firstDone < 0 ? 0.0 : qMax(0.0, m_lastDone - m_firstDone);
 }
 
-void ParallelRecognizer::startLoading(int threads, double soundSeconds)
+void ParallelRecognizer::startLoading(int threads, double soundSeconds, qint64 soundBytes)
 {
     int count = qBound(1, qMin(threads, static_cast<int>(soundSeconds / LeastSecondsPerThread)),
                        qMax(1, threads));
@@ -168,8 +168,11 @@ void ParallelRecognizer::startLoading(int threads, double soundSeconds)
     const qint64 freeMemory = WavReader::availableMemory();
     const qint64 decoderMemory =
         qMax<qint64>(1, SpeechRecognizer::modelSize() * DecoderMemoryPerModelByte);
-    if (freeMemory > 0)
-        count = qMin(count, static_cast<int>(qMax<qint64>(1, freeMemory / 2 / decoderMemory)));
+    if (freeMemory >= 0) {
+        count =
+            qMin(count,
+                 static_cast<int>(qMax<qint64>(1, (freeMemory - soundBytes) / 2 / decoderMemory)));
+    }
     m_memoryBefore = residentMemory();
     m_start = std::chrono::steady_clock::now();
     m_loading = count;

@@ -31,10 +31,11 @@ public:
     static qint64 peakMemory();
 
     // Starts loading decoders for at most `threads` threads, each on its own
-    // thread, so that loading overlaps cutting up the sound and one another:
-    // fewer when `soundSeconds` are too few to share or free memory would
-    // not hold more decoders.
-    void startLoading(int threads, double soundSeconds);
+    // thread, so that loading overlaps reading and cutting up the sound and
+    // one another: fewer when `soundSeconds` are too few to share or free
+    // memory would not hold more decoders beside the `soundBytes` the sound
+    // is still to take.
+    void startLoading(int threads, double soundSeconds, qint64 soundBytes = 0);
     // The memory one decoder took while loading, once all have loaded.
     qint64 decoderMemory() const;
 

@@ -12,8 +12,10 @@ QByteArray TranslationResult::toJson(const SubtitleBlockList &blocks,
     for (int i = 0; i < blocks.size(); ++i) {
         const SubtitleBlock &block = blocks.at(i);
         cJSON *member = cJSON_CreateObject();
-        cJSON_AddNumberToObject(member, "start_time", static_cast<double>(block.startMs));
-        cJSON_AddNumberToObject(member, "end_time", static_cast<double>(block.endMs));
+        // Whole numbers as they print; cJSON would print each through a
+        // floating-point format and read it back to check it.
+        cJSON_AddRawToObject(member, "start_time", QByteArray::number(block.startMs).constData());
+        cJSON_AddRawToObject(member, "end_time", QByteArray::number(block.endMs).constData());
         cJSON_AddStringToObject(member, "original_subtitle", block.text.toUtf8().constData());
         const QString translated = i < translations.size() ? translations.at(i) : QString();
         cJSON_AddStringToObject(member, "translated_subtitle", translated.toUtf8().constData());

@@ -51,29 +51,72 @@ qint64 WavReader::availableMemory()
     return -1;
 }
 
+WavReader::WavReader() = default;
+
+WavReader::~WavReader() = default;
+
 bool WavReader::parse(const QByteArray &bytes, std::vector<qint16> *samples, int *sampleRate,
                       QString *error)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return read(&buffer, samples, sampleRate, error);
+    WavReader reader;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    reader.m_device = std::move(buffer);
+    if (!reader.readHeader(error))
+        return false;
+    *sampleRate = reader.sampleRate();
+    return reader.readSound(samples, error);
 }
 
 bool WavReader::readFile(const QString &path, std::vector<qint16> *samples, int *sampleRate,
                          QString *error)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    WavReader reader;
+    if (!reader.open(path, error))
+        return false;
+    *sampleRate = reader.sampleRate();
+    return reader.readSound(samples, error);
+}
+
+bool WavReader::open(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the input file \"%1\"").arg(path);
         return false;
     }
-    return read(&file, samples, sampleRate, error);
+    m_device = std::move(file);
+    return readHeader(error);
 }
 
-bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampleRate,
-                     QString *error)
+qint64 WavReader::frames() const
 {
+    return m_channels > 0 ? m_dataSize / (2 * static_cast<qint64>(m_channels)) : 0;
+}
+
+QString WavReader::tooLarge(qint64 available) const
+{
+    return QStringLiteral("the WAV file holds %1 hours of sound, which needs %2 MB of memory to "
+                          "recognise; only %3 MB are free")
+        .arg(seconds() / 3600.0, 0, 'f', 1)
+        .arg(monoBytes() >> 20)
+        .arg(available >> 20);
+}
+
+double WavReader::seconds() const
+{
+    return m_sampleRate > 0 ? static_cast<double>(frames()) / m_sampleRate : 0;
+}
+
+qint64 WavReader::monoBytes() const
+{
+    return frames() * static_cast<qint64>(sizeof(qint16));
+}
+
+bool WavReader::readHeader(QString *error)
+{
+    QIODevice *device = m_device.get();
     char header[12];
     if (!readExactly(device, header, sizeof header) || memcmp(header + 8, "WAVE", 4) != 0) {
         *error = notWav();
@@ -86,7 +129,6 @@ bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampl
     }
     // RF64 keeps the 64-bit sizes that do not fit a chunk header in "ds64".
     qint64 rf64DataSize = -1;
-    int channels = 0;
     bool formatSeen = false;
     char chunk[8];
     while (readExactly(device, chunk, sizeof chunk)) {
@@ -119,13 +161,13 @@ bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampl
                 return false;
             }
             quint16 format = qFromLittleEndian<quint16>(body.constData());
-            channels = qFromLittleEndian<quint16>(body.constData() + 2);
-            *sampleRate = static_cast<int>(
+            m_channels = qFromLittleEndian<quint16>(body.constData() + 2);
+            m_sampleRate = static_cast<int>(
                 qMin<quint32>(qFromLittleEndian<quint32>(body.constData() + 4), INT_MAX));
             const int bitsPerSample = qFromLittleEndian<quint16>(body.constData() + 14);
             if (format == 0xFFFE && declared >= 26)
                 format = qFromLittleEndian<quint16>(body.constData() + 24);
-            if (format != 1 || bitsPerSample != 16 || channels < 1) {
+            if (format != 1 || bitsPerSample != 16 || m_channels < 1) {
                 *error = QStringLiteral("the WAV file must hold 16-bit PCM sound");
                 return false;
             }
@@ -146,7 +188,17 @@ bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampl
                 // Written as a stream, its size never filled in: the data runs to the end.
                 size = std::numeric_limits<qint64>::max();
             }
-            return readData(device, size, channels, *sampleRate, samples, error);
+            // A streamed or cut-off WAV may declare more than it holds; take what is there.
+            if (!device->isSequential())
+                size = qMin(size, device->size() - device->pos());
+            m_dataSize = size;
+            // Found before any work starts on the sound.
+            const qint64 available = availableMemory();
+            if (available >= 0 && monoBytes() > available) {
+                *error = tooLarge(available);
+                return false;
+            }
+            return true;
         } else if (!skip(device, static_cast<qint64>(declared) + (declared & 1))) {
             break;
         }
@@ -155,42 +207,29 @@ bool WavReader::read(QIODevice *device, std::vector<qint16> *samples, int *sampl
     return false;
 }
 
-bool WavReader::readData(QIODevice *device, qint64 size, int channels, int sampleRate,
-                         std::vector<qint16> *samples, QString *error)
+bool WavReader::readSound(std::vector<qint16> *samples, QString *error)
 {
-    // A streamed or cut-off WAV may declare more than it holds; take what is there.
-    if (!device->isSequential())
-        size = qMin(size, device->size() - device->pos());
+    QIODevice *device = m_device.get();
+    const int channels = m_channels;
     const qint64 frameBytes = 2 * static_cast<qint64>(channels);
-    const qint64 frames = size / frameBytes;
-    const qint64 needed = frames * static_cast<qint64>(sizeof(qint16));
-    const qint64 available = availableMemory();
-    const auto tooLarge = [&]() {
-        const double hours = sampleRate > 0 ? frames / 3600.0 / sampleRate : 0;
-        *error = QStringLiteral("the WAV file holds %1 hours of sound, which needs %2 MB of "
-                                "memory to recognise; only %3 MB are free")
-                     .arg(hours, 0, 'f', 1)
-                     .arg(needed >> 20)
-                     .arg(available >> 20);
-        return false;
-    };
-    if (available >= 0 && needed > available)
-        return tooLarge();
+    const qint64 frames = this->frames();
     samples->clear();
     try {
         samples->resize(static_cast<size_t>(frames));
     } catch (const std::bad_alloc &) {
-        return tooLarge();
+        *error = tooLarge(availableMemory());
+        return false;
     }
     qint64 done = 0;
     const qint64 blockFrames = qMax<qint64>(1, ReadBlockBytes / frameBytes);
-    std::vector<qint16> block(static_cast<size_t>(blockFrames * channels));
+    std::vector<qint16> block(channels == 1 ? 0 : static_cast<size_t>(blockFrames * channels));
     while (done < frames) {
         const qint64 wanted = qMin(frames - done, blockFrames) * frameBytes;
-        const qint64 got = device->read(reinterpret_cast<char *>(block.data()), wanted);
-        const qint64 whole = qMax<qint64>(0, got) / frameBytes;
-        const qint16 *in = block.data();
         qint16 *out = samples->data() + done;
+        // One channel goes straight to its place; more are mixed on the way.
+        qint16 *in = channels == 1 ? out : block.data();
+        const qint64 got = device->read(reinterpret_cast<char *>(in), wanted);
+        const qint64 whole = qMax<qint64>(0, got) / frameBytes;
         for (qint64 frame = 0; frame < whole; ++frame, in += channels) {
             // Even 65535 channels at full scale stay within an int.
             int sum = 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -13,17 +14,34 @@ class QIODevice;
 class WavReader
 {
 public:
+    WavReader();
+    ~WavReader();
+
     static bool parse(const QByteArray &bytes, std::vector<qint16> *samples, int *sampleRate,
                       QString *error);
     static bool readFile(const QString &path, std::vector<qint16> *samples, int *sampleRate,
                          QString *error);
 
+    // A file in two steps, so that other work can start in between: its
+    // header (the format and the length), then its sound.
+    bool open(const QString &path, QString *error);
+    int sampleRate() const { return m_sampleRate; }
+    // The length of the sound after the header, in seconds and in bytes
+    // once mixed down to one channel.
+    double seconds() const;
+    qint64 monoBytes() const;
+    bool readSound(std::vector<qint16> *samples, QString *error);
+
     // Free memory in bytes as the system counts it, or -1 when unknown.
     static qint64 availableMemory();
 
 private:
-    static bool read(QIODevice *device, std::vector<qint16> *samples, int *sampleRate,
-                     QString *error);
-    static bool readData(QIODevice *device, qint64 size, int channels, int sampleRate,
-                         std::vector<qint16> *samples, QString *error);
+    bool readHeader(QString *error);
+    qint64 frames() const;
+    QString tooLarge(qint64 available) const;
+
+    std::unique_ptr<QIODevice> m_device;
+    int m_channels = 0;
+    int m_sampleRate = 0;
+    qint64 m_dataSize = 0; // bytes of sound, as far as the file holds them
 };

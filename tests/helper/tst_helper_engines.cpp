@@ -172,6 +172,13 @@ void HelperEnginesTest::htmlRoundTrip()
     QVERIFY(ApertiumTranslator::fromHtml(
         "<p id=\"b1\">caf&#233;  y &#x74;&eacute;<br/>s&iacute;</p>", 1, &back));
     QCOMPARE(back, QStringList{QString::fromUtf8("caf\xC3\xA9 y t&eacute;\ns&iacute;")});
+    // Breaks in any spelling (other tags go); references that name nothing
+    // stay text; what lies outside the paragraphs is not a block's.
+    QVERIFY(ApertiumTranslator::fromHtml("<html><p id=\"b1\">a<BR />b<br >c<br/ >d</p>\n"
+                                         "<p id=\"bx\">no</p><p id=\"b2\">&#0; &#x; &amp;lt; "
+                                         "&#xZZ; x&#x41;&#65;</p></html>",
+                                         2, &back));
+    QCOMPARE(back, (QStringList{"a\nb\ncd", "&#0; &#x; &lt; &#xZZ; xAA"}));
 }
 
 void HelperEnginesTest::markupTravelsAsTags()
