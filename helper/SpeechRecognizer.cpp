@@ -1,14 +1,10 @@
 #include "helper/SpeechRecognizer.h"
 
+#include "common/ProgramModule.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <mutex>
-
-#include <pocketsphinx.h>
-#include <sphinxbase/err.h>
-#include <sphinxbase/logmath.h>
 
 namespace {
 const int FramesPerSecond = 100;
@@ -18,13 +14,11 @@ const int FramesPerSecond = 100;
 const double LeastWordPosterior = 1e-4;
 } // namespace
 
+const char *const SpeechDecoder::kModuleName = "libedgetts_speech.so";
+
 SpeechRecognizer::SpeechRecognizer() = default;
 
-SpeechRecognizer::~SpeechRecognizer()
-{
-    if (m_decoder)
-        ps_free(m_decoder);
-}
+SpeechRecognizer::~SpeechRecognizer() = default;
 
 QStringList SpeechRecognizer::modelPaths()
 {
@@ -57,28 +51,17 @@ bool SpeechRecognizer::open(QString *error)
             return false;
         }
     }
-    // The decoder's own chatter would drown our progress lines.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    const QByteArray acousticPath = paths.at(0).toLocal8Bit();
-    const QByteArray languagePath = paths.at(1).toLocal8Bit();
-    const QByteArray dictionaryPath = paths.at(2).toLocal8Bit();
-    // Silence is kept so that frame numbers stay true times within a stretch.
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticPath.constData(),
-                                   "-lm", languagePath.constData(), "-dict",
-                                   dictionaryPath.constData(), "-remove_silence", "no", nullptr);
-    if (!config) {
-        *error = QStringLiteral("the speech decoder rejected its configuration");
+    static const auto factory = reinterpret_cast<SpeechDecoderFactory>(
+        ProgramModule::resolve(SpeechDecoder::kModuleName, "halcrestCreateSpeechDecoder"));
+    if (!factory) {
+        *error = QStringLiteral("the speech decoder's module \"%1\" cannot be loaded")
+                     .arg(QLatin1String(SpeechDecoder::kModuleName));
         return false;
     }
-    m_decoder = ps_init(config);
-    cmd_ln_free_r(config);
-    if (!m_decoder) {
-        *error = QStringLiteral("the speech decoder could not load its model");
-        return false;
-    }
-    m_leastWordPosterior = logmath_log(ps_get_logmath(m_decoder), LeastWordPosterior);
-    return true;
+    m_decoder.reset(factory(paths.at(0).toLocal8Bit().constData(),
+                            paths.at(1).toLocal8Bit().constData(),
+                            paths.at(2).toLocal8Bit().constData(), LeastWordPosterior, error));
+    return m_decoder != nullptr;
 }
 
 QString SpeechRecognizer::wordFromToken(const QString &token)
@@ -95,30 +78,19 @@ QString SpeechRecognizer::wordFromToken(const QString &token)
 bool SpeechRecognizer::recognize(const qint16 *samples, qint64 count, qint64 offsetMs,
                                  RecognizedWordList *words, QString *error)
 {
-    // A new stream forgets the noise level learnt from earlier stretches.
-    ps_start_stream(m_decoder);
-    if (ps_start_utt(m_decoder) < 0 ||
-        ps_process_raw(m_decoder, samples, static_cast<size_t>(count), FALSE, TRUE) < 0 ||
-        ps_end_utt(m_decoder) < 0) {
+    QVector<SpeechDecoder::Token> tokens;
+    if (!m_decoder->decode(samples, count, &tokens)) {
         *error = QStringLiteral("the speech decoder failed");
         return false;
     }
-    for (ps_seg_t *segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
-        const QString text = wordFromToken(QString::fromUtf8(ps_seg_word(segment)));
+    for (const SpeechDecoder::Token &token : qAsConst(tokens)) {
+        const QString text = wordFromToken(QString::fromUtf8(token.text));
         if (text.isEmpty())
             continue;
-        int acoustic = 0;
-        int language = 0;
-        int backoff = 0;
-        if (ps_seg_prob(segment, &acoustic, &language, &backoff) < m_leastWordPosterior)
-            continue;
-        int startFrame = 0;
-        int endFrame = 0;
-        ps_seg_frames(segment, &startFrame, &endFrame);
         RecognizedWord word;
         word.text = text;
-        word.startMs = offsetMs + startFrame * 1000 / FramesPerSecond;
-        word.endMs = offsetMs + (endFrame + 1) * 1000 / FramesPerSecond;
+        word.startMs = offsetMs + token.startFrame * 1000 / FramesPerSecond;
+        word.endMs = offsetMs + (token.endFrame + 1) * 1000 / FramesPerSecond;
         words->append(word);
     }
     return true;

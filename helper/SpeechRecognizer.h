@@ -1,13 +1,15 @@
 #pragma once
 
 #include "helper/RecognizedWord.h"
+#include "helper/SpeechDecoder.h"
 
 #include <QString>
 #include <QStringList>
 
-struct ps_decoder_s;
+#include <memory>
 
-// English speech recognition with PocketSphinx and its US English model.
+// English speech recognition with PocketSphinx and its US English model (the
+// decoder itself in the speech module, SpeechDecoder).
 class SpeechRecognizer
 {
 public:
@@ -36,6 +38,5 @@ public:
     static QString wordFromToken(const QString &token);
 
 private:
-    ps_decoder_s *m_decoder = nullptr;
-    int m_leastWordPosterior = 0; // in the decoder's log base
+    std::unique_ptr<SpeechDecoder> m_decoder;
 };
