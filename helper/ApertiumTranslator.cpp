@@ -3,6 +3,7 @@
 #include "helper/StopCleanup.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cctype>
 #include <csignal>
@@ -364,84 +366,113 @@ QString ApertiumTranslator::engineProgram(QString *error)
     return program;
 }
 
-bool ApertiumTranslator::runEngines(const QList<QStringList> &stages, const QByteArray &input,
-                                    QByteArray *output, QString *error) const
+ApertiumTranslator::ApertiumTranslator() = default;
+
+ApertiumTranslator::~ApertiumTranslator()
+{
+    stopEngines();
+}
+
+void ApertiumTranslator::stopEngines()
+{
+    bool running = false;
+    for (const std::unique_ptr<QProcess> &engine : m_engines)
+        running = running || engine->state() != QProcess::NotRunning;
+    if (running && m_group > 0)
+        ::kill(-static_cast<pid_t>(m_group), SIGKILL);
+    for (const std::unique_ptr<QProcess> &engine : m_engines)
+        engine->waitForFinished();
+    if (m_group > 0)
+        StopCleanup::setEngineGroup(0);
+    m_group = 0;
+}
+
+bool ApertiumTranslator::startEngines(const QList<QStringList> &stages, QString *error)
 {
     const QString program = engineProgram(error);
     if (program.isEmpty())
         return false;
-    // The input comes from a file and each engine's complaints go to one, so
-    // that only the last engine's output pipe needs us while they run.
-    std::unique_ptr<QTemporaryDir> ownFolder;
-    if (m_temporaryFolder.isEmpty())
-        ownFolder = std::make_unique<QTemporaryDir>();
-    const QString folder = ownFolder ? ownFolder->path() : m_temporaryFolder;
-    const QString inputPath = folder + QStringLiteral("/input.html");
-    QFile inputFile(inputPath);
-    if (folder.isEmpty() || !inputFile.open(QIODevice::WriteOnly) ||
-        inputFile.write(input) != input.size() || !inputFile.flush()) {
-        *error =
-            QStringLiteral("cannot write the translation engine's input in \"%1\"").arg(folder);
-        return false;
+    // Each engine's complaints go to a file, so that only the first engine's
+    // input and the last one's output need us while they run.
+    if (m_temporaryFolder.isEmpty()) {
+        m_ownFolder = std::make_unique<QTemporaryDir>();
+        if (!m_ownFolder->isValid()) {
+            *error = QStringLiteral("cannot create a temporary folder for the translation engine");
+            return false;
+        }
     }
-    inputFile.close();
+    const QString folder = m_ownFolder ? m_ownFolder->path() : m_temporaryFolder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!m_temporaryFolder.isEmpty())
         environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
-    std::vector<std::unique_ptr<EngineProcess>> engines;
     for (int i = 0; i < stages.size(); ++i) {
-        engines.push_back(std::make_unique<EngineProcess>());
-        engines.back()->setProcessEnvironment(environment);
-        engines.back()->setStandardErrorFile(folder + QStringLiteral("/errors-%1").arg(i));
-        if (i == 0)
-            engines.back()->setStandardInputFile(inputPath);
-        else
-            engines.at(i - 1)->setStandardOutputProcess(engines.back().get());
+        m_engines.push_back(std::make_unique<EngineProcess>());
+        m_engines.back()->setProcessEnvironment(environment);
+        m_engines.back()->setStandardErrorFile(folder + QStringLiteral("/errors-%1").arg(i));
+        if (i > 0)
+            m_engines.at(i - 1)->setStandardOutputProcess(m_engines.back().get());
     }
-    const auto errorText = [&folder](int stage) {
-        QFile errors(folder + QStringLiteral("/errors-%1").arg(stage));
-        return errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.read(4096)).trimmed()
-                                                : QString();
-    };
-    pid_t group = 0;
-    bool started = true;
-    for (int i = 0; i < stages.size() && started; ++i) {
-        engines.at(i)->joinGroup(group);
-        engines.at(i)->start(program, stages.at(i));
-        started = engines.at(i)->waitForStarted();
-        if (!started) {
+    for (int i = 0; i < stages.size(); ++i) {
+        if (i > 0)
+            static_cast<EngineProcess *>(m_engines.at(i).get())
+                ->joinGroup(static_cast<pid_t>(m_group));
+        m_engines.at(i)->start(program, stages.at(i));
+        if (!m_engines.at(i)->waitForStarted()) {
             *error = QStringLiteral("the translation engine could not be started: %1")
-                         .arg(engines.at(i)->errorString());
-        } else if (i == 0) {
+                         .arg(m_engines.at(i)->errorString());
+            stopEngines();
+            return false;
+        }
+        const pid_t pid = static_cast<pid_t>(m_engines.at(i)->processId());
+        if (i == 0) {
             // Set from both sides, so the group exists whichever side runs first.
-            group = static_cast<pid_t>(engines.at(i)->processId());
-            ::setpgid(group, group);
-            StopCleanup::setEngineGroup(group);
+            m_group = pid;
+            ::setpgid(pid, pid);
+            StopCleanup::setEngineGroup(m_group);
         } else {
-            ::setpgid(static_cast<pid_t>(engines.at(i)->processId()), group);
+            ::setpgid(pid, static_cast<pid_t>(m_group));
         }
     }
-    bool finished = started;
-    for (int i = stages.size() - 1; i >= 0 && finished; --i)
-        finished = engines.at(i)->waitForFinished(EngineTimeoutMs);
-    if (!finished && group > 0)
-        ::kill(-group, SIGKILL);
-    for (const std::unique_ptr<EngineProcess> &engine : engines)
-        engine->waitForFinished();
-    StopCleanup::setEngineGroup(0);
-    if (!started)
-        return false;
+    return true;
+}
+
+bool ApertiumTranslator::finishEngines(const QByteArray &input, QByteArray *output, QString *error)
+{
+    // The event loop feeds the first engine and drains the last one as each
+    // is ready, so that neither waits for the other however long the text.
+    QProcess *first = m_engines.front().get();
+    QProcess *last = m_engines.back().get();
+    QEventLoop loop;
+    QObject::connect(last, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    first->write(input);
+    first->closeWriteChannel();
+    if (last->state() != QProcess::NotRunning) {
+        timeout.start(EngineTimeoutMs);
+        loop.exec();
+    }
+    const bool finished = last->state() == QProcess::NotRunning;
+    stopEngines();
     if (!finished) {
         *error = QStringLiteral("the translation engine did not finish");
         return false;
     }
-    for (int i = 0; i < stages.size(); ++i) {
-        if (engines.at(i)->exitStatus() != QProcess::NormalExit || engines.at(i)->exitCode() != 0) {
-            *error = QStringLiteral("the translation engine failed: %1").arg(errorText(i));
+    const QString folder = m_ownFolder ? m_ownFolder->path() : m_temporaryFolder;
+    for (size_t i = 0; i < m_engines.size(); ++i) {
+        const QProcess &engine = *m_engines.at(i);
+        if (engine.exitStatus() != QProcess::NormalExit || engine.exitCode() != 0) {
+            QFile errors(folder + QStringLiteral("/errors-%1").arg(i));
+            *error = QStringLiteral("the translation engine failed: %1")
+                         .arg(errors.open(QIODevice::ReadOnly)
+                                  ? QString::fromUtf8(errors.read(4096)).trimmed()
+                                  : QString());
             return false;
         }
     }
-    *output = engines.back()->readAllStandardOutput();
+    *output = last->readAllStandardOutput();
     return true;
 }
 
@@ -467,14 +498,16 @@ bool ApertiumTranslator::installedModes(QStringList *modes, QString *error) cons
         return true;
     }
     QByteArray listing;
-    if (!runEngines({{QStringLiteral("-l")}}, QByteArray(), &listing, error))
+    ApertiumTranslator lister;
+    lister.setTemporaryFolder(m_temporaryFolder);
+    if (!lister.startEngines({{QStringLiteral("-l")}}, error) ||
+        !lister.finishEngines(QByteArray(), &listing, error))
         return false;
     *modes = parseModeList(listing);
     return true;
 }
 
-bool ApertiumTranslator::translate(const QStringList &texts, const QStringList &route,
-                                   QStringList *translations, QString *error) const
+bool ApertiumTranslator::start(const QStringList &route, QString *error)
 {
     // One pipeline for the whole route: the second pair's engine translates
     // while the first still reads.
@@ -482,8 +515,14 @@ bool ApertiumTranslator::translate(const QStringList &texts, const QStringList &
     for (const QString &mode : route)
         stages << QStringList{QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"),
                               mode};
+    return startEngines(stages, error);
+}
+
+bool ApertiumTranslator::translate(const QStringList &texts, QStringList *translations,
+                                   QString *error)
+{
     QByteArray html;
-    if (!runEngines(stages, toHtml(texts), &html, error))
+    if (!finishEngines(toHtml(texts), &html, error))
         return false;
     if (!fromHtml(html, texts.size(), translations)) {
         *error = QStringLiteral("the translation engine's output does not match the blocks");

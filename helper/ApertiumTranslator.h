@@ -4,12 +4,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class QProcess;
+class QTemporaryDir;
+
 // Translates English texts with Apertium's installed language pairs. A target
 // without a direct English pair is reached through Spanish when a Spanish
 // pair to it is installed (English to Spanish, then Spanish to French).
 class ApertiumTranslator
 {
 public:
+    ApertiumTranslator();
+    // Ends engines still running, with their whole pipeline.
+    ~ApertiumTranslator();
+    ApertiumTranslator(const ApertiumTranslator &) = delete;
+    ApertiumTranslator &operator=(const ApertiumTranslator &) = delete;
+
     // Reads the mode names that "apertium -l" lists.
     static QStringList parseModeList(const QByteArray &listing);
     // The modes to run in turn for English to `targetCode` ("es", "fr", ...);
@@ -29,17 +41,23 @@ public:
     // The installed engine's modes, read from its mode files (asking the
     // engine to list them costs a tenth of a second).
     bool installedModes(QStringList *modes, QString *error) const;
-    // Runs the texts through each mode of `route`, in one pipeline.
-    bool translate(const QStringList &texts, const QStringList &route, QStringList *translations,
-                   QString *error) const;
+    // Starts the engines of `route`, in one pipeline, waiting for their
+    // input: the engine takes a tenth of a second to start, time in which the
+    // caller reads the texts. translate() then hands the texts over (once).
+    bool start(const QStringList &route, QString *error);
+    bool translate(const QStringList &texts, QStringList *translations, QString *error);
 
 private:
     static QString engineProgram(QString *error);
-    // Runs the engine once for each list of arguments, as one pipeline: the
-    // input into the first, each one's output into the next, the last one's
-    // output back.
-    bool runEngines(const QList<QStringList> &stages, const QByteArray &input, QByteArray *output,
-                    QString *error) const;
+    // Starts the engine once for each list of arguments, as one pipeline:
+    // each one's output into the next. finishEngines() gives the first its
+    // input and returns the last one's output.
+    bool startEngines(const QList<QStringList> &stages, QString *error);
+    bool finishEngines(const QByteArray &input, QByteArray *output, QString *error);
+    void stopEngines();
 
     QString m_temporaryFolder;
+    std::unique_ptr<QTemporaryDir> m_ownFolder; // when no folder was given
+    std::vector<std::unique_ptr<QProcess>> m_engines;
+    qint64 m_group = 0; // the pipeline's process group
 };

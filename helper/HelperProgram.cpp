@@ -144,9 +144,8 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
     if (!QFileInfo(commandLine.input).isFile())
         return fail(QStringLiteral("the input file \"%1\" does not exist").arg(commandLine.input),
                     PermanentFailure);
-    ApertiumTranslator translator;
     QStringList modes;
-    if (!translator.installedModes(&modes, &error))
+    if (!ApertiumTranslator().installedModes(&modes, &error))
         return fail(error);
     const QStringList route = ApertiumTranslator::route(commandLine.language, modes);
     if (route.isEmpty())
@@ -155,6 +154,17 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
                         .arg(commandLine.language),
                     PermanentFailure);
     if (!ResultFile::checkCreatable(commandLine.output, &error))
+        return fail(error);
+
+    // The engine starts up while the subtitles are read; it is stopped
+    // before its folder goes.
+    const EngineFolder engineFolder(commandLine.output);
+    if (!engineFolder.isValid())
+        return fail(QStringLiteral("cannot create a temporary folder beside \"%1\"")
+                        .arg(commandLine.output));
+    ApertiumTranslator translator;
+    translator.setTemporaryFolder(engineFolder.path());
+    if (!translator.start(route, &error))
         return fail(error);
 
     SubtitleBlockList blocks;
@@ -179,13 +189,8 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
     QStringList texts;
     for (const SubtitleBlock &block : qAsConst(blocks))
         texts << block.text;
-    const EngineFolder engineFolder(commandLine.output);
-    if (!engineFolder.isValid())
-        return fail(QStringLiteral("cannot create a temporary folder beside \"%1\"")
-                        .arg(commandLine.output));
-    translator.setTemporaryFolder(engineFolder.path());
     QStringList translations;
-    if (!translator.translate(texts, route, &translations, &error))
+    if (!translator.translate(texts, &translations, &error))
         return fail(error);
     if (!ResultFile::write(commandLine.output, TranslationResult::toJson(blocks, translations),
                            &error))

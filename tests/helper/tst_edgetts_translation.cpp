@@ -161,6 +161,9 @@ void EdgeTtsTranslationTest::translationFailures()
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
     QVERIFY(!QFile::exists(path(output)));
     QVERIFY2(!result.output.contains("translating"), qPrintable(result.output));
+    // The engine, started while the subtitles were read, went with its folder.
+    QCOMPARE(QFileInfo(path(output)).dir().entryList({"*.apertium-*"}, QDir::AllEntries),
+             QStringList());
 }
 
 void EdgeTtsTranslationTest::missingTranslationEngine()
