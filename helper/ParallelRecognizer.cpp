@@ -21,6 +21,11 @@ const double LeastSecondsPerThread = 8.0;
 // by their speeds (the choice tries each one).
 const int EndGameStretchesPerThread = 4;
 
+// One stretch decodes up to a seventh faster than another of the same length,
+// so a thread's own speed so far says more about its stretches than about the
+// thread: it counts only when it stands further than this from the others'.
+const double OwnSpeedApart = 0.1;
+
 // A loaded decoder holds about this many times its model files in memory
 // (91 MB for 37 MB of files): enough to judge, before loading, how many fit.
 const int DecoderMemoryPerModelByte = 3;
@@ -247,10 +252,12 @@ int ParallelRecognizer::nextStretch(int share)
     if (done > 0 && left.size() <= EndGameStretchesPerThread * m_shares.size()) {
         const double now = elapsed();
         QVector<double> freeAt(m_shares.size(), now);
-        QVector<double> cost(m_shares.size(), spent / done);
+        const double common = spent / done;
+        QVector<double> cost(m_shares.size(), common);
         for (int t = 0; t < m_shares.size(); ++t) {
-            if (m_samplesDone.at(t) > 0)
-                cost[t] = m_spent.at(t) / m_samplesDone.at(t);
+            const double own = m_samplesDone.at(t) > 0 ? m_spent.at(t) / m_samplesDone.at(t) : 0;
+            if (own > 0 && qAbs(own / common - 1) > OwnSpeedApart)
+                cost[t] = own;
             if (m_stopped.at(t))
                 freeAt[t] = std::numeric_limits<double>::infinity();
             else if (t != share && m_currentSamples.at(t) > 0)
