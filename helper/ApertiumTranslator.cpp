@@ -3,41 +3,40 @@
 #include "helper/StopCleanup.h"
 
 #include <QDir>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
 const int EngineTimeoutMs = 10 * 60 * 1000;
 
-// The engine runs as a pipeline of programs; in a process group of its own
-// the whole pipeline can be killed at once. Further engines of one pipeline
-// join the group of the first.
-class EngineProcess : public QProcess
+const qint64 PipeChunk = 64 * 1024;
+
+void closeDescriptor(int *fd)
 {
-public:
-    void joinGroup(pid_t group) { m_group = group; }
-
-protected:
-    void setupChildProcess() override { ::setpgid(0, m_group); }
-
-private:
-    pid_t m_group = 0; // 0: a group of its own
-};
+    if (*fd >= 0)
+        ::close(*fd);
+    *fd = -1;
+}
 
 // Subtitle markup that players understand: the tag as a whole, so that
 // attributes (a font's colour) travel with it.
@@ -370,18 +369,23 @@ ApertiumTranslator::ApertiumTranslator() = default;
 
 ApertiumTranslator::~ApertiumTranslator()
 {
-    stopEngines();
+    stopEngines(true);
 }
 
-void ApertiumTranslator::stopEngines()
+void ApertiumTranslator::stopEngines(bool kill)
 {
-    bool running = false;
-    for (const std::unique_ptr<QProcess> &engine : m_engines)
-        running = running || engine->state() != QProcess::NotRunning;
-    if (running && m_group > 0)
+    closeDescriptor(&m_input);
+    closeDescriptor(&m_output);
+    if (kill && m_group > 0 && !m_engines.empty())
         ::kill(-static_cast<pid_t>(m_group), SIGKILL);
-    for (const std::unique_ptr<QProcess> &engine : m_engines)
-        engine->waitForFinished();
+    for (Engine &engine : m_engines) {
+        if (engine.status >= 0)
+            continue;
+        int status = 0;
+        while (::waitpid(static_cast<pid_t>(engine.pid), &status, 0) < 0 && errno == EINTR) {
+        }
+        engine.status = status;
+    }
     if (m_group > 0)
         StopCleanup::setEngineGroup(0);
     m_group = 0;
@@ -402,68 +406,144 @@ bool ApertiumTranslator::startEngines(const QList<QStringList> &stages, QString 
         }
     }
     const QString folder = m_ownFolder ? m_ownFolder->path() : m_temporaryFolder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!m_temporaryFolder.isEmpty())
-        environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
-    for (int i = 0; i < stages.size(); ++i) {
-        m_engines.push_back(std::make_unique<EngineProcess>());
-        m_engines.back()->setProcessEnvironment(environment);
-        m_engines.back()->setStandardErrorFile(folder + QStringLiteral("/errors-%1").arg(i));
-        if (i > 0)
-            m_engines.at(i - 1)->setStandardOutputProcess(m_engines.back().get());
+    QList<QByteArray> environment;
+    for (char **variable = environ; *variable; ++variable) {
+        if (m_temporaryFolder.isEmpty() || std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            environment << QByteArray(*variable);
     }
+    if (!m_temporaryFolder.isEmpty())
+        environment << "TMPDIR=" + QFile::encodeName(m_temporaryFolder);
+    std::vector<char *> environmentPointers;
+    for (QByteArray &variable : environment)
+        environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+    const QByteArray file = QFile::encodeName(program);
+
+    // posix_spawn: the child shares the helper's memory until it runs the
+    // engine, so starting one copies no page tables and leaves no
+    // copy-on-write faults behind (a tenth of the time of a fork).
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        *error = QStringLiteral("the translation engine could not be started: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_input = input[1];
+    int previous = input[0]; // what the next engine reads
     for (int i = 0; i < stages.size(); ++i) {
-        if (i > 0)
-            static_cast<EngineProcess *>(m_engines.at(i).get())
-                ->joinGroup(static_cast<pid_t>(m_group));
-        m_engines.at(i)->start(program, stages.at(i));
-        if (!m_engines.at(i)->waitForStarted()) {
+        int output[2] = {-1, -1};
+        const QByteArray errorsPath =
+            QFile::encodeName(folder + QStringLiteral("/errors-%1").arg(i));
+        int errors = ::open(errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int result = ::pipe2(output, O_CLOEXEC) == 0 && errors >= 0 ? 0 : errno;
+        QList<QByteArray> arguments{file};
+        for (const QString &argument : stages.at(i))
+            arguments << argument.toLocal8Bit();
+        std::vector<char *> argumentPointers;
+        for (QByteArray &argument : arguments)
+            argumentPointers.push_back(argument.data());
+        argumentPointers.push_back(nullptr);
+        pid_t pid = 0;
+        if (result == 0) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, previous, STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init(&attributes);
+            // The pipeline in a process group of its own, the first engine's,
+            // so that it can be killed at once; no signal blocked, each one's
+            // default (an engine whose reader has gone ends on SIGPIPE).
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                      POSIX_SPAWN_SETSIGDEF);
+            posix_spawnattr_setpgroup(&attributes, static_cast<pid_t>(m_group));
+            sigset_t signalSet;
+            sigemptyset(&signalSet);
+            posix_spawnattr_setsigmask(&attributes, &signalSet);
+            sigfillset(&signalSet);
+            posix_spawnattr_setsigdefault(&attributes, &signalSet);
+            result = ::posix_spawn(&pid, file.constData(), &actions, &attributes,
+                                   argumentPointers.data(), environmentPointers.data());
+            posix_spawnattr_destroy(&attributes);
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        closeDescriptor(&previous);
+        closeDescriptor(&output[1]);
+        closeDescriptor(&errors);
+        previous = output[0];
+        if (result != 0) {
+            closeDescriptor(&previous);
             *error = QStringLiteral("the translation engine could not be started: %1")
-                         .arg(m_engines.at(i)->errorString());
-            stopEngines();
+                         .arg(QString::fromLocal8Bit(std::strerror(result)));
+            stopEngines(true);
             return false;
         }
-        const pid_t pid = static_cast<pid_t>(m_engines.at(i)->processId());
         if (i == 0) {
-            // Set from both sides, so the group exists whichever side runs first.
             m_group = pid;
-            ::setpgid(pid, pid);
             StopCleanup::setEngineGroup(m_group);
-        } else {
-            ::setpgid(pid, static_cast<pid_t>(m_group));
         }
+        m_engines.push_back(Engine{pid, -1});
     }
+    m_output = previous;
     return true;
 }
 
 bool ApertiumTranslator::finishEngines(const QByteArray &input, QByteArray *output, QString *error)
 {
-    // The event loop feeds the first engine and drains the last one as each
-    // is ready, so that neither waits for the other however long the text.
-    QProcess *first = m_engines.front().get();
-    QProcess *last = m_engines.back().get();
-    QEventLoop loop;
-    QObject::connect(last, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    first->write(input);
-    first->closeWriteChannel();
-    if (last->state() != QProcess::NotRunning) {
-        timeout.start(EngineTimeoutMs);
-        loop.exec();
+    // Writing to an engine that stopped reading fails (it tells why itself)
+    // rather than ending the helper.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The first engine is fed and the last one drained as each is ready, so
+    // that neither waits for the other however long the text.
+    ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
+    qint64 written = 0;
+    if (input.isEmpty())
+        closeDescriptor(&m_input);
+    QElapsedTimer timer;
+    timer.start();
+    bool timedOut = false;
+    while (m_output >= 0) {
+        pollfd descriptors[2];
+        int count = 0;
+        if (m_input >= 0)
+            descriptors[count++] = {m_input, POLLOUT, 0};
+        descriptors[count++] = {m_output, POLLIN, 0};
+        const qint64 left = EngineTimeoutMs - timer.elapsed();
+        const int ready = left > 0 ? ::poll(descriptors, count, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (m_input >= 0 && descriptors[0].revents != 0) {
+            const ssize_t done =
+                ::write(m_input, input.constData() + written,
+                        static_cast<size_t>(qMin(PipeChunk, input.size() - written)));
+            if (done > 0)
+                written += done;
+            if ((done < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                closeDescriptor(&m_input);
+        }
+        if (descriptors[count - 1].revents != 0) {
+            char buffer[PipeChunk];
+            const ssize_t got = ::read(m_output, buffer, sizeof buffer);
+            if (got > 0)
+                output->append(buffer, static_cast<int>(got));
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                closeDescriptor(&m_output);
+        }
     }
-    const bool finished = last->state() == QProcess::NotRunning;
-    stopEngines();
-    if (!finished) {
+    stopEngines(timedOut);
+    if (timedOut) {
         *error = QStringLiteral("the translation engine did not finish");
         return false;
     }
     const QString folder = m_ownFolder ? m_ownFolder->path() : m_temporaryFolder;
     for (size_t i = 0; i < m_engines.size(); ++i) {
-        const QProcess &engine = *m_engines.at(i);
-        if (engine.exitStatus() != QProcess::NormalExit || engine.exitCode() != 0) {
+        const int status = m_engines.at(i).status;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             QFile errors(folder + QStringLiteral("/errors-%1").arg(i));
             *error = QStringLiteral("the translation engine failed: %1")
                          .arg(errors.open(QIODevice::ReadOnly)
@@ -472,7 +552,6 @@ bool ApertiumTranslator::finishEngines(const QByteArray &input, QByteArray *outp
             return false;
         }
     }
-    *output = last->readAllStandardOutput();
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QProcess;
 class QTemporaryDir;
 
 // Translates English texts with Apertium's installed language pairs. A target
@@ -54,10 +53,19 @@ private:
     // input and returns the last one's output.
     bool startEngines(const QList<QStringList> &stages, QString *error);
     bool finishEngines(const QByteArray &input, QByteArray *output, QString *error);
-    void stopEngines();
+    // Waits for every engine to end, killing the pipeline first if `kill`.
+    void stopEngines(bool kill);
+
+    struct Engine
+    {
+        qint64 pid = 0;
+        int status = -1; // as waitpid() gives it, once ended
+    };
 
     QString m_temporaryFolder;
     std::unique_ptr<QTemporaryDir> m_ownFolder; // when no folder was given
-    std::vector<std::unique_ptr<QProcess>> m_engines;
+    std::vector<Engine> m_engines;
+    int m_input = -1;   // the first engine's input
+    int m_output = -1;  // the last engine's output
     qint64 m_group = 0; // the pipeline's process group
 };
