@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -50,6 +52,134 @@ void signalProcess(qint64 pid, int signalNumber)
 {
     if (pid > 1 && pid != ::getpid())
         ::kill(static_cast<pid_t>(pid), signalNumber);
+}
+
+// What the child does between its creation and its program, all decided
+// before it exists: it shares our memory until then and may not allocate.
+struct ChildPlan
+{
+    pid_t parentPid = 0;
+    int outputFd = -1; // becomes standard output; -1 keeps ours
+    int errorFd = -1;  // becomes standard error; -1 keeps ours
+    const char *folder = nullptr;
+    int niceness = 0;
+    const char *const *paths = nullptr; // the program's possible paths, in order
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    // Why the child could not run its program (an errno), written by the child.
+    volatile int error = 0;
+};
+
+// Where `file` may be: itself when it names a folder, else each folder of
+// our PATH in turn (as execvp looks).
+std::vector<QByteArray> executableCandidates(const QByteArray &file)
+{
+    if (file.contains('/'))
+        return {file};
+    const char *path = ::getenv("PATH");
+    const QByteArray folders = path ? QByteArray(path) : QByteArrayLiteral("/bin:/usr/bin");
+    std::vector<QByteArray> candidates;
+    for (const QByteArray &folder : folders.split(':'))
+        candidates.push_back((folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + file);
+    return candidates;
+}
+
+// The child, from its creation to its program. It runs on a stack of its own
+// in our memory while the thread that made it waits (as vfork), so it makes
+// system calls only: no allocation, no lock, nothing a sanitizer watches.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(void *argument)
+{
+    ChildPlan *plan = static_cast<ChildPlan *>(argument);
+    // Every signal back to its default, while all are still blocked: no
+    // handler of ours may run in the child. Nothing ignored is passed on.
+    unsigned long defaultAction[4] = {0, 0, 0, 0}; // SIG_DFL, no flags, empty mask
+    for (long signalNumber = 1; signalNumber < 65; ++signalNumber) {
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signalNumber, defaultAction, nullptr, 8L);
+    }
+    // The child dies with the thread that made it, however that ends. If we
+    // have already gone, it is too late for that: it ends here.
+    ::syscall(SYS_prctl, static_cast<long>(PR_SET_PDEATHSIG), static_cast<long>(SIGKILL), 0L, 0L,
+              0L);
+    if (::syscall(SYS_getppid) != plan->parentPid) {
+        plan->error = ECHILD;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    // The leader of a group of its own; nicer than us when asked.
+    ::syscall(SYS_setpgid, 0L, 0L);
+    if (plan->niceness != 0)
+        ::syscall(SYS_setpriority, static_cast<long>(PRIO_PROCESS), 0L,
+                  static_cast<long>(plan->niceness));
+    const long input = ::syscall(SYS_openat, static_cast<long>(AT_FDCWD), "/dev/null",
+                                 static_cast<long>(O_RDONLY));
+    if (input < 0) {
+        plan->error = errno;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    if (input != STDIN_FILENO) {
+        ::syscall(SYS_dup3, input, static_cast<long>(STDIN_FILENO), 0L);
+        ::syscall(SYS_close, input);
+    }
+    if (plan->outputFd >= 0)
+        ::syscall(SYS_dup3, static_cast<long>(plan->outputFd), static_cast<long>(STDOUT_FILENO),
+                  0L);
+    if (plan->errorFd >= 0)
+        ::syscall(SYS_dup3, static_cast<long>(plan->errorFd), static_cast<long>(STDERR_FILENO),
+                  0L);
+    if (plan->folder && ::syscall(SYS_chdir, plan->folder) != 0) {
+        plan->error = errno;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    // Nothing else of ours reaches its program.
+    if (::syscall(SYS_close_range, 3L, ~0UL, 0L) != 0) {
+        for (long fd = 3; fd < 65536; ++fd)
+            ::syscall(SYS_close, fd);
+    }
+    unsigned long noSignals = 0;
+    ::syscall(SYS_rt_sigprocmask, static_cast<long>(SIG_SETMASK), &noSignals, nullptr, 8L);
+    int failure = ENOENT;
+    bool denied = false;
+    for (const char *const *path = plan->paths; *path; ++path) {
+        ::syscall(SYS_execve, *path, plan->argv, plan->envp);
+        failure = errno;
+        // As execvp: a folder where it is not, or where it may not run, is
+        // passed over; anything else ends the search.
+        if (failure == EACCES)
+            denied = true;
+        else if (failure != ENOENT && failure != ENOTDIR && failure != ESTALE &&
+                 failure != ENODEV && failure != ETIMEDOUT)
+            break;
+    }
+    plan->error = denied ? EACCES : failure;
+    ::syscall(SYS_exit_group, 127L);
+    return 127;
+}
+
+// Makes the child and waits until it runs its program or has failed to.
+// Returns its id, or -1 (errno set) when it could not be made; `plan->error`
+// then says whether its program runs.
+pid_t spawnChild(ChildPlan *plan)
+{
+    constexpr size_t kStackSize = 128 * 1024;
+    void *stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return -1;
+    // No signal may reach the child before it has put back the defaults.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // The child borrows our memory until its program runs, and we wait for
+    // that moment: nothing of this large process is copied (as a fork would),
+    // and no page of ours turns read-only under the window.
+    const pid_t pid = ::clone(childMain, static_cast<char *>(stack) + kStackSize,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, plan);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, kStackSize);
+    errno = cloneError;
+    return pid;
 }
 
 } // namespace
@@ -145,60 +275,49 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
         return;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (readOutput)
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
-    if (channels == QProcess::MergedChannels)
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDERR_FILENO);
-    else if (readErrors)
-        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, no signal blocked, every signal's default.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t signalSet;
-    sigemptyset(&signalSet);
-    posix_spawnattr_setsigmask(&attributes, &signalSet);
-    sigfillset(&signalSet);
-    posix_spawnattr_setsigdefault(&attributes, &signalSet);
-
-    pid_t pid = 0;
-    const bool searchPath = !file.contains('/');
-    const auto spawn = [&] {
-        return searchPath ? posix_spawnp(&pid, file.constData(), &actions, &attributes,
-                                         argv.data(), childEnvironment)
-                          : posix_spawn(&pid, file.constData(), &actions, &attributes,
-                                        argv.data(), childEnvironment);
-    };
-    int result = 0;
-    if (m_niceness != 0) {
-        // Niceness belongs to a thread, and a child takes its creator's: a
-        // thread of its own hands it over before the child runs a single step.
-        std::thread spawner([&] {
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), m_niceness);
-            result = spawn();
-        });
-        spawner.join();
-    } else {
-        result = spawn();
+    // The child's descriptors are read from the low ones up; a pipe end that
+    // landed below 3 (this process runs without a standard channel) is moved
+    // above them first.
+    for (int *fd : {&outputPipe[1], &errorPipe[1]}) {
+        if (*fd >= 0 && *fd <= STDERR_FILENO) {
+            const int moved = ::fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            ::close(*fd);
+            *fd = moved;
+        }
     }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+
+    ChildPlan plan;
+    plan.parentPid = ::getpid();
+    plan.outputFd = readOutput ? outputPipe[1] : -1;
+    plan.errorFd = channels == QProcess::MergedChannels ? outputPipe[1]
+                   : readErrors                          ? errorPipe[1]
+                                                         : -1;
+    plan.folder = folder.isEmpty() ? nullptr : folder.constData();
+    plan.niceness = m_niceness;
+    plan.argv = argv.data();
+    plan.envp = childEnvironment;
+    const std::vector<QByteArray> candidates = executableCandidates(file);
+    std::vector<const char *> candidatePaths;
+    for (const QByteArray &candidate : candidates)
+        candidatePaths.push_back(candidate.constData());
+    candidatePaths.push_back(nullptr);
+    plan.paths = candidatePaths.data();
+    setState(QProcess::Starting);
+    const pid_t pid = spawnChild(&plan);
+    const int result = pid < 0 ? errno : plan.error;
     for (int fd : {outputPipe[1], errorPipe[1]})
         if (fd >= 0)
             ::close(fd);
+    if (pid > 0 && result != 0) {
+        // It ended before its program ran; it is ours to reap.
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     if (result != 0) {
         for (int fd : {outputPipe[0], errorPipe[0]})
             if (fd >= 0)
                 ::close(fd);
+        setState(QProcess::NotRunning);
         failToStart(result);
         return;
     }

@@ -21,8 +21,14 @@ class QTimer;
 // window's process write-protects all of its memory, and the window then pays
 // a page fault for every page it touches until the child has started its
 // program, which stalls the interface for tens of milliseconds per job. Here
-// the child shares our memory until it runs its program (posix_spawn), and its
-// end is heard through a process file descriptor. Its standard input is empty.
+// the child shares our memory until it runs its program (as posix_spawn does),
+// and its end is heard through a process file descriptor. Its standard input
+// is empty.
+//
+// The child is killed (SIGKILL) when the thread that started it ends, and so
+// when this process ends, however it ends: a crash or a kill leaves no job
+// program running. Start it from a thread that outlives it (the interface
+// thread, or a worker that waits for it).
 class JobProcess : public QIODevice
 {
     Q_OBJECT
@@ -104,6 +110,8 @@ signals:
     void started();
     void finished(int exitCode, QProcess::ExitStatus exitStatus);
     void errorOccurred(QProcess::ProcessError error);
+    // Starting right before the child is made, Running once its program
+    // runs (NotRunning when it could not start), NotRunning at its end.
     void stateChanged(QProcess::ProcessState state);
     void readyReadStandardOutput();
     void readyReadStandardError();

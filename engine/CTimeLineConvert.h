@@ -22,6 +22,7 @@ public:
 
     int convert(ConvertOpts *options) override;
     void Stop() override;
+    void StopAndWait() override;
     void setMsgCallBack(EngineMsgCallBack callback) override;
     EngineMsgCallBack getMsgCallBack() override;
 

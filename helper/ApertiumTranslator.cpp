@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +23,14 @@ const int EngineTimeoutMs = 10 * 60 * 1000;
 class EngineProcess : public QProcess
 {
 protected:
-    void setupChildProcess() override { ::setpgid(0, 0); }
+    void setupChildProcess() override
+    {
+        ::setpgid(0, 0);
+        // The engine goes when the helper goes, even when the helper is killed
+        // outright; the programs of its pipeline then end as soon as they
+        // write, having nowhere left to write to.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
 };
 
 // Subtitle markup that players understand: the tag as a whole, so that

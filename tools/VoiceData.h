@@ -94,19 +94,8 @@ public:
     // The helper program said that another attempt cannot change its failure
     // (an unusable input, no speech, a language it cannot translate into).
     bool lastStepPermanent() const { return m_lastStepPermanent; }
-    // The line of a program's output that says why it failed: the helper's
-    // "<program>: error: <reason>", the media tool's "<file>: <reason>", else
-    // the first line that reads as an error; "" when there is none.
-    // `arguments` are the program's, so that a file named in front of a
-    // message can be told apart from the message.
-    static QString errorLineOf(const QString &output, const QStringList &arguments);
-    // The reason to show for a helper failure line: the program's own words
-    // for the failures it knows (a language it cannot reach, named
-    // `languageName`; no speech; no cues), else the line itself.
-    static QString helperFailureText(const QString &errorLine, const QString &languageName);
-
-    // Removes the work files that batch items of an earlier run of the
-    // program left behind (it was killed or crashed). Nothing is removed
+    // Removes the work files that batch items and the editor's jobs of an
+    // earlier run of the program left behind (it was killed or crashed). Nothing is removed
     // while another running copy of the program may be using them: each copy
     // holds a shared lock on the work folder for as long as it runs.
     static void removeStaleWorkFiles();
@@ -208,7 +197,6 @@ private:
     static void removePath(const QString &path);
 
     void collectStepOutput(const QString &text);
-    QString describeStepFailure(int exitCode, QProcess::ExitStatus exitStatus) const;
 
     QString m_stepResultPath;
     bool m_lastStepClean = false;

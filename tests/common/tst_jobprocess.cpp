@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -73,6 +74,7 @@ private slots:
     void childGetsFolderEnvironmentGroupAndNiceness();
     void nextRunStartsFromTheEndOfTheLast();
     void ownerTakesTheTreeWithIt();
+    void childDiesWithAProgramThatIsKilled();
 };
 
 void JobProcessTest::runs_data()
@@ -270,5 +272,44 @@ void JobProcessTest::ownerTakesTheTreeWithIt()
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 10000);
 }
 
-QTEST_GUILESS_MAIN(JobProcessTest)
+void JobProcessTest::childDiesWithAProgramThatIsKilled()
+{
+    // This test program again, as a program that starts a job and is then
+    // killed outright: it can clean nothing up, yet its child must not live on.
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-a-job")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+    const qint64 child = program.readLine().trimmed().toLongLong();
+    QVERIFY(processAlive(child));
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+}
+
+// The program that childDiesWithAProgramThatIsKilled kills: it starts a job
+// (a nicer one, as batch jobs are), says its id and waits to be killed.
+int startAJobAndWait(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    JobProcess process;
+    process.setNiceness(5);
+    process.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    if (process.state() != QProcess::Running)
+        return 1;
+    std::printf("%lld\n", process.processId());
+    std::fflush(stdout);
+    return application.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--start-a-job") == 0)
+        return startAJobAndWait(argc, argv);
+    QCoreApplication application(argc, argv);
+    JobProcessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_jobprocess.moc"
