@@ -62,7 +62,6 @@ struct ChildPlan
     int outputFd = -1; // becomes standard output; -1 keeps ours
     int errorFd = -1;  // becomes standard error; -1 keeps ours
     const char *folder = nullptr;
-    int niceness = 0;
     const char *const *paths = nullptr; // the program's possible paths, in order
     char *const *argv = nullptr;
     char *const *envp = nullptr;
@@ -105,11 +104,8 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
         plan->error = ECHILD;
         ::syscall(SYS_exit_group, 127L);
     }
-    // The leader of a group of its own; nicer than us when asked.
+    // The leader of a group of its own.
     ::syscall(SYS_setpgid, 0L, 0L);
-    if (plan->niceness != 0)
-        ::syscall(SYS_setpriority, static_cast<long>(PRIO_PROCESS), 0L,
-                  static_cast<long>(plan->niceness));
     const long input = ::syscall(SYS_openat, static_cast<long>(AT_FDCWD), "/dev/null",
                                  static_cast<long>(O_RDONLY));
     if (input < 0) {
@@ -293,7 +289,6 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
                    : readErrors                          ? errorPipe[1]
                                                          : -1;
     plan.folder = folder.isEmpty() ? nullptr : folder.constData();
-    plan.niceness = m_niceness;
     plan.argv = argv.data();
     plan.envp = childEnvironment;
     const std::vector<QByteArray> candidates = executableCandidates(file);
@@ -305,6 +300,12 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
     setState(QProcess::Starting);
     const pid_t pid = spawnChild(&plan);
     const int result = pid < 0 ? errno : plan.error;
+    // Nicer than us when asked: set on its whole group the moment its program
+    // runs, so that whatever it starts is nicer too. Not in the child before
+    // its program: we wait for it until then, and a nice child on a busy
+    // machine waits long for a processor.
+    if (result == 0 && m_niceness != 0)
+        ::setpriority(PRIO_PGRP, static_cast<id_t>(pid), m_niceness);
     for (int fd : {outputPipe[1], errorPipe[1]})
         if (fd >= 0)
             ::close(fd);

@@ -610,7 +610,7 @@ void ToolsBaseWidget::Convertitem_Finished(VoiceData *item)
     if (!item)
         return;
     refreshItem(item);
-    showConvertButton(true);
+    // The scheduler shows Convert or Abort, by whether anything still runs.
     startWaitingItems();
 }
 

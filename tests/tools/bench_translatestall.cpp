@@ -2,7 +2,11 @@
 // real helper program and prints how late the interface thread's timer got
 // while the batch ran, against the same timer on the idle page first. It also
 // times what a tab switch asks of the page (show, layout, style, texts),
-// idle and while the batch runs.
+// idle and while the batch runs. The interface thread's time while the
+// batch runs is put down to its causes: starting a job's program (spawn),
+// handling a program's end (reading its result, writing the output, choosing
+// the next step) and laying out the rows that show the change, wall and
+// processor time each, so that a stall explains itself.
 //   bench_translatestall [files=200] [cues=40]
 // The application folder is $HALCREST_APP_DIR, else ../../bin beside this
 // program. Settings and work files go to a scratch folder of its own.
@@ -11,6 +15,7 @@
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "common/JobProcess.h"
 #include "tools/TranslateSubtitleItemData.h"
 #include "tools/TranstalteSubtitlesWidget.h"
 
@@ -19,11 +24,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <ctime>
 #include <vector>
 
@@ -129,8 +138,90 @@ ThreadTimes threadTimes()
     return times;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A moment of the interface thread: wall clock and processor time.
+struct Stamp
+{
+    double wallMs;
+    double cpuMs;
+};
+
+QElapsedTimer g_wallClock;
+
+Stamp now()
+{
+    return Stamp{g_wallClock.nsecsElapsed() / 1e6, threadCpuMs()};
+}
+
+// What the interface thread's time inside the events it hands out goes to.
+enum Cause { Spawn, ProcessEnd, Layout, Other, CauseCount };
+const char *const kCauseNames[CauseCount] = {"starting a program (spawn)",
+                                             "a program's end (result, next step)",
+                                             "row layout (state, progress)", "anything else"};
+
+using CauseTimes = std::array<Stamp, CauseCount>;
+
+// The causes measured inside the event being handed out now. Spawn and
+// layout are timed where they happen; the rest of an event counts for a
+// program's end when its receiver watches a job's program, else for
+// anything else.
+struct EventCauses
+{
+    bool open = false;
+    Stamp spawn{0, 0};
+    Stamp layout{0, 0};
+    Stamp spawnStart{0, 0};
+};
+EventCauses g_event;
+
+void addTo(Stamp &sum, const Stamp &from, const Stamp &to)
+{
+    sum.wallMs += to.wallMs - from.wallMs;
+    sum.cpuMs += to.cpuMs - from.cpuMs;
+}
+
+// The translation page, with its row updates timed.
+class MeasuredPage : public TranstalteSubtitlesWidget
+{
+public:
+    void refreshItem(VoiceData *item) override
+    {
+        const Stamp start = now();
+        TranstalteSubtitlesWidget::refreshItem(item);
+        if (g_event.open)
+            addTo(g_event.layout, start, now());
+    }
+    void Convertitem_updateProgress(VoiceData *item) override
+    {
+        const Stamp start = now();
+        TranstalteSubtitlesWidget::Convertitem_updateProgress(item);
+        if (g_event.open)
+            addTo(g_event.layout, start, now());
+    }
+    // Times the start of every program the item's job runs.
+    static void watchSpawns(VoiceData *item)
+    {
+        QObject::connect(&item->process, &JobProcess::stateChanged, item,
+                         [](QProcess::ProcessState state) {
+                             if (state == QProcess::Starting)
+                                 g_event.spawnStart = now();
+                             else if (g_event.open && g_event.spawnStart.wallMs > 0)
+                                 addTo(g_event.spawn, g_event.spawnStart, now());
+                             if (state != QProcess::Starting)
+                                 g_event.spawnStart = Stamp{0, 0};
+                         });
+    }
+};
+
 // Times every event the interface thread hands out (the outermost dispatch
-// only), so that the longest stalls can be put down to what caused them.
+// only) and puts its time down to its causes, so that the longest stalls can
+// be explained.
 class TimedApplication : public QApplication
 {
 public:
@@ -140,6 +231,7 @@ public:
     {
         double ms;
         double cpuMs; // of that, on a processor
+        CauseTimes causes;
         QString what;
     };
 
@@ -151,25 +243,39 @@ public:
                                  .arg(QString::fromLatin1(receiver->metaObject()->className()),
                                       receiver->objectName())
                                  .arg(int(event->type()));
+        // A notifier of a job's program: its end, or its output.
+        const bool jobProgram = qobject_cast<QSocketNotifier *>(receiver) && receiver->parent() &&
+                                qobject_cast<JobProcess *>(receiver->parent());
         ++m_depth;
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuBefore = threadCpuMs();
+        g_event = EventCauses();
+        g_event.open = true;
+        const Stamp start = now();
         const bool result = QApplication::notify(receiver, event);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        const double cpuMs = threadCpuMs() - cpuBefore;
+        const Stamp end = now();
+        g_event.open = false;
         --m_depth;
+
+        CauseTimes causes{};
+        causes[Spawn] = g_event.spawn;
+        causes[Layout] = g_event.layout;
+        Stamp &rest = causes[jobProgram ? ProcessEnd : Other];
+        rest.wallMs = end.wallMs - start.wallMs - g_event.spawn.wallMs - g_event.layout.wallMs;
+        rest.cpuMs = end.cpuMs - start.cpuMs - g_event.spawn.cpuMs - g_event.layout.cpuMs;
+        for (int cause = 0; cause < CauseCount; ++cause) {
+            m_total[cause].wallMs += causes[cause].wallMs;
+            m_total[cause].cpuMs += causes[cause].cpuMs;
+            m_longest[cause].wallMs = std::max(m_longest[cause].wallMs, causes[cause].wallMs);
+            m_longest[cause].cpuMs = std::max(m_longest[cause].cpuMs, causes[cause].cpuMs);
+        }
+        Stamp &kind = m_otherByKind[what];
+        kind.wallMs += causes[Other].wallMs;
+        kind.cpuMs += causes[Other].cpuMs;
+        const double ms = end.wallMs - start.wallMs;
         if (ms >= 10.0)
-            m_slow.push_back(Slow{ms, cpuMs, what});
+            m_slow.push_back(Slow{ms, end.cpuMs - start.cpuMs, causes, what});
         return result;
     }
     void record(bool on) { m_recording = on; }
-    static double threadCpuMs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-    }
     std::vector<Slow> slowest(size_t count) const
     {
         std::vector<Slow> sorted = m_slow;
@@ -179,12 +285,47 @@ public:
             sorted.resize(count);
         return sorted;
     }
+    // Per cause: the most it took in one event, and all it took.
+    const CauseTimes &longest() const { return m_longest; }
+    const CauseTimes &total() const { return m_total; }
+    // The kinds of event that took the most processor time outside the causes.
+    std::vector<std::pair<QString, Stamp>> busiestOther(size_t count) const
+    {
+        std::vector<std::pair<QString, Stamp>> kinds(m_otherByKind.cbegin(),
+                                                      m_otherByKind.cend());
+        std::sort(kinds.begin(), kinds.end(),
+                  [](const auto &a, const auto &b) { return a.second.cpuMs > b.second.cpuMs; });
+        if (kinds.size() > count)
+            kinds.resize(count);
+        return kinds;
+    }
 
 private:
     bool m_recording = false;
     int m_depth = 0;
     std::vector<Slow> m_slow;
+    CauseTimes m_longest{};
+    CauseTimes m_total{};
+    std::map<QString, Stamp> m_otherByKind;
 };
+
+// The system's load averages (1, 5 and 15 minutes), as uptime shows them.
+QString loadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2])
+                              : QStringLiteral("unknown");
+}
+
+// The benchmark's own output stays readable: the jobs' logging is dropped.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 double median(std::vector<double> values)
 {
@@ -227,6 +368,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    g_wallClock.start();
+    qInstallMessageHandler(quietMessages);
     TimedApplication app(argc, argv);
     const int fileCount = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 200;
     const int cueCount = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 40;
@@ -252,13 +395,15 @@ int main(int argc, char **argv)
         files << file.fileName();
     }
 
-    TranstalteSubtitlesWidget page;
+    MeasuredPage page;
     page.resize(1366, 720);
     page.show();
     page.layoutWidgets();
     page.updateStyleSheet();
     page.retranslateUi();
     page.addItemsFromPaths(files);
+    for (VoiceData *item : page.items())
+        MeasuredPage::watchSpawns(item);
     page.languageComboBox->setCurrentIndex(page.languageComboBox->findData("es"));
     page.translateLangComboBox_slots();
     runFor(300);
@@ -281,6 +426,7 @@ int main(int argc, char **argv)
             ended += item->state == VoiceData::StateDone || item->state == VoiceData::StateFailed;
         return ended;
     };
+    const QString loadAtStart = loadAverages();
     QElapsedTimer batchClock;
     batchClock.start();
     const ThreadTimes before = threadTimes();
@@ -309,6 +455,8 @@ int main(int argc, char **argv)
         done += item->state == VoiceData::StateDone;
     std::printf("translation page, %d SRT files of %d cues, %d at a time: %d done in %.1f s\n",
                 fileCount, cueCount, g_MaxParallelTasks, done, batchSeconds);
+    std::printf("load average at the start %s, at the end %s (%d processors)\n",
+                qPrintable(loadAtStart), qPrintable(loadAverages()), QThread::idealThreadCount());
     std::printf("interface thread, %d ms timer, lateness:\n", kTickMs);
     std::printf("  idle page        longest %7.1f ms   99th percentile %6.1f ms\n", idleLongest,
                 idleP99);
@@ -325,10 +473,24 @@ int main(int argc, char **argv)
     std::printf("  idle %.1f ms, batch running %.1f ms, ratio %.2f\n", median(idleSwitches),
                 median(busySwitches),
                 median(idleSwitches) > 0.0 ? median(busySwitches) / median(idleSwitches) : 0.0);
-    std::printf("slowest events handed out in the first half of the batch:\n");
+    std::printf("the interface thread's time in the first half of the batch, by cause "
+                "(wall / on a processor):\n");
+    std::printf("  %-38s %21s %21s\n", "", "most in one event", "in all");
+    for (int cause = 0; cause < CauseCount; ++cause)
+        std::printf("  %-38s %8.1f / %6.1f ms   %8.1f / %6.1f ms\n", kCauseNames[cause],
+                    app.longest()[cause].wallMs, app.longest()[cause].cpuMs,
+                    app.total()[cause].wallMs, app.total()[cause].cpuMs);
+    std::printf("  of anything else, the most (wall / on a processor):\n");
+    for (const auto &kind : app.busiestOther(5))
+        std::printf("    %8.1f / %6.1f ms  %s\n", kind.second.wallMs, kind.second.cpuMs,
+                    qPrintable(kind.first));
+    std::printf("slowest events handed out in the first half of the batch "
+                "(spawn / end / layout / other, wall ms):\n");
     for (const TimedApplication::Slow &slow : app.slowest(8))
-        std::printf("  %7.1f ms (%5.1f ms on a processor)  %s\n", slow.ms, slow.cpuMs,
-                    qPrintable(slow.what));
+        std::printf("  %7.1f ms (%5.1f ms on a processor) = %5.1f / %5.1f / %5.1f / %5.1f  %s\n",
+                    slow.ms, slow.cpuMs, slow.causes[Spawn].wallMs,
+                    slow.causes[ProcessEnd].wallMs, slow.causes[Layout].wallMs,
+                    slow.causes[Other].wallMs, qPrintable(slow.what));
     std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms)\n", busyLongest,
                 busyLongest < 50.0 ? "under" : "NOT under");
     return 0;
