@@ -213,9 +213,6 @@ void MainWidget::createWidgets()
     // the chosen one like the title bar's own entry.
     connect(m_toolBar, &TimeLineToolsBarWidget::translateMenuRequested, this, [this](QMenu *menu) {
         m_topWidget->createTranslateMenu(menu);
-        // The entries go with the pop-up, not with the title bar.
-        for (QAction *action : menu->actions())
-            action->setParent(menu);
         connect(menu, &QMenu::triggered, m_topWidget, &TopWidget::translateMenu_slots);
     });
     m_firstShowWidget = new FirstShowWidget(this);

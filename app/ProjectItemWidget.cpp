@@ -28,6 +28,8 @@ ProjectItemWidget::ProjectItemWidget(QWidget *parent) : MyTableItemWidget(parent
     m_thumbnailFrame->setObjectName("thumbnailFrame");
     m_thumbnail = new QWidget(m_thumbnailFrame);
     m_nameLabel = new QLabel(this);
+    // A project's name is whatever its file is called: text, never markup.
+    m_nameLabel->setTextFormat(Qt::PlainText);
     m_dateLabel = new QLabel(this);
     m_closeButton = new MyQtCustom::BgIconButton(this);
     connect(m_closeButton, SIGNAL(clicked()), this, SLOT(closeButton_slots()));

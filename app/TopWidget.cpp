@@ -78,6 +78,8 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     m_logoLabel = new QLabel(this);
     m_titleLabel = new QLabel(this);
     m_statusLabel = new QLabel(this);
+    // Save failures name paths and the system's reasons: text, never markup.
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_closeButton = new BgIconButton(this);
     m_minButton = new BgIconButton(this);
     m_maxButton = new BgIconButton(this);
@@ -422,8 +424,10 @@ void TopWidget::createTranslateMenu(QMenu *menu)
 {
     if (m_easyMode || !menu)
         return;
-    const auto add = [this, menu](const QString &text, const QString &code) {
-        auto *action = new QAction(text, this);
+    // The entries belong to the menu, so that clearing it (each texts pass
+    // does) or deleting it deletes them too.
+    const auto add = [menu](const QString &text, const QString &code) {
+        auto *action = new QAction(text, menu);
         action->setData(code);
         menu->addAction(action);
     };

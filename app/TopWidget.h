@@ -31,6 +31,7 @@ public:
     void retranslateUi();
     void setMenuControlsHidden(bool hide);
     void showToolButtons();
+    // Appends the translate targets to `menu`, which owns them.
     void createTranslateMenu(QMenu *menu);
 
     // The auto-save tick runs while a project is open.

@@ -87,7 +87,13 @@ bool FileDownloadObj::startDownload(const QString &url, const QString &file, con
         request.setSslConfiguration(configuration);
     }
 
+    m_ceiling.start(m_sizeLimit);
     m_reply = m_manager->get(request);
+    m_reply->setReadBufferSize(DownloadCeiling::kReplyBufferBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_reply && !m_ceiling.allowsAnnounced(m_reply))
+            refuseOversized();
+    });
     connect(m_reply, SIGNAL(downloadProgress(qint64, qint64)), this,
             SLOT(downloadProgress_slots(qint64, qint64)));
     connect(m_reply, SIGNAL(readyRead()), this, SLOT(downloadreadyRead_slots()));
@@ -107,6 +113,10 @@ void FileDownloadObj::stopDownload()
 
 void FileDownloadObj::downloadProgress_slots(qint64 received, qint64 total)
 {
+    if (!m_ceiling.allowsAnnounced(total)) {
+        refuseOversized();
+        return;
+    }
     if (received > 0)
         m_noResponseTimer.start(); // something arrived: the stall clock starts again
     if (!(received > 0 && received < total))
@@ -136,8 +146,19 @@ void FileDownloadObj::downloadreadyRead_slots()
         return;
     }
     const QByteArray data = m_reply->readAll();
+    if (!m_ceiling.allowsAnnounced(m_reply) || !m_ceiling.allowsArrived(data.size())) {
+        refuseOversized();
+        return;
+    }
     if (m_file->write(data) != data.size())
         m_writeFailed = true;
+}
+
+void FileDownloadObj::refuseOversized()
+{
+    // The reply ends at once and reports as finished, where the file goes.
+    if (m_reply)
+        m_reply->abort();
 }
 
 void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
@@ -148,36 +169,47 @@ void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
     disconnect(m_manager, nullptr, this, nullptr);
     m_noResponseTimer.stop();
 
-    bool ok = false;
-    if (!replyIsUsable()) {
-        if (m_reply->isOpen())
-            m_reply->readAll();
-        m_file->close();
-        m_file->remove();
-    } else {
-        const QByteArray rest = m_reply->readAll();
-        if (m_file->write(rest) != rest.size())
-            m_writeFailed = true;
-        if (!m_file->flush())
+    // A refused file is not what the caller asked for: fetching it again would
+    // bring the same, so only a failed transfer is tried again.
+    enum class Outcome { Done, TransferFailed, Refused } outcome = Outcome::TransferFailed;
+    const bool usable = replyIsUsable();
+    const QByteArray rest = m_reply->isOpen() ? m_reply->readAll() : QByteArray();
+    // The announced length counts whatever ended the transfer, even a reply
+    // whose end came with its headers.
+    if (!m_ceiling.allowsAnnounced(m_reply) || (usable && !m_ceiling.allowsArrived(rest.size()))) {
+        qWarning("Download of %s refused: larger than %lld bytes", qPrintable(m_url),
+                 static_cast<long long>(m_ceiling.bytes()));
+        outcome = Outcome::Refused;
+    } else if (usable) {
+        if (m_file->write(rest) != rest.size() || !m_file->flush())
             m_writeFailed = true;
         const qint64 written = m_file->size();
         m_file->close();
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         const bool complete = !length.isValid() || length.toLongLong() == written;
-        const bool verified =
-            m_expectedMd5.isEmpty() ||
-            QCommonUtils::CalculateFileMD5(m_temporary).toUpper() == m_expectedMd5.toUpper();
-        // rename(2) replaces the old file in one step, so the target is either
-        // the old file or the complete new one.
-        ok = !m_writeFailed && complete && verified &&
-             std::rename(QFile::encodeName(m_temporary).constData(),
-                         QFile::encodeName(m_target).constData()) == 0;
-        if (!ok)
-            QFile::remove(m_temporary);
+        if (!m_writeFailed && complete) {
+            outcome = Outcome::Done;
+            if (!m_expectedMd5.isEmpty() &&
+                QCommonUtils::CalculateFileMD5(m_temporary).toUpper() != m_expectedMd5.toUpper()) {
+                qWarning("Download of %s refused: its MD5 is not %s", qPrintable(m_url),
+                         qPrintable(m_expectedMd5));
+                outcome = Outcome::Refused;
+            } else if (m_contentCheck && !m_contentCheck(m_temporary)) {
+                outcome = Outcome::Refused;
+            }
+        }
     }
+    m_file->close();
+    // rename(2) replaces the old file in one step, so the target is either
+    // the old file or the complete new one.
+    const bool ok =
+        outcome == Outcome::Done && std::rename(QFile::encodeName(m_temporary).constData(),
+                                                QFile::encodeName(m_target).constData()) == 0;
+    if (!ok)
+        QFile::remove(m_temporary);
     releaseAttempt();
 
-    if (!ok && !m_stopped) {
+    if (outcome == Outcome::TransferFailed && !m_stopped) {
         const int before = m_retriesLeft--;
         if (before > 0 && startDownload(m_url, m_target, m_expectedMd5))
             return;

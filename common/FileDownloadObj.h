@@ -1,8 +1,12 @@
 #pragma once
 
+#include "common/DownloadCeiling.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class QFile;
 class QNetworkAccessManager;
@@ -11,9 +15,11 @@ class QNetworkReply;
 namespace MyQtCustom {
 
 // Downloads one URL into one file. The body goes to "<file>.tmp" and replaces
-// the file only when the transfer is complete, has a success status and
-// matches the expected MD5. Failed transfers are tried up to three more times;
-// a transfer that receives nothing for the no-response time is given up.
+// the file only when the transfer is complete, has a success status, stays
+// within the size limit, matches the expected MD5 and passes the caller's
+// check. Failed transfers are tried up to three more times; a file that was
+// refused (too large, another digest, its content) is not fetched again, and a
+// transfer that receives nothing for the no-response time is given up.
 // One object per download.
 class FileDownloadObj : public QObject
 {
@@ -32,6 +38,14 @@ public:
     // up; every download of the program uses the same default.
     static constexpr int kDefaultNoResponseTimeoutMs = 120000;
     void setNoResponseTimeout(int milliseconds);
+    // The most the download may bring, DownloadCeiling::kDefaultBytes unless
+    // set; a longer announced length or body ends it.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    // Whether a complete file may take the target's place.
+    void setContentCheck(std::function<bool(const QString &file)> check)
+    {
+        m_contentCheck = std::move(check);
+    }
 
 signals:
     void finished(bool ok);
@@ -45,6 +59,7 @@ private slots:
     void downloadTimer_slots();
 
 private:
+    void refuseOversized();
     void releaseAttempt();
     bool replyIsUsable() const;
 
@@ -57,6 +72,9 @@ private:
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     QTimer m_noResponseTimer;
+    qint64 m_sizeLimit = DownloadCeiling::kDefaultBytes;
+    DownloadCeiling m_ceiling;
+    std::function<bool(const QString &file)> m_contentCheck;
     bool m_writeFailed = false;
     bool m_stopped = false;
 };

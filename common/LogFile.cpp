@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,13 @@ QMutex &logMutex()
     return mutex;
 }
 
+// rename(2) replaces the previous file in one step; the caller holds the lock.
+void rotateLocked(const QString &path)
+{
+    std::rename(QFile::encodeName(path).constData(),
+                QFile::encodeName(LogFile::previousPath(path)).constData());
+}
+
 } // namespace
 
 bool LogFile::append(const QString &path, const QString &message)
@@ -27,7 +35,7 @@ bool LogFile::append(const QString &path, const QString &message)
 
     QMutexLocker locker(&logMutex());
     if (QFileInfo(path).size() >= kSizeLimit)
-        QFile::remove(path);
+        rotateLocked(path);
     // Plain POSIX calls: a Qt warning from in here would re-enter the handler.
     const int fd = ::open(nativePath.constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -48,10 +56,10 @@ bool LogFile::append(const QString &path, const QString &message)
     return left == 0;
 }
 
-void LogFile::remove(const QString &path)
+void LogFile::rotate(const QString &path)
 {
     QMutexLocker locker(&logMutex());
-    QFile::remove(path);
+    rotateLocked(path);
 }
 
 } // namespace MyQtCustom

@@ -5,7 +5,8 @@
 namespace MyQtCustom {
 
 // The application's log file: appends whole lines under one process-wide
-// lock, starting afresh once the file has reached its size limit.
+// lock. Once the file has reached its size limit it is rotated: it becomes
+// the previous file ("<path>.1", replacing an older one) and a new file starts.
 class LogFile
 {
 public:
@@ -15,8 +16,9 @@ public:
     // Returns false when the file could not be written.
     static bool append(const QString &path, const QString &message);
 
-    // Deletes the file while no other thread writes to it.
-    static void remove(const QString &path);
+    // Makes the file the previous one while no other thread writes to it.
+    static void rotate(const QString &path);
+    static QString previousPath(const QString &path) { return path + ".1"; }
 };
 
 } // namespace MyQtCustom

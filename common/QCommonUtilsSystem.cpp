@@ -75,7 +75,7 @@ void QCommonUtils::ResetDebugLogs(const QString &organization, const QString &ap
             QDate::fromString(settings.value("Reset_DebugLogs").toString(), dayFormat);
         if (lastReset != today) {
             settings.setValue("Reset_DebugLogs", today.toString(dayFormat));
-            LogFile::remove(LogFilePath());
+            LogFile::rotate(LogFilePath());
         }
     }
     qDebug().noquote() << QString(5, '\n') + QString(93, '-') + "\n";

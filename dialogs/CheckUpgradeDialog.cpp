@@ -2,6 +2,7 @@
 
 #include "common/FileDownloadObj.h"
 #include "common/GlobalUserData.h"
+#include "common/OutsideXml.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/UpdateConfig.h"
 #include "widgets/DialogFrame.h"
@@ -9,6 +10,7 @@
 
 #include <QDate>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMovie>
@@ -93,14 +95,23 @@ void CheckUpgradeDialog::startCheck(bool automatic)
         const QSettings settings(organization(), application());
         const QDate last = QDate::fromString(
             settings.value("LastCheckUpgradeDate", "2020-10-10").toString(), kDateFormat);
-        if (last == QDate::currentDate()) {
-            loadUpdateInfo(m_cachePath);
+        // A cache that cannot be read is gone now: the check fetches afresh.
+        if (last == QDate::currentDate() && loadCache())
             return;
-        }
     }
     if (m_urlIndex >= m_urls.size())
         return;
     m_downloader = new FileDownloadObj(this);
+    // The configuration is cached only when the reader will take it.
+    m_downloader->setSizeLimit(OutsideXml::kMaxBytes);
+    m_downloader->setContentCheck([](const QString &file) {
+        QByteArray bytes;
+        QString error;
+        if (OutsideXml::readFile(file, &bytes, &error))
+            return true;
+        qWarning("update check: the update configuration is refused: %s", qPrintable(error));
+        return false;
+    });
     connect(m_downloader, SIGNAL(finished(bool)), this, SLOT(downloadfinished_slots(bool)));
     if (!m_downloader->startDownload(m_urls.at(m_urlIndex), m_cachePath, QString())) {
         // A fetch that cannot even start has failed; it is reported once the
@@ -120,7 +131,7 @@ void CheckUpgradeDialog::downloadfinished_slots(bool ok)
         m_downloader->deleteLater();
         m_downloader = nullptr;
     }
-    if (ok && QFileInfo::exists(m_cachePath) && loadUpdateInfo(m_cachePath)) {
+    if (ok && QFileInfo::exists(m_cachePath) && loadCache()) {
         QSettings settings(organization(), application());
         settings.setValue("LastCheckUpgradeDate", QDate::currentDate().toString(kDateFormat));
         return;
@@ -138,6 +149,17 @@ void CheckUpgradeDialog::downloadfinished_slots(bool ok)
     MyQMessageBox::information(QString(),
                                tr("Download the upgrade.config file fails, Please try again."),
                                tr("OK"), QString());
+}
+
+bool CheckUpgradeDialog::loadCache()
+{
+    if (m_closed)
+        return false;
+    if (loadUpdateInfo(m_cachePath))
+        return true;
+    // Read again, it would fail again: it goes, and the next check fetches it.
+    QFile::remove(m_cachePath);
+    return false;
 }
 
 bool CheckUpgradeDialog::loadUpdateInfo(const QString &path)

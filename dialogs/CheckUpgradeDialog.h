@@ -49,6 +49,8 @@ protected:
 
 private:
     static QString runningVersion();
+    // loadUpdateInfo on the cache file, which is deleted when it cannot be read.
+    bool loadCache();
 
     MyQtCustom::FileDownloadObj *m_downloader = nullptr;
     QString m_cachePath;

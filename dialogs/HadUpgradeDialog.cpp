@@ -175,6 +175,11 @@ QString HadUpgradeDialog::getupdateTempFolder() const
     return QCommonUtils::GetUpdateTempFolder();
 }
 
+qint64 HadUpgradeDialog::packageSizeLimit()
+{
+    return MyQtCustom::DownloadCeiling::fromSetting("UpdatePackageMaxBytes");
+}
+
 QString HadUpgradeDialog::packageFileName(const QString &url)
 {
     const GlobalUserData *data = GlobalUserData::getInstance();
@@ -243,6 +248,7 @@ void HadUpgradeDialog::startDownload()
         if (!QFile::remove(m_packagePath))
             qDebug("remove file error: %s", qPrintable(m_packagePath));
     }
+    m_downloader->setSizeLimit(packageSizeLimit());
     if (!m_downloader->startDownload(url, m_packagePath, m_expectedMd5)) {
         qWarning("update package: cannot write %s", qPrintable(m_packagePath));
         failDownload();

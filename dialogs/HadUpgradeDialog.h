@@ -34,6 +34,9 @@ public:
     // The package's file name for a download address: the application name,
     // "-update" and the suffix of the address's path.
     static QString packageFileName(const QString &url);
+    // The largest package a download may bring: the setting
+    // "UpdatePackageMaxBytes" when it holds a positive number, else 2 GiB.
+    static qint64 packageSizeLimit();
     void run_updatefile();
 
     QString packagePath() const { return m_packagePath; }

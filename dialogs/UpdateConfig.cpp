@@ -1,9 +1,9 @@
 #include "dialogs/UpdateConfig.h"
 
+#include "common/OutsideXml.h"
 #include "common/QCommonUtils.h"
 
 #include <QDomDocument>
-#include <QFile>
 
 #include <algorithm>
 
@@ -32,21 +32,24 @@ bool UpdateConfig::read(const QString &path, bool automatic, const QString &lang
 {
     m_chosenVersion = "0.0.0";
     m_items.clear();
+    QByteArray bytes;
+    QString why;
+    if (!OutsideXml::readFile(path, &bytes, &why)) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    }
+    return readBytes(bytes, automatic, language, error);
+}
 
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = "cannot read " + path;
-        return false;
-    }
+bool UpdateConfig::readBytes(const QByteArray &bytes, bool automatic, const QString &language,
+                             QString *error)
+{
+    m_chosenVersion = "0.0.0";
+    m_items.clear();
     QDomDocument document;
-    QString message;
-    int line = 0;
-    if (!document.setContent(&file, false, &message, &line)) {
-        if (error)
-            *error = QString("not XML (line %1): %2").arg(line).arg(message);
+    if (!OutsideXml::parse(bytes, &document, error))
         return false;
-    }
 
     // Items of every language are gathered, so that the English ones can
     // stand in when the interface language has none.

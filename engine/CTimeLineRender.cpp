@@ -155,7 +155,6 @@ int CTimeLineRender::Seek(int64_t time)
         curTime = time;
         m_endReported = false;
     }
-    qDebug("CTimeLineRender::Seek: %lld", static_cast<long long>(time));
     return 0;
 }
 
@@ -268,7 +267,6 @@ void CTimeLineRender::ClockLoop()
             break;
         if (seek >= 0) {
             ProcessSeek(seek);
-            qDebug("CTimeLineRender::ProcessSeek: %lld", static_cast<long long>(seek));
             {
                 MyClsLockGuard guard(seekLock);
                 if (seekTarget >= 0)

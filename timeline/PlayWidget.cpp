@@ -15,7 +15,6 @@
 
 #include <QLabel>
 #include <QTimer>
-#include <QtDebug>
 
 using MyQtCustom::QCommonUtils;
 using MyQtCustom::UiScale;
@@ -294,7 +293,6 @@ void PlayWidget::showFrame()
 void PlayWidget::m_timer_slots()
 {
     const qint64 t = updateTimeLabels();
-    qDebug("Current time: %lld", static_cast<long long>(t));
     if (TimeLineWidget *line = timeline())
         line->setCursorTime(t);
 }

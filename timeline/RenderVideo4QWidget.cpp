@@ -1,5 +1,7 @@
 #include "timeline/RenderVideo4QWidget.h"
 
+#include "engine/SDKUtils.h"
+
 #include <QPainter>
 
 RenderVideo4QWidget::RenderVideo4QWidget(QWidget *parent) : QWidget(parent)
@@ -22,6 +24,17 @@ void RenderVideo4QWidget::setFrameData(const uchar *data, int w, int h)
 void RenderVideo4QWidget::resizeRender(int w, int h)
 {
     setGeometry(0, 0, w, h);
+}
+
+bool RenderVideo4QWidget::initRender(int w, int h)
+{
+    resizeRender(w, h);
+    return true;
+}
+
+void RenderVideo4QWidget::swapRedBlue(uchar *data, int w, int h)
+{
+    VESDKManager::SDKUtils::convertBGRAtoRGBA(data, w, h);
 }
 
 void RenderVideo4QWidget::paintEvent(QPaintEvent *event)

@@ -15,6 +15,10 @@ public:
     // `data` holds w x h pixels of 32 bits (0xAARRGGBB words), w x 4 bytes a line.
     void setFrameData(const uchar *data, int w, int h);
     void resizeRender(int w, int h);
+    // Sizes the view to w x h at its parent's corner; always true.
+    bool initRender(int w, int h);
+    // RGBA <-> BGRA in place for w x h pixels of 4 bytes.
+    static void swapRedBlue(uchar *data, int w, int h);
     QImage frame() const { return m_frame; }
 
 protected:

@@ -589,11 +589,9 @@ void TrackLine::pushAddMediaCommand(const QString &json, int x)
     JsonRecord record(json);
     if (json.isEmpty() || !record.valid())
         return;
-    const double pps = pixelsPerSecond();
     record.add("TrackLine", listId());
-    record.add("TimeLineStartPos", qint64(double(x) / pps * 1e6));
-    if (MainWindowServices *services = MainWindowServices::instance())
-        services->pushUndoCommand(record.print());
+    record.add("TimeLineStartPos", timeOfX(x));
+    pushRecord(record);
 }
 
 void TrackLine::TrackItem_clicked_slots(void *item)

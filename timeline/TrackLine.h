@@ -9,6 +9,7 @@
 #include <climits>
 
 class CTrackItem;
+class JsonRecord;
 class TimeLineGraduation;
 class TimeLineWidget;
 class TrackHeader;
@@ -71,6 +72,13 @@ public:
     void sortItemsByPos();
     CTrackItem *commitDraggedItem();
     int getAutoAlignPos(int x, CTrackItem *moving, int mode) const;
+    // Lines `item` up with the media items it overlaps: it is moved to end
+    // where such an item ends, and a media item right after it (at most a
+    // second away) is pulled to its start.
+    void adjustOverlaps(CTrackItem *item);
+    // Moves items by `offset` µs: with mode 1 those starting after `pivot`,
+    // with -1 those starting before it, otherwise (or without pivot) all.
+    void shiftItems(qint64 offset, CTrackItem *pivot, int mode);
 
     void setLineDisabled(bool disabled);
     void setAudioDisable(bool disable);
@@ -85,6 +93,10 @@ public:
     double pixelsPerSecond() const;
 
     void pushAddMediaCommand(const QString &json, int x);
+    // The record of moving the item of an item payload to this line at x.
+    void pushMoveItemCommand(const QString &json, int x);
+    void pushDeleteTrackLineCommand();
+    void pushCopyTrackLineCommand();
     // Ends the preview of a drag that moved on to another line: the
     // temporary item goes and the guide is switched off.
     void clearDragPreview();
@@ -102,6 +114,8 @@ public:
     CTrackItem *tmpTrackItem = nullptr;
     CTrackItem *dragTrackItem = nullptr;
     int dragPosX = 0;
+    // Another line's item, hidden on its line while its drag is over this one.
+    QPointer<CTrackItem> hiddenTrackItem;
     bool lineDisabled = false;
     bool lineAudioDisabled = false;
     bool lineVideoDisabled = false;
@@ -145,6 +159,17 @@ private:
     void showNewItem(CTrackItem *widget, int x);
     void setHintVisible(bool visible);
     void connectItem(CTrackItem *item, bool connectIt);
+    // Takes an item payload of another line's item: a preview of it here,
+    // the item itself hidden at home; false when the drop would change nothing.
+    bool previewItemOfOtherLine(const QString &payload, int pointerX);
+    void showHiddenTrackItem();
+    // The item an item payload names, on the panel's line it names; null
+    // when either is not there.
+    CTrackItem *payloadItem(const QString &payload) const;
+    // The time (µs) at x on the line.
+    qint64 timeOfX(int x) const;
+    void pushLineRecord(const char *type);
+    static void pushRecord(const JsonRecord &record);
 
     int m_viewLeft = INT_MIN;
     int m_viewRight = INT_MAX;

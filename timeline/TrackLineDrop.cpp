@@ -1,11 +1,14 @@
-// The drag and drop half of TrackLine: moves of the line's own items and
-// drops of media descriptions.
+// The drag and drop half of TrackLine: moves of the line's own items, items
+// of other lines and drops of media descriptions, and the edit records they
+// and the line itself build.
 #include "timeline/TrackLine.h"
 
+#include "app/services/MainWindowServices.h"
 #include "engine/CItemBaseInterface.h"
 #include "skin/UiScale.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
+#include "timeline/TimeLineWidget.h"
 #include "timeline/TrackDragData.h"
 
 #include <QDragEnterEvent>
@@ -38,7 +41,8 @@ void TrackLine::dragEnterEvent(QDragEnterEvent *event)
     m_dragAccepted = false;
     const QMimeData *data = event->mimeData();
     // Only timeline data made by this process is taken; anything else, and
-    // any drop that would change nothing, is refused so the pointer shows it.
+    // any drop that would neither change nor record anything, is refused so
+    // the pointer shows it.
     if (lineDisabled || !data || !data->hasText() || !TrackDragData::isOwnData(data)) {
         event->ignore();
         return;
@@ -62,14 +66,13 @@ void TrackLine::dragEnterEvent(QDragEnterEvent *event)
         CTrackItem *own = GetJsonNumberValue(payload, "TimeLine") == listId()
                               ? getTrackItem4ID(int(GetJsonNumberValue(payload, "ItemID")))
                               : nullptr;
-        // An item of another line cannot be moved here (no edit carries such
-        // a move), so the drag is refused and the item stays visible at home.
-        if (!own) {
+        dragTrackItem = own;
+        if (own) {
+            own->setHeldHidden(false);
+        } else if (!previewItemOfOtherLine(payload, qRound(event->posF().x()))) {
             event->ignore();
             return;
         }
-        dragTrackItem = own;
-        dragTrackItem->setHeldHidden(false);
     } else {
         event->ignore();
         return;
@@ -129,10 +132,48 @@ void TrackLine::dragLeaveEvent(QDragLeaveEvent *)
     m_dragAccepted = false;
 }
 
+bool TrackLine::previewItemOfOtherLine(const QString &payload, int pointerX)
+{
+    removeTmpTrackItem();
+    CTrackItem *item = payloadItem(payload);
+    // A line of another kind would take nothing from the drop: refused.
+    if (!item || !isAcceptItem(item->sdkItem))
+        return false;
+    tmpTrackItem = createTrackItem(item->sdkItem, pointerX - dragPosX);
+    if (!tmpTrackItem)
+        return false;
+    showHiddenTrackItem();
+    hiddenTrackItem = item;
+    item->setHeldHidden(true);
+    return true;
+}
+
+CTrackItem *TrackLine::payloadItem(const QString &payload) const
+{
+    TrackLine *line =
+        timeLineWidget
+            ? timeLineWidget->GetTrackLine4ID(int(GetJsonNumberValue(payload, "TimeLine")))
+            : nullptr;
+    return line ? line->getTrackItem4ID(int(GetJsonNumberValue(payload, "ItemID"))) : nullptr;
+}
+
+void TrackLine::showHiddenTrackItem()
+{
+    CTrackItem *item = hiddenTrackItem;
+    hiddenTrackItem = nullptr;
+    if (!item)
+        return;
+    item->setHeldHidden(false);
+    // Back to what its own line shows: it may lie out of view there.
+    if (item->trackLine)
+        item->trackLine->updateTrackItemPos(item, false);
+}
+
 void TrackLine::clearDragPreview()
 {
     emit showAutoaglinLine(false, 0);
     removeTmpTrackItem();
+    showHiddenTrackItem();
     if (lineType == 0) {
         resize(width(), heightForType(0));
         emit updatelayout_onlyTimeline();
@@ -166,6 +207,11 @@ void TrackLine::dropEvent(QDropEvent *event)
                 moved->pushChangeAttributeCommand();
                 accepted = true;
             }
+        } else if (isItemDrag(data) && !dragTrackItem && tmpTrackItem) {
+            // No command carries such a move out, so the record changes
+            // nothing: the item shows again where it was (clearDragPreview).
+            pushMoveItemCommand(payload, tmpTrackItem->x());
+            accepted = true;
         }
     }
     if (accepted) {
@@ -181,4 +227,48 @@ void TrackLine::dropEvent(QDropEvent *event)
     dragTrackItem = nullptr;
     m_dragAccepted = false;
     clearDragPreview();
+}
+
+void TrackLine::pushMoveItemCommand(const QString &json, int x)
+{
+    CTrackItem *item = payloadItem(json);
+    if (!item)
+        return;
+    JsonRecord record;
+    record.add("TYPE", "Move2OtherLine");
+    record.add("ItemID", qint64(item->sdkItem->id));
+    record.add("TLineID", item->trackLine ? item->trackLine->listId() : -1);
+    record.add("TLStart", qint64(item->sdkItem->TimeLineStartPos));
+    record.add("newTLineID", listId());
+    record.add("NewTLStart", timeOfX(x));
+    pushRecord(record);
+}
+
+void TrackLine::pushDeleteTrackLineCommand()
+{
+    pushLineRecord("DeleteTrackLine");
+}
+
+void TrackLine::pushCopyTrackLineCommand()
+{
+    pushLineRecord("CopyTrackLine");
+}
+
+void TrackLine::pushLineRecord(const char *type)
+{
+    JsonRecord record;
+    record.add("TYPE", type);
+    record.add("TLineID", listId());
+    pushRecord(record);
+}
+
+qint64 TrackLine::timeOfX(int x) const
+{
+    return qint64(double(x) / pixelsPerSecond() * 1e6);
+}
+
+void TrackLine::pushRecord(const JsonRecord &record)
+{
+    if (MainWindowServices *services = MainWindowServices::instance())
+        services->pushUndoCommand(record.print());
 }

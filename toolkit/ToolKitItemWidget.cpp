@@ -40,10 +40,6 @@ namespace {
 const int kProgressMaximum = 10000;
 // How long one archiver run (listing or unpacking) may take.
 const int kArchiverTimeoutMs = 30000;
-const qint64 kDefaultPackageSizeLimit = qint64(2) * 1024 * 1024 * 1024;
-// What the reply may hold before the card has written it out; the transfer
-// waits while it is full, so a fast server cannot fill the memory.
-const qint64 kReplyBufferBytes = 1024 * 1024;
 
 QString skin(const QString &section, const QString &key)
 {
@@ -155,11 +151,7 @@ QString ToolKitItemWidget::installFolder(const ToolKitRecord &record)
 
 qint64 ToolKitItemWidget::packageSizeLimit()
 {
-    const QSettings settings(MyQtCustom::QCommonUtils::OrganizationName(),
-                             MyQtCustom::QCommonUtils::ApplicationName());
-    bool ok = false;
-    const qint64 limit = settings.value("ToolkitPackageMaxBytes").toLongLong(&ok);
-    return ok && limit > 0 ? limit : kDefaultPackageSizeLimit;
+    return MyQtCustom::DownloadCeiling::fromSetting("ToolkitPackageMaxBytes");
 }
 
 // P + V: the title without blanks and the version without dots; "" when that
@@ -415,21 +407,17 @@ void ToolKitItemWidget::startDownload()
         configuration.setProtocol(QSsl::SecureProtocols);
         request.setSslConfiguration(configuration);
     }
-    m_sizeLimit = packageSizeLimit();
-    m_receivedBytes = 0;
-    m_oversized = false;
+    m_ceiling.start(packageSizeLimit());
     m_manager = new QNetworkAccessManager(this);
     m_reply = m_manager->get(request);
-    m_reply->setReadBufferSize(kReplyBufferBytes);
+    m_reply->setReadBufferSize(MyQtCustom::DownloadCeiling::kReplyBufferBytes);
     connect(m_reply, SIGNAL(downloadProgress(qint64, qint64)), this,
             SLOT(downloadProgress_slots(qint64, qint64)));
     connect(m_reply, SIGNAL(readyRead()), this, SLOT(downloadreadyRead_slots()));
     // The announced length already tells of a package that is too large.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const qint64 announced =
-            m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
-        if (announced > m_sizeLimit)
-            refuseOversizedPackage(announced);
+        if (m_reply && !m_ceiling.allowsAnnounced(m_reply))
+            refuseOversizedPackage();
     });
     connect(m_manager, SIGNAL(finished(QNetworkReply *)), this,
             SLOT(downloadfinished_slots(QNetworkReply *)));
@@ -441,8 +429,8 @@ void ToolKitItemWidget::startDownload()
 
 void ToolKitItemWidget::downloadProgress_slots(qint64 received, qint64 total)
 {
-    if (m_reply && total > m_sizeLimit) {
-        refuseOversizedPackage(total);
+    if (m_reply && !m_ceiling.allowsAnnounced(total)) {
+        refuseOversizedPackage();
         return;
     }
     m_progress->setValue(total < 1 ? 0 : static_cast<int>(received * kProgressMaximum / total));
@@ -459,20 +447,15 @@ void ToolKitItemWidget::downloadreadyRead_slots()
         return;
     }
     const QByteArray chunk = m_reply->readAll();
-    m_receivedBytes += chunk.size();
-    if (m_receivedBytes > m_sizeLimit) {
-        refuseOversizedPackage(m_receivedBytes);
+    if (!m_ceiling.allowsAnnounced(m_reply) || !m_ceiling.allowsArrived(chunk.size())) {
+        refuseOversizedPackage();
         return;
     }
     m_downloadFile->write(chunk);
 }
 
-void ToolKitItemWidget::refuseOversizedPackage(qint64 bytes)
+void ToolKitItemWidget::refuseOversizedPackage()
 {
-    if (m_oversized)
-        return;
-    qWarning() << "toolkit: package refused, it is larger than" << m_sizeLimit << "bytes:" << bytes;
-    m_oversized = true;
     // Reported as finished, where the partial file goes.
     if (m_reply)
         m_reply->abort();
@@ -502,16 +485,14 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool failed = reply->error() != QNetworkReply::NoError || status < 200 || status > 299;
-    const QByteArray rest = reply->readAll(); // dropped when the transfer failed
-    // The announced length counts even where the reply ended before its
-    // headers were heard of on their own (a busy machine sees both at once).
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    // The announced length counts whatever ended the transfer, even a reply
+    // whose end came with its headers.
+    const bool oversized =
+        !m_ceiling.allowsAnnounced(reply) || (!failed && !m_ceiling.allowsArrived(rest.size()));
     reply->deleteLater();
-    if (!m_oversized && announced > m_sizeLimit)
-        refuseOversizedPackage(announced);
-    if (!failed && !m_oversized && m_receivedBytes + rest.size() > m_sizeLimit)
-        refuseOversizedPackage(m_receivedBytes + rest.size());
-    if (m_oversized) {
+    if (oversized) {
+        qWarning() << "toolkit: package refused, it is larger than" << m_ceiling.bytes() << "bytes";
         // A package over the limit is not what the description names: neither
         // the same address nor the second one is tried again.
         closeDownloadFile(true);
@@ -537,10 +518,10 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
 
     const QString digest = MyQtCustom::QCommonUtils::CalculateFileMD5(partPath);
     if (!written || digest.isEmpty() || digest != m_record->FileMD5.toUpper()) {
+        // Asking again would bring the same package: the card offers the
+        // download again instead.
         qWarning() << "toolkit: package digest" << digest << "does not match" << m_record->FileMD5;
         QFile::remove(partPath);
-        if (m_attempts < 2)
-            startDownload();
         return;
     }
     if (std::rename(QFile::encodeName(partPath).constData(),

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "common/DownloadCeiling.h"
 #include "common/FileDownloadObj.h"
 #include "toolkit/ToolKitRecord.h"
 
@@ -95,7 +96,7 @@ protected:
 private:
     void closeDownloadFile(bool remove);
     // Ends a download that has passed the size limit; it is not tried again.
-    void refuseOversizedPackage(qint64 bytes);
+    void refuseOversizedPackage();
     void startUnpack();
     void startArchiver(const QStringList &arguments);
     void archiverFinished(bool ok);
@@ -124,9 +125,7 @@ private:
     int m_attempts = 0;
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
-    qint64 m_sizeLimit = 0;
-    qint64 m_receivedBytes = 0;
-    bool m_oversized = false;
+    MyQtCustom::DownloadCeiling m_ceiling;
     int m_transferTimeoutMs = MyQtCustom::FileDownloadObj::kDefaultNoResponseTimeoutMs;
     int m_state = OpenState;
     QPoint m_pressPosition;

@@ -1,5 +1,6 @@
 #include "toolkit/ToolKitListWidget.h"
 
+#include "common/OutsideXml.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
@@ -48,7 +49,7 @@ bool readCheckedFile(const QString &path, QByteArray *bytes)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
     QString error;
-    if (ToolKitXml::readFile(path, bytes, &error))
+    if (OutsideXml::readFile(path, bytes, &error))
         return true;
     qWarning() << "toolkit: file" << path << "refused:" << error;
     const QString cacheFolder = MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/";
@@ -61,7 +62,7 @@ bool readCheckedFile(const QString &path, QByteArray *bytes)
 bool isCacheable(const QString &text, const QString &url)
 {
     QString error;
-    if (ToolKitXml::checkLimits(text.toUtf8(), &error))
+    if (OutsideXml::checkLimits(text.toUtf8(), &error))
         return true;
     qWarning() << "toolkit: download of" << url << "refused:" << error;
     return false;

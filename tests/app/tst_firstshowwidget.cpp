@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "LabelChecks.h"
 #include "TestSupport.h"
 
 using MyQtCustom::ModalResponder;
@@ -207,7 +208,8 @@ void FirstShowWidgetTest::libraryListsSavedProjects()
 {
     const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
     const QString older = makeProject(m_scratch.filePath("lib/Older"), "Older", Qt::red);
-    const QString newer = makeProject(m_scratch.filePath("lib/Newer"), "Newer", QColor());
+    // A name is whatever the file is called, markup and entities included.
+    const QString newer = makeProject(m_scratch.filePath("lib/Newer"), "Newer <b>&amp;", QColor());
     QVERIFY(RecentProjectStore::record(older, base));
     QVERIFY(RecentProjectStore::record(newer, base.addSecs(3600)));
 
@@ -218,7 +220,8 @@ void FirstShowWidgetTest::libraryListsSavedProjects()
     QVERIFY(!page->emptyView()->isVisible());
 
     const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
-    QCOMPARE(rows[0]->nameLabel()->text(), QString("Newer"));
+    QCOMPARE(rows[0]->nameLabel()->text(), QString("Newer <b>&amp;"));
+    QVERIFY(TestSupport::showsAsTyped(rows[0]->nameLabel()));
     QCOMPARE(rows[0]->dateLabel()->text(),
              "Modify Date: " + base.addSecs(3600).toString("yyyy-MM-dd HH:mm:ss"));
     QCOMPARE(rows[1]->nameLabel()->text(), QString("Older"));

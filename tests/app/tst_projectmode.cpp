@@ -61,6 +61,7 @@ private slots:
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
     void resizedWindowLaysOutItsPanels();
+    void resizingKeepsTheNumberOfMenuEntries();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
 
@@ -401,6 +402,25 @@ void ProjectModeTest::resizedWindowLaysOutItsPanels()
     for (QWidget *button : {static_cast<QWidget *>(m_window->topWidget()->menuButton()),
                             static_cast<QWidget *>(m_window->topWidget()->exportButton())})
         QVERIFY(QRect(0, 0, 1300, 45).contains(button->geometry()));
+}
+
+void ProjectModeTest::resizingKeepsTheNumberOfMenuEntries()
+{
+    chooseOnStartPage("NULL");
+    QTRY_COMPARE(m_window->player()->width(), m_window->width() - 3 * 12 - 480);
+    const int actions = m_window->findChildren<QAction *>().size();
+    for (int i = 0; i < 50; ++i) {
+        const QSize size(1200 + (i % 2) * 100, 780);
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->player()->width(), size.width() - 3 * 12 - 480);
+    }
+    QCOMPARE(m_window->findChildren<QAction *>().size(), actions);
+    // The translate submenu still offers each target once.
+    QMenu *translate = nullptr;
+    for (QAction *entry : m_window->topWidget()->mainMenu()->actions())
+        translate = entry->text() == "AI Translate" ? entry->menu() : translate;
+    QVERIFY(translate);
+    QCOMPARE(translate->actions().size(), 12);
 }
 
 void ProjectModeTest::missingMediaIsNamedOnOpen_data()

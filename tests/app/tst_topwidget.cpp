@@ -24,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include "LabelChecks.h"
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
 
@@ -339,6 +340,12 @@ void TopWidgetTest::autoSaveOnTheTick()
 
 void TopWidgetTest::failedAutoSaveIsShown()
 {
+    // The reason names the project's folder, which may hold markup.
+    delete m_project;
+    m_project = new ProjectConfig;
+    QVERIFY(m_project->NewProject(m_scratch.filePath("Film <b>&amp;"), "Film"));
+    m_services->projectConfig = m_project;
+    m_services->folder = m_project->projectFolder();
     for (int tick = 1; tick <= 300; ++tick)
         m_bar->autoSaveTimer_slots();
     QVERIFY(runWithReadOnlyProject([this] { m_bar->autoSaveTimer_slots(); }));
@@ -347,6 +354,7 @@ void TopWidgetTest::failedAutoSaveIsShown()
     QVERIFY2(text.contains(" Auto save failed: ") && text.contains(m_project->projectFolder()),
              qPrintable(text));
     QVERIFY(!text.contains("successful"));
+    QVERIFY(TestSupport::showsAsTyped(m_bar->statusLabel()));
 }
 
 void TopWidgetTest::timerStartsAndStops()

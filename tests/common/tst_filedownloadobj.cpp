@@ -102,8 +102,9 @@ private slots:
         QTest::newRow("success") << QList<Response>{Response::ok(data)} << QString() << true << 1;
         QTest::newRow("MD5 match, any letter case")
             << QList<Response>{Response::ok(data)} << md5(data).toUpper() << true << 1;
+        // Another digest would come again: the same package is not fetched twice.
         QTest::newRow("MD5 mismatch")
-            << QList<Response>{Response::ok(data)} << md5("something else") << false << 4;
+            << QList<Response>{Response::ok(data)} << md5("something else") << false << 1;
         QTest::newRow("not found")
             << QList<Response>{Response::withStatus(404, "missing")} << QString() << false << 4;
         QTest::newRow("redirect") << QList<Response>{Response::redirect("/elsewhere")} << QString()
@@ -133,6 +134,80 @@ private slots:
         QCOMPARE(m_server->requestCount("/file.bin"), requests);
         QCOMPARE(m_server->requestCount("/elsewhere"), 0);
         QCOMPARE(readFile(target()), ok ? body(50000) : QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<bool>("ok");
+        const qint64 limit = 256 * 1024;
+
+        Response endless = Response::ok(body(50000));
+        endless.endless = true;
+        QTest::newRow("endless body without a length") << endless << false;
+        Response announced = Response::ok(body(int(limit) + 1));
+        announced.stallAfter = 0; // the head alone, then silence
+        QTest::newRow("a length over the limit, then silence") << announced << false;
+        // The connection stays open: a server that closed it at once could see
+        // the request twice, as Qt sends a GET again on a new connection when
+        // the first one closes before it has read any of the answer.
+        Response huge = Response::ok("short");
+        huge.reportLength = false;
+        huge.headers << qMakePair(QByteArray("Content-Length"), QByteArray("1000000000000000"));
+        huge.stallAfter = 5;
+        QTest::newRow("a length of 10^15 and a short body") << huge << false;
+        Response unsized = Response::ok(body(int(limit) + 1));
+        unsized.reportLength = false;
+        QTest::newRow("a byte over the limit without a length") << unsized << false;
+        QTest::newRow("exactly the limit") << Response::ok(body(int(limit))) << true;
+    }
+
+    // However the length or the body shows that a download is too large, it
+    // ends at once, without another attempt, and leaves no file behind.
+    void sizeLimit()
+    {
+        QFETCH(Response, response);
+        QFETCH(bool, ok);
+        const qint64 limit = 256 * 1024;
+        m_server->setRoute("/file.bin", response);
+        writeFile(target(), "the old file");
+
+        FileDownloadObj downloader;
+        downloader.setSizeLimit(limit);
+        // Only the limit can end a transfer that keeps sending or stalls.
+        downloader.setNoResponseTimeout(600000);
+        if (!ok)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: larger than 262144"));
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString(), 15000), QList<bool>{ok});
+        QCOMPARE(m_server->requestCount("/file.bin"), 1);
+        QCOMPARE(readFile(target()), ok ? body(int(limit)) : QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void contentCheckDecidesBeforeTheFileIsReplaced_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void contentCheckDecidesBeforeTheFileIsReplaced()
+    {
+        QFETCH(bool, accepted);
+        m_server->setRoute("/file.bin", Response::ok(body(3000)));
+        writeFile(target(), "the old file");
+        FileDownloadObj downloader;
+        QByteArray checked;
+        downloader.setContentCheck([&](const QString &file) {
+            checked = readFile(file);
+            return accepted;
+        });
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{accepted});
+        QCOMPARE(checked, body(3000));
+        // A refused file would come again: it is fetched once.
+        QCOMPARE(m_server->requestCount("/file.bin"), 1);
+        QCOMPARE(readFile(target()), accepted ? body(3000) : QByteArray("the old file"));
         QVERIFY(!QFileInfo::exists(temporary()));
     }
 

@@ -24,14 +24,14 @@ private slots:
     void cleanupTestCase();
     void messagesBecomeLinesOfAPrivateFile();
     void libpngWarningsAreSkipped();
-    void fullFileStartsAfresh();
+    void fullFileIsKeptAsThePreviousOne();
     void dailyReset_data();
     void dailyReset();
     void manyThreadsWriteWholeLines();
     void applicationObjectRecordsItself();
 
 private:
-    static QByteArray logText();
+    static QByteArray logText(const QString &path = QCommonUtils::LogFilePath());
 };
 
 void LogFileTest::initTestCase()
@@ -42,7 +42,8 @@ void LogFileTest::initTestCase()
 
 void LogFileTest::init()
 {
-    LogFile::remove(QCommonUtils::LogFilePath());
+    QFile::remove(QCommonUtils::LogFilePath());
+    QFile::remove(LogFile::previousPath(QCommonUtils::LogFilePath()));
 }
 
 void LogFileTest::cleanupTestCase()
@@ -50,9 +51,9 @@ void LogFileTest::cleanupTestCase()
     qInstallMessageHandler(nullptr);
 }
 
-QByteArray LogFileTest::logText()
+QByteArray LogFileTest::logText(const QString &path)
 {
-    QFile file(QCommonUtils::LogFilePath());
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -74,18 +75,32 @@ void LogFileTest::libpngWarningsAreSkipped()
     QCOMPARE(logText(), QByteArray("kept\r\n"));
 }
 
-void LogFileTest::fullFileStartsAfresh()
+void LogFileTest::fullFileIsKeptAsThePreviousOne()
 {
     const QString path = QCommonUtils::LogFilePath();
-    QVERIFY(LogFile::append(path, QString(LogFile::kSizeLimit - 3, 'x')));
+    const QString previous = LogFile::previousPath(path);
+    QVERIFY(LogFile::append(path, "first " + QString(LogFile::kSizeLimit - 9, 'x')));
     QCOMPARE(QFileInfo(path).size(), LogFile::kSizeLimit - 1);
 
     // Still under the limit: appended.
     QVERIFY(LogFile::append(path, "a"));
     QCOMPARE(QFileInfo(path).size(), LogFile::kSizeLimit + 2);
-    // At the limit: the old content goes before the line is written.
+    // At the limit: the full file becomes the previous one, whole, and the
+    // line starts a new file.
     QVERIFY(LogFile::append(path, "fresh"));
     QCOMPARE(logText(), QByteArray("fresh\r\n"));
+    QCOMPARE(QFileInfo(previous).size(), LogFile::kSizeLimit + 2);
+    QVERIFY(logText(previous).startsWith("first xxx"));
+    QVERIFY(logText(previous).endsWith("x\r\na\r\n"));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(previous).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+    // Only the one previous file is kept: the next rotation replaces it.
+    QVERIFY(LogFile::append(path, "second " + QString(LogFile::kSizeLimit, 'y')));
+    QVERIFY(LogFile::append(path, "third"));
+    QCOMPARE(logText(), QByteArray("third\r\n"));
+    QVERIFY(logText(previous).startsWith("fresh\r\nsecond yyy"));
 }
 
 void LogFileTest::dailyReset_data()
@@ -114,6 +129,9 @@ void LogFileTest::dailyReset()
 
     const QByteArray text = logText();
     QCOMPARE(text.contains("yesterday's line"), oldLinesKept);
+    // A new day's log keeps the day before as the previous file.
+    QCOMPARE(logText(LogFile::previousPath(QCommonUtils::LogFilePath())),
+             oldLinesKept ? QByteArray() : QByteArray("yesterday's line\r\n"));
     QVERIFY(text.contains("Logs start"));
     QCOMPARE(QSettings("Velmorin", "Halcrest").value("Reset_DebugLogs").toString(),
              QDate::currentDate().toString("MM-dd-yyyy"));

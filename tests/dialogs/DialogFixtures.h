@@ -111,6 +111,22 @@ inline QByteArray updateDocument(const QByteArray &entries)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Update>\n" + entries + "</Update>\n";
 }
 
+// A configuration whose platform entry holds `levels` nested elements (40,000
+// overflowed the document parser's stack).
+inline QByteArray deepConfig(int levels)
+{
+    return updateDocument("<Platform Name=\"linux\" LastVersion=\"1.1\">" +
+                          QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels) +
+                          "</Platform>\n");
+}
+
+// `xml` padded with a comment to `size` bytes.
+inline QByteArray paddedConfig(QByteArray xml, qint64 size)
+{
+    const int root = xml.indexOf("<Update>");
+    return xml.insert(root, "<!--" + QByteArray(int(size - xml.size()) - 7, ' ') + "-->");
+}
+
 // Records every address handed to the desktop for the schemes it is set up
 // for, instead of starting a browser or a file opener.
 class OpenedUrls : public QObject

@@ -1,3 +1,5 @@
+#include "common/FileDownloadObj.h"
+#include "common/OutsideXml.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/DailyUpdateCheck.h"
@@ -22,6 +24,7 @@ using TestSupport::LocalHttpServer;
 using Response = TestSupport::LocalHttpServer::Response;
 
 Q_DECLARE_METATYPE(QList<ConfigItem>)
+Q_DECLARE_METATYPE(TestSupport::LocalHttpServer::Response)
 
 namespace {
 
@@ -44,6 +47,17 @@ QByteArray linuxConfig(const QString &last, const QList<ConfigItem> &items,
 QString cacheFile()
 {
     return MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/upgrade.config";
+}
+
+QByteArray deepConfig()
+{
+    return DialogFixtures::deepConfig(40000);
+}
+
+QByteArray oversizedConfig()
+{
+    return DialogFixtures::paddedConfig(linuxConfig("1.1", {{"1.1", "EN", "a"}}),
+                                        OutsideXml::kMaxBytes + 1);
 }
 
 } // namespace
@@ -215,6 +229,69 @@ private slots:
         QDir(cacheFile() + ".tmp").removeRecursively();
         QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
         QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void refusedConfigurations_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<bool>("automatic");
+        Response endless = Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        endless.endless = true;
+        for (const bool automatic : {false, true}) {
+            const char *road = automatic ? ", daily" : ", on request";
+            QTest::newRow(qPrintable(QString("40,000 nested elements") + road))
+                << Response::ok(deepConfig(), "text/xml") << automatic;
+            QTest::newRow(qPrintable(QString("1 MB and a byte") + road))
+                << Response::ok(oversizedConfig(), "text/xml") << automatic;
+            QTest::newRow(qPrintable(QString("endless") + road)) << endless << automatic;
+        }
+    }
+
+    // A configuration the reader would refuse is neither read nor cached, and
+    // not fetched again: the check ends as a failed fetch.
+    void refusedConfigurations()
+    {
+        QFETCH(Response, response);
+        QFETCH(bool, automatic);
+        setSetting("LastCheckUpgradeDate", "2021-01-01");
+        m_server->setRoute(kConfigPath, response);
+
+        if (automatic) {
+            ModalResponder responder;
+            CheckUpgradeDialog dialog(nullptr);
+            dialog.startCheck(true);
+            auto *downloader = dialog.findChild<MyQtCustom::FileDownloadObj *>();
+            QVERIFY(downloader);
+            QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(finished.first().first().toBool(), false);
+            QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
+        } else {
+            const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
+            QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
+        }
+        QCOMPARE(m_server->requestCount(kConfigPath), 1);
+        QVERIFY(!QFileInfo::exists(cacheFile()));
+        QVERIFY(!QFileInfo::exists(cacheFile() + ".tmp"));
+        QCOMPARE(setting("LastCheckUpgradeDate"), QString("2021-01-01"));
+    }
+
+    void unreadableCacheIsDeletedAndFetchedAgain()
+    {
+        // Cached by an earlier version of the program the same day.
+        DialogFixtures::writeFile(cacheFile(), deepConfig());
+        setSetting("LastCheckUpgradeDate", today());
+        const QByteArray current = linuxConfig("1.0.41", {{"1.0.41", "EN", "a"}});
+        m_server->setRoute(kConfigPath, Response::ok(current));
+
+        ModalResponder responder;
+        CheckUpgradeDialog dialog(nullptr);
+        dialog.startCheck(true);
+        QVERIFY(!QFileInfo::exists(cacheFile()));
+        QTRY_COMPARE(DialogFixtures::readFile(cacheFile()), current);
+        QTRY_COMPARE(setting("LastCheckUpgradeDate"), today());
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
     }
 
     void sameDayAutomaticCheckReadsTheCache()

@@ -18,6 +18,7 @@ using DialogFixtures::OpenedUrls;
 using MyQtCustom::ModalResponder;
 using TestSupport::LocalHttpServer;
 using Response = TestSupport::LocalHttpServer::Response;
+Q_DECLARE_METATYPE(TestSupport::LocalHttpServer::Response)
 
 namespace {
 
@@ -70,6 +71,7 @@ private slots:
 
     void cleanup()
     {
+        QSettings("Velmorin", "Halcrest").remove("UpdatePackageMaxBytes");
         delete m_opened;
         delete m_server;
     }
@@ -150,20 +152,33 @@ private slots:
     {
         QTest::addColumn<QString>("expectedMd5");
         QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<Response>("response");
         QTest::addColumn<int>("requests");
-        QTest::newRow("empty checksum") << QString() << QStringList{"/dl/halcrest-1.1.deb"} << 0;
-        QTest::newRow("wrong checksum")
-            << md5Of("something else") << QStringList{"/dl/halcrest-1.1.deb"} << 4;
-        QTest::newRow("no address") << md5Of("x") << QStringList{} << 0;
-        QTest::newRow("blank address") << md5Of("x") << QStringList{"  "} << 0;
+        const QStringList url{"/dl/halcrest-1.1.deb"};
+        const Response fine = Response::ok(package(3000));
+        QTest::newRow("empty checksum") << QString() << url << fine << 0;
+        // The same package would come again: it is fetched once.
+        QTest::newRow("wrong checksum") << md5Of("something else") << url << fine << 1;
+        QTest::newRow("no address") << md5Of("x") << QStringList{} << fine << 0;
+        QTest::newRow("blank address") << md5Of("x") << QStringList{"  "} << fine << 0;
+        // Over the size limit of the setting (64 KiB here).
+        Response endless = fine;
+        endless.endless = true;
+        QTest::newRow("endless body") << md5Of(package(3000)) << url << endless << 1;
+        Response large = Response::ok(package(200000));
+        large.stallAfter = 0;
+        QTest::newRow("announced length over the limit")
+            << md5Of(package(200000)) << url << large << 1;
     }
 
     void refusedPackages()
     {
         QFETCH(QString, expectedMd5);
         QFETCH(QStringList, urls);
+        QFETCH(Response, response);
         QFETCH(int, requests);
-        m_server->setRoute("/dl/halcrest-1.1.deb", Response::ok(package(3000)));
+        DialogFixtures::setSetting("UpdatePackageMaxBytes", "65536");
+        m_server->setRoute("/dl/halcrest-1.1.deb", response);
         QStringList addresses;
         for (const QString &url : urls)
             addresses << (url.trimmed().isEmpty() ? url : m_server->url(url));
@@ -173,7 +188,7 @@ private slots:
         HadUpgradeDialog dialog(nullptr);
         dialog.setUpdateUrl(addresses, expectedMd5);
         dialog.updateButton_slots();
-        QTRY_VERIFY(responder.allAnswered());
+        QTRY_VERIFY_WITH_TIMEOUT(responder.allAnswered(), 15000);
         QVERIFY(responder.seenTexts().first().contains(kFailed));
         QCOMPARE(m_server->requestCount("/dl/halcrest-1.1.deb"), requests);
         QVERIFY(m_opened->urls.isEmpty());

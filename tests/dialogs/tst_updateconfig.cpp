@@ -156,13 +156,35 @@ private slots:
         QCOMPARE(item.Info, QString("Faster export\n\n<b>\n"));
     }
 
-    void unreadableFiles()
+    void sizeAndNestingLimits_data()
     {
-        bool ok = true;
-        const UpdateConfig broken = readText("<Update><Platform Name=\"linux\"", false, "EN", &ok);
-        QVERIFY(!ok);
-        QCOMPARE(broken.chosenVersion(), QString("0.0.0"));
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("read");
+        const QByteArray fine = document(entry("linux", "1.1", {}, {{"1.1", "EN", "a"}}));
+        QTest::newRow("exactly 1 MB") << DialogFixtures::paddedConfig(fine, 1024 * 1024) << true;
+        QTest::newRow("1 MB and a byte")
+            << DialogFixtures::paddedConfig(fine, 1024 * 1024 + 1) << false;
+        // The document, the platform entry and 62 more levels.
+        QTest::newRow("64 levels") << DialogFixtures::deepConfig(62) << true;
+        QTest::newRow("65 levels") << DialogFixtures::deepConfig(63) << false;
+        QTest::newRow("40,000 levels") << DialogFixtures::deepConfig(40000) << false;
+        QTest::newRow("cut off") << QByteArray("<Update><Platform Name=\"linux\"") << false;
+    }
 
+    // The file comes from the web server: the document parser sees it only
+    // within the limits, so no file can exhaust its stack.
+    void sizeAndNestingLimits()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, read);
+        bool ok = !read;
+        const UpdateConfig config = readText(xml, false, "EN", &ok);
+        QCOMPARE(ok, read);
+        QCOMPARE(config.chosenVersion(), QString(read ? "1.1" : "0.0.0"));
+    }
+
+    void missingFile()
+    {
         UpdateConfig missing;
         QString error;
         QVERIFY(!missing.read(m_scratch.filePath("absent.config"), false, "EN", &error));

@@ -127,7 +127,6 @@ void tst_TimelinePreview::negativeSeekBecomesZero()
 {
     renderer()->Seek(7000000);
     QCOMPARE(renderer()->getCurrentTime(), int64_t(7000000));
-    QTest::ignoreMessage(QtDebugMsg, "CTimeLineRender::Seek: 0");
     renderer()->Seek(-5000000);
     QCOMPARE(renderer()->getCurrentTime(), int64_t(0));
 }

@@ -3,6 +3,7 @@
 // size and nesting checks.
 #include "FuzzCheck.h"
 
+#include "common/OutsideXml.h"
 #include "toolkit/ToolKitArchive.h"
 #include "toolkit/ToolKitRecord.h"
 #include "toolkit/ToolKitXml.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    const bool withinLimits = ToolKitXml::checkLimits(bytes, nullptr);
+    const bool withinLimits = OutsideXml::checkLimits(bytes, nullptr);
     QStringList entries;
     QString error;
     FUZZ_CHECK(!ToolKitXml::readList(bytes, &entries, &error) || withinLimits);

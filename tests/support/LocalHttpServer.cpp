@@ -113,6 +113,19 @@ void sendPieces(QPointer<QTcpSocket> socket, QByteArray data, int offset, int ch
         socket->disconnectFromHost();
 }
 
+// Keeps writing `piece` for as long as the client reads it; ends with the
+// connection. Runs on the server thread.
+void sendEndlessly(QPointer<QTcpSocket> socket, const QByteArray &piece)
+{
+    const auto refill = [socket, piece] {
+        while (socket && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * piece.size())
+            socket->write(piece);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
+}
+
 bool runOpenssl(const QString &folder, const QStringList &arguments, QString *error)
 {
     QProcess process;
@@ -268,7 +281,7 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                           reasonPhrase(response.status) + "\r\n";
         head += "Content-Type: " + response.contentType + "\r\n";
-        if (response.reportLength)
+        if (response.reportLength && !response.endless)
             head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         for (const auto &header : response.headers)
             head += header.first + ": " + header.second + "\r\n";
@@ -287,6 +300,10 @@ private:
             if (!guarded)
                 return;
             guarded->write(head);
+            if (response.endless) {
+                sendEndlessly(guarded, body.isEmpty() ? QByteArray(64 * 1024, 'z') : body);
+                return;
+            }
             if (body.isEmpty()) {
                 if (!keepOpen)
                     guarded->disconnectFromHost();

@@ -43,6 +43,8 @@ public:
         qint64 stallAfter = -1;   // >= 0: send the head and this many body bytes, then
                                   //       keep the connection open without sending more
         qint64 closeAfter = -1;   // >= 0: send the head and this many body bytes, then close
+        bool endless = false;     // send the body over and over for as long as the client
+                                  // reads (no Content-Length unless in `headers`)
 
         static Response ok(const QByteArray &body, const QByteArray &contentType = "text/plain");
         static Response withStatus(int code, const QByteArray &body = {});

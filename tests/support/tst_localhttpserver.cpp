@@ -90,6 +90,31 @@ private slots:
         QVERIFY(get(server.url("/cut")).error != QNetworkReply::NoError);
     }
 
+    void endlessBodyGoesOnUntilTheClientLeaves()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        Response response = Response::ok("0123456789");
+        response.endless = true;
+        server.setRoute("/endless", response);
+        server.setRoute("/after", Response::ok("still here"));
+
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(server.url("/endless"))));
+        QByteArray received;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            received += reply->readAll();
+            if (received.size() > 3 * 1024 * 1024)
+                reply->abort();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QVERIFY(received.size() > 3 * 1024 * 1024);
+        QVERIFY(received.startsWith("01234567890123456789"));
+        QVERIFY(!reply->hasRawHeader("Content-Length"));
+        delete reply;
+        QCOMPARE(get(server.url("/after")).body, QByteArray("still here"));
+    }
+
     void rawReplyIsSentOnConnect()
     {
         LocalHttpServer server;

@@ -13,6 +13,7 @@
 #include "timeline/TrackLine.h"
 #include "widgets/BgIconButton.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,6 +58,14 @@ struct PlayerFixture
         delete player;
     }
 
+    // The clip on the video row from the start of the timeline.
+    void addClip(const QString &path, MyUtilsDecoder::VACoderINFO *info)
+    {
+        TrackLine *video = panel.videoLine();
+        video->addTrackItem(video->createTrackItem(
+            video->SDKTracklist->AddVideoItem(path.toStdString(), info, 0)));
+    }
+
     PanelFixture panel;
     PlayWidget *player = nullptr;
 };
@@ -72,6 +81,9 @@ private slots:
     void init();
     void layoutOfBarAndView();
     void wideFrameFitsNarrowView();
+    void initRenderSizesTheView();
+    void swapRedBlue_data();
+    void swapRedBlue();
     void idleRendererShowsPlay();
     void negativeSeekReachesRendererAsZero();
     void selectingAnItemSeeksOnlyWhenNeeded_data();
@@ -80,6 +92,7 @@ private slots:
     void playsPausesSeeksAndStopsAClip();
     void seekBeforeEverPlayingShowsThatFrame();
     void playingPastTheEndGoesBackToTheStart();
+    void playbackAndSeeksLeaveTheLogAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -132,6 +145,44 @@ void tst_PlayWidget::wideFrameFitsNarrowView()
     fixture.player->Layout();
     // 300 x 300 cannot hold 533 px: the view takes the width, centred in height.
     QCOMPARE(fixture.player->videoView->geometry(), QRect(12, 12 + 66, 300, 168));
+}
+
+void tst_PlayWidget::initRenderSizesTheView()
+{
+    QWidget parent;
+    parent.resize(800, 600);
+    RenderVideo4QWidget view(&parent);
+    view.move(40, 30);
+    QVERIFY(view.initRender(320, 180));
+    QCOMPARE(view.geometry(), QRect(0, 0, 320, 180));
+}
+
+void tst_PlayWidget::swapRedBlue_data()
+{
+    QTest::addColumn<QByteArray>("pixels");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QByteArray>("swapped");
+    const QByteArray three("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
+    QTest::newRow("one pixel") << three.left(4) << 1 << 1 << QByteArray("\x03\x02\x01\x04", 4);
+    QTest::newRow("a row of two") << three.left(8) << 2 << 1
+                                  << QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8);
+    QTest::newRow("only w x h pixels")
+        << three << 1 << 2 << QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08\x09\x0a\x0b\x0c", 12);
+    QTest::newRow("no width") << three << 0 << 3 << three;
+    QTest::newRow("negative height") << three << 3 << -1 << three;
+    QTest::newRow("both negative") << three << -1 << -3 << three;
+}
+
+void tst_PlayWidget::swapRedBlue()
+{
+    QFETCH(QByteArray, pixels);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QByteArray, swapped);
+    RenderVideo4QWidget::swapRedBlue(reinterpret_cast<uchar *>(pixels.data()), w, h);
+    QCOMPARE(pixels, swapped);
+    RenderVideo4QWidget::swapRedBlue(nullptr, w, h); // nothing to swap, nothing to crash
 }
 
 void tst_PlayWidget::idleRendererShowsPlay()
@@ -211,10 +262,7 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
 {
     PlayerFixture fixture;
     PlayWidget *player = fixture.player;
-    TrackLine *video = fixture.panel.videoLine();
-    VESDKManager::CItemBaseInterface *clip =
-        video->SDKTracklist->AddVideoItem(m_clip.toStdString(), &m_info, 0);
-    video->addTrackItem(video->createTrackItem(clip));
+    fixture.addClip(m_clip, &m_info);
     QVERIFY(qAbs(renderer()->getDuration() - 4000000) < 100000);
 
     player->play();
@@ -271,9 +319,7 @@ void tst_PlayWidget::seekBeforeEverPlayingShowsThatFrame()
 {
     PlayerFixture fixture;
     PlayWidget *player = fixture.player;
-    TrackLine *video = fixture.panel.videoLine();
-    video->addTrackItem(
-        video->createTrackItem(video->SDKTracklist->AddVideoItem(m_clip.toStdString(), &m_info, 0)));
+    fixture.addClip(m_clip, &m_info);
     QVERIFY(!renderer()->isPlaying());
 
     // A clip just imported, or a click on the ruler, shows its picture at once,
@@ -309,6 +355,40 @@ void tst_PlayWidget::playingPastTheEndGoesBackToTheStart()
     QVERIFY(!player->playButton->isHidden());
     QVERIFY(!player->m_timer->isActive());
     QCOMPARE(fixture.panel.panel->getCursorTime(), qint64(0));
+}
+
+// The log is for what goes wrong: a second of playback and a run of seeks
+// write nothing to it, whatever the number of frames and ticks.
+void tst_PlayWidget::playbackAndSeeksLeaveTheLogAlone()
+{
+    PlayerFixture fixture;
+    PlayWidget *player = fixture.player;
+    fixture.addClip(m_clip, &m_info);
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= 2, 10000);
+
+    // From here on, messages go to the program's log file.
+    const QString log = MyQtCustom::QCommonUtils::LogFilePath();
+    QFile::remove(log);
+    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    MyQtCustom::QCommonUtils::MyInstallMessageHandler();
+    const int shown = player->framesShown();
+    const int ticks = 10;
+    for (int tick = 0; tick < ticks; ++tick)
+        player->m_timer_slots();
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= shown + 10, 10000);
+    // Each seek is followed by a frame, so the render loop has taken it.
+    for (int seek = 1; seek <= 10; ++seek) {
+        const int before = player->framesShown();
+        player->seekTo(seek * 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > before, 5000);
+    }
+    player->stop();
+    qInstallMessageHandler(previous);
+
+    QFile file(log);
+    const QString written = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
+    QVERIFY2(written.isEmpty(), qPrintable(written.left(2000)));
 }
 
 QTEST_MAIN(tst_PlayWidget)

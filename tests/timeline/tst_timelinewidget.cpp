@@ -77,6 +77,8 @@ private slots:
     void selectionSignalOrders();
     void releaseInRulerBandKeepsSelection();
     void deleteBuildsRecord();
+    void cutRecord_data();
+    void cutRecord();
     void removingSelectedItemClearsSelection();
     void hintsFollowTheSubtitleRow();
     void mediaHintFollowsTheRowInEitherLook_data();
@@ -344,10 +346,44 @@ void tst_TimelineWidget::deleteBuildsRecord()
     QCOMPARE(GetJsonStringValue(record, "SDKInfo"), json);
     QVERIFY(!panel->selectedItem);
     QCOMPARE(selections(spy, item, nullptr), QStringList{"none"});
-    // A subtitle is not cut; only a media item would be.
-    sendMouse(item, QEvent::MouseButtonPress, QPoint(30, 20));
+}
+
+void tst_TimelineWidget::cutRecord_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("nothing selected") << "none" << false;
+    QTest::newRow("a subtitle is not cut") << "subtitle" << false;
+    QTest::newRow("a clip") << "clip" << true;
+    QTest::newRow("a sound-only clip") << "sound" << true;
+}
+
+void tst_TimelineWidget::cutRecord()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, recorded);
+    PanelFixture fixture;
+    TimeLineWidget *panel = fixture.panel;
+    CTrackItem *item = nullptr;
+    if (selected == "subtitle")
+        item = addSubtitle(fixture.subtitleLine(), "s", 1000000, 4000000);
+    else if (selected != "none")
+        item = addMedia(fixture.videoLine(), 1000000, 4000000, selected == "clip", true);
+    panel->selectItem4SDKItem(item ? item->sdkItem : nullptr);
+    QCOMPARE(panel->selectedItem, item);
+    panel->setCursorTime(2500000);
     panel->pushCutItemCommand();
+    if (!recorded) {
+        QVERIFY(fixture.services.pushedRecords.isEmpty());
+        return;
+    }
     QCOMPARE(fixture.services.pushedRecords.size(), 1);
+    JsonRecord expected;
+    expected.add("TYPE", "Cut_Item");
+    expected.add("ItemID", qint64(item->sdkItem->id));
+    expected.add("TLCurTime", qint64(2500000));
+    expected.add("TLineID", 100);
+    QCOMPARE(fixture.services.pushedRecords.first(), expected.print());
 }
 
 void tst_TimelineWidget::removingSelectedItemClearsSelection()

@@ -1,6 +1,7 @@
 #include "TimelineTestSupport.h"
 
 #include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TimeLineWidget.h"
@@ -90,7 +91,10 @@ private slots:
     void leavingRemovesThePreview();
     void refusedDrags_data();
     void refusedDrags();
-    void itemOfAnotherLineStaysVisibleAtHome();
+    void itemFromAnotherLine_data();
+    void itemFromAnotherLine();
+    void lineRecords_data();
+    void lineRecords();
 };
 
 void tst_TrackDragDrop::initTestCase()
@@ -281,22 +285,102 @@ void tst_TrackDragDrop::refusedDrags()
     QVERIFY(fixture.services.pushedRecords.isEmpty());
 }
 
-void tst_TrackDragDrop::itemOfAnotherLineStaysVisibleAtHome()
+void tst_TrackDragDrop::itemFromAnotherLine_data()
 {
+    QTest::addColumn<int>("targetType");
+    QTest::addColumn<bool>("dropped"); // else the drag leaves the line
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("dropped on an untyped line") << 0 << true << true;
+    QTest::newRow("leaving an untyped line") << 0 << false << true;
+    QTest::newRow("on a line of another kind") << 2 << true << false;
+}
+
+void tst_TrackDragDrop::itemFromAnotherLine()
+{
+    QFETCH(int, targetType);
+    QFETCH(bool, dropped);
+    QFETCH(bool, accepted);
     PanelFixture fixture;
     TrackLine *subtitles = fixture.subtitleLine();
-    TrackLine *other = fixture.panel->addUntypedTrackLine();
+    TrackLine *target = fixture.panel->addTrackLine(targetType);
     fixture.panel->relayoutTrackLines(false);
     CTrackItem *item = addSubtitle(subtitles, "home", 1000000, 3000000);
     std::unique_ptr<QMimeData> data(item->createDragData(QPoint(5, 5)));
-    Drag drag(other, data.get());
-    QVERIFY(!drag.enter(QPoint(100, 10)));
-    QVERIFY(!other->tmpTrackItem);
-    QVERIFY(!drag.drop(QPoint(100, 10)));
+    Drag drag(target, data.get());
+    QCOMPARE(drag.enter(QPoint(100, 10)), accepted);
+    if (accepted) {
+        // A preview of the item where it would land; the item itself hides.
+        QVERIFY(target->tmpTrackItem);
+        QCOMPARE(target->tmpTrackItem->sdkItem, item->sdkItem);
+        QCOMPARE(target->tmpTrackItem->x(), 95);
+        QCOMPARE(target->hiddenTrackItem.data(), item);
+        QVERIFY(!item->isVisible());
+        QVERIFY(drag.move(QPoint(160, 10)));
+        QCOMPARE(target->tmpTrackItem->x(), 155);
+    } else {
+        QVERIFY(!target->tmpTrackItem);
+        QVERIFY(item->isVisible());
+    }
+    if (dropped)
+        QCOMPARE(drag.drop(QPoint(160, 10)), accepted);
+    else
+        drag.leave();
+    // No command carries the move out: the item is back, visible, where it was.
     QVERIFY(item->isVisible());
     QCOMPARE(item->x(), 30);
-    QVERIFY(other->trackItems.isEmpty());
-    QVERIFY(fixture.services.pushedRecords.isEmpty());
+    QCOMPARE(subtitles->trackItems, QList<CTrackItem *>{item});
+    QVERIFY(!target->tmpTrackItem);
+    QVERIFY(!target->hiddenTrackItem);
+    QVERIFY(target->trackItems.isEmpty());
+    QVERIFY(target->SDKTracklist->getItemList()->empty());
+    // An untyped line shows the look of what hovers over it, and loses it again.
+    if (targetType == 0)
+        QCOMPARE(target->height(), TrackLine::heightForType(0));
+    if (!(dropped && accepted)) {
+        QVERIFY(fixture.services.pushedRecords.isEmpty());
+        return;
+    }
+    QCOMPARE(fixture.services.pushedRecords.size(), 1);
+    const QString record = fixture.services.pushedRecords.first();
+    QCOMPARE(GetJsonItemType(record), QString("Move2OtherLine"));
+    QCOMPARE(GetJsonNumberValue(record, "ItemID"), qint64(item->sdkItem->id));
+    QCOMPARE(GetJsonNumberValue(record, "TLineID"), qint64(10001));
+    QCOMPARE(GetJsonNumberValue(record, "TLStart"), qint64(1000000));
+    QCOMPARE(GetJsonNumberValue(record, "newTLineID"), qint64(target->listId()));
+    // Where the preview stood: 155 px at 30 px/s.
+    QCOMPARE(GetJsonNumberValue(record, "NewTLStart"), qint64(5166666));
+    const QStringList keys = {"TYPE", "ItemID", "TLineID", "TLStart", "newTLineID", "NewTLStart"};
+    for (int i = 1; i < keys.size(); ++i)
+        QVERIFY(record.indexOf('"' + keys.at(i - 1) + '"') <
+                record.indexOf('"' + keys.at(i) + '"'));
+}
+
+void tst_TrackDragDrop::lineRecords_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("videoLine");
+    QTest::newRow("delete the subtitle line") << false << false;
+    QTest::newRow("copy the subtitle line") << true << false;
+    QTest::newRow("delete the video line") << false << true;
+    QTest::newRow("copy the video line") << true << true;
+}
+
+void tst_TrackDragDrop::lineRecords()
+{
+    QFETCH(bool, copy);
+    QFETCH(bool, videoLine);
+    PanelFixture fixture;
+    TrackLine *line = videoLine ? fixture.videoLine() : fixture.subtitleLine();
+    if (copy)
+        line->pushCopyTrackLineCommand();
+    else
+        line->pushDeleteTrackLineCommand();
+    QCOMPARE(fixture.services.pushedRecords.size(), 1);
+    const QString record = fixture.services.pushedRecords.first();
+    JsonRecord expected;
+    expected.add("TYPE", copy ? "CopyTrackLine" : "DeleteTrackLine");
+    expected.add("TLineID", videoLine ? 100 : 10001);
+    QCOMPARE(record, expected.print());
 }
 
 QTEST_MAIN(tst_TrackDragDrop)

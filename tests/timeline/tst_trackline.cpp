@@ -56,6 +56,49 @@ QList<MyQtCustom::LoadingWidget *> overlays(QWidget *cover)
     return found;
 }
 
+// Items from a text such as "10-20 0-15 s5-30": spans in seconds on the
+// line, in list order; "s" marks a subtitle, the others are media items.
+QList<CTrackItem *> addSpans(TrackLine *line, const QString &spans)
+{
+    QList<CTrackItem *> items;
+    for (QString span : spans.split(' ', QString::SkipEmptyParts)) {
+        const bool subtitle = span.startsWith('s');
+        if (subtitle)
+            span.remove(0, 1);
+        const QStringList edges = span.split('-');
+        const qint64 start = qRound64(edges.at(0).toDouble() * 1e6);
+        const qint64 end = qRound64(edges.at(1).toDouble() * 1e6);
+        items << (subtitle ? addSubtitle(line, "s", start, end)
+                           : addMedia(line, start, end - start, true, true));
+    }
+    return items;
+}
+
+// The items' engine times in the form addSpans reads.
+QString spansOf(const QList<CTrackItem *> &items)
+{
+    QStringList spans;
+    for (CTrackItem *item : items) {
+        const VESDKManager::CItemBaseInterface *engineItem = item->sdkItem;
+        spans << QString("%1%2-%3")
+                     .arg(engineItem->MediaType == 2 ? "s" : "")
+                     .arg(engineItem->TimeLineStartPos / 1e6)
+                     .arg(engineItem->TimeLineEndPos / 1e6);
+    }
+    return spans.join(' ');
+}
+
+// Every item stands where its engine times put it.
+void verifyPlaced(const QList<CTrackItem *> &items, double pps)
+{
+    for (CTrackItem *item : items) {
+        const qint64 start = item->sdkItem->TimeLineStartPos;
+        const qint64 end = item->sdkItem->TimeLineEndPos;
+        QCOMPARE(item->x(), int(qint64(start / 1e6 * pps)));
+        QCOMPARE(item->width(), int(qint64((end - start) / 1e6 * pps)));
+    }
+}
+
 } // namespace
 
 class tst_TrackLine : public QObject
@@ -78,6 +121,10 @@ private slots:
     void removeAllReleasesEngineItems();
     void visibleRangeHidesItemsOutsideIt();
     void commitKeepsDurationOverRepeatedMoves();
+    void adjustOverlaps_data();
+    void adjustOverlaps();
+    void shiftItems_data();
+    void shiftItems();
     void doubleClickCyclesThroughStackedItems();
     void tenItemsAtOnceElevenThroughTheLoader();
     void secondLoadJoinsTheRunningLoader();
@@ -303,6 +350,86 @@ void tst_TrackLine::commitKeepsDurationOverRepeatedMoves()
     QCOMPARE(lengthUpdates.count(), 23);
     fixture.line->dragTrackItem = nullptr;
     QVERIFY(!fixture.line->commitDraggedItem());
+}
+
+void tst_TrackLine::adjustOverlaps_data()
+{
+    QTest::addColumn<QString>("spans");
+    QTest::addColumn<QString>("adjusted");
+    // The first item is the one adjusted.
+    QTest::newRow("alone") << "10-20"
+                           << "10-20";
+    QTest::newRow("other ends within a second of it") << "10-20 0-15"
+                                                      << "5-15 0-15";
+    QTest::newRow("other ends a second after it") << "10-20 12-21"
+                                                  << "10-20 12-21";
+    QTest::newRow("other covers it") << "10-12 5-30"
+                                     << "28-30 5-30";
+    QTest::newRow("not before the other's start") << "10-20 12-18"
+                                                  << "12-18 12-18";
+    QTest::newRow("times read afresh after a match") << "10-20 0-15 0-6"
+                                                     << "0-6 0-15 0-6";
+    QTest::newRow("next item half a second on is pulled to its start") << "10-20 0-15 15.5-25"
+                                                                       << "5-15 0-15 5-14.5";
+    QTest::newRow("next item a second on is pulled") << "10-20 0-15 16-25"
+                                                     << "5-15 0-15 5-14";
+    QTest::newRow("next item further on stays") << "10-20 0-15 16.5-25"
+                                                << "5-15 0-15 16.5-25";
+    QTest::newRow("stops at the first item after the matches") << "10-20 0-15 40-50 0-14"
+                                                               << "5-15 0-15 40-50 0-14";
+    QTest::newRow("items before any match are passed") << "10-20 40-50 0-15"
+                                                       << "5-15 40-50 0-15";
+    QTest::newRow("subtitles are passed over") << "10-20 s0-15"
+                                               << "10-20 s0-15";
+}
+
+void tst_TrackLine::adjustOverlaps()
+{
+    QFETCH(QString, spans);
+    QFETCH(QString, adjusted);
+    LineFixture fixture(1);
+    const QList<CTrackItem *> items = addSpans(fixture.line.get(), spans);
+    fixture.line->adjustOverlaps(items.first());
+    QCOMPARE(spansOf(items), adjusted);
+    verifyPlaced(items, 30.0);
+}
+
+void tst_TrackLine::shiftItems_data()
+{
+    QTest::addColumn<int>("pivot"); // index of the pivot item, -1 for none
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("offset"); // seconds
+    QTest::addColumn<QString>("shifted");
+    // The line holds "0-2 5-7 10-12".
+    QTest::newRow("mode 1: items after the pivot") << 1 << 1 << 3.0 << "0-2 5-7 13-15";
+    QTest::newRow("mode -1: items before the pivot") << 1 << -1 << 3.0 << "3-5 5-7 10-12";
+    QTest::newRow("other modes: every item") << 1 << 0 << 3.0 << "3-5 8-10 13-15";
+    QTest::newRow("without pivot: every item") << -1 << 1 << 1.0 << "1-3 6-8 11-13";
+    QTest::newRow("a pivot at 0 counts") << 0 << 1 << 1.0 << "0-2 6-8 11-13";
+    QTest::newRow("nothing before a pivot at 0") << 0 << -1 << 1.0 << "0-2 5-7 10-12";
+    QTest::newRow("to the left") << 1 << 1 << -2.0 << "0-2 5-7 8-10";
+    QTest::newRow("past a later item") << 1 << -1 << 8.0 << "8-10 5-7 10-12";
+    QTest::newRow("offset 0") << -1 << 0 << 0.0 << "0-2 5-7 10-12";
+}
+
+void tst_TrackLine::shiftItems()
+{
+    QFETCH(int, pivot);
+    QFETCH(int, mode);
+    QFETCH(double, offset);
+    QFETCH(QString, shifted);
+    LineFixture fixture(3);
+    const QList<CTrackItem *> items = addSpans(fixture.line.get(), "s0-2 s5-7 s10-12");
+    fixture.line->shiftItems(qRound64(offset * 1e6), pivot < 0 ? nullptr : items.at(pivot), mode);
+    QCOMPARE(spansOf(items).remove('s'), shifted);
+    verifyPlaced(items, 30.0);
+    // The engine keeps its list in order of start.
+    qint64 previous = -1;
+    for (const VESDKManager::CItemBaseInterface *item :
+         *fixture.line->SDKTracklist->getItemList()) {
+        QVERIFY(item->TimeLineStartPos >= previous);
+        previous = item->TimeLineStartPos;
+    }
 }
 
 void tst_TrackLine::doubleClickCyclesThroughStackedItems()

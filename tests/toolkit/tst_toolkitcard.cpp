@@ -52,7 +52,7 @@ private slots:
     void helpLinkOpensOnlyWebPages_data();
     void helpLinkOpensOnlyWebPages();
     void zipPackageIsDownloadedUnpackedAndOpened();
-    void wrongDigestIsRefusedAfterTwoAttempts();
+    void wrongDigestIsNotFetchedAgain();
     void secondAddressIsTriedAfterANetworkError();
     void failedDownloadsDropTheCachedServerList();
     void stalledDownloadIsGivenUp();
@@ -356,19 +356,19 @@ void ToolkitCardTest::zipPackageIsDownloadedUnpackedAndOpened()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installFolder() + "/bin/launched.marker"), 15000);
 }
 
-void ToolkitCardTest::wrongDigestIsRefusedAfterTwoAttempts()
+void ToolkitCardTest::wrongDigestIsNotFetchedAgain()
 {
     m_server->setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
     const QString md5 = md5Of("something else");
     auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5);
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
     QTest::qWait(1500); // a check tick would show any installation
-    QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 2);
-    QCOMPARE(card->attemptCount(), 2);
+    // The same address would bring the same package: it is asked once.
+    QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 1);
+    QCOMPARE(card->attemptCount(), 1);
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo::exists(installFolder()));
     QVERIFY(storeValue("VelmorinTest", "Cutter", "ExecuteFilename").isEmpty());
@@ -446,6 +446,7 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving_data()
     QTest::addColumn<QString>("shape");
     QTest::addColumn<bool>("installed");
     QTest::newRow("more than the limit arrives without a length") << "endless" << false;
+    QTest::newRow("an endless body") << "forever" << false;
     QTest::newRow("a length above the limit") << "announced" << false;
     QTest::newRow("a length of 10^15 and a short body") << "huge" << false;
     QTest::newRow("a package of exactly the limit") << "exact" << true;
@@ -464,12 +465,18 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
     if (shape == "endless") {
         response.reportLength = false;
         response.stallAfter = 300 * 1024;
+    } else if (shape == "forever") {
+        response.endless = true;
     } else if (shape == "announced") {
         response.stallAfter = 0;
     } else if (shape == "huge") {
         response = LocalHttpServer::Response::ok("short");
         response.reportLength = false;
         response.headers << qMakePair(QByteArray("Content-Length"), QByteArray("1000000000000000"));
+        // The connection stays open, so that only the refusal of the length can
+        // end the download: were it closed at once, Qt could send the request
+        // again on a new connection before the card saw any of the answer.
+        response.stallAfter = 5;
     } else {
         response = LocalHttpServer::Response::ok(m_zip);
     }
@@ -489,6 +496,7 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
     QCOMPARE(card->state(), installed ? 0 : 1);
     QCOMPARE(QFileInfo::exists(installFolder() + "/bin/tool.sh"), installed);
     // Refused once: neither the same address nor the second one is asked again.
+    QCOMPARE(card->attemptCount(), 1);
     QCOMPARE(m_server->requestCount("/one/tool.zip"), 1);
     QCOMPARE(m_server->requestCount("/two/tool.zip"), 0);
     if (!installed)

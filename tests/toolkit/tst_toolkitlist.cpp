@@ -5,11 +5,11 @@
 #include "common/ProgramPaths.h"
 
 #include "common/GlobalUserData.h"
+#include "common/OutsideXml.h"
 #include "tests/support/LocalHttpServer.h"
 #include "toolkit/ToolKitItemWidget.h"
 #include "toolkit/ToolKitListWidget.h"
 #include "toolkit/ToolKitManagerWidget.h"
-#include "toolkit/ToolKitXml.h"
 
 #include <QAction>
 #include <QLabel>
@@ -367,7 +367,7 @@ QByteArray ToolkitListTest::beyondLimits(const QString &kind, const QString &sha
     if (shape == "big") {
         // The padding sits in a comment of a file that is otherwise fine.
         QByteArray xml = paddedDescription({{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Big"}},
-                                           int(ToolKitXml::kMaxBytes) + 64);
+                                           int(OutsideXml::kMaxBytes) + 64);
         if (isList) {
             xml.replace("<ToolKit>", "<List Name=\"ToolKits\">");
             xml.replace("</ToolKit>", "</List>");
@@ -464,7 +464,7 @@ void ToolkitListTest::cachedFilesBeyondTheLimitsAreDeleted()
     QVERIFY(waitForLoad(&widget));
     QCOMPARE(titles(widget), QStringList{"Fresh"});
     QByteArray bytes;
-    QVERIFY(ToolKitXml::readFile(cached, &bytes, nullptr));
+    QVERIFY(OutsideXml::readFile(cached, &bytes, nullptr));
 }
 
 void ToolkitListTest::withoutNetworkTheShippedListsAreRead()

@@ -2,6 +2,7 @@
 // streaming pass finds them within the size and nesting limits.
 #include "ToolkitFixtures.h"
 
+#include "common/OutsideXml.h"
 #include "toolkit/ToolKitRecord.h"
 #include "toolkit/ToolKitXml.h"
 
@@ -27,7 +28,7 @@ void ToolkitXmlTest::limits_data()
     QTest::addColumn<QString>("reason");
 
     const Fields fields{{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Cutter"}};
-    const int limit = int(ToolKitXml::kMaxBytes);
+    const int limit = int(OutsideXml::kMaxBytes);
     QTest::newRow("64 levels") << nestedXml(64) << true << QString();
     QTest::newRow("65 levels") << nestedXml(65) << false << "nested";
     // The description that crashed the document parser: 40,000 levels, 280 KB.
@@ -49,7 +50,7 @@ void ToolkitXmlTest::limits()
     QFETCH(QString, reason);
 
     QString error;
-    QCOMPARE(ToolKitXml::checkLimits(xml, &error), accepted);
+    QCOMPARE(OutsideXml::checkLimits(xml, &error), accepted);
     QCOMPARE(error.isEmpty(), accepted);
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
@@ -66,7 +67,7 @@ void ToolkitXmlTest::readersRefuseWhatTheChecksRefuse()
 
     ToolKitRecord record;
     QVERIFY(!ToolKitXml::readDescription(
-        paddedDescription({{"Title", "Too big"}}, int(ToolKitXml::kMaxBytes) + 1), &record,
+        paddedDescription({{"Title", "Too big"}}, int(OutsideXml::kMaxBytes) + 1), &record,
         &error));
     QVERIFY(record.Title.isEmpty());
 
@@ -82,16 +83,16 @@ void ToolkitXmlTest::filesAreReadOnlyUpToTheLimit()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString big = folder.filePath("big.xml");
-    QVERIFY(writeFile(big, paddedDescription({{"Title", "Big"}}, 3 * int(ToolKitXml::kMaxBytes))));
+    QVERIFY(writeFile(big, paddedDescription({{"Title", "Big"}}, 3 * int(OutsideXml::kMaxBytes))));
     QByteArray bytes;
     QString error;
-    QVERIFY(!ToolKitXml::readFile(big, &bytes, &error));
-    QCOMPARE(bytes.size(), int(ToolKitXml::kMaxBytes) + 1);
-    QVERIFY(!ToolKitXml::readFile(folder.filePath("missing.xml"), &bytes, &error));
+    QVERIFY(!OutsideXml::readFile(big, &bytes, &error));
+    QCOMPARE(bytes.size(), int(OutsideXml::kMaxBytes) + 1);
+    QVERIFY(!OutsideXml::readFile(folder.filePath("missing.xml"), &bytes, &error));
 
     const QString fine = folder.filePath("fine.xml");
     QVERIFY(writeFile(fine, description({{"Title", "Fine"}})));
-    QVERIFY2(ToolKitXml::readFile(fine, &bytes, &error), qPrintable(error));
+    QVERIFY2(OutsideXml::readFile(fine, &bytes, &error), qPrintable(error));
     QCOMPARE(bytes, description({{"Title", "Fine"}}));
 }
 
