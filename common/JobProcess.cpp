@@ -15,8 +15,8 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -120,8 +120,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(voi
         ::syscall(SYS_dup3, static_cast<long>(plan->outputFd), static_cast<long>(STDOUT_FILENO),
                   0L);
     if (plan->errorFd >= 0)
-        ::syscall(SYS_dup3, static_cast<long>(plan->errorFd), static_cast<long>(STDERR_FILENO),
-                  0L);
+        ::syscall(SYS_dup3, static_cast<long>(plan->errorFd), static_cast<long>(STDERR_FILENO), 0L);
     if (plan->folder && ::syscall(SYS_chdir, plan->folder) != 0) {
         plan->error = errno;
         ::syscall(SYS_exit_group, 127L);
@@ -286,8 +285,8 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
     plan.parentPid = ::getpid();
     plan.outputFd = readOutput ? outputPipe[1] : -1;
     plan.errorFd = channels == QProcess::MergedChannels ? outputPipe[1]
-                   : readErrors                          ? errorPipe[1]
-                                                         : -1;
+                   : readErrors                         ? errorPipe[1]
+                                                        : -1;
     plan.folder = folder.isEmpty() ? nullptr : folder.constData();
     plan.argv = argv.data();
     plan.envp = childEnvironment;

@@ -42,23 +42,27 @@ QString StepFailure::errorLineOf(const QString &output, const QStringList &argum
     static const QRegularExpression programError(QStringLiteral("^[\\w.+-]+: error: (.+)$"));
     // "[mov,mp4,m4a @ 0x55d0c0] " in front of the media tool's messages.
     static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\]\\s*"));
-    static const QStringList noise{
-        QStringLiteral("ffmpeg version"), QStringLiteral("built with"),
-        QStringLiteral("configuration:"), QStringLiteral("Input #"),
-        QStringLiteral("Output #"),       QStringLiteral("Stream mapping:"),
-        QStringLiteral("Press [q]"),      QStringLiteral("frame="),
-        QStringLiteral("size="),          QStringLiteral("video:"),
-        QStringLiteral("Guessed Channel Layout")};
+    static const QStringList noise{QStringLiteral("ffmpeg version"),
+                                   QStringLiteral("built with"),
+                                   QStringLiteral("configuration:"),
+                                   QStringLiteral("Input #"),
+                                   QStringLiteral("Output #"),
+                                   QStringLiteral("Stream mapping:"),
+                                   QStringLiteral("Press [q]"),
+                                   QStringLiteral("frame="),
+                                   QStringLiteral("size="),
+                                   QStringLiteral("video:"),
+                                   QStringLiteral("Guessed Channel Layout")};
     static const QRegularExpression libraryVersion(QStringLiteral("^lib\\w+\\s+\\d"));
     static const QStringList errorWords{
-        QStringLiteral("error"),        QStringLiteral("invalid"),
-        QStringLiteral("not found"),    QStringLiteral("no such"),
-        QStringLiteral("cannot"),       QStringLiteral("can't"),
-        QStringLiteral("could not"),    QStringLiteral("unable"),
-        QStringLiteral("fail"),         QStringLiteral("matches no streams"),
-        QStringLiteral("denied"),       QStringLiteral("unsupported"),
+        QStringLiteral("error"),         QStringLiteral("invalid"),
+        QStringLiteral("not found"),     QStringLiteral("no such"),
+        QStringLiteral("cannot"),        QStringLiteral("can't"),
+        QStringLiteral("could not"),     QStringLiteral("unable"),
+        QStringLiteral("fail"),          QStringLiteral("matches no streams"),
+        QStringLiteral("denied"),        QStringLiteral("unsupported"),
         QStringLiteral("not supported"), QStringLiteral("does not"),
-        QStringLiteral("unknown"),      QStringLiteral("unrecognized"),
+        QStringLiteral("unknown"),       QStringLiteral("unrecognized"),
         QStringLiteral("no space")};
 
     QString aboutAFile;

@@ -151,11 +151,11 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
     const QString title = tr("Generation subtitle ");
 
     if (!audio.isEmpty()) {
-        const MediaJobProcess::Outcome extraction = MediaJobProcess::run(
-            GetFFmpegExePath(),
-            {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000", "-af",
-             "aresample=async=1", "-y", audio},
-            mainWindow(), tr("Generating"), StepFailure::Program::MediaTool);
+        const MediaJobProcess::Outcome extraction =
+            MediaJobProcess::run(GetFFmpegExePath(),
+                                 {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000",
+                                  "-af", "aresample=async=1", "-y", audio},
+                                 mainWindow(), tr("Generating"), StepFailure::Program::MediaTool);
         if (extraction.cancelled) {
             removeFiles({audio});
             return false;
@@ -212,8 +212,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
     return true;
 }
 
-QString MediaObject::helperFailure(const MediaJobProcess::Outcome &outcome,
-                                   const QString &language)
+QString MediaObject::helperFailure(const MediaJobProcess::Outcome &outcome, const QString &language)
 {
     if (outcome.failure.isEmpty())
         return QString();

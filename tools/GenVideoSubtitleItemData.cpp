@@ -1,9 +1,9 @@
 #include "tools/GenVideoSubtitleItemData.h"
 
-#include "common/TargetLanguages.h"
-#include "common/StepFailure.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "common/StepFailure.h"
+#include "common/TargetLanguages.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
@@ -201,7 +201,8 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 
 QString GenVideoSubtitleItemData::helperFailure() const
 {
-    return StepFailure::helperFailureText(lastStepError(), TargetLanguages::nameOf(targetLanguage()));
+    return StepFailure::helperFailureText(lastStepError(),
+                                          TargetLanguages::nameOf(targetLanguage()));
 }
 
 void GenVideoSubtitleItemData::retryOrFail(const QString &reason)

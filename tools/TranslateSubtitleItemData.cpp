@@ -1,9 +1,9 @@
 #include "tools/TranslateSubtitleItemData.h"
 
-#include "common/TargetLanguages.h"
-#include "common/StepFailure.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "common/StepFailure.h"
+#include "common/TargetLanguages.h"
 #include "tools/GenVideoSubtitleItemData.h"
 
 #include <QDebug>
@@ -122,8 +122,8 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {
-        const QString reason = StepFailure::helperFailureText(lastStepError(),
-                                                 TargetLanguages::nameOf(g_TranslateLanguage));
+        const QString reason = StepFailure::helperFailureText(
+            lastStepError(), TargetLanguages::nameOf(g_TranslateLanguage));
         // A language without an installed route, or an input the helper
         // cannot use, fails the same way every time.
         if (!lastStepPermanent() && retryCount < kMaximumRetries) {

@@ -1,7 +1,7 @@
 #include "tools/TranstalteSubtitlesWidget.h"
 
-#include "common/TargetLanguages.h"
 #include "common/QCommonUtils.h"
+#include "common/TargetLanguages.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "tools/LanguageChoice.h"

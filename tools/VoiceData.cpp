@@ -169,10 +169,10 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     if (program.isEmpty() || !programInfo.isFile() || !programInfo.isExecutable()) {
         qWarning("Cannot start the program \"%s\": it is missing or not executable",
                  qUtf8Printable(program));
-        m_lastStepError = StepFailure::missingText(stage == StageRecognition ||
-                                                           stage == StageTranslation
-                                                       ? StepFailure::Program::Helper
-                                                       : StepFailure::Program::MediaTool);
+        m_lastStepError =
+            StepFailure::missingText(stage == StageRecognition || stage == StageTranslation
+                                         ? StepFailure::Program::Helper
+                                         : StepFailure::Program::MediaTool);
         m_startFailurePending = true;
         QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
         return;
@@ -509,12 +509,11 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
     // Only the helper program promises what its exit status means.
     m_lastStepPermanent = !aborted && StepFailure::isPermanent(exitCode, exitStatus) &&
                           (stage == StageRecognition || stage == StageTranslation);
-    m_lastStepError = clean || aborted
-                          ? QString()
-                          : StepFailure::describe(m_stepOutputHead + QLatin1Char('\n') +
-                                                      m_stepOutputTail,
-                                                  process.program(), process.arguments(),
-                                                  exitCode, exitStatus);
+    m_lastStepError =
+        clean || aborted
+            ? QString()
+            : StepFailure::describe(m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail,
+                                    process.program(), process.arguments(), exitCode, exitStatus);
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
     else if (exitStatus == QProcess::CrashExit)

@@ -277,10 +277,10 @@ void VoiceItemWidget::updateStatus()
                              UiScale::scaled(10));
     const bool failedOrStopped =
         data->state == VoiceData::StateFailed || data->state == VoiceData::StateStopped;
-    setStyleSheetIfChanged(statusLabel, QStringLiteral("QLabel{font-size:%1px;color:%2;}")
-                                            .arg(UiScale::scaled(11))
-                                            .arg(failedOrStopped ? QStringLiteral("red")
-                                                                 : QStringLiteral("green")));
+    setStyleSheetIfChanged(
+        statusLabel, QStringLiteral("QLabel{font-size:%1px;color:%2;}")
+                         .arg(UiScale::scaled(11))
+                         .arg(failedOrStopped ? QStringLiteral("red") : QStringLiteral("green")));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLabel->setToolTip(QString());
     statusLabel->show();

@@ -69,8 +69,8 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QString input;
     if (job == "speech") {
         input = scratch.filePath("talk.mp4");
-        QVERIFY(TestSupport::makeMedia(input, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                                               "-c:a", "aac"}));
+        QVERIFY(TestSupport::makeMedia(
+            input, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"}));
     } else {
         input = scratch.filePath("talk.srt");
         QVERIFY(TestSupport::writeFile(input, "1\n00:00:01,000 --> 00:00:02,000\nGood morning\n\n"
@@ -85,8 +85,7 @@ void TestProgramEnd::endsWhileAHelperRuns()
     }
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     // No update check reaches for the network meanwhile.
-    QSettings(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf",
-              QSettings::IniFormat)
+    QSettings(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf", QSettings::IniFormat)
         .setValue("AutoCheckUpdate", "FALSE");
     environment.insert("FAKEHELPER_SLEEP_MS", "120000");
     environment.insert("FAKEHELPER_PIDFILE", scratch.filePath("helper.pid"));
@@ -101,8 +100,7 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QCoreApplication::applicationDirPath() + "/halcrest_withjob",
-                  {job, app, input});
+    program.start(QCoreApplication::applicationDirPath() + "/halcrest_withjob", {job, app, input});
     QVERIFY(program.waitForStarted());
     const QString readyFile = scratch.filePath(killed ? "helper.pid" : "child.pid");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(readyFile) || program.state() == QProcess::NotRunning,
@@ -127,8 +125,7 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QVERIFY(child > 0);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
-    QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestProgramEnd)

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>

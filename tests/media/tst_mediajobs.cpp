@@ -304,31 +304,37 @@ void TestMediaJobs::helperFailuresSayWhy_data()
     const QString recognition = "Subtitle generation failed. (%1)";
     const QString translation = "Subtitle Translate failed. (%1)";
     QTest::newRow("recognition: no helper installed")
-        << "recognition" << "missing" << QString() << QByteArray() << 0
+        << "recognition"
+        << "missing" << QString() << QByteArray() << 0
         << recognition.arg("The helper program is missing") << 0;
     QTest::newRow("recognition: a helper that cannot be run")
-        << "recognition" << "broken" << QString() << QByteArray() << 0
+        << "recognition"
+        << "broken" << QString() << QByteArray() << 0
         << recognition.arg("edgetts cannot be started") << 0;
     QTest::newRow("recognition: the helper's own reason, tried twice")
-        << "recognition" << "fake" << QString()
-        << QByteArray("edgetts: error: the decoder could not load its model") << 1
-        << recognition.arg("The helper program failed: the decoder could not load its model")
+        << "recognition"
+        << "fake" << QString() << QByteArray("edgetts: error: the decoder could not load its model")
+        << 1 << recognition.arg("The helper program failed: the decoder could not load its model")
         << 2;
     QTest::newRow("recognition: no speech in the sound, real helper")
-        << "recognition" << "real" << QString() << QByteArray() << 0
-        << recognition.arg("No speech was recognised") << 1;
+        << "recognition"
+        << "real" << QString() << QByteArray() << 0 << recognition.arg("No speech was recognised")
+        << 1;
     QTest::newRow("translation: no helper installed")
-        << "translation" << "missing" << "es" << QByteArray() << 0
-        << translation.arg("The helper program is missing") << 0;
+        << "translation"
+        << "missing"
+        << "es" << QByteArray() << 0 << translation.arg("The helper program is missing") << 0;
     QTest::newRow("translation: the helper's reason, markup shown as text")
-        << "translation" << "fake" << "es"
-        << QByteArray("edgetts: error: cannot write \"<b>out</b>.json\"") << 1
+        << "translation"
+        << "fake"
+        << "es" << QByteArray("edgetts: error: cannot write \"<b>out</b>.json\"") << 1
         << translation.arg("The helper program failed: cannot write "
                            "&quot;&lt;b&gt;out&lt;/b&gt;.json&quot;")
         << 2;
     QTest::newRow("translation: German is not available offline, real helper")
-        << "translation" << "real" << "de" << QByteArray() << 0
-        << translation.arg("German is not available offline") << 1;
+        << "translation"
+        << "real"
+        << "de" << QByteArray() << 0 << translation.arg("German is not available offline") << 1;
 }
 
 void TestMediaJobs::helperFailuresSayWhy()
@@ -352,9 +358,8 @@ void TestMediaJobs::helperFailuresSayWhy()
         // The helper behind a wrapper that notes each run.
         const QString program = helper == "fake" ? TestSupport::fakeHelperPath()
                                                  : TestSupport::appDir() + "/data/edgetts";
-        QVERIFY(writeScript(installed, "echo \"$*\" >> \"" +
-                                           m_work->filePath("runs.log").toUtf8() + "\"\nexec \"" +
-                                           program.toUtf8() + "\" \"$@\"\n"));
+        QVERIFY(writeScript(installed, "echo \"$*\" >> \"" + m_work->filePath("runs.log").toUtf8() +
+                                           "\"\nexec \"" + program.toUtf8() + "\" \"$@\"\n"));
     }
     if (!failure.isEmpty()) {
         qputenv("FAKEHELPER_STARTUP_ERROR", failure);
@@ -370,8 +375,8 @@ void TestMediaJobs::helperFailuresSayWhy()
             // A second of silence, through the real media tool.
             QFile::remove(m_app.filePath("ffmpeg"));
             media = m_work->filePath("silence.mp4");
-            QVERIFY(TestSupport::makeMedia(
-                media, {"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "1", "-c:a", "aac"}));
+            QVERIFY(TestSupport::makeMedia(media, {"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono",
+                                                   "-t", "1", "-c:a", "aac"}));
         }
         QVERIFY(!m_media->generateSubtitleByHelper(media));
         QCOMPARE(m_fixture->subtitleRow(), kept);

@@ -11,11 +11,11 @@
 // The application folder is $HALCREST_APP_DIR, else ../../bin beside this
 // program. Settings and work files go to a scratch folder of its own.
 
+#include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
-#include "common/JobProcess.h"
 #include "tools/TranslateSubtitleItemData.h"
 #include "tools/TranstalteSubtitlesWidget.h"
 
@@ -32,8 +32,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace {
@@ -291,8 +291,7 @@ public:
     // The kinds of event that took the most processor time outside the causes.
     std::vector<std::pair<QString, Stamp>> busiestOther(size_t count) const
     {
-        std::vector<std::pair<QString, Stamp>> kinds(m_otherByKind.cbegin(),
-                                                      m_otherByKind.cend());
+        std::vector<std::pair<QString, Stamp>> kinds(m_otherByKind.cbegin(), m_otherByKind.cend());
         std::sort(kinds.begin(), kinds.end(),
                   [](const auto &a, const auto &b) { return a.second.cpuMs > b.second.cpuMs; });
         if (kinds.size() > count)
@@ -488,9 +487,8 @@ int main(int argc, char **argv)
                 "(spawn / end / layout / other, wall ms):\n");
     for (const TimedApplication::Slow &slow : app.slowest(8))
         std::printf("  %7.1f ms (%5.1f ms on a processor) = %5.1f / %5.1f / %5.1f / %5.1f  %s\n",
-                    slow.ms, slow.cpuMs, slow.causes[Spawn].wallMs,
-                    slow.causes[ProcessEnd].wallMs, slow.causes[Layout].wallMs,
-                    slow.causes[Other].wallMs, qPrintable(slow.what));
+                    slow.ms, slow.cpuMs, slow.causes[Spawn].wallMs, slow.causes[ProcessEnd].wallMs,
+                    slow.causes[Layout].wallMs, slow.causes[Other].wallMs, qPrintable(slow.what));
     std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms)\n", busyLongest,
                 busyLongest < 50.0 ? "under" : "NOT under");
     return 0;
