@@ -3,6 +3,8 @@
 // query and network time over the Daytime protocol.
 #include "common/QCommonUtils.h"
 
+#include "common/JobProcess.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -181,17 +183,17 @@ QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
         arguments << "--tlsv1.2";
     arguments << "--url" << url;
 
-    QProcess process;
+    JobProcess process;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
+    QObject::connect(&process, &JobProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &JobProcess::errorOccurred, &loop,
+                     [&](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             loop.quit();
+                     });
     timer.start(3000);
     process.start(program, arguments, QIODevice::ReadWrite);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
