@@ -10,7 +10,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -68,6 +72,34 @@ struct ChildPlan
     // Why the child could not run its program (an errno), written by the child.
     volatile int error = 0;
 };
+
+} // namespace
+
+// One start of a job process: what its child is made from, and how that went.
+struct JobSpawnRequest
+{
+    std::vector<QByteArray> argumentBytes;
+    std::vector<QByteArray> environmentBytes;
+    std::vector<QByteArray> candidates;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+    std::vector<const char *> paths;
+    QByteArray folder;
+    ChildPlan plan; // points into the above
+    int niceness = 0;
+    int outputRead = -1;
+    int outputWrite = -1;
+    int errorRead = -1;
+    int errorWrite = -1;
+
+    std::mutex mutex;
+    std::condition_variable madeChanged;
+    bool made = false; // the fields below are set
+    pid_t pid = -1;
+    int error = 0; // an errno when the child's program does not run
+};
+
+namespace {
 
 // Where `file` may be: itself when it names a folder, else each folder of
 // our PATH in turn (as execvp looks).
@@ -177,7 +209,94 @@ pid_t spawnChild(ChildPlan *plan)
     return pid;
 }
 
+// Makes the child of `request`, sets its niceness and says how that went in
+// the request's pid and error; on any thread.
+void makeChild(JobSpawnRequest &request)
+{
+    const pid_t pid = spawnChild(&request.plan);
+    int error = pid < 0 ? errno : request.plan.error;
+    // Nicer than us when asked: set on its whole group the moment its program
+    // runs, so that whatever it starts is nicer too. Not in the child before
+    // its program: the thread that makes it waits until then, and a nice
+    // child on a busy machine waits long for a processor.
+    if (error == 0 && request.niceness != 0)
+        ::setpriority(PRIO_PGRP, static_cast<id_t>(pid), request.niceness);
+    for (int *fd : {&request.outputWrite, &request.errorWrite}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    if (pid > 0 && error != 0) {
+        // It ended before its program ran; it is ours to reap.
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const std::lock_guard<std::mutex> lock(request.mutex);
+    request.pid = error == 0 ? pid : -1;
+    request.error = error;
+}
+
 } // namespace
+
+// The thread that makes the children of the job processes that start in the
+// background. It lives as long as the program: a child dies with the thread
+// that made it, so with the program and never before.
+class JobProcess::Spawner
+{
+public:
+    static Spawner &instance()
+    {
+        // Never destroyed: children made here must not die before the program.
+        static Spawner *spawner = new Spawner;
+        return *spawner;
+    }
+
+    void submit(const std::shared_ptr<JobSpawnRequest> &request, JobProcess *owner)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back({request, owner});
+        }
+        m_queueChanged.notify_one();
+    }
+
+private:
+    Spawner()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        // No signal handler of the program runs here.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        for (;;) {
+            std::pair<std::shared_ptr<JobSpawnRequest>, JobProcess *> next;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queueChanged.wait(lock, [this] { return !m_queue.empty(); });
+                next = m_queue.front();
+                m_queue.pop_front();
+            }
+            JobSpawnRequest &request = *next.first;
+            makeChild(request);
+            {
+                // The owner waits for `made` before it may go (see its
+                // destructor), so it is still there to be told.
+                const std::lock_guard<std::mutex> lock(request.mutex);
+                request.made = true;
+                QMetaObject::invokeMethod(next.second, "childMade", Qt::QueuedConnection);
+            }
+            request.madeChanged.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queueChanged;
+    std::deque<std::pair<std::shared_ptr<JobSpawnRequest>, JobProcess *>> m_queue;
+};
 
 JobProcess::JobProcess(QObject *parent) : QIODevice(parent)
 {
@@ -198,6 +317,10 @@ JobProcess::~JobProcess()
     // A stop still searching the tree must end before the child is reaped, or
     // it could signal a process id that has been given to someone else.
     m_stopping.waitForFinished();
+    // A child still being made is waited for: it is ours to kill, and the
+    // thread making it must find this object when it is done.
+    if (m_spawning)
+        waitForStarted(-1);
     if (m_state != QProcess::NotRunning) {
         killTree();
         if (!waitForFinished(1000)) {
@@ -234,23 +357,25 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
 
     // Everything the child needs is made before it exists: between its
     // creation and its program it may not allocate.
+    auto request = std::make_shared<JobSpawnRequest>();
     const QByteArray file = QFile::encodeName(program);
-    std::vector<QByteArray> argumentBytes{file};
+    request->argumentBytes.push_back(file);
     for (const QString &argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environmentBytes;
+        request->argumentBytes.push_back(argument.toLocal8Bit());
+    for (QByteArray &bytes : request->argumentBytes)
+        request->argv.push_back(bytes.data());
+    request->argv.push_back(nullptr);
     for (const QString &entry : m_environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &bytes : environmentBytes)
-        envp.push_back(bytes.data());
-    envp.push_back(nullptr);
-    char **childEnvironment = m_environment.isEmpty() ? environ : envp.data();
-    const QByteArray folder = QFile::encodeName(m_workingDirectory);
+        request->environmentBytes.push_back(entry.toLocal8Bit());
+    for (QByteArray &bytes : request->environmentBytes)
+        request->envp.push_back(bytes.data());
+    request->envp.push_back(nullptr);
+    request->folder = QFile::encodeName(m_workingDirectory);
+    request->candidates = executableCandidates(file);
+    for (const QByteArray &candidate : request->candidates)
+        request->paths.push_back(candidate.constData());
+    request->paths.push_back(nullptr);
+    request->niceness = m_niceness;
 
     const QProcess::ProcessChannelMode channels = m_channelMode;
     const bool readOutput = channels == QProcess::SeparateChannels ||
@@ -269,7 +394,6 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
         failToStart(failure);
         return;
     }
-
     // The child's descriptors are read from the low ones up; a pipe end that
     // landed below 3 (this process runs without a standard channel) is moved
     // above them first.
@@ -280,48 +404,57 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
             *fd = moved;
         }
     }
+    request->outputRead = outputPipe[0];
+    request->errorRead = errorPipe[0];
+    request->outputWrite = outputPipe[1];
+    request->errorWrite = errorPipe[1];
 
-    ChildPlan plan;
+    ChildPlan &plan = request->plan;
     plan.parentPid = ::getpid();
     plan.outputFd = readOutput ? outputPipe[1] : -1;
     plan.errorFd = channels == QProcess::MergedChannels ? outputPipe[1]
                    : readErrors                         ? errorPipe[1]
                                                         : -1;
-    plan.folder = folder.isEmpty() ? nullptr : folder.constData();
-    plan.argv = argv.data();
-    plan.envp = childEnvironment;
-    const std::vector<QByteArray> candidates = executableCandidates(file);
-    std::vector<const char *> candidatePaths;
-    for (const QByteArray &candidate : candidates)
-        candidatePaths.push_back(candidate.constData());
-    candidatePaths.push_back(nullptr);
-    plan.paths = candidatePaths.data();
+    plan.folder = request->folder.isEmpty() ? nullptr : request->folder.constData();
+    plan.argv = request->argv.data();
+    plan.envp = m_environment.isEmpty() ? environ : request->envp.data();
+    plan.paths = request->paths.data();
+
+    m_openMode = mode;
+    m_spawning = request;
     setState(QProcess::Starting);
-    const pid_t pid = spawnChild(&plan);
-    const int result = pid < 0 ? errno : plan.error;
-    // Nicer than us when asked: set on its whole group the moment its program
-    // runs, so that whatever it starts is nicer too. Not in the child before
-    // its program: we wait for it until then, and a nice child on a busy
-    // machine waits long for a processor.
-    if (result == 0 && m_niceness != 0)
-        ::setpriority(PRIO_PGRP, static_cast<id_t>(pid), m_niceness);
-    for (int fd : {outputPipe[1], errorPipe[1]})
-        if (fd >= 0)
-            ::close(fd);
-    if (pid > 0 && result != 0) {
-        // It ended before its program ran; it is ours to reap.
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (m_startInBackground) {
+        Spawner::instance().submit(request, this);
+        return;
     }
-    if (result != 0) {
-        for (int fd : {outputPipe[0], errorPipe[0]})
+    makeChild(*request);
+    request->made = true;
+    childMade();
+}
+
+void JobProcess::childMade()
+{
+    const std::shared_ptr<JobSpawnRequest> request = m_spawning;
+    if (!request)
+        return; // already taken in (by waitForStarted)
+    {
+        const std::lock_guard<std::mutex> lock(request->mutex);
+        if (!request->made)
+            return;
+    }
+    m_spawning.reset();
+    if (request->error != 0) {
+        for (int fd : {request->outputRead, request->errorRead})
             if (fd >= 0)
                 ::close(fd);
+        m_stopWhenStarted = false;
+        m_signalWhenStarted = 0;
         setState(QProcess::NotRunning);
-        failToStart(result);
+        failToStart(request->error);
         return;
     }
 
+    const pid_t pid = request->pid;
     m_pid = pid;
     m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (m_pidFd >= 0) {
@@ -347,13 +480,22 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
         connect(channel.notifier, &QSocketNotifier::activated, this,
                 [this, &channel, standardError] { channelReadable(channel, standardError); });
     };
-    if (readOutput)
-        watch(m_output, outputPipe[0], false);
-    if (readErrors)
-        watch(m_errors, errorPipe[0], true);
-    QIODevice::open(mode | QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (request->outputRead >= 0)
+        watch(m_output, request->outputRead, false);
+    if (request->errorRead >= 0)
+        watch(m_errors, request->errorRead, true);
+    QIODevice::open(m_openMode | QIODevice::ReadOnly | QIODevice::Unbuffered);
     setState(QProcess::Running);
     emit started();
+    // A stop asked for while the child was being made.
+    if (m_stopWhenStarted) {
+        m_stopWhenStarted = false;
+        m_signalWhenStarted = 0;
+        stopTree();
+    } else if (m_signalWhenStarted != 0) {
+        signalProcess(m_pid, m_signalWhenStarted);
+        m_signalWhenStarted = 0;
+    }
 }
 
 void JobProcess::failToStart(int errorNumber)
@@ -511,16 +653,28 @@ qint64 JobProcess::writeData(const char *, qint64)
     return -1;
 }
 
-bool JobProcess::waitForStarted(int)
+bool JobProcess::waitForStarted(int msecs)
 {
+    if (const std::shared_ptr<JobSpawnRequest> request = m_spawning) {
+        std::unique_lock<std::mutex> lock(request->mutex);
+        const auto made = [&request] { return request->made; };
+        if (msecs < 0)
+            request->madeChanged.wait(lock, made);
+        else if (!request->madeChanged.wait_for(lock, std::chrono::milliseconds(msecs), made))
+            return false;
+        lock.unlock();
+        childMade();
+    }
     return m_state == QProcess::Running;
 }
 
 bool JobProcess::waitForFinished(int msecs)
 {
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    if (m_spawning && !waitForStarted(msecs < 0 ? -1 : int(deadline.remainingTime())))
+        return false;
     if (m_state == QProcess::NotRunning)
         return false;
-    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     for (;;) {
         if (tryReap()) {
             endRun();
@@ -546,18 +700,26 @@ bool JobProcess::waitForFinished(int msecs)
 
 void JobProcess::terminate()
 {
-    if (m_state != QProcess::NotRunning)
+    if (m_spawning) {
+        if (m_signalWhenStarted != SIGKILL)
+            m_signalWhenStarted = SIGTERM;
+    } else if (m_state != QProcess::NotRunning) {
         signalProcess(m_pid, SIGTERM);
+    }
 }
 
 void JobProcess::kill()
 {
-    if (m_state != QProcess::NotRunning)
+    if (m_spawning)
+        m_signalWhenStarted = SIGKILL;
+    else if (m_state != QProcess::NotRunning)
         signalProcess(m_pid, SIGKILL);
 }
 
 void JobProcess::close()
 {
+    if (m_spawning)
+        waitForStarted(-1);
     if (m_state != QProcess::NotRunning) {
         kill();
         waitForFinished(30000);
@@ -603,6 +765,8 @@ QList<qint64> JobProcess::descendantsOf(qint64 pid, const QVector<ProcessEntry> 
 
 void JobProcess::killTree()
 {
+    if (m_spawning)
+        waitForStarted(-1);
     const qint64 root = processId();
     if (root <= 1)
         return;
@@ -616,6 +780,10 @@ void JobProcess::killTree()
 
 void JobProcess::stopTree()
 {
+    if (m_spawning) {
+        m_stopWhenStarted = true;
+        return;
+    }
     const qint64 root = processId();
     if (root <= 1 || m_stopping.isRunning())
         return;

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QSocketNotifier;
 class QTimer;
+struct JobSpawnRequest;
 
 // A child process run for a job (a batch item's step, an editor job). The
 // child leads a process group of its own, so that a stop can take down
@@ -57,9 +60,16 @@ public:
 
     // Starts `program` (a path, or a name looked up in PATH). A program that
     // cannot be started reports FailedToStart through errorOccurred() before
-    // this returns, and finished() never follows.
+    // this returns (in the background: from the event loop, or in
+    // waitForStarted), and finished() never follows.
     void start(const QString &program, const QStringList &arguments,
                OpenMode mode = QIODevice::ReadOnly);
+    // Makes the children on a thread of the program's own, so that start()
+    // returns at once, in the Starting state, and started() (or the failure)
+    // follows from the event loop. The caller never waits for a new child to
+    // be given a processor, which on a busy machine takes tens of
+    // milliseconds. Off by default.
+    void setStartInBackground(bool background) { m_startInBackground = background; }
     QString program() const { return m_program; }
     QStringList arguments() const { return m_arguments; }
 
@@ -73,7 +83,8 @@ public:
     QByteArray readAllStandardOutput();
     QByteArray readAllStandardError();
 
-    // The child is running once start() returns; this only says whether it is.
+    // Waits until the child runs its program (or has failed to); true when
+    // it runs. Only a start in the background may have to wait.
     bool waitForStarted(int msecs = 30000);
     // Blocks (reading the child's output as it comes) until it ends or
     // `msecs` pass (-1: no limit); true when it ended.
@@ -118,6 +129,10 @@ signals:
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
+
+private slots:
+    // Takes in the child that a start has made (or its failure).
+    void childMade();
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
@@ -161,4 +176,13 @@ private:
     Channel m_errors;
 
     QFuture<void> m_stopping;
+
+    class Spawner;
+    bool m_startInBackground = false;
+    OpenMode m_openMode = QIODevice::ReadOnly;
+    // The start under way, until its child is taken in.
+    std::shared_ptr<JobSpawnRequest> m_spawning;
+    // What was asked of the child while it was being made.
+    bool m_stopWhenStarted = false;
+    int m_signalWhenStarted = 0;
 };

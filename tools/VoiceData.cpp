@@ -42,6 +42,8 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent)
     // Batch jobs are background work: their programs (and the pipelines the
     // helper starts) must never keep the window waiting for a processor.
     process.setNiceness(kJobNiceness);
+    // Nor may the window wait for a new step's program to get a processor.
+    process.setStartInBackground(true);
     // Made first, so the work files are gone before anyone hears of the end.
     connect(this, &VoiceData::convertfinished, this, [this] {
         if (state != StateDone)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,6 +76,8 @@ private slots:
     void nextRunStartsFromTheEndOfTheLast();
     void ownerTakesTheTreeWithIt();
     void childDiesWithAProgramThatIsKilled();
+    void startsInTheBackground_data();
+    void startsInTheBackground();
 };
 
 void JobProcessTest::runs_data()
@@ -287,6 +290,86 @@ void JobProcessTest::childDiesWithAProgramThatIsKilled()
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     QVERIFY(program.waitForFinished(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+}
+
+void JobProcessTest::startsInTheBackground_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("whileStarting"); // asked before the child is taken in
+    QTest::addColumn<int>("exitCode");          // -1: it never starts
+    QTest::addColumn<bool>("crashed");
+    // A sleep no other process runs, to be found in /proc.
+    const QString sleeper = QStringLiteral("echo started; exec sleep 30.%1")
+                                .arg(QCoreApplication::applicationPid());
+    QTest::newRow("runs") << "/bin/sh" << "echo started; exit 5" << "" << 5 << false;
+    QTest::newRow("cannot start") << "/nonexistent/halcrest-tool" << "" << "" << -1 << false;
+    QTest::newRow("stopped while it starts")
+        << "/bin/sh" << sleeper << "stopTree" << int(SIGKILL) << true;
+    QTest::newRow("killed while it starts")
+        << "/bin/sh" << sleeper << "kill" << int(SIGKILL) << true;
+    QTest::newRow("its owner goes while it starts")
+        << "/bin/sh" << sleeper << "delete" << 0 << false;
+}
+
+void JobProcessTest::startsInTheBackground()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, command);
+    QFETCH(QString, whileStarting);
+    QFETCH(int, exitCode);
+    QFETCH(bool, crashed);
+    const auto sleeperAlive = [] {
+        const QByteArray marker =
+            "sleep\0" + QByteArray::number(30) + '.' +
+            QByteArray::number(QCoreApplication::applicationPid()) + '\0';
+        for (const JobProcess::ProcessEntry &entry : JobProcess::readProcessTable()) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry.pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == marker &&
+                processAlive(entry.pid))
+                return true;
+        }
+        return false;
+    };
+
+    auto process = std::make_unique<JobProcess>();
+    process->setStartInBackground(true);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy started(process.get(), &JobProcess::started);
+    QSignalSpy failures(process.get(), &JobProcess::errorOccurred);
+    QSignalSpy finished(process.get(), &JobProcess::finished);
+    process->start(program, {QStringLiteral("-c"), command});
+    // Nothing is known yet: the child is made on another thread.
+    QCOMPARE(process->state(), QProcess::Starting);
+    QCOMPARE(process->processId(), qint64(0));
+    QCOMPARE(started.count() + failures.count(), 0);
+    if (whileStarting == "delete") {
+        process.reset();
+        QVERIFY(!sleeperAlive());
+        return;
+    }
+    if (whileStarting == "stopTree")
+        process->stopTree();
+    else if (whileStarting == "kill")
+        process->kill();
+
+    if (exitCode < 0) {
+        QVERIFY(failures.wait(10000));
+        QCOMPARE(failures.at(0).at(0).value<QProcess::ProcessError>(), QProcess::FailedToStart);
+        QCOMPARE(process->state(), QProcess::NotRunning);
+        QCoreApplication::processEvents();
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        return;
+    }
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), exitCode);
+    QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(),
+             crashed ? QProcess::CrashExit : QProcess::NormalExit);
+    if (!crashed)
+        QCOMPARE(process->readAll(), QByteArray("started\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!sleeperAlive(), 10000);
 }
 
 // The program that childDiesWithAProgramThatIsKilled kills: it starts a job

@@ -246,6 +246,8 @@ public:
         // A notifier of a job's program: its end, or its output.
         const bool jobProgram = qobject_cast<QSocketNotifier *>(receiver) && receiver->parent() &&
                                 qobject_cast<JobProcess *>(receiver->parent());
+        // A job process taking in the child made for it in the background.
+        const bool childMade = qobject_cast<JobProcess *>(receiver) != nullptr;
         ++m_depth;
         g_event = EventCauses();
         g_event.open = true;
@@ -258,7 +260,7 @@ public:
         CauseTimes causes{};
         causes[Spawn] = g_event.spawn;
         causes[Layout] = g_event.layout;
-        Stamp &rest = causes[jobProgram ? ProcessEnd : Other];
+        Stamp &rest = causes[childMade ? Spawn : jobProgram ? ProcessEnd : Other];
         rest.wallMs = end.wallMs - start.wallMs - g_event.spawn.wallMs - g_event.layout.wallMs;
         rest.cpuMs = end.cpuMs - start.cpuMs - g_event.spawn.cpuMs - g_event.layout.cpuMs;
         for (int cause = 0; cause < CauseCount; ++cause) {
