@@ -1,6 +1,7 @@
 #include "app/FirstShowWidget.h"
 
 #include "app/ProjectItemWidget.h"
+#include "app/project/ProjectConfig.h"
 #include "app/project/RecentProjectItem.h"
 #include "app/project/RecentProjectStore.h"
 #include "common/IconHelper.h"
@@ -159,10 +160,9 @@ void FirstShowWidget::tableListDeleteitem(ProjectItemWidget *row)
         tr("Delete"), tr("No"), QPixmap());
     if (answer != 1)
         return;
-    // The project goes as the message says: its description, its "project"
-    // folder with the thumbnails, and the folder itself once nothing else of
-    // the user's is left in it.
-    const QString folder = QFileInfo(item->path).absolutePath();
+    // The project goes: its description and the program's files in its
+    // "project" folder. Folders and files the user keeps there stay, and so
+    // does the project folder itself.
     if (QFileInfo::exists(item->path) && !QFile::remove(item->path)) {
         MyQMessageBox::warning(QString(),
                                tr("The project %1 could not be deleted.")
@@ -170,8 +170,8 @@ void FirstShowWidget::tableListDeleteitem(ProjectItemWidget *row)
                                tr("OK"), QString(), QPixmap());
         return;
     }
-    QCommonUtils::Cleanfolderfiles(folder + "/project", false, true);
-    QDir().rmdir(folder);
+    const QString leftOver =
+        ProjectConfig::removeProgramFiles(QFileInfo(item->path).absolutePath() + "/project");
     RecentProjectStore::remove(item->path);
     row->hide();
     m_list->deletePrivateData(item);
@@ -179,6 +179,11 @@ void FirstShowWidget::tableListDeleteitem(ProjectItemWidget *row)
                                  [item](const auto &entry) { return entry.get() == item; }));
     m_list->flushTableItems();
     m_emptyView->setVisible(m_list->m_privateDatas.isEmpty());
+    if (!leftOver.isEmpty())
+        MyQMessageBox::warning(QString(),
+                               tr("The file %1 could not be deleted.")
+                                   .arg(MyQMessageBox::escapeOutsideText(leftOver)),
+                               tr("OK"), QString(), QPixmap());
 }
 
 void FirstShowWidget::placeButton(BgIconTextButton *button, int x, int y, int w, int h)

@@ -621,13 +621,10 @@ void TopWidget::saveAction_slots()
     ProjectConfig *project = openProject();
     if (!project)
         return;
-    if (project->SaveProject(false)) {
+    if (project->SaveProject(false))
         showStatus(tr("save successful"));
-        return;
-    }
-    showStatus(tr("save failed"));
-    MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(project->lastError()),
-                           tr("OK"), QString(), QPixmap());
+    else
+        showSaveFailure(project->lastError());
 }
 
 void TopWidget::saveAsAction_slots()
@@ -638,8 +635,15 @@ void TopWidget::saveAsAction_slots()
         return;
     if (project->SaveProjectAs())
         showStatus(tr("save as successful"));
-    else if (!project->lastError().isEmpty())
-        showStatus(tr("save failed"));
+    else if (!project->lastError().isEmpty()) // not when the user cancelled
+        showSaveFailure(project->lastError());
+}
+
+void TopWidget::showSaveFailure(const QString &reason)
+{
+    showStatus(tr("save failed"));
+    MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(reason), tr("OK"),
+                           QString(), QPixmap());
 }
 
 void TopWidget::startAutoSaveTimer()

@@ -100,6 +100,8 @@ private:
     void updateCommandStates();
     // Shows "hh:mm:ss text" in the status label.
     void showStatus(const QString &text);
+    // "save failed" in the status, and the project's reason in a box.
+    void showSaveFailure(const QString &reason);
 
     QTimer *m_autoSaveTimer = nullptr;
     int m_autoSaveCount = 0;

@@ -30,6 +30,14 @@ constexpr size_t kMaxQueuedPackets = 2000;
 // as jitter and the samples simply follow each other.
 constexpr int64_t kAudioJitterUs = 40000;
 
+// Progress is read on another thread while the work goes on: each value is
+// stored whole, as an atomic store.
+void reportProgress(int *progress, int value)
+{
+    if (progress)
+        __atomic_store_n(progress, value, __ATOMIC_RELAXED);
+}
+
 int clockwiseRotation(const AVStream *stream)
 {
     size_t size = 0;
@@ -270,8 +278,7 @@ bool MyVideoDecoder::pictureAt(int64_t position, int width, int height,
 bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, int seconds,
                                      int width)
 {
-    if (progress)
-        *progress = 0;
+    reportProgress(progress, 0);
     if (refusedWhilePlaying("thumbnails"))
         return false;
     if (!m_format || !m_video.stream) {
@@ -309,8 +316,7 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
             MyEncoderLog::error("decoder: cannot write the thumbnail %s", name.c_str());
             ok = false;
         }
-        if (progress)
-            *progress = int((i + 1) * 10000 / count);
+        reportProgress(progress, int((i + 1) * 10000 / count));
     }
     Stop();
     m_param = saved;
@@ -319,8 +325,7 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
 
 bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
 {
-    if (progress)
-        *progress = 0;
+    reportProgress(progress, 0);
     if (refusedWhilePlaying("wave data"))
         return false;
     if (!m_format || !m_audio.stream || path.empty()) {
@@ -346,8 +351,7 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
         for (int64_t done = 0; done < total; done += kChunk) {
             const int count = int(std::min<int64_t>(kChunk, total - done));
             GetAudio(reinterpret_cast<uint8_t *>(samples.data() + done), count * 2);
-            if (progress)
-                *progress = int(std::min<int64_t>(9999, (done + count) * 10000 / total));
+            reportProgress(progress, int(std::min<int64_t>(9999, (done + count) * 10000 / total)));
         }
     }
     Stop();
@@ -356,8 +360,8 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
         MyEncoderLog::error("decoder: cannot write the wave data %s", path.c_str());
         ok = false;
     }
-    if (ok && progress)
-        *progress = 10000;
+    if (ok)
+        reportProgress(progress, 10000);
     return ok;
 }
 
@@ -437,7 +441,8 @@ int MyVideoDecoder::Start()
         av_channel_layout_default(&outLayout, m_param.Channels);
         const AVSampleFormat outFormat =
             m_param.BitsPerSample == 32 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
-        AVChannelLayout inLayout;
+        // Zeroed: the copy below first frees what the target holds.
+        AVChannelLayout inLayout = {};
         if (av_channel_layout_check(&m_audio.codec->ch_layout) &&
             m_audio.codec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_copy(&inLayout, &m_audio.codec->ch_layout);

@@ -169,20 +169,29 @@ bool copyLink(const QString &source, const QString &target)
 }
 
 // Moves one file or link; across file systems a link is re-created and a
-// file copied (QFile::rename does that for files).
-void moveEntry(const QFileInfo &info, const QString &target)
+// file copied (QFile::rename does that for files). False when it stayed.
+bool moveEntry(const QFileInfo &info, const QString &target)
 {
     if (entryExists(target) && !QFileInfo(target).isDir() && !QFile::remove(target))
-        return;
+        return false;
     if (info.isSymLink()) {
         if (::rename(QFile::encodeName(info.filePath()).constData(),
                      QFile::encodeName(target).constData()) == 0)
-            return;
-        if (copyLink(info.filePath(), target))
-            QFile::remove(info.filePath());
-        return;
+            return true;
+        if (!copyLink(info.filePath(), target))
+            return false;
+        QFile::remove(info.filePath());
+        return true;
     }
-    QFile::rename(info.filePath(), target);
+    return QFile::rename(info.filePath(), target);
+}
+
+// Notes the first entry that failed; always false.
+bool noteFailure(QString *failedEntry, const QString &path)
+{
+    if (failedEntry && failedEntry->isEmpty())
+        *failedEntry = path;
+    return false;
 }
 
 QString md5Hex(const QByteArray &data)
@@ -390,48 +399,52 @@ void QCommonUtils::Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
     QDir().rmdir(folder);
 }
 
-bool QCommonUtils::RenameFolder(const QString &source, const QString &target)
+bool QCommonUtils::RenameFolder(const QString &source, const QString &target,
+                               QString *failedEntry)
 {
     QString destination = target;
     if (destination.endsWith("/"))
         destination.chop(1);
     if (!isRealFolder(QFileInfo(source)))
-        return false;
-    if (!QFileInfo(destination).isDir())
-        QDir().mkpath(destination);
+        return noteFailure(failedEntry, source);
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
+        return noteFailure(failedEntry, source);
+    bool moved = true;
     for (const QString &name : visibleEntries(source)) {
         const QFileInfo entry(source + "/" + name);
-        if (isRealFolder(entry))
-            RenameFolder(entry.filePath(), destination + "/" + name);
-        else
-            moveEntry(entry, destination + "/" + name);
+        if (isRealFolder(entry)) {
+            moved = RenameFolder(entry.filePath(), destination + "/" + name, failedEntry) && moved;
+        } else if (!moveEntry(entry, destination + "/" + name)) {
+            moved = noteFailure(failedEntry, entry.filePath());
+        }
     }
     QDir().rmdir(source);
-    return true;
+    return moved;
 }
 
-bool QCommonUtils::CopyFolder(const QString &source, const QString &target)
+bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry)
 {
     QString destination = target;
     if (destination.endsWith("/"))
         destination.chop(1);
     if (!isRealFolder(QFileInfo(source)))
-        return false;
-    if (!QFileInfo(destination).isDir())
-        QDir().mkpath(destination);
+        return noteFailure(failedEntry, source);
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
+        return noteFailure(failedEntry, source);
+    bool copied = true;
     for (const QString &name : visibleEntries(source)) {
         const QFileInfo entry(source + "/" + name);
         const QString copy = destination + "/" + name;
-        if (isRealFolder(entry))
-            CopyFolder(entry.filePath(), copy);
-        else if (entryExists(copy))
+        if (isRealFolder(entry)) {
+            copied = CopyFolder(entry.filePath(), copy, failedEntry) && copied;
+        } else if (entryExists(copy)) {
             continue; // an existing entry is kept, and never written through
-        else if (entry.isSymLink())
-            copyLink(entry.filePath(), copy);
-        else
-            QFile::copy(entry.filePath(), copy);
+        } else if (entry.isSymLink() ? !copyLink(entry.filePath(), copy)
+                                     : !QFile::copy(entry.filePath(), copy)) {
+            copied = noteFailure(failedEntry, entry.filePath());
+        }
     }
-    return true;
+    return copied;
 }
 
 // ---- Digests -------------------------------------------------------------------

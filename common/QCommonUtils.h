@@ -50,8 +50,14 @@ public:
     // Symbolic links are removed, moved or copied as links; never followed.
     static void Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
                                  bool includeSubfolders);
-    static bool RenameFolder(const QString &source, const QString &target);
-    static bool CopyFolder(const QString &source, const QString &target);
+    // Both go on past an entry that cannot be moved or copied and answer
+    // false at the end, naming the first such entry in `failedEntry` (when
+    // given). An entry that already exists in the target is replaced by a
+    // move and kept by a copy. Hidden entries stay where they are.
+    static bool RenameFolder(const QString &source, const QString &target,
+                             QString *failedEntry = nullptr);
+    static bool CopyFolder(const QString &source, const QString &target,
+                           QString *failedEntry = nullptr);
     static QString GetStringMD5(const QString &text);
     static QString CalculateFileMD5(const QString &path);
     static QString CalculateFileMD5_Fast(const QString &path);

@@ -3,6 +3,7 @@
 // query and network time over the Daytime protocol.
 #include "common/QCommonUtils.h"
 
+#include "common/DownloadCeiling.h"
 #include "common/JobProcess.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,9 @@ namespace {
 
 const char *const kDefaultWebServer = "https://velmorin.example";
 const char *const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+// A page is a short text (a toolkit list, a help page): anything longer is
+// not taken, however the server sends it.
+constexpr qint64 kPageMaxBytes = 1024 * 1024;
 
 // Server bodies and program output are read up to the first NUL byte.
 QString textUpToNul(const QByteArray &bytes)
@@ -132,6 +136,7 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
         GetSystemProxyConfig(type, host, port); // reports none on this platform
     }
     QNetworkReply *reply = manager->get(request);
+    reply->setReadBufferSize(DownloadCeiling::kReplyBufferBytes);
 
     QEventLoop loop;
     QTimer timer;
@@ -139,6 +144,24 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    // The body is taken as it arrives and held to the ceiling on both its
+    // announced length and what came; a page over it is refused, not retried.
+    DownloadCeiling ceiling;
+    ceiling.start(kPageMaxBytes);
+    QByteArray body;
+    const auto take = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (ceiling.allowsAnnounced(reply) && ceiling.allowsArrived(chunk.size()))
+            body += chunk;
+        else if (reply->isRunning())
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        if (!ceiling.allowsAnnounced(reply))
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     timer.start(5000);
     loop.exec();
 
@@ -152,8 +175,13 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
         reply->abort();
         failed = secure;
     } else {
-        result = textUpToNul(reply->readAll());
-        failed = reply->error() != QNetworkReply::NoError || !isSuccessStatus(reply);
+        take();
+        if (ceiling.exceeded())
+            qDebug() << "page over" << kPageMaxBytes << "bytes refused:" << url;
+        else if (reply->error() != QNetworkReply::NoError || !isSuccessStatus(reply))
+            failed = true;
+        else
+            result = textUpToNul(body);
     }
     if (failed)
         result = MyGetHtmlDataByCurl(url);
@@ -178,7 +206,8 @@ QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
 
     // Certificates are checked, HTTP errors give no output, and the URL is
     // passed as an option value so that it is never read as an option.
-    QStringList arguments{"--silent", "--fail", "--proto", "=http,https"};
+    QStringList arguments{"--silent", "--fail", "--proto", "=http,https", "--max-filesize",
+                          QString::number(kPageMaxBytes)};
     if (url.contains("https://"))
         arguments << "--tlsv1.2";
     arguments << "--url" << url;
@@ -194,14 +223,31 @@ QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
                          if (error == QProcess::FailedToStart)
                              loop.quit();
                      });
+    // curl's own limit sees only an announced length; a body that keeps
+    // coming is cut here.
+    QByteArray output;
+    bool tooLong = false;
+    QObject::connect(&process, &JobProcess::readyReadStandardOutput, &loop, [&] {
+        output += process.readAllStandardOutput();
+        if (output.size() > kPageMaxBytes) {
+            tooLong = true;
+            loop.quit();
+        }
+    });
     timer.start(3000);
     process.start(program, arguments, QIODevice::ReadWrite);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();
     timer.stop();
 
-    const QString result = textUpToNul(process.readAllStandardOutput());
+    output += process.readAllStandardOutput();
     process.readAllStandardError();
+    if (tooLong || output.size() > kPageMaxBytes) {
+        process.kill();
+        process.waitForFinished(1000);
+        return QString();
+    }
+    const QString result = textUpToNul(output);
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);

@@ -47,6 +47,16 @@ enum ConvertOutcome {
     kConvertFailed = 2,  // the encoder failed to write; the partial file is removed
 };
 
+// Why convert refused to start (what lastRefusal returns).
+enum ConvertRefusal {
+    kRefusedNothing = 0,        // the last convert started
+    kRefusedOptions = 1,        // no output file, no frame rate, or sound that is not 16-bit PCM
+    kRefusedBusy = 2,           // an export is still running
+    kRefusedPreviewPlaying = 3, // the preview is playing
+    kRefusedNoCodecLibrary = 4, // the codec library could not be loaded
+    kRefusedEncoder = 5,        // the encoder did not open the output (the codec log says why)
+};
+
 typedef void (*EngineMsgCallBack)(int code, int value);
 
 // Renders the whole timeline into a video file on a worker thread.
@@ -60,6 +70,8 @@ public:
     // options are unusable, the encoder did not open, an export is still running
     // or the preview is playing. Set the callback first.
     virtual int convert(ConvertOpts *options) = 0;
+    // Why the last convert returned -1 (one of ConvertRefusal).
+    virtual int lastRefusal() = 0;
     virtual void setMsgCallBack(EngineMsgCallBack callback) = 0;
     virtual EngineMsgCallBack getMsgCallBack() = 0;
     // Asks a running export to stop after its current frame; returns at once.

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+struct cJSON;
 
 namespace VESDKManager {
 
@@ -14,6 +17,11 @@ struct YuvFrame;
 // span on the timeline in microseconds, show index and owning track list, the
 // operations the track list and the timeline engine call on any item, and the
 // base object of the item JSON.
+//
+// The preview and export threads read the items under the media manager's
+// lock. The editor writes them only through the setters here and in the
+// derived items, which take that lock themselves; none of them may be called
+// with the lock held.
 class CItemBaseInterface
 {
 public:
@@ -65,6 +73,12 @@ public:
     int setTimeLineStartPos(int64_t pos);
     int setTimeLineEndPos(int64_t pos);
     void setShowIndex(int index);
+    // Only the times of an item text of this item's kind: the span on the
+    // timeline and, for a media item, the part of its media it plays. The
+    // rest of the text (the subtitle's words, the media's names) is not read.
+    // Re-sorts the owning list and refreshes the preview's duration. False
+    // for a text the item's setItem4Json would refuse; nothing changes then.
+    bool setTimes4Json(std::string json);
 
     CItemlistInterface *getOwnerList() const { return m_ownerList; }
     void setOwnerList(CItemlistInterface *list) { m_ownerList = list; }
@@ -78,9 +92,26 @@ public:
     int32_t ShowIndex = 0;
 
 protected:
+    // Which members an item text's reading takes.
+    enum class JsonFields { All, Times };
+    // Reads an item text into the item, under the media manager's lock, and
+    // re-sorts the owning list when the span was read. The base reads a base
+    // object; the derived items read their own object around a nested one.
+    virtual bool readItem4Json(const std::string &json, JsonFields fields);
+    // The reading of the items whose base object is nested as a text under
+    // "CBaseContext": parses `json`, refuses a text of another kind, then
+    // under the lock reads each base object and hands every other member to
+    // `own`.
+    bool readNestedItem4Json(const std::string &json, int32_t kind, JsonFields fields,
+                             const std::function<void(const cJSON *member)> &own);
+
     bool m_inited = false;
 
 private:
+    // Reads a base object's members into the fields (the lock is held).
+    void readBaseObject(const cJSON *object, JsonFields fields);
+    void sortOwnerList();
+
     CItemlistInterface *m_ownerList = nullptr;
 };
 

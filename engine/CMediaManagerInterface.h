@@ -32,4 +32,24 @@ protected:
     ~CMediaManagerInterface() = default;
 };
 
+// Holds the media manager's lock for a scope. The timeline engine holds it
+// while it walks the track lists (audio, seeking, time advance, frames); the
+// item setters the editor uses take it for their writes. It is not recursive:
+// nothing that runs under it sets an item or refreshes the duration.
+class CMediaManagerLock
+{
+public:
+    explicit CMediaManagerLock(CMediaManagerInterface *manager = CMediaManagerInterface::getInstance())
+        : m_manager(manager)
+    {
+        m_manager->Lock();
+    }
+    ~CMediaManagerLock() { m_manager->Unlock(); }
+    CMediaManagerLock(const CMediaManagerLock &) = delete;
+    CMediaManagerLock &operator=(const CMediaManagerLock &) = delete;
+
+private:
+    CMediaManagerInterface *m_manager;
+};
+
 } // namespace VESDKManager

@@ -1,5 +1,6 @@
 #include "engine/CSubTitleItem.h"
 
+#include "engine/CMediaManagerInterface.h"
 #include "engine/ItemJson.h"
 
 #include <cjson/cJSON.h>
@@ -15,31 +16,32 @@ CSubTitleItem::CSubTitleItem(int)
 
 CSubTitleItem::~CSubTitleItem() = default;
 
-bool CSubTitleItem::setItem4Json(std::string json)
+bool CSubTitleItem::readItem4Json(const std::string &json, JsonFields fields)
 {
-    cJSON *root = cJSON_ParseWithLength(json.data(), json.size());
-    if (!root)
-        return false;
-    // The class fixes the kind: a text naming another kind (or one twice) is
-    // refused whole, so a media item can never turn into a subtitle line.
-    if (!ItemJson::kindAgrees(root, 2)) {
-        cJSON_Delete(root);
-        return false;
-    }
-    for (const cJSON *member = root->child; member; member = member->next) {
-        if (!member->string || !cJSON_IsString(member) || !member->valuestring)
-            continue;
-        if (std::strcmp(member->string, "CBaseContext") == 0)
-            CItemBaseInterface::setItem4Json(member->valuestring);
-        else if (std::strcmp(member->string, "text") == 0)
+    return readNestedItem4Json(json, 2, fields, [&](const cJSON *member) {
+        if (fields == JsonFields::Times || !member->string || !cJSON_IsString(member) ||
+            !member->valuestring)
+            return;
+        if (std::strcmp(member->string, "text") == 0)
             text = member->valuestring;
         else if (std::strcmp(member->string, "transtate_text") == 0)
             transtate_text = member->valuestring;
         else if (std::strcmp(member->string, "transtate_lang") == 0)
             transtate_lang = member->valuestring;
-    }
-    cJSON_Delete(root);
-    return true;
+    });
+}
+
+void CSubTitleItem::setText(const std::string &words)
+{
+    CMediaManagerLock lock;
+    text = words;
+}
+
+void CSubTitleItem::setTranslation(const std::string &translation, const std::string &language)
+{
+    CMediaManagerLock lock;
+    transtate_text = translation;
+    transtate_lang = language;
 }
 
 std::string CSubTitleItem::getItem4Json()

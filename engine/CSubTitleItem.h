@@ -25,7 +25,6 @@ public:
     explicit CSubTitleItem(int unused);
     ~CSubTitleItem() override;
 
-    bool setItem4Json(std::string json) override;
     std::string getItem4Json() override;
     void Init(VDstData *format, int mode) override;
     void UnInit() override;
@@ -44,8 +43,14 @@ public:
     static QString convertColor2QColor(QString color);
     static QString convertQColor2Color(QString color);
 
-    // Public data: the editor, the style panel and the translation step replace
-    // these between frames. UTF-8.
+    // The editor's writes of the words and of the translation with its
+    // language code; they take the media manager's lock, under which the
+    // preview and export threads draw.
+    void setText(const std::string &words);
+    void setTranslation(const std::string &translation, const std::string &language);
+
+    // UTF-8. Read freely on the editor's thread; written only through the
+    // setters above (or before the item joins a list).
     std::string text;
     std::string transtate_text;
     std::string transtate_lang;
@@ -55,6 +60,9 @@ public:
     QImage CacheImage;
     QRect CacheRect;
     QString CacheKey;
+
+protected:
+    bool readItem4Json(const std::string &json, JsonFields fields) override;
 
 private:
     // The runs of pixels CacheImage covers, so each frame blends only those;

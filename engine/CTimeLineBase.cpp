@@ -12,22 +12,6 @@ namespace VESDKManager {
 
 namespace {
 
-// Holds the media manager's lock for a scope.
-class ManagerLock
-{
-public:
-    explicit ManagerLock(CMediaManagerInterface *manager) : m_manager(manager)
-    {
-        m_manager->Lock();
-    }
-    ~ManagerLock() { m_manager->Unlock(); }
-    ManagerLock(const ManagerLock &) = delete;
-    ManagerLock &operator=(const ManagerLock &) = delete;
-
-private:
-    CMediaManagerInterface *m_manager;
-};
-
 std::atomic<CTimeLineBase *> g_tracksHolder{nullptr};
 
 } // namespace
@@ -105,7 +89,7 @@ void CTimeLineBase::UnInit()
 {
     releaseBuffers();
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     for (CItemlistInterface *list : *manager->getTimeLineList())
         list->UnInit();
 }
@@ -117,7 +101,7 @@ void CTimeLineBase::ProcessAudio(int bytes)
     bytes = std::max(0, std::min(bytes, audioSize));
     std::memset(audioBuffer, 0, size_t(bytes));
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     for (CItemlistInterface *list : *manager->getTimeLineList()) {
         if (list->isListDisabled())
             continue;
@@ -132,7 +116,7 @@ template <typename Draw> bool CTimeLineBase::drawLists(Draw draw)
     // The manager's lock keeps the walk safe from lists being added or
     // removed on the editor's thread; the lists take their own locks inside.
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     for (CItemlistInterface *list : *manager->getTimeLineList()) {
         if (!list->isListDisabled()) {
             if (!list->isInited())
@@ -175,7 +159,7 @@ bool CTimeLineBase::ProcessFramePlanes(YuvFrame &frame)
 void CTimeLineBase::ProcessSeek(int64_t time)
 {
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     for (CItemlistInterface *list : *manager->getTimeLineList()) {
         if (list->isListDisabled())
             continue;
@@ -195,7 +179,7 @@ void CTimeLineBase::ProcessSeek(int64_t time)
 int CTimeLineBase::NextTime()
 {
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     const int64_t now = curTime;
     for (CItemlistInterface *list : *manager->getTimeLineList()) {
         if (!list->isListDisabled() && !list->isInited())
@@ -215,7 +199,7 @@ void CTimeLineBase::Abort()
 int CTimeLineBase::FlushDurationTime()
 {
     CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
-    ManagerLock lock(manager);
+    CMediaManagerLock lock(manager);
     int64_t end = 1;
     for (CItemlistInterface *list : *manager->getTimeLineList()) {
         if (list->isListDisabled())

@@ -72,12 +72,12 @@ int CTimeLineConvert::convert(ConvertOpts *options)
 {
     if (!options) {
         qWarning("Export refused: no export options");
-        return -1;
+        return refuse(kRefusedOptions);
     }
     // One export at a time: a second one would share the timeline engine.
     if (m_running) {
         qWarning("Export of %s refused: an export is still running", options->OutFileName.c_str());
-        return -1;
+        return refuse(kRefusedBusy);
     }
     if (m_worker.joinable())
         m_worker.join();
@@ -91,12 +91,12 @@ int CTimeLineConvert::convert(ConvertOpts *options)
         unusable = "the sound format is not 16-bit PCM with a rate and channels";
     if (unusable) {
         qWarning("Export of %s refused: %s", options->OutFileName.c_str(), unusable);
-        return -1;
+        return refuse(kRefusedOptions);
     }
     // The preview and the export would both seek and step the same decoders.
     if (!claimTracks()) {
         qWarning("Export of %s refused: the preview is playing", options->OutFileName.c_str());
-        return -1;
+        return refuse(kRefusedPreviewPlaying);
     }
 
     FlushDurationTime();
@@ -106,6 +106,7 @@ int CTimeLineConvert::convert(ConvertOpts *options)
     }
     Init();
     abort = 0;
+    m_refusal = kRefusedNothing;
     m_running = true;
     m_worker = std::thread(&CTimeLineConvert::ThreadEntry, this);
     return 0;
@@ -145,6 +146,7 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
     if (!m_encoder) {
         qWarning("Export of %s refused: the codec library is missing (%s)",
                  options.OutFileName.c_str(), MyEncoderLoader::errorText().c_str());
+        refuse(kRefusedNoCodecLibrary);
         return false;
     }
     m_encoder->SetMultiThread(1);
@@ -154,9 +156,16 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
         qWarning("Export of %s refused: the encoder did not open", options.OutFileName.c_str());
         MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
         m_encoder = nullptr;
+        refuse(kRefusedEncoder);
         return false;
     }
     return true;
+}
+
+int CTimeLineConvert::refuse(ConvertRefusal reason)
+{
+    m_refusal = reason;
+    return -1;
 }
 
 bool CTimeLineConvert::writePicture()

@@ -21,6 +21,7 @@ public:
     ~CTimeLineConvert() override;
 
     int convert(ConvertOpts *options) override;
+    int lastRefusal() override { return m_refusal; }
     void Stop() override;
     void StopAndWait() override;
     void setMsgCallBack(EngineMsgCallBack callback) override;
@@ -39,8 +40,10 @@ public:
     void setComposeInPlanes(bool allowed) { m_planesAllowed = allowed; }
 
 private:
-    // Copies the options, sets up the output format and opens the encoder.
+    // Copies the options, sets up the output format and opens the encoder;
+    // on failure the refusal says why.
     bool convert_init(const ConvertOpts &options);
+    int refuse(ConvertRefusal reason);
     void ThreadEntry();
     // Composes the current frame and hands it to the encoder; false when the
     // encoder refuses it.
@@ -52,6 +55,7 @@ private:
     MyUtilsEncoder::VideoEncoderInterface *m_encoder = nullptr;
     std::thread m_worker;
     std::atomic<bool> m_running{false};
+    std::atomic<int> m_refusal{kRefusedNothing};
     std::atomic<bool> m_planesAllowed{true};
 };
 

@@ -1,6 +1,7 @@
 #include "engine/CVideoItem.h"
 
 #include "engine/CCodecLog.h"
+#include "engine/CMediaManagerInterface.h"
 #include "engine/ItemJson.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
@@ -16,11 +17,7 @@ namespace VESDKManager {
 
 namespace {
 
-struct JsonDeleter
-{
-    void operator()(cJSON *json) const { cJSON_Delete(json); }
-};
-using JsonPointer = std::unique_ptr<cJSON, JsonDeleter>;
+using JsonPointer = ItemJson::Tree;
 
 bool keyIs(const cJSON *member, const char *key)
 {
@@ -82,28 +79,31 @@ int64_t CVideoItem::getMediaDuration()
     return MediaMaxPos > 0 ? MediaMaxPos : m_info.Duration;
 }
 
-bool CVideoItem::setItem4Json(std::string json)
+bool CVideoItem::readItem4Json(const std::string &json, JsonFields fields)
 {
-    JsonPointer root(cJSON_ParseWithLength(json.data(), json.size()));
-    // The class fixes the kind: a text naming another kind (or one twice) is
-    // refused whole, so a media item can never turn into a subtitle line.
-    if (!root || !ItemJson::kindAgrees(root.get(), 0))
-        return false;
-    for (const cJSON *member = root->child; member; member = member->next) {
+    const bool all = fields == JsonFields::All;
+    return readNestedItem4Json(json, 0, fields, [&](const cJSON *member) {
         if (cJSON_IsString(member)) {
-            if (keyIs(member, "CBaseContext"))
-                CItemBaseInterface::setItem4Json(member->valuestring);
-            else if (keyIs(member, "FileName"))
+            if (!all)
+                return;
+            if (keyIs(member, "FileName"))
                 FileName = member->valuestring;
             else if (keyIs(member, "ThumbName"))
                 ThumbName = member->valuestring;
             else if (keyIs(member, "Info"))
                 SDKUtils::SetJson_VACoderINFO(&m_info, member->valuestring);
-            continue;
+            return;
         }
         if (!cJSON_IsNumber(member))
-            continue;
-        if (keyIs(member, "VideoDisable"))
+            return;
+        // The part of the media the item plays belongs to its times.
+        if (keyIs(member, "MediaMinPos"))
+            MediaMinPos = ItemJson::toInt64(member);
+        else if (keyIs(member, "MediaMaxPos"))
+            MediaMaxPos = ItemJson::toInt64(member);
+        else if (!all)
+            return;
+        else if (keyIs(member, "VideoDisable"))
             VideoDisable = ItemJson::toInt32(member);
         else if (keyIs(member, "AudioDisable"))
             AudioDisable = ItemJson::toInt32(member);
@@ -113,12 +113,7 @@ bool CVideoItem::setItem4Json(std::string json)
             AudioFadeOut = ItemJson::toInt32(member);
         else if (keyIs(member, "AudioVolume"))
             AudioVolume = ItemJson::toInt32(member);
-        else if (keyIs(member, "MediaMinPos"))
-            MediaMinPos = ItemJson::toInt64(member);
-        else if (keyIs(member, "MediaMaxPos"))
-            MediaMaxPos = ItemJson::toInt64(member);
-    }
-    return true;
+    });
 }
 
 std::string CVideoItem::getItem4Json()
@@ -141,11 +136,13 @@ std::string CVideoItem::getItem4Json()
 
 void CVideoItem::setThumbName(std::string name)
 {
+    CMediaManagerLock lock;
     ThumbName = name;
 }
 
 void CVideoItem::setFileName(std::string name)
 {
+    CMediaManagerLock lock;
     FileName = name;
 }
 
@@ -323,6 +320,7 @@ MyUtilsDecoder::VACoderINFO *CVideoItem::getMediaInfo()
 
 void CVideoItem::setMediaDisable(int video, int audio)
 {
+    CMediaManagerLock lock;
     beginParamChange();
     VideoDisable = video;
     AudioDisable = audio;
@@ -339,16 +337,19 @@ void CVideoItem::getMediaDisable(int *video, int *audio)
 
 void CVideoItem::setMediaMinPos(int64_t pos)
 {
+    CMediaManagerLock lock;
     MediaMinPos = pos;
 }
 
 void CVideoItem::setMediaMaxPos(int64_t pos)
 {
+    CMediaManagerLock lock;
     MediaMaxPos = pos;
 }
 
 void CVideoItem::setMediaStartOffset(int64_t offset)
 {
+    CMediaManagerLock lock;
     m_startOffset = offset;
 }
 
@@ -364,6 +365,7 @@ int64_t CVideoItem::getMediaMaxPos()
 
 void CVideoItem::setAjustAudio(int volume, int fadeIn, int fadeOut, int fourth)
 {
+    CMediaManagerLock lock;
     beginParamChange();
     AudioVolume = volume;
     AudioFadeIn = fadeIn;
@@ -388,6 +390,7 @@ void CVideoItem::setMedia(std::string path, MyUtilsDecoder::VACoderINFO *info, i
 {
     (void)unused;
     UnInit();
+    CMediaManagerLock lock;
     FileName = path;
     if (info)
         m_info = *info;

@@ -21,7 +21,6 @@ public:
 
     int64_t getMediaStartOffset() override;
     int64_t getMediaDuration() override;
-    bool setItem4Json(std::string json) override;
     std::string getItem4Json() override;
     void setThumbName(std::string name) override;
     void setFileName(std::string name) override;
@@ -52,6 +51,9 @@ public:
     // The decoder's current picture at the media's own size (Width x Height x
     // 4 bytes); true in every case, the buffer untouched without a decoder.
     bool getOrignalData(uint8_t *buffer);
+
+protected:
+    bool readItem4Json(const std::string &json, JsonFields fields) override;
 
 private:
     void releaseDecoder();

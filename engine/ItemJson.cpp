@@ -30,12 +30,6 @@ template <typename Integer> Integer truncated(const cJSON *number)
     return static_cast<Integer>(wide);
 }
 
-struct JsonDeleter
-{
-    void operator()(cJSON *json) const { cJSON_Delete(json); }
-};
-using JsonPointer = std::unique_ptr<cJSON, JsonDeleter>;
-
 bool keyIs(const cJSON *member, const char *key)
 {
     return member->string && std::strcmp(member->string, key) == 0;
@@ -51,7 +45,7 @@ template <typename Visit> void forEachBaseKind(const cJSON *item, Visit visit)
     for (const cJSON *member = item->child; member; member = member->next) {
         if (!keyIs(member, "CBaseContext") || !cJSON_IsString(member) || !member->valuestring)
             continue;
-        const JsonPointer base(cJSON_Parse(member->valuestring));
+        const Tree base(cJSON_Parse(member->valuestring));
         for (const cJSON *field = base ? base->child : nullptr; field; field = field->next) {
             if (keyIs(field, "MediaType"))
                 visit(field, first);
@@ -61,6 +55,11 @@ template <typename Visit> void forEachBaseKind(const cJSON *item, Visit visit)
 }
 
 } // namespace
+
+void TreeDeleter::operator()(cJSON *tree) const
+{
+    cJSON_Delete(tree);
+}
 
 int64_t toInt64(const cJSON *number)
 {

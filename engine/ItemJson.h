@@ -1,12 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct cJSON;
 
 namespace VESDKManager {
 namespace ItemJson {
+
+// A parsed JSON tree, freed with its owner.
+struct TreeDeleter
+{
+    void operator()(cJSON *tree) const;
+};
+using Tree = std::unique_ptr<cJSON, TreeDeleter>;
 
 // A JSON number truncated toward zero into the field's width. Read from the
 // double, because the library's int member saturates at 2^31; values beyond

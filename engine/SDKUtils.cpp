@@ -12,11 +12,7 @@ namespace VESDKManager {
 
 namespace {
 
-struct JsonDeleter
-{
-    void operator()(cJSON *json) const { cJSON_Delete(json); }
-};
-using JsonPointer = std::unique_ptr<cJSON, JsonDeleter>;
+using JsonPointer = ItemJson::Tree;
 
 JsonPointer parse(const std::string &text)
 {

@@ -15,6 +15,10 @@
         <source>No</source>
         <translation>否</translation>
     </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>无法读取该文件</translation>
+    </message>
 </context>
 <context>
     <name>AttrabuteStyleWidget</name>
@@ -336,6 +340,10 @@
     <message>
         <source>Recent Project</source>
         <translation>最近的项目</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be deleted.</source>
+        <translation>无法删除文件 %1。</translation>
     </message>
 </context>
 <context>
@@ -706,6 +714,46 @@
         <source>Subtitle Translate failed. (%1)</source>
         <translation>字幕翻译失败。（%1）</translation>
     </message>
+    <message>
+        <source>%1 is one of this project&apos;s own files. Exporting onto it would destroy it; please choose another file.</source>
+        <translation>%1 是本项目自身的文件，导出到该文件会将其毁坏，请选择其他文件。</translation>
+    </message>
+    <message>
+        <source>Another export is still running.</source>
+        <translation>另一个导出仍在进行中。</translation>
+    </message>
+    <message>
+        <source>The preview is still playing.</source>
+        <translation>预览仍在播放。</translation>
+    </message>
+    <message>
+        <source>The program&apos;s codec library could not be loaded.</source>
+        <translation>无法加载程序的编解码库。</translation>
+    </message>
+    <message>
+        <source>The video encoder could not start; the log file tells why.</source>
+        <translation>视频编码器无法启动，原因请查看日志文件。</translation>
+    </message>
+    <message>
+        <source>The project&apos;s picture and sound settings cannot be encoded.</source>
+        <translation>无法按本项目的画面和声音设置进行编码。</translation>
+    </message>
+    <message>
+        <source>The export was cancelled.</source>
+        <translation>导出已取消。</translation>
+    </message>
+    <message>
+        <source>Writing the video failed; the log file tells why. No file was replaced.</source>
+        <translation>写入视频失败，原因请查看日志文件。没有替换任何文件。</translation>
+    </message>
+    <message>
+        <source>The video could not be put in place as %1: %2</source>
+        <translation>无法将视频保存为 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleData</name>
@@ -912,6 +960,14 @@
         <source>OK</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>The subtitle style %1 could not be deleted: %2. It stays in the list.</source>
+        <translation>无法删除字幕样式 %1：%2。它仍保留在列表中。</translation>
+    </message>
+    <message>
+        <source>The subtitle style %1 could not be copied: %2</source>
+        <translation>无法复制字幕样式 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>ProjectConfig</name>
@@ -954,6 +1010,18 @@
     <message>
         <source>The project file %1 cannot be read.</source>
         <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be moved to %2.</source>
+        <translation>无法将文件 %1 移动到 %2。</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be copied to %2.</source>
+        <translation>无法将文件 %1 复制到 %2。</translation>
+    </message>
+    <message>
+        <source>The subtitle style could not be saved to %1.</source>
+        <translation>无法将字幕样式保存到 %1。</translation>
     </message>
 </context>
 <context>

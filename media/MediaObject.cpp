@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QUndoStack>
 
 using MyQtCustom::QCommonUtils;
 
@@ -48,6 +49,8 @@ MediaObject::~MediaObject()
     // An export cut short by the end of the program leaves no partial file.
     if (m_exportStarted)
         VESDKManager::CConvertInterface::getInstance()->StopAndWait();
+    if (!m_exportTemporary.isEmpty())
+        QFile::remove(m_exportTemporary);
     if (m_videoInfoThread) {
         m_videoInfoThread->wait();
         delete m_videoInfoThread;
@@ -60,11 +63,9 @@ void MediaObject::sdkMsgtodo_slots(int code, int value)
     switch (code) {
     case VESDKManager::kMsgFinished: {
         closeProgressDialog();
-        if (value != VESDKManager::kConvertSucceeded) {
-            MyQMessageBox::information(QString(), tr("conversion error."), tr("Yes"), QString(),
-                                       QPixmap());
+        // A stopped or failed export is told as such by the file's finishing.
+        if (!finishExportFile(value))
             break;
-        }
         const int answer = MyQMessageBox::information(
             QString(), tr("Conversion succeeded. Do you want open the folder?"), tr("Yes"),
             tr("No"), QPixmap());
@@ -130,6 +131,10 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     TrackLine *line = subtitleLine();
     if (!line || !line->SDKTracklist)
         return;
+    // The edits on the stack belong to the row's old items: undoing one of
+    // them would bring an old item back among the new ones.
+    if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
+        stack->clear();
     {
         // One duration refresh for the whole file, not one per cue.
         VESDKManager::DurationRefreshBatch batch;

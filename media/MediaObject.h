@@ -71,6 +71,9 @@ public:
                                 VESDKManager::ConvertOpts *options);
     // `base` + `extension`, or the first free `base`-n + `extension`.
     static QString proposeFileName(const QString &base, const QString &extension);
+    // Whether `path` (links followed) is a file the project reads: an item's
+    // media, the project's description or a file of its "project" folder.
+    bool isProjectFile(const QString &path) const;
 
     // ---- Speech recognition and translation ---------------------------------
     void generateSubtitleAI() override;
@@ -90,6 +93,10 @@ public:
     int m_videoWidth = 1920;
     int m_videoHeight = 1080;
     QString m_exportFile;
+    // While a video export runs: the file the encoder writes, and the file
+    // (links followed) it replaces once complete.
+    QString m_exportTemporary;
+    QString m_exportTarget;
     LoadingMedia2ProgressWidget *m_exportProgress = nullptr;
     // An export was started by this object (and may still run).
     bool m_exportStarted = false;
@@ -113,6 +120,14 @@ private:
     bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
     void exportSubtitleFile(const QString &extension, const QString &filter);
+    // Tells the user and returns true when `path` is one of the project's files.
+    bool refuseProjectFile(const QString &path);
+    void tellExportFailure(const QString &reason);
+    static QString refusalText(int refusal);
+    // Puts a finished video in place of its target, or removes what a stopped
+    // or failed export left; true when the export succeeded, otherwise the
+    // user has been told.
+    bool finishExportFile(int outcome);
     // Asks `question` first when it is not empty, then, for an empty path,
     // for a file (remembering its folder for the next import); "" when the
     // user declines.

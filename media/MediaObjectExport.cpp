@@ -4,21 +4,174 @@
 
 #include "media/MediaObject.h"
 
+#include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
 #include "engine/CConvertInterface.h"
+#include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
 #include "media/LoadingMedia2ProgressWidget.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackLine.h"
 #include "widgets/MyQMessageBox.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// The file a path names once links are followed; a file not made yet is
+// found through its folder.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath())
+                            : folder + QLatin1Char('/') + file.fileName();
+}
+
+QString shownPath(const QString &path)
+{
+    return MyQMessageBox::escapeOutsideText(QDir::toNativeSeparators(path));
+}
+
+// A new, empty, hidden file in the folder of `target`, to be renamed over it;
+// "" when the folder takes no file (`failure` says why).
+QString temporaryBeside(const QString &target, QString *failure)
+{
+    const QFileInfo file(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString candidate =
+            file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1Char('.') +
+            QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+        QFile made(candidate);
+        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        *failure = made.errorString();
+        if (!made.exists())
+            break; // not a clash of names: the folder refuses
+    }
+    return QString();
+}
+
+} // namespace
+
+bool MediaObject::isProjectFile(const QString &path) const
+{
+    const QString target = resolvedPath(path);
+    const auto isTarget = [&target](const QString &file) {
+        return !file.isEmpty() && resolvedPath(file) == target;
+    };
+    if (std::list<VESDKManager::CItemlistInterface *> *lists =
+            VESDKManager::CMediaManagerInterface::getInstance()->getTimeLineList()) {
+        for (VESDKManager::CItemlistInterface *list : *lists) {
+            for (VESDKManager::CItemBaseInterface *item : *list->getItemList()) {
+                if (isTarget(QString::fromStdString(item->getFileName())))
+                    return true;
+            }
+        }
+    }
+    MainWindowServices *services = MainWindowServices::instance();
+    if (!services)
+        return false;
+    if (TimeLineWidget *timeline = services->timeline()) {
+        // Items of a large row that its loader has not placed yet.
+        for (const TrackLine *line : qAsConst(timeline->trackLines)) {
+            for (const QString &json : line->pendingItemJsons) {
+                if (isTarget(ProjectConfig::itemMediaFile(json)))
+                    return true;
+            }
+        }
+    }
+    // The project's own files: its description and its "project" folder.
+    const QString folder = services->projectFolder();
+    if (folder.isEmpty())
+        return false;
+    if (target.startsWith(resolvedPath(folder + QStringLiteral("/project")) + QLatin1Char('/')))
+        return true;
+    ProjectConfig *project = services->project();
+    return project && isTarget(project->descriptionFile());
+}
+
+bool MediaObject::refuseProjectFile(const QString &path)
+{
+    if (!isProjectFile(path))
+        return false;
+    information(QString(), tr("%1 is one of this project's own files. Exporting onto it would "
+                              "destroy it; please choose another file.")
+                               .arg(shownPath(path)));
+    return true;
+}
+
+void MediaObject::tellExportFailure(const QString &reason)
+{
+    MyQMessageBox::information(QString(), tr("conversion error.") + QStringLiteral("<br>") + reason,
+                               tr("Yes"), QString(), QPixmap());
+}
+
+QString MediaObject::refusalText(int refusal)
+{
+    switch (refusal) {
+    case VESDKManager::kRefusedBusy:
+        return tr("Another export is still running.");
+    case VESDKManager::kRefusedPreviewPlaying:
+        return tr("The preview is still playing.");
+    case VESDKManager::kRefusedNoCodecLibrary:
+        return tr("The program's codec library could not be loaded.");
+    case VESDKManager::kRefusedEncoder:
+        return tr("The video encoder could not start; the log file tells why.");
+    default:
+        return tr("The project's picture and sound settings cannot be encoded.");
+    }
+}
+
+bool MediaObject::finishExportFile(int outcome)
+{
+    const QString temporary = m_exportTemporary;
+    m_exportTemporary.clear();
+    if (outcome != VESDKManager::kConvertSucceeded) {
+        // The engine removes what it wrote; the name it wrote to goes too.
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        if (outcome == VESDKManager::kConvertStopped)
+            information(QString(), tr("The export was cancelled."));
+        else
+            tellExportFailure(tr("Writing the video failed; the log file tells why. No file was "
+                                 "replaced."));
+        return false;
+    }
+    if (temporary.isEmpty())
+        return true;
+    const QString target = m_exportTarget;
+    // A replaced file keeps its permissions.
+    if (QFileInfo::exists(target))
+        QFile::setPermissions(temporary, QFile::permissions(target));
+    // rename(2) puts the new file in the old one's place in one step.
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        tellExportFailure(tr("The video could not be put in place as %1: %2")
+                              .arg(shownPath(m_exportFile), MyQMessageBox::escapeOutsideText(reason)));
+        return false;
+    }
+    return true;
+}
 
 void MediaObject::fillConvertOpts(const MyUtilsDecoder::VACoderINFO *info,
                                   VESDKManager::ConvertOpts *options)
@@ -88,12 +241,26 @@ void MediaObject::exportVideo()
         tr("Video (*.mp4)"));
     if (chosen.isEmpty())
         return;
+    // The encoder empties its output first: the project's media would be gone.
+    if (refuseProjectFile(chosen))
+        return;
     m_exportFile = chosen;
     if (!mainItem)
         QCommonUtils::SetUserUsedPath(QStringLiteral("lastexportfolder"),
                                       chosen.left(chosen.lastIndexOf(QLatin1Char('/')) + 1));
 
-    options.OutFileName = m_exportFile.toUtf8().toStdString();
+    // The video is written beside its target and takes its place only when
+    // complete, so a failed or cancelled export leaves a file the user agreed
+    // to replace as it was.
+    m_exportTarget = resolvedPath(chosen);
+    QString failure;
+    m_exportTemporary = temporaryBeside(m_exportTarget, &failure);
+    if (m_exportTemporary.isEmpty()) {
+        tellExportFailure(tr("%1 cannot be written: %2")
+                              .arg(shownPath(chosen), MyQMessageBox::escapeOutsideText(failure)));
+        return;
+    }
+    options.OutFileName = m_exportTemporary.toUtf8().toStdString();
     stopPlayer();
     VESDKManager::CConvertInterface *converter = VESDKManager::CConvertInterface::getInstance();
     converter->Stop();
@@ -101,8 +268,9 @@ void MediaObject::exportVideo()
     converter->setMsgCallBack(SDKMsgCallBack);
     if (converter->convert(&options) < 0) {
         qDebug("Convert error");
-        MyQMessageBox::information(QString(), tr("conversion error."), tr("Yes"), QString(),
-                                   QPixmap());
+        QFile::remove(m_exportTemporary);
+        m_exportTemporary.clear();
+        tellExportFailure(refusalText(converter->lastRefusal()));
         return;
     }
     m_exportStarted = true;

@@ -359,8 +359,7 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
             ++skipped;
             continue;
         }
-        item->transtate_text = translation.toUtf8().toStdString();
-        item->transtate_lang = code;
+        item->setTranslation(translation.toUtf8().toStdString(), code);
         ++applied;
     }
     if (applied == 0) {

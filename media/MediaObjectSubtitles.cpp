@@ -96,7 +96,7 @@ void MediaObject::exportSubtitleFile(const QString &extension, const QString &fi
         folder.chop(1);
     const QString proposal = proposeFileName(folder + QLatin1Char('/') + projectName(), extension);
     const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save file"), proposal, filter);
-    if (path.isEmpty())
+    if (path.isEmpty() || refuseProjectFile(path))
         return;
 
     QString text;

@@ -322,12 +322,14 @@ QString AttrabuteProfileWidget::importTarget(const QString &path)
     return target;
 }
 
-int AttrabuteProfileWidget::importProfile(const QString &path, bool reuseSame)
+int AttrabuteProfileWidget::importProfile(const QString &path, bool reuseSame, QString *failure)
 {
     loadProfiles();
     ProfileItemData *record = new ProfileItemData;
     if (!readProfileIni(record, path)) {
         delete record;
+        if (failure)
+            *failure = tr("the file cannot be read");
         return -1;
     }
     if (reuseSame && !record->MD5.isEmpty()) {
@@ -339,8 +341,11 @@ int AttrabuteProfileWidget::importProfile(const QString &path, bool reuseSame)
     }
     record->ID = nextProfileId();
     const QString target = importTarget(path);
-    if (!QFile::copy(path, target)) {
+    QFile source(path);
+    if (!source.copy(target)) {
         delete record;
+        if (failure)
+            *failure = source.errorString();
         return -1;
     }
     makeOwnerWritable(target);
@@ -364,8 +369,12 @@ int AttrabuteProfileWidget::importProfile(const QString &path, bool reuseSame)
 
 void AttrabuteProfileWidget::profileItemCopy_slots(ProfileItemWidget *row)
 {
-    if (row && row->profile())
-        importProfile(row->profile()->FilePath, false);
+    if (!row || !row->profile())
+        return;
+    const QString path = row->profile()->FilePath;
+    QString failure;
+    if (importProfile(path, false, &failure) < 0 && !failure.isEmpty())
+        ProfileSaveNotice::reportCopy(path, failure);
 }
 
 void AttrabuteProfileWidget::profileItemDelete_slots(ProfileItemWidget *row)
@@ -380,9 +389,15 @@ void AttrabuteProfileWidget::profileItemDelete_slots(ProfileItemWidget *row)
             tr("The current subtitle style is in use. Are you sure you want to delete it?"),
             tr("Yes"), tr("No")) != 1)
         return;
+    // A file that stays would bring the profile back at the next start: the
+    // row goes only with its file.
+    QFile file(record->FilePath);
+    if (file.exists() && !file.remove()) {
+        ProfileSaveNotice::reportDelete(record->FilePath, file.errorString());
+        return;
+    }
     m_list->deletePrivateData(record);
     m_list->flushTableItems();
-    QFile::remove(record->FilePath);
     record->inUse = false;
     m_dropped.append(record);
     if (!wasCurrent)

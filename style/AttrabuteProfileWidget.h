@@ -25,9 +25,11 @@ public:
     void FlushText();
 
     // Lists the profile in the file at `path` and makes it current; returns
-    // its ID, or -1 when the file cannot be read or copied. With `reuseSame`
-    // a listed profile with the same fingerprint is made current instead.
-    int importProfile(const QString &path, bool reuseSame);
+    // its ID, or -1 when the file cannot be read or copied (`failure`, when
+    // given, then says why; a copy that cannot be saved is told to the user
+    // here). With `reuseSame` a listed profile with the same fingerprint is
+    // made current instead.
+    int importProfile(const QString &path, bool reuseSame, QString *failure = nullptr);
     // Draws the record's row again (name, date, picture).
     void updateProfileItem(ProfileItemData *record);
     // Puts the record's file back to the built-in profile of the same file

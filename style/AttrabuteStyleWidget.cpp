@@ -499,7 +499,8 @@ void AttrabuteStyleWidget::setProfileData(ProfileItemData *profile)
     m_profile = profile;
     if (!profile)
         return;
-    profile->modified = false;
+    // A change that could not be saved yet stays marked, to be saved when
+    // the editor is left.
     if (profile->styles.empty()) {
         // The editor edits the first style; a profile without one gets one.
         StyleHolderAccess::Guard guard;

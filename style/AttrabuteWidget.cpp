@@ -1,7 +1,6 @@
 #include "style/AttrabuteWidget.h"
 
 #include "app/services/MainWindowServices.h"
-#include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
@@ -14,6 +13,7 @@
 #include "style/StyleHolderAccess.h"
 #include "timeline/CTrackItem.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -68,6 +68,14 @@ AttrabuteWidget::AttrabuteWidget(QWidget *parent) : QWidget(parent)
             SLOT(profileClicked_slots(ProfileItemData *)));
     connect(m_styleWidget, SIGNAL(closewidget()), this, SLOT(styleWidgetClose_slots()));
     connect(m_styleWidget, SIGNAL(resetwidget()), this, SLOT(styleWidgetReset_slots()));
+
+    // A quit that closes no window still keeps the edits; there is nobody
+    // left to tell of a failure but the log.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        QString failedFile;
+        if (!saveStyleEdits(&failedFile))
+            qWarning("The subtitle style could not be saved to %s", qPrintable(failedFile));
+    });
 
     m_currentItem = nullptr;
     m_currentLine = nullptr;
@@ -150,9 +158,9 @@ CTrackItem *AttrabuteWidget::currentItem() const
 
 void AttrabuteWidget::setCurrentItem(CTrackItem *item, TrackLine *line)
 {
-    if (item != m_currentItem) {
-        // An open editor is left without saving; its profile stays modified.
-        showProfileList();
+    if (item != m_currentItem && !m_styleWidget->isHidden()) {
+        // Another item leaves the editor, and the edits are kept as on "Exit Edit".
+        leaveStyleEditor();
     }
     m_currentItem = item;
     m_currentLine = line;
@@ -181,15 +189,8 @@ void AttrabuteWidget::textEdit_textChanged_slots()
     const QString text = m_textEdit->toPlainText();
     if (text == fromUtf8(subtitle->text))
         return;
-    {
-        // The preview and export threads draw the items under the media
-        // manager's lock; the text changes between two of their frames.
-        VESDKManager::CMediaManagerInterface *manager =
-            VESDKManager::CMediaManagerInterface::getInstance();
-        manager->Lock();
-        subtitle->text = text.toUtf8().toStdString();
-        manager->Unlock();
-    }
+    // The engine's setter waits for a frame being drawn to finish.
+    subtitle->setText(text.toUtf8().toStdString());
     StyleHolderAccess::refreshPreview();
     item->setSDKItem(item->sdkItem);
 }
@@ -227,17 +228,37 @@ void AttrabuteWidget::profileItemEdit_slots(ProfileItemWidget *row)
     m_styleWidget->setProfileData(record);
 }
 
-void AttrabuteWidget::styleWidgetClose_slots()
+bool AttrabuteWidget::saveStyleEdits(QString *failedFile)
 {
-    if (ProfileItemData *profile = m_currentProfile) {
-        if (!writeProfileIni(profile, true))
-            ProfileSaveNotice::report(profile->FilePath);
-        m_profileWidget->updateProfileItem(profile);
+    bool saved = true;
+    for (ProfileItemData *profile : m_profileWidget->profiles()) {
+        if (!profile->modified)
+            continue;
+        if (writeProfileIni(profile, true)) {
+            m_profileWidget->updateProfileItem(profile);
+        } else {
+            saved = false;
+            if (failedFile)
+                *failedFile = profile->FilePath;
+        }
     }
+    return saved;
+}
+
+void AttrabuteWidget::leaveStyleEditor()
+{
+    QString failedFile;
+    if (!saveStyleEdits(&failedFile))
+        ProfileSaveNotice::report(failedFile);
     showProfileList();
     // The list's current profile stays current, so the next project save
     // carries it.
     m_currentProfile = m_profileWidget->currentProfile();
+}
+
+void AttrabuteWidget::styleWidgetClose_slots()
+{
+    leaveStyleEditor();
 }
 
 void AttrabuteWidget::styleWidgetReset_slots()

@@ -35,6 +35,10 @@ public:
     void loadStyleProfile(const QString &path, bool reuseSame);
     // The current profile, null while there is none.
     ProfileItemData *currentStyleProfile() const;
+    // Writes every profile with unsaved edits (the editor may be open or have
+    // been left), leaving the editor as it is; false when a file could not be
+    // written (`failedFile` names it), its profile then staying modified.
+    bool saveStyleEdits(QString *failedFile = nullptr);
 
     CTrackItem *currentItem() const;
     TrackLine *currentLine() const { return m_currentLine; }
@@ -55,6 +59,8 @@ public slots:
 
 private:
     void showProfileList();
+    // Saves the edits (telling the user of a failure) and shows the list.
+    void leaveStyleEditor();
 
     // The timeline owns the item; it may go while still selected here.
     QPointer<CTrackItem> m_currentItem;

@@ -26,6 +26,8 @@ const char kDateFormat[] = "yyyy-MM-dd HH:mm:ss";
 // A picture bigger than this is refused before it is decoded: a profile is
 // outside input and must not make the program allocate gigabytes.
 const int kLargestPictureSide = 4096;
+// The row picture is drawn 160 x 80 and shown smaller still.
+const int kLargestIconSide = 1024;
 
 // The header keys that are written only when not empty, with their fields.
 struct HeaderKey
@@ -136,6 +138,19 @@ void normaliseForSaving(V4Style &style)
     }
 }
 
+// Decodes `bytes` (of `format`, or whatever they hold when null) after
+// checking the size the picture's header announces.
+QImage readPictureWithin(QByteArray bytes, const char *format, int largestSide)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > largestSide || size.height() > largestSide)
+        return QImage();
+    return reader.read();
+}
+
 } // namespace
 
 bool isAssColourText(const QString &text)
@@ -144,21 +159,59 @@ bool isAssColourText(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+QString joinStyleNames(const QStringList &names)
+{
+    QStringList escaped;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        name.replace(QLatin1Char(','), QLatin1String("\\,"));
+        escaped << name;
+    }
+    return escaped.join(QLatin1Char(','));
+}
+
+QStringList splitStyleNames(const QString &list)
+{
+    // Lists without a backslash read as they always have: "A,B" names two
+    // groups, and a list that starts with a comma is one group name.
+    if (!list.contains(QLatin1Char('\\')))
+        return list.indexOf(QLatin1Char(',')) >= 1 ? list.split(QLatin1Char(','))
+                                                    : QStringList{list};
+    QStringList names;
+    QString name;
+    for (int i = 0; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        const QChar next = i + 1 < list.size() ? list.at(i + 1) : QChar();
+        if (c == QLatin1Char('\\') && (next == QLatin1Char(',') || next == QLatin1Char('\\'))) {
+            name += next;
+            ++i;
+        } else if (c == QLatin1Char(',')) {
+            names << name;
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    names << name;
+    return names;
+}
+
 QImage decodeProfileImage(const QString &text)
 {
     if (text.isEmpty())
         return QImage();
     QString base64 = text;
     base64.remove(QLatin1String(kPngPrefix));
-    QByteArray bytes = QByteArray::fromBase64(base64.toUtf8());
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kLargestPictureSide ||
-        size.height() > kLargestPictureSide)
+    return readPictureWithin(QByteArray::fromBase64(base64.toUtf8()), "png", kLargestPictureSide);
+}
+
+QImage decodeProfileIcon(const QString &iconData)
+{
+    if (iconData.isEmpty())
         return QImage();
-    return reader.read();
+    const int comma = iconData.indexOf(QLatin1Char(','));
+    return readPictureWithin(QByteArray::fromBase64(iconData.mid(comma + 1).toLatin1()), nullptr,
+                             kLargestIconSide);
 }
 
 QString readIniValue(QSettings &settings, const QString &group, const QString &key)
@@ -261,14 +314,8 @@ bool readProfileIni(ProfileItemData *record, const QString &path)
     if (!value.isEmpty())
         info.FrontHORSpec = value.toInt();
 
-    // "A,B" names two groups; a name list that starts with its only comma
-    // is one group name.
-    const QString styleNames = main("StyleNames");
-    const QStringList groups = styleNames.indexOf(QLatin1Char(',')) >= 1
-                                   ? styleNames.split(QLatin1Char(','))
-                                   : QStringList{styleNames};
     std::vector<V4Style *> styles;
-    for (const QString &group : groups)
+    for (const QString &group : splitStyleNames(main("StyleNames")))
         styles.push_back(readStyleGroup(settings, group));
 
     QString md5 = main("MD5");
@@ -338,20 +385,18 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
             if (!(info.*(header.field)).empty())
                 main(header.key, fromUtf8(info.*(header.field)));
         }
-        QString styleNames;
+        QStringList groups;
         for (const V4Style *style : record->styles) {
-            if (!style)
-                continue;
-            const QString group = writeStyleGroup(settings, *style);
-            if (!styleNames.isEmpty())
-                styleNames += QLatin1Char(',');
-            styleNames += group;
+            if (style)
+                groups << writeStyleGroup(settings, *style);
         }
-        main("StyleNames", styleNames);
+        main("StyleNames", joinStyleNames(groups));
         settings.sync();
         saved = settings.status() == QSettings::NoError;
     }
-    if (!saved) {
+    if (saved) {
+        record->modified = false;
+    } else {
         record->CreateDate = oldDate;
         record->IconData = oldIcon;
         record->MD5 = oldMd5;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -21,8 +22,9 @@ struct V4Style;
 bool readProfileIni(ProfileItemData *record, const QString &path);
 // Saves a modified record to its own file (a record that is not modified is
 // left alone and counts as saved); with `makeIcon` the picture is drawn anew
-// first. False when the file could not be written; the record then keeps its
-// date, picture and fingerprint.
+// first. A saved record is no longer modified. False when the file could not
+// be written; the record then keeps its date, picture, fingerprint and its
+// modified flag.
 bool writeProfileIni(ProfileItemData *record, bool makeIcon);
 // Writes only the record's name into its file; false when the file is
 // missing or cannot be written.
@@ -37,6 +39,12 @@ void writeIniValue(QSettings &settings, const QString &group, const QString &key
 VESDKManager::V4Style *readStyleGroup(QSettings &settings, const QString &group);
 // Writes one style as its group and returns the group's name.
 QString writeStyleGroup(QSettings &settings, const VESDKManager::V4Style &style);
+// The "StyleNames" value: the group names joined by commas, with a comma or
+// backslash inside a name escaped by a backslash.
+QString joinStyleNames(const QStringList &names);
+// The group names of a "StyleNames" value; lists without a backslash split
+// at every comma, as files written before the escaping do.
+QStringList splitStyleNames(const QString &list);
 
 // 32 upper-case hex digits over the style content (not the names, dates,
 // header texts or pictures).
@@ -51,3 +59,7 @@ bool isAssColourText(const QString &text);
 // A "data:image/png;base64," picture; null when empty, not a picture, or
 // larger than the biggest picture a profile may carry.
 QImage decodeProfileImage(const QString &text);
+// The row picture of a profile: the base64 text after the first comma of
+// `IconData`, in whatever picture format it holds; null when it is not a
+// picture or far larger than a row picture.
+QImage decodeProfileIcon(const QString &iconData);

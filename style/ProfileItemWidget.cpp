@@ -206,11 +206,9 @@ void ProfileItemWidget::updateStatus()
         m_icon->hide();
     } else if (record->ID != m_iconId) {
         m_iconId = record->ID;
-        const int comma = record->IconData.indexOf(QLatin1Char(','));
-        const QByteArray bytes = QByteArray::fromBase64(record->IconData.mid(comma + 1).toLatin1());
-        QImage picture;
-        picture.loadFromData(bytes);
-        MyQtCustom::showPictureOn(m_icon, QPixmap::fromImage(picture), m_icon->palette());
+        // A picture that does not decode, or is far too large, leaves the area empty.
+        MyQtCustom::showPictureOn(m_icon, QPixmap::fromImage(decodeProfileIcon(record->IconData)),
+                                  m_icon->palette());
         m_icon->show();
     } else {
         m_icon->show();

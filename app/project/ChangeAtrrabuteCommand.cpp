@@ -1,8 +1,6 @@
 #include "app/project/ChangeAtrrabuteCommand.h"
 
 #include "engine/CItemBaseInterface.h"
-#include "engine/CItemlistInterface.h"
-#include "engine/EngineUtils.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TrackLine.h"
@@ -40,14 +38,14 @@ void ChangeAtrrabuteCommand::apply(const QString &json, const char *what)
     CTrackItem *widget = findItem(line, what);
     if (!widget)
         return;
-    if (!widget->sdkItem->setItem4Json(json.toUtf8().toStdString())) {
+    // Only what a move or a trim changes goes back: the item's times. Words
+    // typed and translations made since belong to later edits and stay. The
+    // engine keeps its list in order of start and refreshes the preview's
+    // length.
+    if (!widget->sdkItem->setTimes4Json(json.toUtf8().toStdString())) {
         qWarning("%s: the engine refused the item's text", what);
         return;
     }
-    // The item's times may have changed: its list stays in order of start and
-    // the preview learns the new length.
-    line->SDKTracklist->SortListItems();
-    VESDKManager::RefreshTimelineDuration();
     line->updateAllItemsPos(true);
     subtitlesChanged();
     previewChanged();

@@ -3,6 +3,7 @@
 #include "app/project/MyUndoCommand.h"
 
 // An item's trim or move on its own line: its item text before and after.
+// Undo and redo set the item's times from those texts and nothing else.
 class ChangeAtrrabuteCommand : public MyUndoCommand
 {
 public:

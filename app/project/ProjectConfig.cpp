@@ -60,10 +60,15 @@ TimeLineWidget *timelinePanel()
     return services ? services->timeline() : nullptr;
 }
 
-ProfileItemData *currentStyleProfile()
+AttrabuteWidget *sidePanel()
 {
     MainWindowServices *services = MainWindowServices::instance();
-    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    return services ? services->sidePanel() : nullptr;
+}
+
+ProfileItemData *currentStyleProfile()
+{
+    AttrabuteWidget *panel = sidePanel();
     return panel ? panel->currentStyleProfile() : nullptr;
 }
 
@@ -179,6 +184,19 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
     return true;
 }
 
+QString ProjectConfig::removeProgramFiles(const QString &folder)
+{
+    QString failed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (isProgramFile(entry) && !QFile::remove(entry.filePath()) && failed.isEmpty())
+            failed = entry.filePath();
+    }
+    QDir().rmdir(folder);
+    return failed;
+}
+
 bool ProjectConfig::fail(const QString &message)
 {
     m_lastError = message;
@@ -231,8 +249,12 @@ bool ProjectConfig::SaveProject(bool onClose)
         return true;
     if (!onClose || !engineLists() || !IsProjectEmpty())
         return runSaveSteps();
-    // An empty project is not written on close. Only an untitled folder the
-    // program made, holding nothing but the program's own files, goes away.
+    // An empty project is not written on close, but style edits belong to
+    // the user's profiles, which outlive it.
+    if (!saveStyleEdits())
+        return false;
+    // Only an untitled folder the program made, holding nothing but the
+    // program's own files, goes away.
     if (isDisposableUntitledFolder(m_projectFolder))
         QCommonUtils::Cleanfolderfiles(m_projectFolder, false, true);
     return true;
@@ -349,11 +371,24 @@ bool ProjectConfig::SaveTimeLineConfig()
     return true;
 }
 
+bool ProjectConfig::saveStyleEdits()
+{
+    AttrabuteWidget *panel = sidePanel();
+    QString failedFile;
+    if (!panel || panel->saveStyleEdits(&failedFile))
+        return true;
+    return fail(tr("The subtitle style could not be saved to %1.").arg(failedFile));
+}
+
 bool ProjectConfig::SaveStyleFile()
 {
     const ProfileItemData *profile = currentStyleProfile();
     if (!profile || m_projectFolder.isEmpty())
         return true;
+    // The copy is of the profile as the preview shows it, edits included;
+    // a profile that cannot be saved leaves the project's older copy.
+    if (!saveStyleEdits())
+        return false;
     QFile source(profile->FilePath);
     if (!source.open(QIODevice::ReadOnly))
         return fail(tr("The style profile %1 could not be read.").arg(profile->FilePath));
@@ -367,8 +402,7 @@ bool ProjectConfig::SaveStyleFile()
 
 void ProjectConfig::LoadStyleFile()
 {
-    MainWindowServices *services = MainWindowServices::instance();
-    AttrabuteWidget *panel = services ? services->sidePanel() : nullptr;
+    AttrabuteWidget *panel = sidePanel();
     if (panel && QFileInfo::exists(styleFile()))
         panel->loadStyleProfile(styleFile(), true);
 }
@@ -446,16 +480,28 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
         isUntitledName(m_projectName) &&
         canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
         !isInsideFolder(newFolder, oldFolder);
+    QString failed;
     if (move) {
         if (QFileInfo::exists(oldFile) && !QFile::rename(oldFile, newFile))
             return fail(tr("The project file %1 could not be written.").arg(newFile));
-        QCommonUtils::RenameFolder(oldFolder, newFolder);
-    } else {
-        if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
-            return fail(tr("The project file %1 could not be written.").arg(newFile));
-        if (QFileInfo(oldFolder + "/project").isDir())
-            QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project");
+        // The description has moved: the project lives at the new place even
+        // when a picture stays behind, and is saved there whole. The picture
+        // left in the old folder is named.
+        const bool moved = QCommonUtils::RenameFolder(oldFolder, newFolder, &failed);
+        setProject(newFolder, newName);
+        const bool saved = runSaveSteps();
+        if (!moved)
+            return fail(tr("The file %1 could not be moved to %2.").arg(failed, newFolder));
+        return saved;
     }
+    // The description is copied last, so that a project appears at the new
+    // place only once everything else is there; after a failed copy the open
+    // project stays the one at the old place, as it was.
+    if (QFileInfo(oldFolder + "/project").isDir() &&
+        !QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project", &failed))
+        return fail(tr("The file %1 could not be copied to %2.").arg(failed, newFolder));
+    if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
+        return fail(tr("The project file %1 could not be written.").arg(newFile));
     setProject(newFolder, newName);
     return runSaveSteps();
 }

@@ -103,6 +103,13 @@ public:
     // projects root, named "yyyyMMddHHmmss".
     static bool isDisposableUntitledFolder(const QString &folder);
 
+    // Deletes the program's own files lying directly in `folder` (a
+    // project's "project" sub-folder: the track lists, the style copy, the
+    // media's pictures), never a sub-folder or a file of the user's, then the
+    // folder itself when that leaves it empty. Answers the first file that
+    // could not be deleted, "" when none.
+    static QString removeProgramFiles(const QString &folder);
+
     // An item text with its thumbnail inside `folder`: a thumbnail path that
     // leads outside (by "..", or absolute) becomes the picture of that name
     // in the folder's "project" sub-folder, where the project keeps them.
@@ -112,6 +119,8 @@ public:
 
 private:
     bool runSaveSteps();
+    // Writes the side panel's unsaved style edits into their profiles.
+    bool saveStyleEdits();
     // Empties the timeline's rows and the engine's lists.
     static void clearTracks();
     bool fail(const QString &message);

@@ -256,6 +256,12 @@ void FirstShowWidgetTest::deletingALibraryProject()
     QFETCH(bool, deleted);
     const QString folder = m_scratch.filePath(QString("delete-") + QTest::currentDataTag());
     const QString path = makeProject(folder + "/Doomed", "Doomed <b>", QColor());
+    // Beside the program's files the user keeps a folder and a file of their own.
+    const QString inner = folder + "/Doomed/project";
+    const QString picture = inner + "/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(TestSupport::writeFile(picture, "png"));
+    QVERIFY(TestSupport::writeFile(inner + "/My takes/take 1.mp4", "video"));
+    QVERIFY(TestSupport::writeFile(inner + "/notes.txt", "notes"));
     const QString keptFolder = m_scratch.filePath(QString("keep-") + QTest::currentDataTag());
     const QString kept = makeProject(keptFolder, "Kept", QColor());
     QVERIFY(RecentProjectStore::record(kept, QDateTime::fromSecsSinceEpoch(1700000000)));
@@ -270,9 +276,14 @@ void FirstShowWidgetTest::deletingALibraryProject()
     // The name is shown as it is, not taken as markup.
     QVERIFY(responder.seenTexts().join(" ").contains("Delete the Doomed &lt;b&gt; project"));
 
+    // The description and the program's own files go; the user's folder and
+    // file stay, and so do the folders that hold them and the thumbnail strip.
     QCOMPARE(!QFileInfo::exists(path), deleted);
-    QCOMPARE(!QFileInfo::exists(folder + "/Doomed/project"), deleted);
-    QCOMPARE(!QFileInfo::exists(folder + "/Doomed"), deleted);
+    QCOMPARE(!QFileInfo::exists(inner + "/project.tlconf"), deleted);
+    QCOMPARE(!QFileInfo::exists(picture), deleted);
+    QVERIFY(QFileInfo::exists(inner + "/My takes/take 1.mp4"));
+    QVERIFY(QFileInfo::exists(inner + "/notes.txt"));
+    QVERIFY(QFileInfo::exists(inner + "/0123456789abcdef0123456789abcdef_thumb/0.bmp"));
     QVERIFY(QFileInfo::exists(kept));
     const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
     QCOMPARE(rows.size(), deleted ? 1 : 2);

@@ -115,6 +115,8 @@ private slots:
     void saveAs_data();
     void saveAs();
     void saveAsOntoAnExistingProject();
+    void saveAsThatLeavesAPictureBehindFails_data();
+    void saveAsThatLeavesAPictureBehindFails();
     void closeDeletesOnlyWhatTheProgramMade_data();
     void closeDeletesOnlyWhatTheProgramMade();
     void closingAProjectWithItemsSaves();
@@ -391,6 +393,57 @@ void ProjectConfigTest::saveAsOntoAnExistingProject()
     QCOMPARE(project.projectFolder(), m_scratch.filePath("existing-source") + "/Mine");
     QCOMPARE(readFile(target + "/Theirs/Theirs.stproj"), QByteArray("[General]\nName=Theirs\n"));
     QVERIFY(!QFileInfo::exists(target + "/Theirs/project"));
+}
+
+void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails_data()
+{
+    QTest::addColumn<bool>("untitled");
+    QTest::newRow("a copy that cannot read the picture") << false;
+    QTest::newRow("a move that cannot take the picture along") << true;
+}
+
+void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails()
+{
+    QFETCH(bool, untitled);
+    addSubtitles(2);
+    ProjectConfig project;
+    if (untitled)
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(m_scratch.filePath("left-behind"), "Demo"));
+    QVERIFY(project.SaveProject(false));
+    const QString oldFolder = project.projectFolder();
+    const QString picture = oldFolder + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    writeFile(picture, "picture");
+    // A copy cannot read the picture; a move cannot take it out of its folder.
+    const QByteArray locked = QFile::encodeName(untitled ? oldFolder + "/project" : picture);
+    QVERIFY(::chmod(locked.constData(), untitled ? 0555 : 0) == 0);
+    const QString target = m_scratch.filePath(QString("left-behind-target-%1").arg(untitled));
+    QDir().mkpath(target);
+    bool saved = true;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        saved = project.SaveProjectAs(target + "/Moved.stproj");
+    }
+    ::chmod(locked.constData(), untitled ? 0755 : 0644);
+
+    QVERIFY(!saved);
+    QVERIFY2(project.lastError().contains(picture), qPrintable(project.lastError()));
+    QCOMPARE(readFile(picture), QByteArray("picture"));
+    if (untitled) {
+        // The project has moved and is saved whole at its new place; only
+        // the picture stayed behind, where the message says.
+        QCOMPARE(project.projectFolder(), target);
+        QCOMPARE(savedItemCount(project.timeLineConfigFile()), 2);
+        QVERIFY(QFileInfo::exists(target + "/Moved.stproj"));
+    } else {
+        // The open project stays the complete one at the old place, and no
+        // project appears at the new one.
+        QCOMPARE(project.projectFolder(), oldFolder);
+        QVERIFY(!QFileInfo::exists(target + "/Moved.stproj"));
+        QCOMPARE(savedItemCount(oldFolder + "/project/project.tlconf"), 2);
+    }
 }
 
 void ProjectConfigTest::closeDeletesOnlyWhatTheProgramMade_data()

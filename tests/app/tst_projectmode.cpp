@@ -10,7 +10,12 @@
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/CVideoItemInterface.h"
+#include "style/AttrabuteProfileWidget.h"
+#include "style/AttrabuteStyleWidget.h"
 #include "style/AttrabuteWidget.h"
+#include "style/ProfileIni.h"
+#include "style/ProfileItemData.h"
+#include "style/ProfileItemWidget.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/PlayWidget.h"
@@ -27,6 +32,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
@@ -34,8 +40,10 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "tests/timeline/TimelineTestSupport.h"
 
 using MyQtCustom::ModalResponder;
+using TimelineTest::sendMouse;
 using VESDKManager::CItemlistInterface;
 using VESDKManager::CMediaManagerInterface;
 
@@ -64,6 +72,10 @@ private slots:
     void resizingKeepsTheNumberOfMenuEntries();
     void missingMediaIsNamedOnOpen_data();
     void missingMediaIsNamedOnOpen();
+    void undoOfATrimKeepsTheWordsTypedSince();
+    void undoAfterAnImportBringsNoOldItemBack();
+    void styleEditReachesTheProjectAndTheProfile();
+    void closingAnEmptyProjectKeepsTheStyleEdit();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -74,6 +86,9 @@ private:
     // Makes a saved project of subtitles through the window and closes it.
     QString makeSavedProject(const QString &prefix, int count);
     void newWindow();
+    // Opens the style editor on the current profile and sets its font size.
+    ProfileItemData *editCurrentStyle(int fontSize);
+    static int savedFontSize(const QString &profileFile);
 
     MainWidget *m_window = nullptr;
     QTemporaryDir m_scratch;
@@ -463,6 +478,136 @@ void ProjectModeTest::missingMediaIsNamedOnOpen()
     // The item stays, so the file can come back.
     QCOMPARE(m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kVideoListId)->trackItems.size(),
              1);
+}
+
+void ProjectModeTest::undoOfATrimKeepsTheWordsTypedSince()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Said", 1);
+    const QStringList added = shownSubtitles();
+    TrackLine *row = subtitleRow();
+    CTrackItem *item = row->trackItems.first();
+
+    // The user drags the item's right edge a second further; the press also
+    // selects it, so the side panel shows its words.
+    const QPoint edge(item->width() - 3, item->height() / 2);
+    sendMouse(item, QEvent::MouseMove, edge);
+    sendMouse(item, QEvent::MouseButtonPress, edge);
+    sendMouse(item, QEvent::MouseMove, edge + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(item, QEvent::MouseButtonRelease, edge + QPoint(30, 0));
+    QCOMPARE(m_window->undoStack()->count(), 2);
+    const QStringList trimmed = shownSubtitles();
+    QVERIFY(trimmed != added);
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+
+    // Then new words are typed for it.
+    QTextEdit *words = m_window->sidePanel()->textEdit();
+    words->selectAll();
+    QTest::keyClicks(words, "Typed since");
+    QStringList typed = trimmed;
+    typed.replaceInStrings("Said 0", "Typed since");
+    QCOMPARE(shownSubtitles(), typed);
+
+    // Undo takes the trim back, and only the trim; redo makes it again.
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->undoButton);
+    QStringList untrimmed = added;
+    untrimmed.replaceInStrings("Said 0", "Typed since");
+    QCOMPARE(shownSubtitles(), untrimmed);
+    QCOMPARE(words->toPlainText(), QString("Typed since"));
+    ModalResponder::click(bar->redoButton);
+    QCOMPARE(shownSubtitles(), typed);
+}
+
+void ProjectModeTest::undoAfterAnImportBringsNoOldItemBack()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Old", 2);
+    // The user deletes the second subtitle.
+    CTrackItem *doomed = subtitleRow()->trackItems.last();
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, doomed));
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->deleteButton);
+    QCOMPARE(shownSubtitles(), QStringList({"Old 0 0..1500000"}));
+
+    // A subtitle file replaces the row.
+    const QString srt = m_scratch.filePath("imported.srt");
+    QVERIFY(TestSupport::writeFile(srt, "1\n00:00:05,000 --> 00:00:06,000\nNew one\n\n"
+                                        "2\n00:00:07,000 --> 00:00:08,000\nNew two\n"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    m_window->mediaOperations()->importSubtitle(srt);
+    QVERIFY(responder.allAnswered());
+    const QStringList imported{"New one 5000000..6000000", "New two 7000000..8000000"};
+    QCOMPARE(shownSubtitles(), imported);
+
+    // The edits made on the old row cannot be undone any more.
+    QVERIFY(!m_window->undoStack()->canUndo());
+    QVERIFY(!bar->undoButton->isButtonEnabled());
+    m_window->undoStack()->undo();
+    QCOMPARE(shownSubtitles(), imported);
+}
+
+ProfileItemData *ProjectModeTest::editCurrentStyle(int fontSize)
+{
+    // The user's copy of a shipped profile, listed as the program lists it.
+    const QString folder = QDir::homePath() + "/Documents/Velmorin/Halcrest/profiles";
+    QDir().mkpath(folder);
+    QFile::copy(TestSupport::appDir() + "/profile/DefaultBlack.ini", folder + "/DefaultBlack.ini");
+    AttrabuteWidget *panel = m_window->sidePanel();
+    panel->profileWidget()->loadProfiles();
+    ProfileItemData *profile = panel->currentStyleProfile();
+    if (!profile)
+        return nullptr;
+    ProfileItemWidget *row = panel->profileWidget()->findItemByData(profile);
+    if (!row)
+        return nullptr;
+    MyQtCustom::ModalResponder::click(row->editButton());
+    panel->styleWidget()->fontSizeSpinBox->setValue(fontSize);
+    return panel->styleWidget()->isVisible() ? profile : nullptr;
+}
+
+int ProjectModeTest::savedFontSize(const QString &profileFile)
+{
+    ProfileItemData saved;
+    if (!readProfileIni(&saved, profileFile) || saved.styles.empty())
+        return -1;
+    return saved.styles.front()->Fontsize;
+}
+
+// Saving with the style editor open copies the profile as the preview shows
+// it, and the profile's own file holds the edit too.
+void ProjectModeTest::styleEditReachesTheProjectAndTheProfile()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Styled", 1);
+    ProfileItemData *profile = editCurrentStyle(33);
+    QVERIFY(profile);
+    QVERIFY(savedFontSize(profile->FilePath) != 33);
+    m_window->topWidget()->saveAction_slots();
+    QCOMPARE(savedFontSize(m_window->project()->styleFile()), 33);
+    QCOMPARE(savedFontSize(profile->FilePath), 33);
+    QVERIFY(m_window->sidePanel()->styleWidget()->isVisible());
+
+    // Closing the window with the editor still open keeps a further edit.
+    m_window->sidePanel()->styleWidget()->fontSizeSpinBox->setValue(34);
+    QVERIFY(m_window->closeWindow());
+    QCOMPARE(savedFontSize(m_window->project()->styleFile()), 34);
+    QCOMPARE(savedFontSize(profile->FilePath), 34);
+}
+
+// An empty untitled project is not saved on close; the style edit made in it
+// is the user's and is kept.
+void ProjectModeTest::closingAnEmptyProjectKeepsTheStyleEdit()
+{
+    chooseOnStartPage("NULL");
+    const QString folder = m_window->projectFolder();
+    ProfileItemData *profile = editCurrentStyle(29);
+    QVERIFY(profile);
+    QVERIFY(m_window->closeWindow());
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(savedFontSize(profile->FilePath), 29);
 }
 
 QTEST_MAIN(ProjectModeTest)

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,7 @@ private slots:
     void commandsReachTheOperations_data();
     void commandsReachTheOperations();
     void saveShowsItsOutcome();
+    void saveAsThatCannotCopyAPictureFails();
     void autoSaveOnTheTick();
     void failedAutoSaveIsShown();
     void timerStartsAndStops();
@@ -302,6 +304,37 @@ void TopWidgetTest::saveShowsItsOutcome()
     QVERIFY(status->text().endsWith(" save failed"));
     QVERIFY2(responder.seenTexts().first().contains(m_project->projectFolder()),
              qPrintable(responder.seenTexts().first()));
+}
+
+void TopWidgetTest::saveAsThatCannotCopyAPictureFails()
+{
+    entry(m_bar->mainMenu(), "Save ")->trigger();
+    const QString folder = m_project->projectFolder();
+    // A picture of the project that cannot be read, so it cannot be copied.
+    const QString picture = folder + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(TestSupport::writeFile(picture, "picture"));
+    QVERIFY(::chmod(QFile::encodeName(picture).constData(), 0) == 0);
+    const QString target = m_scratch.filePath("save-as-target");
+    QVERIFY(QDir().mkpath(target));
+
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target + "/Copy.stproj"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    bool active = false;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        active = enforced.isActive();
+        m_bar->saveAsAction_slots();
+    }
+    ::chmod(QFile::encodeName(picture).constData(), 0644);
+    QVERIFY(active);
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().last().contains(picture),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QVERIFY(m_bar->statusLabel()->text().endsWith(" save failed"));
+    // The open project stays the complete one; no project appears at the target.
+    QCOMPARE(m_project->projectFolder(), folder);
+    QVERIFY(!QFileInfo::exists(target + "/Copy.stproj"));
 }
 
 void TopWidgetTest::autoSaveOnTheTick()

@@ -4,7 +4,11 @@
 #include "common/QCommonUtils.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
+#include "engine/CLibassConvert_Interface.h"
+#include "engine/CRenderInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/ScriptInfo.h"
+#include "engine/V4Style.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "timeline/CTrackItem.h"
@@ -13,8 +17,12 @@
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 
+#include <QScopeGuard>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <atomic>
+#include <vector>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -38,6 +46,14 @@ struct Span
 char *toString(const Span &span)
 {
     return QTest::toString(QString("%1 %2..%3").arg(span.text).arg(span.start).arg(span.end));
+}
+
+std::atomic<int> g_framesDrawn{0};
+
+void countFrames(int code, int)
+{
+    if (code == VESDKManager::kMsgNewFrame)
+        ++g_framesDrawn;
 }
 
 QString deleteRecord(CItemBaseInterface *item, int line)
@@ -71,6 +87,7 @@ private slots:
     void missingLineChangesNothing();
     void refusedItemTextChangesNothing();
     void stackKeepsFifty();
+    void editsWhileThePreviewPlays();
 
 private:
     // The subtitles on the line, in the engine's order, checked against the
@@ -345,6 +362,60 @@ void UndoCommandsTest::stackKeepsFifty()
     while (m_services->stack.canUndo())
         m_services->stack.undo();
     QCOMPARE(subtitles(), QList<Span>({{"", 0, 1000000}}));
+}
+
+// The preview's threads draw the subtitle while the editor trims it, undoes
+// and redoes the trim, types its words and gives it a translation. Built
+// with the thread sanitizer, this shows every write waiting for the frame
+// being drawn.
+void UndoCommandsTest::editsWhileThePreviewPlays()
+{
+    VESDKManager::ScriptInfo script;
+    VESDKManager::V4Style style;
+    style.Fontsize = 40;
+    std::vector<VESDKManager::V4Style *> styles{&style};
+    VESDKManager::CLibassConvert_Interface::GetInstance()->setAssParams(1, &script, &styles);
+    m_services->pushUndoCommand(
+        R"({"TYPE":"input_media_subtitle","DefaultText":"Spoken","Duration":600000000,)"
+        R"("TrackLine":10001,"TimeLineStartPos":0})");
+    auto *subtitle = static_cast<CSubTitleItem *>(onlyItem());
+    QVERIFY(subtitle);
+
+    VESDKManager::CRenderInterface *renderer = VESDKManager::CRenderInterface::getInstance();
+    // Stopped however the test ends: the style lives on this stack.
+    const auto stop = qScopeGuard([renderer] {
+        renderer->Stop();
+        renderer->setMsgCallBack(nullptr);
+        renderer->Seek(0);
+        VESDKManager::CLibassConvert_Interface::GetInstance()->setAssParams(0, nullptr, nullptr);
+    });
+    g_framesDrawn = 0;
+    renderer->setMsgCallBack(&countFrames);
+    QCOMPARE(renderer->StartRender(), 0);
+    QTRY_VERIFY(g_framesDrawn >= 1);
+    // The edits do not wait for the frames (waiting would order them for
+    // the sanitizer): the preview draws on while they run.
+    const int rounds = 300;
+    for (int round = 1; round <= rounds; ++round) {
+        JsonRecord change;
+        change.add("TYPE", "Change_attribute");
+        change.add("ItemID", qint64(subtitle->id));
+        change.add("SDKInfo", QString::fromStdString(subtitle->getItem4Json()));
+        subtitle->setTimeLineEndPos(600000000 - round * 1000);
+        change.add("NewSDKInfo", QString::fromStdString(subtitle->getItem4Json()));
+        change.add("TimeLine", TimeLineWidget::kSubtitleListId);
+        m_services->pushUndoCommand(change.print());
+        subtitle->setText("Round " + std::to_string(round));
+        subtitle->setTranslation("Ronda " + std::to_string(round), "es");
+        m_services->stack.undo();
+        m_services->stack.redo();
+    }
+    const int drawn = g_framesDrawn;
+    QTRY_VERIFY(g_framesDrawn > drawn);
+
+    const QString words = QString("Round %1").arg(rounds);
+    QCOMPARE(subtitles(), QList<Span>({{words, 0, 600000000 - rounds * 1000}}));
+    QCOMPARE(subtitle->transtate_text, "Ronda " + std::to_string(rounds));
 }
 
 QTEST_MAIN(UndoCommandsTest)

@@ -89,6 +89,22 @@ private slots:
         Response cut = Response::ok("0123456789");
         cut.closeAfter = 4;
         QTest::newRow("cut-off body is not the page") << QList<Response>{cut} << "" << 2;
+        // A page over a megabyte is refused however it comes, and not fetched again.
+        Response endless = Response::ok(QByteArray(64 * 1024, 'x'));
+        endless.endless = true;
+        QTest::newRow("endless body") << QList<Response>{endless, Response::ok("from curl")} << ""
+                                      << 1;
+        Response announced = Response::ok(QByteArray(1024 * 1024 + 1, 'x'));
+        announced.stallAfter = 0; // the head alone, then silence
+        QTest::newRow("a length over a megabyte")
+            << QList<Response>{announced, Response::ok("from curl")} << "" << 1;
+        Response unsized = Response::ok(QByteArray(1024 * 1024 + 1, 'x'));
+        unsized.reportLength = false;
+        QTest::newRow("a byte over a megabyte without a length")
+            << QList<Response>{unsized, Response::ok("from curl")} << "" << 1;
+        const QByteArray full(1024 * 1024, 'y');
+        QTest::newRow("exactly a megabyte") << QList<Response>{Response::ok(full)}
+                                            << QString::fromLatin1(full) << 1;
     }
 
     void fetch()

@@ -11,6 +11,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <memory>
+
 using VESDKManager::CItemBaseInterface;
 using VESDKManager::CSubTitleItem;
 using VESDKManager::CVideoItem;
@@ -97,6 +99,8 @@ private slots:
     void mediaType();
     void kindNamedTwiceOrOtherwiseIsRefused_data();
     void kindNamedTwiceOrOtherwiseIsRefused();
+    void timesOnlyFromAnItemText_data();
+    void timesOnlyFromAnItemText();
     void rects();
     void bgraToRgba();
 };
@@ -519,6 +523,83 @@ void tst_EngineItemJson::kindNamedTwiceOrOtherwiseIsRefused()
     QCOMPARE(media.MediaType, 0);
     QCOMPARE(media.getFileName(), std::string(mediaReads ? "/private/clip.mp4" : ""));
     QCOMPARE(media.TimeLineStartPos.load(), int64_t(mediaReads ? 5 : 0));
+}
+
+void tst_EngineItemJson::timesOnlyFromAnItemText_data()
+{
+    QTest::addColumn<bool>("subtitle");
+    QTest::newRow("subtitle") << true;
+    QTest::newRow("media item") << false;
+}
+
+// An undo of a move or a trim hands the item its text from before the edit:
+// the item takes the times from it, and keeps everything else it has now.
+void tst_EngineItemJson::timesOnlyFromAnItemText()
+{
+    QFETCH(bool, subtitle);
+    std::unique_ptr<CItemBaseInterface> before;
+    std::unique_ptr<CItemBaseInterface> item;
+    std::unique_ptr<CItemBaseInterface> otherKind;
+    if (subtitle) {
+        auto *old = new CSubTitleItem(0);
+        old->setText("Old words");
+        old->setTranslation("Viejo", "es");
+        auto *now = new CSubTitleItem(0);
+        now->setText("Typed since");
+        now->setTranslation("Escrito", "pt");
+        before.reset(old);
+        item.reset(now);
+        otherKind.reset(new CVideoItem);
+    } else {
+        auto *old = new CVideoItem;
+        old->setFileName("/old.mp4");
+        old->setMediaMinPos(1000);
+        old->setMediaMaxPos(9000000);
+        old->setMediaDisable(1, 1);
+        auto *now = new CVideoItem;
+        now->setFileName("/now.mp4");
+        before.reset(old);
+        item.reset(now);
+        otherKind.reset(new CSubTitleItem(0));
+    }
+    before->setTimeLineStartPos(1000000);
+    before->setTimeLineEndPos(2500000);
+    before->setShowIndex(4);
+    item->setTimeLineStartPos(5000000);
+    item->setTimeLineEndPos(8000000);
+    otherKind->setTimeLineEndPos(9000000);
+    const std::string kept = item->getItem4Json();
+
+    VESDKManager::SetDurationRefreshFunction(recordRefresh);
+    g_refreshCount = 0;
+    // A text of the other kind, or none at all, changes nothing.
+    QVERIFY(!item->setTimes4Json(otherKind->getItem4Json()));
+    QVERIFY(!item->setTimes4Json("times"));
+    QCOMPARE(item->getItem4Json(), kept);
+    QVERIFY(item->setTimes4Json(before->getItem4Json()));
+    QCOMPARE(g_refreshCount, 1);
+    VESDKManager::SetDurationRefreshFunction(nullptr);
+
+    QCOMPARE(item->TimeLineStartPos.load(), int64_t(1000000));
+    QCOMPARE(item->TimeLineEndPos.load(), int64_t(2500000));
+    QCOMPARE(item->ShowIndex, 0);
+    if (subtitle) {
+        const auto *now = static_cast<CSubTitleItem *>(item.get());
+        QCOMPARE(now->text, std::string("Typed since"));
+        QCOMPARE(now->transtate_text, std::string("Escrito"));
+        QCOMPARE(now->transtate_lang, std::string("pt"));
+    } else {
+        auto *now = static_cast<CVideoItem *>(item.get());
+        QCOMPARE(now->getFileName(), std::string("/now.mp4"));
+        // The part of the media it plays belongs to its times.
+        QCOMPARE(now->getMediaMinPos(), int64_t(1000));
+        QCOMPARE(now->getMediaMaxPos(), int64_t(9000000));
+        int video = -1;
+        int audio = -1;
+        now->getMediaDisable(&video, &audio);
+        QCOMPARE(video, 0);
+        QCOMPARE(audio, 0);
+    }
 }
 
 void tst_EngineItemJson::rects()

@@ -409,6 +409,7 @@ void tst_TimelineExport::secondExportIsRefused()
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
     ConvertOpts other = mp4Options(second, 1, 25);
     QCOMPARE(CConvertInterface::getInstance()->convert(&other), -1);
+    QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedBusy));
     QVERIFY(!QFile::exists(second));
     CConvertInterface::getInstance()->Stop();
     QVERIFY(waitForFinish());
@@ -422,6 +423,7 @@ void tst_TimelineExport::secondExportIsRefused()
     m_list->ClearAllItem(true);
     m_list->AddSubTitleItem("Short", 0, 400000);
     QCOMPARE(CConvertInterface::getInstance()->convert(&other), 0);
+    QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedNothing));
     QVERIFY(waitForFinish());
     QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
     QVERIFY(QFile::exists(second));
@@ -450,6 +452,7 @@ void tst_TimelineExport::unwritablePathFails()
     ConvertOpts options = mp4Options(path, 1, 25);
     const TestSupport::WarningCollector log;
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
+    QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedEncoder));
     QTest::qWait(100);
     QVERIFY(events().empty());
     QVERIFY(!QFile::exists(path));
@@ -476,6 +479,7 @@ void tst_TimelineExport::exportAndPreviewNeverShareTheTracks()
     QCOMPARE(preview->StartRender(), 0);
     QVERIFY(preview->isPlaying());
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
+    QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedPreviewPlaying));
     QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
                                       {"Export of", path, "refused", "preview is playing"}),
              qPrintable(log.warnings().join('\n')));

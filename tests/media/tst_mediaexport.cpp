@@ -18,6 +18,7 @@
 #include "widgets/LabelButton.h"
 #include "widgets/ModalResponder.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,13 +73,18 @@ private slots:
     void proposalBesideTheMedia();
     void withoutMediaTheFolderIsRemembered();
     void encoderThatCannotOpenIsReported();
-    void cancelStopsAndLeavesNoFile();
+    void exportOntoTheProjectsOwnFilesIsRefused_data();
+    void exportOntoTheProjectsOwnFilesIsRefused();
+    void interruptedExportLeavesTheTargetAsItWas_data();
+    void interruptedExportLeavesTheTargetAsItWas();
     void endOfTheProgramStopsTheExport();
     void progressDialogIgnoresEscAndClose();
     void progressDialogDrags();
 
 private:
     void importClip(const QString &path);
+    // The hidden work files of video exports left in the work folder.
+    QStringList leftOverWorkFiles() const;
 
     QTemporaryDir m_dir;
     QString m_clip;
@@ -120,6 +126,11 @@ void TestMediaExport::importClip(const QString &path)
     m_media->importMedia(path);
     QVERIFY(responder.allAnswered());
     QVERIFY(VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem());
+}
+
+QStringList TestMediaExport::leftOverWorkFiles() const
+{
+    return QDir(m_work->path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
 }
 
 void TestMediaExport::optionsFromTheMainMedia_data()
@@ -200,7 +211,10 @@ void TestMediaExport::exportsTheClipWithRisingProgress()
 {
     importClip(m_clip);
     TimelineTest::addSubtitle(m_fixture->subtitleLine(), "Burnt in", 500000, 2500000);
+    // An earlier export that the user agrees to replace.
     const QString output = m_work->filePath("out.mp4");
+    QVERIFY(TestSupport::writeFile(output, "an older export"));
+    QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QList<int> bar;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
@@ -210,12 +224,17 @@ void TestMediaExport::exportsTheClipWithRisingProgress()
     watch.start(10);
     ModalResponder responder;
     responder.answerNext(chooseFile(output));
+    responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     responder.answerNext(ModalResponder::clickButtonWithText("No"));
     m_media->exportVideo();
     watch.stop();
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
-    QVERIFY(responder.seenTexts().value(1).contains("Conversion succeeded."));
+    QVERIFY(responder.seenTexts().value(2).contains("Conversion succeeded."));
+    QCOMPARE(QFile::permissions(output),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                 QFile::ReadGroup);
+    QCOMPARE(leftOverWorkFiles(), QStringList());
     QCOMPARE(m_media->m_exportFile, output);
     QVERIFY(!m_media->m_exportProgress);
     QVERIFY(!bar.isEmpty());
@@ -303,34 +322,141 @@ void TestMediaExport::encoderThatCannotOpenIsReported()
     responder.answerNext(ModalResponder::clickButtonWithText("Yes"));
     m_media->exportVideo();
     QVERIFY(responder.allAnswered());
-    QVERIFY(responder.seenTexts().value(1).contains("conversion error."));
+    const QString told = responder.seenTexts().value(1);
+    QVERIFY2(told.contains("conversion error.") && told.contains("gone/out.mp4") &&
+                 told.contains("No such file or directory"),
+             qPrintable(told));
     QVERIFY(!m_media->m_exportProgress);
     QCOMPARE(m_media->m_exportFile, m_work->filePath("gone/out.mp4"));
 }
 
-void TestMediaExport::cancelStopsAndLeavesNoFile()
+void TestMediaExport::exportOntoTheProjectsOwnFilesIsRefused_data()
 {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("video onto the media") << "video"
+                                          << "source.mp4";
+    QTest::newRow("video through a link to the media") << "video"
+                                                       << "link.mp4";
+    QTest::newRow("video onto the media by a longer way") << "video"
+                                                          << "Projects/../source.mp4";
+    QTest::newRow("video onto a file of the project folder")
+        << "video"
+        << "Projects/Holiday/project/project.tlconf";
+    QTest::newRow("SRT onto the media") << "srt"
+                                        << "source.mp4";
+    QTest::newRow("ASS through a link to the media") << "ass"
+                                                     << "link.mp4";
+    QTest::newRow("text onto a file of the project folder")
+        << "txt"
+        << "Projects/Holiday/project/project.tlconf";
+}
+
+// Writing the export would empty the file it reads from: the export is
+// refused with the reason, and the file keeps every byte.
+void TestMediaExport::exportOntoTheProjectsOwnFilesIsRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, target);
+    const QString source = m_work->filePath("source.mp4");
+    QVERIFY(QFile::copy(m_clip, source));
+    QVERIFY(QFile::link(source, m_work->filePath("link.mp4")));
+    const QString trackFile = m_work->filePath("Projects/Holiday/project/project.tlconf");
+    QVERIFY(QDir().mkpath(QFileInfo(trackFile).path()));
+    QVERIFY(TestSupport::writeFile(trackFile, "[]"));
+    importClip(source);
+    TimelineTest::addSubtitle(m_fixture->subtitleLine(), "Words", 0, 1000000);
+    const QString path = m_work->filePath(target);
+    const QByteArray before = readAll(path);
+    QVERIFY(!before.isEmpty());
+
+    ModalResponder responder;
+    responder.answerNext(chooseFile(path));
+    // The dialog's own question before replacing a file, then the refusal.
+    responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    if (format == "video")
+        m_media->exportVideo();
+    else if (format == "srt")
+        m_media->exportSRT();
+    else if (format == "ass")
+        m_media->exportASS();
+    else
+        m_media->exportTXT();
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(readAll(source), readAll(m_clip));
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    const QString told = responder.seenTexts().join(" | ");
+    QVERIFY2(told.contains("one of this project's own files") &&
+                 told.contains(QFileInfo(path).fileName()),
+             qPrintable(told));
+    QVERIFY(!told.contains("Conversion succeeded"));
+    QVERIFY(!m_media->m_exportProgress);
+    QCOMPARE(leftOverWorkFiles(), QStringList());
+}
+
+void TestMediaExport::interruptedExportLeavesTheTargetAsItWas_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("cancelled, new file") << true << QByteArray() << "The export was cancelled."
+                                         << "OK";
+    QTest::newRow("cancelled, replacing a file")
+        << true << QByteArray("the user's earlier video") << "The export was cancelled."
+        << "OK";
+    QTest::newRow("failed writing, replacing a file")
+        << false << QByteArray("the user's earlier video") << "conversion error."
+        << "Yes";
+}
+
+// The export is written beside its target and put in its place only when
+// complete: a cancelled or failed export destroys nothing.
+void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, told);
+    QFETCH(QString, button);
     const QString longer = m_work->filePath("longer.mp4");
     QVERIFY(TestSupport::makeMedia(longer, {"-f", "lavfi", "-i",
                                             "testsrc2=size=640x360:rate=25:duration=60", "-c:v",
                                             "libx264", "-preset", "ultrafast"}));
-    importClip(longer);
-    const QString output = m_work->filePath("stopped.mp4");
-    QTimer cancel;
-    connect(&cancel, &QTimer::timeout, this, [&] {
+    importClip(cancel ? longer : m_clip);
+    const QString output = m_work->filePath("interrupted.mp4");
+    if (!existing.isEmpty())
+        QVERIFY(TestSupport::writeFile(output, existing));
+    QTimer cancelTimer;
+    connect(&cancelTimer, &QTimer::timeout, this, [&] {
         if (m_media->m_exportProgress && m_media->m_exportProgress->progressBar()->value() > 0) {
-            cancel.stop();
+            cancelTimer.stop();
             ModalResponder::click(m_media->m_exportProgress->cancelButton());
         }
     });
-    cancel.start(10);
     ModalResponder responder;
     responder.answerNext(chooseFile(output));
-    responder.answerNext(ModalResponder::clickButtonWithText("Yes"));
-    m_media->exportVideo();
+    if (!existing.isEmpty())
+        responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+    responder.answerNext(ModalResponder::clickButtonWithText(button));
+    if (cancel) {
+        cancelTimer.start(10);
+        m_media->exportVideo();
+    } else {
+        // Files stop growing at 16 KB: the encoder fails part of the way.
+        const TestSupport::FileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.isActive());
+        m_media->exportVideo();
+    }
+    if (existing.isEmpty())
+        QVERIFY(!QFile::exists(output));
+    else
+        QCOMPARE(readAll(output), existing);
     QVERIFY(responder.allAnswered());
-    QVERIFY(responder.seenTexts().value(1).contains("conversion error."));
-    QVERIFY(!QFile::exists(output));
+    const QString seen = responder.seenTexts().join(" | ");
+    QVERIFY2(seen.contains(told) && !seen.contains("Conversion succeeded"), qPrintable(seen));
+    QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 
 void TestMediaExport::endOfTheProgramStopsTheExport()
@@ -356,11 +482,12 @@ void TestMediaExport::endOfTheProgramStopsTheExport()
     responder.answerNext(chooseFile(output));
     m_media->exportVideo();
     QVERIFY(responder.allAnswered());
-    QVERIFY(QFile::exists(output));
+    QCOMPARE(leftOverWorkFiles().size(), 1);
     delete m_fixture;
     m_fixture = nullptr;
     m_media = nullptr;
     QVERIFY(!QFile::exists(output));
+    QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 
 void TestMediaExport::progressDialogIgnoresEscAndClose()

@@ -141,23 +141,28 @@ void TestMediaSubtitles::finishedMessageTellsTheOutcome_data()
 {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
     QTest::newRow("succeeded") << int(VESDKManager::kConvertSucceeded)
-                               << "Conversion succeeded. Do you want open the folder?";
-    QTest::newRow("stopped") << int(VESDKManager::kConvertStopped) << "conversion error.";
-    QTest::newRow("failed") << int(VESDKManager::kConvertFailed) << "conversion error.";
+                               << "Conversion succeeded. Do you want open the folder?"
+                               << "No";
+    QTest::newRow("stopped") << int(VESDKManager::kConvertStopped)
+                             << "The export was cancelled."
+                             << "OK";
+    QTest::newRow("failed") << int(VESDKManager::kConvertFailed) << "conversion error."
+                            << "Yes";
 }
 
 void TestMediaSubtitles::finishedMessageTellsTheOutcome()
 {
     QFETCH(int, outcome);
     QFETCH(QString, text);
+    QFETCH(QString, button);
     m_media->m_exportProgress = new LoadingMedia2ProgressWidget(&m_fixture->services().window);
     QPointer<LoadingMedia2ProgressWidget> dialog = m_media->m_exportProgress;
     ModalResponder responder;
     // Twice: the second message has no dialog to close and still asks.
     for (int i = 0; i < 2; ++i) {
-        responder.answerNext(ModalResponder::clickButtonWithText(
-            outcome == VESDKManager::kConvertSucceeded ? "No" : "Yes"));
+        responder.answerNext(ModalResponder::clickButtonWithText(button));
         SDKMsgCallBack(VESDKManager::kMsgFinished, outcome);
         QTRY_COMPARE(responder.answeredCount(), i + 1);
         QTRY_VERIFY(responder.seenTexts().value(i).contains(text));

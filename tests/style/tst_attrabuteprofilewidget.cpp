@@ -26,6 +26,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using MyQtCustom::ModalResponder;
 using StyleTestFiles::readIni;
 using StyleTestFiles::writeIni;
@@ -56,9 +58,12 @@ private slots:
     void importBeforeTheListLoadedAddsNoDuplicate();
     void importOfAMissingFileFails();
     void copyMakesANewCurrentUserProfile();
+    void copyThatFailsIsReported();
     void deletingAProfileThatIsNotCurrentAsksNothing();
     void deletingTheCurrentProfileAsksFirst();
     void deletingTheLastProfileLeavesNoneCurrent();
+    void profileThatCannotBeDeletedStaysListed_data();
+    void profileThatCannotBeDeletedStaysListed();
     void idsAreNeverReusedAfterADelete();
     void resetRestoresTheBuiltinFile();
     void resetWithoutBuiltinDoesNothing();
@@ -73,6 +78,8 @@ private:
     void makePanel();
     QStringList listedNames() const;
     void writeUserProfile(const QString &file, int id, const QString &name, const QString &date);
+    // Clicks `button` while the user profile folder takes no change.
+    void clickWhileTheUserFolderIsReadOnly(QWidget *button);
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_app;
@@ -127,6 +134,18 @@ void TestAttrabuteProfileWidget::writeUserProfile(const QString &file, int id,
 {
     QDir().mkpath(userFolder());
     writeProfile(userFolder() + "/" + file, id, name, date, true);
+}
+
+void TestAttrabuteProfileWidget::clickWhileTheUserFolderIsReadOnly(QWidget *button)
+{
+    const QByteArray folder = QFile::encodeName(userFolder());
+    QVERIFY(::chmod(folder.constData(), 0555) == 0);
+    {
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ::chmod(folder.constData(), 0755);
 }
 
 void TestAttrabuteProfileWidget::firstStartCopiesBuiltinsAndSelectsTheFirst()
@@ -475,6 +494,23 @@ void TestAttrabuteProfileWidget::copyMakesANewCurrentUserProfile()
     QVERIFY(copy->inUse);
 }
 
+void TestAttrabuteProfileWidget::copyThatFailsIsReported()
+{
+    writeUserProfile("a.ini", 1, "A", "2024-01-01 00:00:02");
+    makePanel();
+    m_panel->loadProfiles();
+    ProfileItemWidget *row = m_panel->findItemByData(m_panel->currentProfile());
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    clickWhileTheUserFolderIsReadOnly(row->copyButton());
+    QVERIFY(responder.allAnswered());
+    const QString told = responder.seenTexts().join(' ');
+    QVERIFY2(told.contains("could not be copied") && told.contains(userFolder() + "/a.ini"),
+             qPrintable(told));
+    QCOMPARE(listedNames(), QStringList({"A"}));
+    QCOMPARE(m_panel->currentProfile()->ID, 1);
+}
+
 void TestAttrabuteProfileWidget::deletingAProfileThatIsNotCurrentAsksNothing()
 {
     writeUserProfile("a.ini", 1, "A", "2024-01-01 00:00:02");
@@ -532,6 +568,39 @@ void TestAttrabuteProfileWidget::deletingTheLastProfileLeavesNoneCurrent()
     QVERIFY(!m_panel->currentProfile());
     QCOMPARE(clicked.count(), 1);
     QVERIFY(!clicked.first().first().value<ProfileItemData *>());
+}
+
+void TestAttrabuteProfileWidget::profileThatCannotBeDeletedStaysListed_data()
+{
+    QTest::addColumn<bool>("current");
+    QTest::newRow("another profile") << false;
+    QTest::newRow("the current profile, after Yes") << true;
+}
+
+// A profile whose file stays would come back at the next start: the user is
+// told, and the row stays where it was.
+void TestAttrabuteProfileWidget::profileThatCannotBeDeletedStaysListed()
+{
+    QFETCH(bool, current);
+    writeUserProfile("a.ini", 1, "A", "2024-01-01 00:00:02");
+    writeUserProfile("b.ini", 2, "B", "2024-01-01 00:00:01");
+    makePanel();
+    m_panel->loadProfiles();
+    ProfileItemData *doomed = m_panel->findProfileById(current ? 1 : 2);
+    ProfileItemWidget *row = m_panel->findItemByData(doomed);
+    ModalResponder responder;
+    if (current)
+        responder.answerNext(ModalResponder::clickButtonWithText("Yes"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    clickWhileTheUserFolderIsReadOnly(row->deleteButton());
+    QVERIFY(responder.allAnswered());
+    const QString told = responder.seenTexts().join(' ');
+    QVERIFY2(told.contains("could not be deleted") && told.contains(doomed->FilePath),
+             qPrintable(told));
+    QCOMPARE(listedNames(), QStringList({"A", "B"}));
+    QVERIFY(QFileInfo::exists(doomed->FilePath));
+    QCOMPARE(m_panel->currentProfile()->ID, 1);
+    QCOMPARE(row->profile(), doomed);
 }
 
 // A new profile never takes the ID of a deleted one, so no row shows the

@@ -51,7 +51,8 @@ private slots:
     void otherSelectionsClearAndDisableTheEdits();
     void typingWritesThroughToTheItem();
     void typingForAnItemThatWentChangesNothing();
-    void selectingAnotherItemLeavesTheEditorUnsaved();
+    void selectingAnotherItemSavesTheEdit();
+    void unsavedEditSurvivesReopeningTheEditor();
     void editingSavesOnExitAndKeepsTheProfileCurrent();
     void failedSaveOnExitIsShown();
     void resetRestoresTheBuiltinLook();
@@ -63,6 +64,9 @@ private:
     CTrackItem *addMedia();
     CSubTitleItem *engineSubtitle(CTrackItem *item) const;
     void loadPanelProfiles();
+    // Opens the editor on the current profile with its row's edit button and
+    // sets its font size; null when the editor did not open.
+    ProfileItemData *editCurrentProfile(int fontSize);
 
     QTemporaryDir m_home;
     QTemporaryDir m_app;
@@ -151,6 +155,20 @@ void TestAttrabuteWidget::loadPanelProfiles()
 {
     m_panel->profileWidget()->loadProfiles();
     QVERIFY(m_panel->currentStyleProfile());
+}
+
+ProfileItemData *TestAttrabuteWidget::editCurrentProfile(int fontSize)
+{
+    m_panel->profileWidget()->loadProfiles();
+    ProfileItemData *profile = m_panel->currentStyleProfile();
+    ProfileItemWidget *row = m_panel->profileWidget()->findItemByData(profile);
+    if (!row)
+        return nullptr;
+    QTest::mouseClick(row->editButton(), Qt::LeftButton);
+    if (!m_panel->styleWidget()->isVisible())
+        return nullptr;
+    m_panel->styleWidget()->fontSizeSpinBox->setValue(fontSize);
+    return profile;
 }
 
 void TestAttrabuteWidget::layout_data()
@@ -253,28 +271,71 @@ void TestAttrabuteWidget::typingForAnItemThatWentChangesNothing()
     QVERIFY(!m_panel->currentItem());
 }
 
-void TestAttrabuteWidget::selectingAnotherItemLeavesTheEditorUnsaved()
+// Edit, select another item, open the editor again and leave it: the file
+// holds the edit, whichever way the editor was left.
+void TestAttrabuteWidget::selectingAnotherItemSavesTheEdit()
 {
-    loadPanelProfiles();
-    ProfileItemData *profile = m_panel->currentStyleProfile();
     CTrackItem *first = addSubtitle("One", 0, 1000000);
     CTrackItem *second = addSubtitle("Two", 2000000, 3000000);
     m_panel->setCurrentItem(first, nullptr);
+    ProfileItemData *profile = editCurrentProfile(33);
+    QVERIFY(profile);
     ProfileItemWidget *row = m_panel->profileWidget()->findItemByData(profile);
-    QTest::mouseClick(row->editButton(), Qt::LeftButton);
-    QVERIFY(m_panel->styleWidget()->isVisible());
     QVERIFY(!m_panel->profileWidget()->isVisible());
-    m_panel->styleWidget()->fontSizeSpinBox->setValue(33);
     QVERIFY(profile->modified);
 
     m_panel->setCurrentItem(first, nullptr); // the same item again: the editor stays
     QVERIFY(m_panel->styleWidget()->isVisible());
+    QCOMPARE(readIni(profile->FilePath, "S/Fontsize"), QString("40"));
     m_panel->setCurrentItem(second, nullptr);
     QVERIFY(!m_panel->styleWidget()->isVisible());
     QVERIFY(m_panel->profileWidget()->isVisible());
-    QVERIFY(profile->modified);
-    QCOMPARE(readIni(profile->FilePath, "S/Fontsize"), QString("40"));
+    QCOMPARE(readIni(profile->FilePath, "S/Fontsize"), QString("33"));
+    QVERIFY(!profile->modified);
+    QCOMPARE(row->dateLabel()->text(), "Modify Date: " + profile->CreateDate);
     QCOMPARE(m_panel->currentStyleProfile(), profile);
+
+    QTest::mouseClick(row->editButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->styleWidget()->fontSizeSpinBox->value(), 33);
+    QTest::mouseClick(m_panel->styleWidget()->exitEditButton, Qt::LeftButton);
+    QCOMPARE(readIni(profile->FilePath, "S/Fontsize"), QString("33"));
+    ProfileItemData reread;
+    QVERIFY(readProfileIni(&reread, profile->FilePath));
+    QCOMPARE(reread.styles.front()->Fontsize, 33);
+}
+
+// An edit whose save failed stays marked through the next opening of the
+// editor, and is saved once the file can be written.
+void TestAttrabuteWidget::unsavedEditSurvivesReopeningTheEditor()
+{
+    CTrackItem *first = addSubtitle("One", 0, 1000000);
+    CTrackItem *second = addSubtitle("Two", 2000000, 3000000);
+    m_panel->setCurrentItem(first, nullptr);
+    ProfileItemData *profile = editCurrentProfile(35);
+    QVERIFY(profile);
+    ProfileItemWidget *row = m_panel->profileWidget()->findItemByData(profile);
+
+    // Its folder turned into a file: the profile cannot be saved.
+    const QString folder = QFileInfo(profile->FilePath).absolutePath();
+    const QString moved = folder + ".away";
+    QVERIFY(QDir().rename(folder, moved));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
+    m_panel->setCurrentItem(second, nullptr);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(' ').contains("could not be saved"));
+    QVERIFY(profile->modified);
+
+    QTest::mouseClick(row->editButton(), Qt::LeftButton);
+    QVERIFY(profile->modified);
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(moved, folder));
+    QTest::mouseClick(m_panel->styleWidget()->exitEditButton, Qt::LeftButton);
+    QCOMPARE(readIni(profile->FilePath, "S/Fontsize"), QString("35"));
+    QVERIFY(!profile->modified);
 }
 
 void TestAttrabuteWidget::editingSavesOnExitAndKeepsTheProfileCurrent()

@@ -95,6 +95,8 @@ private slots:
     void isUserFlag();
     void styleNameLists_data();
     void styleNameLists();
+    void styleNamesWithCommasRoundTrip_data();
+    void styleNamesWithCommasRoundTrip();
     void secondaryColourKeySpelling();
     void colourTexts_data();
     void colourTexts();
@@ -317,6 +319,49 @@ void TestProfileIni::styleNameLists()
     QCOMPARE(read, sizes);
 }
 
+void TestProfileIni::styleNamesWithCommasRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("comma and blank") << QStringList{"A, B"};
+    QTest::newRow("comma name first of two") << QStringList{"A,B", "C"};
+    QTest::newRow("leading comma") << QStringList{",lead", "D"};
+    QTest::newRow("backslash before a comma") << QStringList{"E\\", "F\\,G"};
+}
+
+// A saved profile reads back with the same styles and fingerprint, whatever
+// its style names hold.
+void TestProfileIni::styleNamesWithCommasRoundTrip()
+{
+    QFETCH(QStringList, names);
+    const QString file = path("comma-names.ini");
+    QFile::remove(file);
+    ProfileItemData record;
+    record.FilePath = file;
+    for (int i = 0; i < names.size(); ++i) {
+        V4Style *style = ProfileItemData::newStyle();
+        style->Name = names.at(i).toStdString();
+        style->Fontsize = 30 + i;
+        record.styles.push_back(style);
+    }
+    record.modified = true;
+    QVERIFY(writeProfileIni(&record, false));
+
+    ProfileItemData read;
+    QVERIFY(readProfileIni(&read, file));
+    QStringList readNames;
+    QList<int> readSizes;
+    for (const V4Style *style : read.styles) {
+        readNames << text(style->Name);
+        readSizes << style->Fontsize;
+    }
+    QCOMPARE(readNames, names);
+    QCOMPARE(readSizes.size(), names.size());
+    for (int i = 0; i < readSizes.size(); ++i)
+        QCOMPARE(readSizes.at(i), 30 + i);
+    QCOMPARE(read.MD5, record.MD5);
+    QCOMPARE(profileFingerprint(read), record.MD5);
+}
+
 void TestProfileIni::secondaryColourKeySpelling()
 {
     const QString file = path("secondary.ini");
@@ -531,7 +576,7 @@ void TestProfileIni::savingRoundTripsAndKeepsForeignKeys()
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QVERIFY(writeProfileIni(&record, false));
     QVERIFY(QDateTime::fromString(record.CreateDate, "yyyy-MM-dd HH:mm:ss") >= before.addSecs(-1));
-    QVERIFY(record.modified); // saving does not clear the flag
+    QVERIFY(!record.modified); // saved: nothing is left to save
 
     ProfileItemData read;
     QVERIFY(readProfileIni(&read, file));
@@ -623,6 +668,7 @@ void TestProfileIni::failedSaveIsReportedAndChangesNothing()
     QCOMPARE(record.CreateDate, QString("2020-02-02 02:02:02"));
     QCOMPARE(record.MD5, QString("0123456789ABCDEF0123456789ABCDEF"));
     QVERIFY(!QFile::exists(record.FilePath));
+    QVERIFY(record.modified); // still to be saved
 
     record.FilePath.clear();
     QVERIFY(!writeProfileIni(&record, false));

@@ -10,6 +10,7 @@
 #include "widgets/ModalResponder.h"
 #include "StyleTestFiles.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ private slots:
     void editButtonSelectsBeforeEditing();
     void rightButtonNeitherSelectsNorOpensAMenu();
     void pictureIsDecodedOncePerId();
+    void pictureFarLargerThanTheRowIsRefused_data();
+    void pictureFarLargerThanTheRowIsRefused();
     void highlightFollowsTheRecord();
     void dateAndTips();
 
@@ -315,6 +318,37 @@ void TestProfileItemWidget::pictureIsDecodedOncePerId()
     record->IconData.clear();
     m_row->updateStatus();
     QVERIFY(!m_row->iconWidget()->isVisibleTo(m_row));
+}
+
+void TestProfileItemWidget::pictureFarLargerThanTheRowIsRefused_data()
+{
+    QTest::addColumn<QString>("iconData");
+    QTest::addColumn<bool>("shown");
+    QImage bmp(40, 20, QImage::Format_RGB32);
+    bmp.fill(Qt::red);
+    QByteArray bmpBytes;
+    QBuffer buffer(&bmpBytes);
+    buffer.open(QIODevice::WriteOnly);
+    bmp.save(&buffer, "bmp");
+    QTest::newRow("the row's own size") << StyleTestFiles::pngDataUrl(160, 80) << true;
+    QTest::newRow("largest allowed") << StyleTestFiles::pngDataUrl(1024, 2) << true;
+    QTest::newRow("too wide") << StyleTestFiles::pngDataUrl(1025, 2) << false;
+    QTest::newRow("too tall") << StyleTestFiles::pngDataUrl(2, 1025) << false;
+    QTest::newRow("another format")
+        << "data:image/png;base64," + QString::fromLatin1(bmpBytes.toBase64()) << true;
+    QTest::newRow("not a picture") << "data:image/png;base64,bm90IGEgcGljdHVyZQ==" << false;
+}
+
+// The size a picture announces is checked before it is decoded: a crafted
+// profile cannot make the row allocate a huge image.
+void TestProfileItemWidget::pictureFarLargerThanTheRowIsRefused()
+{
+    QFETCH(QString, iconData);
+    QFETCH(bool, shown);
+    ProfileItemData *record = makeRecord(true);
+    record->IconData = iconData;
+    bind(record);
+    QCOMPARE(iconCentre(*m_row), shown ? QColor(Qt::red) : QColor());
 }
 
 void TestProfileItemWidget::highlightFollowsTheRecord()

@@ -67,4 +67,23 @@ private:
     unsigned int m_savedEffective[2] = {0, 0};
 };
 
+// While alive, no file of the process grows beyond `bytes`: a write past it
+// fails with EFBIG (the signal it would raise is ignored meanwhile). Lets a
+// test see a disk run full in the middle of a write.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active = false;
+    unsigned long long m_savedSoft = 0;
+    void (*m_savedHandler)(int) = nullptr;
+};
+
 } // namespace TestSupport
