@@ -28,10 +28,11 @@ struct JobSpawnRequest;
 // and its end is heard through a process file descriptor. Its standard input
 // is empty.
 //
-// The child is killed (SIGKILL) when the thread that started it ends, and so
+// The child is killed (SIGKILL) when the thread that made it ends, and so
 // when this process ends, however it ends: a crash or a kill leaves no job
 // program running. Start it from a thread that outlives it (the interface
-// thread, or a worker that waits for it).
+// thread, or a worker that waits for it); a start in the background makes it
+// on a thread that lives as long as the program.
 class JobProcess : public QIODevice
 {
     Q_OBJECT
