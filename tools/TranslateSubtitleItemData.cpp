@@ -95,7 +95,7 @@ void TranslateSubtitleItemData::startConvert()
     // The helper reads a copy made now, never one left from an earlier run
     // of a file that may have changed since.
     QFile::remove(srtPath());
-    if (!QFile::copy(filePath, srtPath())) {
+    if (!copyToWorkFile(filePath, srtPath())) {
         qWarning("Cannot copy %s to %s", qUtf8Printable(filePath), qUtf8Printable(srtPath()));
         failReason = tr("The subtitle file cannot be copied to the work folder");
         state = StateFailed;

@@ -616,6 +616,26 @@ void VoiceData::addWorkFile(const QString &path) const
         m_workFiles.append(path);
 }
 
+bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    char chunk[65536];
+    for (;;) {
+        const qint64 got = source.read(chunk, sizeof chunk);
+        if (got == 0)
+            return true;
+        if (got < 0 || target.write(chunk, got) != got) {
+            target.close();
+            QFile::remove(to);
+            return false;
+        }
+    }
+}
+
 void VoiceData::removeWorkFiles()
 {
     const QStringList paths = m_workFiles;

@@ -166,6 +166,10 @@ protected:
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
+    // Copies `from` to the work file `to`, replacing it. A work file lives for
+    // one job: it is not flushed to the disk (QFile::copy waits for that,
+    // which on a busy disk keeps the window waiting for a long time).
+    static bool copyToWorkFile(const QString &from, const QString &to);
     // Removes the job's work files (with their partial results and what the
     // helper program left beside them when it was killed).
     void removeWorkFiles();
