@@ -136,7 +136,17 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         cleanUp();
         return;
     }
-    if (jsonToSrt(jsonPath(), outputPath, 0) && QFileInfo::exists(outputPath)) {
+    QByteArray srt;
+    if (!readJsonAsSrt(jsonPath(), 0, &srt)) {
+        finishWriting(false);
+        return;
+    }
+    writeResultInBackground(outputPath, srt, [this](bool written) { finishWriting(written); });
+}
+
+void TranslateSubtitleItemData::finishWriting(bool written)
+{
+    if (written && QFileInfo::exists(outputPath)) {
         progress = 10000;
         state = StateDone;
     } else {

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cjson/cJSON.h>
@@ -62,6 +64,7 @@ VoiceData::~VoiceData()
 {
     // Nothing of the job may outlive its item: no process, no thread, no
     // half-written result.
+    m_resultWrite.waitForFinished();
     process.disconnect(this);
     if (ocrThread) {
         ocrThread->stopFlag = true;
@@ -314,7 +317,7 @@ bool VoiceData::convertJsonToSrtText(const QByteArray &json, int mode, QByteArra
     return TranslationJsonReader::toSrt(json, mode, srt, error);
 }
 
-bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
+bool VoiceData::readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt)
 {
     QFile jsonFile(jsonPath);
     if (!jsonFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -326,21 +329,43 @@ bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int m
     const int nul = json.indexOf('\0');
     if (nul >= 0)
         json.truncate(nul);
-
-    QByteArray srt;
     QString error;
-    if (!convertJsonToSrtText(json, mode, &srt, &error)) {
+    if (!convertJsonToSrtText(json, mode, srt, &error)) {
         qWarning("The translation result %s is malformed: %s", qUtf8Printable(jsonPath),
                  qUtf8Printable(error));
         return false;
     }
-    QSaveFile srtFile(srtPath);
-    if (!srtFile.open(QIODevice::WriteOnly) || srtFile.write(srt) != srt.size() ||
-        !srtFile.commit()) {
-        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(srtPath),
-                 qUtf8Printable(srtFile.errorString()));
+    return true;
+}
+
+bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
         return false;
     }
+    return true;
+}
+
+void VoiceData::writeResultInBackground(const QString &path, const QByteArray &bytes,
+                                        const std::function<void(bool)> &written)
+{
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, written] {
+        watcher->deleteLater();
+        written(watcher->result());
+    });
+    m_resultWrite = QtConcurrent::run([path, bytes] { return writeResultFile(path, bytes); });
+    watcher->setFuture(m_resultWrite);
+}
+
+bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
+{
+    QByteArray srt;
+    if (!readJsonAsSrt(jsonPath, mode, &srt) || !writeResultFile(srtPath, srt))
+        return false;
     QFile::remove(jsonPath);
     return true;
 }
@@ -500,7 +525,8 @@ void VoiceData::stopConvert()
 
 bool VoiceData::isBusy() const
 {
-    return process.state() != QProcess::NotRunning || ocrThread != nullptr || m_startFailurePending;
+    return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
+           m_startFailurePending || m_resultWrite.isRunning();
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)

@@ -2,9 +2,12 @@
 
 #include "common/JobProcess.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class OCRExtractThread;
 
@@ -55,6 +58,17 @@ public:
     // Writes the helper's translation JSON as SRT; mode 1 source over
     // translation, 2 translation over source, else the translation alone.
     virtual bool jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode);
+    // The SRT text of the translation JSON at `jsonPath` (mode as above);
+    // false, and a line in the log, when it cannot be read or is malformed.
+    static bool readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt);
+    // Writes a job's result file so that it is whole on the disk, or not there.
+    static bool writeResultFile(const QString &path, const QByteArray &bytes);
+    // writeResultFile on a worker thread: the flush to the disk can take long
+    // on a busy disk, and the window must not wait for it. `written` follows
+    // on the item's thread, unless the item goes first (it waits for the
+    // writing to end, and is busy until then).
+    void writeResultInBackground(const QString &path, const QByteArray &bytes,
+                                 const std::function<void(bool written)> &written);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
                                 int framesPerSecond, const QString &textPath);
     // Switches later helper runs to the other helper build when `output`
@@ -212,4 +226,5 @@ private:
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
+    QFuture<bool> m_resultWrite;
 };
