@@ -243,9 +243,13 @@ public:
                                  .arg(QString::fromLatin1(receiver->metaObject()->className()),
                                       receiver->objectName())
                                  .arg(int(event->type()));
-        // A notifier of a job's program: its end, or its output.
-        const bool jobProgram = qobject_cast<QSocketNotifier *>(receiver) && receiver->parent() &&
-                                qobject_cast<JobProcess *>(receiver->parent());
+        // A notifier of a job's program (its end, or its output), or the end
+        // of the writing of a job's output file.
+        const bool jobProgram =
+            (qobject_cast<QSocketNotifier *>(receiver) && receiver->parent() &&
+             qobject_cast<JobProcess *>(receiver->parent())) ||
+            (receiver->inherits("QFutureWatcherBase") &&
+             qobject_cast<VoiceData *>(receiver->parent()));
         // A job process taking in the child made for it in the background.
         const bool childMade = qobject_cast<JobProcess *>(receiver) != nullptr;
         ++m_depth;
