@@ -307,7 +307,12 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     for (int64_t i = 0; ok && i < count; ++i) {
         const int64_t time = i * step;
-        ok = (i == 0 || Seek(time) == 0) && GetPicture(pixels.data(), int(pixels.size()));
+        // One pass through the file: the decoder reads on from the picture it
+        // has and seeks only past a key frame, so no picture is decoded twice
+        // and each thumbnail is still the picture shown at its time.
+        if (i > 0)
+            ok = seekSkipsDecoding(time) ? Seek(time) == 0 : (advanceVideoTo(time), true);
+        ok = ok && GetPicture(pixels.data(), int(pixels.size()));
         if (!ok)
             MyEncoderLog::error("decoder: %s has no picture at %lld s", m_path.c_str(),
                                 static_cast<long long>(time / 1000000));
@@ -321,6 +326,27 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
     Stop();
     m_param = saved;
     return ok;
+}
+
+bool MyVideoDecoder::seekSkipsDecoding(int64_t position) const
+{
+    if (!m_video.stream || !m_current || !m_current->buf[0])
+        return true;
+    const int64_t shown = mediaTime(m_current, m_video);
+    if (shown == AV_NOPTS_VALUE || shown > position)
+        return true;
+    // The last key frame at or before the position, from the file's index;
+    // without one the picture is reached by reading on.
+    AVStream *stream = m_video.stream;
+    const int64_t target =
+        av_rescale_q(position + m_startTime, AV_TIME_BASE_Q, stream->time_base);
+    const int entry = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry *key = entry >= 0 ? avformat_index_get_entry(stream, entry) : nullptr;
+    if (!key)
+        return false;
+    const int64_t keyTime =
+        av_rescale_q(key->timestamp, stream->time_base, AV_TIME_BASE_Q) - m_startTime;
+    return keyTime > shown;
 }
 
 bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)

@@ -78,6 +78,9 @@ private:
     int displayWidth() const;
     int displayHeight() const;
     bool pictureAt(int64_t position, int width, int height, std::vector<uint8_t> &pixels);
+    // Whether seeking to `position` spares decoding: a key frame lies between
+    // the current picture and the position (or there is no current picture).
+    bool seekSkipsDecoding(int64_t position) const;
     // The one-shot helpers run on a decoder of their own: true (and logged)
     // when this one is playing.
     bool refusedWhilePlaying(const char *what) const;

@@ -1,5 +1,7 @@
 #include "common/SrtFormat.h"
 
+#include "common/SrtMarkup.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,30 @@ int guessUtf16(const QByteArray &bytes)
     if (oddZeros * 10 >= units * 3 && evenZeros * 10 < units)
         return 1;
     if (evenZeros * 10 >= units * 3 && oddZeros * 10 < units)
+        return 2;
+    return 0;
+}
+
+// Which order of UTF-32 units the bytes are in: 0 for none, 1 for
+// little-endian, 2 for big-endian. Every unit must be a code point, and text
+// outside the rarely used planes has its top two bytes zero.
+int guessUtf32(const QByteArray &bytes)
+{
+    if (bytes.size() < 8 || bytes.size() % 4 != 0)
+        return 0;
+    const int length = std::min(bytes.size(), 4000) & ~3;
+    const auto fits = [&](int top, int plane) {
+        int basic = 0;
+        for (int i = 0; i < length; i += 4) {
+            if (bytes.at(i + top) != '\0' || uchar(bytes.at(i + plane)) > 0x10)
+                return false;
+            basic += bytes.at(i + plane) == '\0';
+        }
+        return basic * 10 >= (length / 4) * 9;
+    };
+    if (fits(3, 2))
+        return 1;
+    if (fits(0, 1))
         return 2;
     return 0;
 }
@@ -119,6 +145,10 @@ int findArrow(QStringView text)
     return -1;
 }
 
+// A word joiner inside the arrow: invisible, and no reader finds "-->" in it.
+const QString kMarkedArrow = QStringLiteral("--\u2060>");
+const QChar kMark(0x2060);
+
 bool isBlankAt(QStringView text, int position)
 {
     return position >= text.size() || text[position].isSpace();
@@ -161,15 +191,75 @@ bool startsWebVttBlock(QStringView line)
     return false;
 }
 
+// WebVTT cue text in the terms of SRT: the spans that only name a voice,
+// class, language or ruby annotation and the time tags go (their text
+// stays), italic, bold and underline stay without their classes, and the
+// entities become their characters.
+QString fromWebVtt(const QString &text)
+{
+    if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('&')) {
+            QString decoded;
+            if (const int length = SrtMarkup::entityAt(text, i, &decoded)) {
+                out += decoded;
+                i += length - 1;
+                continue;
+            }
+        } else if (c == QLatin1Char('<')) {
+            const int close = text.indexOf(QLatin1Char('>'), i + 1);
+            const int lineEnd = text.indexOf(QLatin1Char('\n'), i + 1);
+            if (close >= 0 && (lineEnd < 0 || close < lineEnd)) {
+                QStringView tag(text.constData() + i + 1, close - i - 1);
+                const bool closing = tag.startsWith(QLatin1Char('/'));
+                if (closing)
+                    tag = tag.mid(1);
+                int nameLength = 0;
+                while (nameLength < tag.size() && tag[nameLength] != QLatin1Char('.') &&
+                       !tag[nameLength].isSpace())
+                    ++nameLength;
+                const QStringView name = tag.left(nameLength);
+                if (name == QLatin1String("i") || name == QLatin1String("b") ||
+                    name == QLatin1String("u")) {
+                    out += QLatin1Char('<');
+                    if (closing)
+                        out += QLatin1Char('/');
+                    out += name;
+                    out += QLatin1Char('>');
+                }
+                i = close;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+void appendLine(QString &text, QStringView line, bool mayBeMarked)
+{
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    if (mayBeMarked && line.contains(kMark))
+        text += line.toString().replace(kMarkedArrow, QLatin1String("-->"));
+    else
+        text += line;
+}
+
 } // namespace
+
+QString SrtProblem::text() const
+{
+    return translated(QT_TRANSLATE_NOOP("SrtFormat", "Line %1: %2")).arg(line).arg(message);
+}
 
 QString SrtDocument::firstProblemText() const
 {
-    if (problems.isEmpty())
-        return QString();
-    return translated(QT_TRANSLATE_NOOP("SrtFormat", "Line %1: %2"))
-        .arg(problems.first().line)
-        .arg(problems.first().message);
+    return problems.isEmpty() ? QString() : problems.first().text();
 }
 
 QString SrtFormat::decode(const QByteArray &bytes)
@@ -177,6 +267,8 @@ QString SrtFormat::decode(const QByteArray &bytes)
     QString text;
     if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr)) {
         text = codec->toUnicode(bytes);
+    } else if (const int order = guessUtf32(bytes)) {
+        text = QTextCodec::codecForName(order == 1 ? "UTF-32LE" : "UTF-32BE")->toUnicode(bytes);
     } else {
         switch (guessUtf16(bytes)) {
         case 1:
@@ -281,7 +373,9 @@ SrtDocument SrtFormat::parseText(const QString &text)
     qint64 end = 0;
     int current = -1; // the cue that takes text lines
     bool afterBlank = true;
-    bool skippingBlock = false;
+    // The WebVTT header block (the "WEBVTT" line and its fields) is no text.
+    bool skippingBlock = webVtt;
+    const bool mayBeMarked = text.contains(kMark);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringView line = lines.at(i);
         const Kind &kind = kinds.at(i);
@@ -289,6 +383,9 @@ SrtDocument SrtFormat::parseText(const QString &text)
         if (line.isEmpty()) {
             afterBlank = true;
             skippingBlock = false;
+            // A WebVTT cue ends at its first blank line.
+            if (webVtt)
+                current = -1;
             continue;
         }
         if (skippingBlock)
@@ -313,13 +410,11 @@ SrtDocument SrtFormat::parseText(const QString &text)
         // A number just before a time line starts a block, blank line or not.
         if (isAllDigits(line) && startsCue(i + 1))
             continue;
-        if (webVtt && wasAfterBlank) {
-            if (startsCue(i + 1))
-                continue; // a cue name
-            if (startsWebVttBlock(line)) {
-                skippingBlock = true;
-                continue;
-            }
+        if (webVtt && startsCue(i + 1))
+            continue; // a cue name
+        if (webVtt && wasAfterBlank && startsWebVttBlock(line)) {
+            skippingBlock = true;
+            continue;
         }
         // A block number after a blank line without a time line after it: the
         // block's text cannot be placed in time.
@@ -335,10 +430,11 @@ SrtDocument SrtFormat::parseText(const QString &text)
             document.strayLines.append(SrtStrayLine{lineNumber, line.toString()});
             continue;
         }
-        QString &cueText = document.cues[current].text;
-        if (!cueText.isEmpty())
-            cueText += QLatin1Char('\n');
-        cueText += line;
+        appendLine(document.cues[current].text, line, mayBeMarked);
+    }
+    if (webVtt) {
+        for (SrtCue &cue : document.cues)
+            cue.text = fromWebVtt(cue.text);
     }
     return document;
 }
@@ -371,14 +467,62 @@ QString SrtFormat::timeText(qint64 milliseconds)
         .arg(time % 1000, 3, 10, QLatin1Char('0'));
 }
 
+QString SrtFormat::block(qint64 number, qint64 startMs, qint64 endMs, const QString &text)
+{
+    return QString::number(number) + QLatin1Char('\n') + timeText(startMs) +
+           QLatin1String(" --> ") + timeText(endMs) + QLatin1Char('\n') + blockText(text) +
+           QLatin1String("\n\n");
+}
+
 QByteArray SrtFormat::toSrt(const QVector<SrtCue> &cues)
 {
     QString text;
     int number = 0;
-    for (const SrtCue &cue : cues) {
-        text += QString::number(++number) + QLatin1Char('\n') + timeText(cue.startMs) +
-                QLatin1String(" --> ") + timeText(cue.endMs) + QLatin1Char('\n') + cue.text +
-                QLatin1String("\n\n");
-    }
+    for (const SrtCue &cue : cues)
+        text += block(++number, cue.startMs, cue.endMs, cue.text);
     return text.toUtf8();
+}
+
+bool SrtFormat::mayReadAsTimeLine(QStringView line)
+{
+    const QStringView text = line.trimmed();
+    const int arrow = findArrow(text);
+    if (arrow < 0)
+        return false;
+    // Ours needs a digit and a colon before the arrow; a reader that scans
+    // numbers with their sign takes "+0:00:01,000 --> ..." as well.
+    QStringView left = text.left(arrow).trimmed();
+    if (!left.isEmpty() && (left.front() == QLatin1Char('+') || left.front() == QLatin1Char('-')))
+        left = left.mid(1);
+    return !left.isEmpty() && isDigit(left.front()) && left.contains(QLatin1Char(':'));
+}
+
+QString SrtFormat::blockText(const QString &text)
+{
+    QString block;
+    block.reserve(text.size() + 8);
+    for (const QStringView line : splitLines(text)) {
+        // A line of blanks ends a cue for every reader: it is left out.
+        if (line.isEmpty())
+            continue;
+        if (!block.isEmpty())
+            block += QLatin1Char('\n');
+        if (mayReadAsTimeLine(line))
+            block += line.toString().replace(QLatin1String("-->"), kMarkedArrow);
+        else
+            block += line;
+    }
+    return block;
+}
+
+QString SrtFormat::normalizedText(const QString &text)
+{
+    QString normal;
+    normal.reserve(text.size());
+    const bool mayBeMarked = text.contains(kMark);
+    for (const QStringView line : splitLines(text)) {
+        if (!line.isEmpty())
+            appendLine(normal, line, mayBeMarked);
+    }
+    return normal;
 }

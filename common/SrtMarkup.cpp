@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
 // Breaks a backslash away from the character after it without showing anything.
@@ -29,8 +31,9 @@ struct Entity
     char16_t character;
 };
 
-constexpr Entity kEntities[] = {{"amp", u'&'},  {"lt", u'<'},    {"gt", u'>'},
-                                {"quot", u'"'}, {"apos", u'\''}, {"nbsp", u'\u00a0'}};
+constexpr Entity kEntities[] = {{"amp", u'&'},      {"lt", u'<'},      {"gt", u'>'},
+                                {"quot", u'"'},     {"apos", u'\''},   {"nbsp", u'\u00a0'},
+                                {"lrm", u'\u200e'}, {"rlm", u'\u200f'}};
 
 bool isHexDigits(const QString &text)
 {
@@ -40,6 +43,24 @@ bool isHexDigits(const QString &text)
             return false;
     }
     return !text.isEmpty();
+}
+
+// "#RRGGBB", "RRGGBB", "#RGB" or a basic colour name as "rrggbb"; "" for
+// anything else.
+QString rgbColour(const QString &htmlColour)
+{
+    QString rgb = htmlColour.trimmed().toLower();
+    for (const NamedColour &named : kNamedColours) {
+        if (rgb == QLatin1String(named.name))
+            rgb = QLatin1String(named.rgb);
+    }
+    if (rgb.startsWith(QLatin1Char('#')))
+        rgb.remove(0, 1);
+    if (rgb.size() == 3 && isHexDigits(rgb))
+        rgb = QString(rgb.at(0)) + rgb.at(0) + rgb.at(1) + rgb.at(1) + rgb.at(2) + rgb.at(2);
+    if (rgb.size() != 6 || !isHexDigits(rgb))
+        return QString();
+    return rgb;
 }
 
 // Reads an entity at `position` ("&...;"); its length, or 0 when there is none.
@@ -76,7 +97,7 @@ struct Tag
     TagKind kind = TagKind::None;
     bool closing = false;
     QChar style;    // the override letter of <i>, <b>, <u> and <s>
-    QString colour; // ASS colour of an opening font tag, "" when it sets none
+    QString colour; // "rrggbb" of an opening font tag, "" when it sets none
     int length = 0;
 };
 
@@ -109,10 +130,8 @@ Tag readTag(const QString &text, int position)
             QStringLiteral("\\bcolou?r\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"']+))"),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch value = colour.match(match.captured(1));
-        if (value.hasMatch()) {
-            tag.colour =
-                SrtMarkup::assColour(value.captured(1) + value.captured(2) + value.captured(3));
-        }
+        if (value.hasMatch())
+            tag.colour = rgbColour(value.captured(1) + value.captured(2) + value.captured(3));
     }
     tag.length = close - position + 1;
     return tag;
@@ -150,19 +169,25 @@ private:
 
 QString SrtMarkup::assColour(const QString &htmlColour)
 {
-    QString rgb = htmlColour.trimmed().toLower();
-    for (const NamedColour &named : kNamedColours) {
-        if (rgb == QLatin1String(named.name))
-            rgb = QLatin1String(named.rgb);
-    }
-    if (rgb.startsWith(QLatin1Char('#')))
-        rgb.remove(0, 1);
-    if (rgb.size() == 3 && isHexDigits(rgb))
-        rgb = QString(rgb.at(0)) + rgb.at(0) + rgb.at(1) + rgb.at(1) + rgb.at(2) + rgb.at(2);
-    if (rgb.size() != 6 || !isHexDigits(rgb))
+    const QString rgb = rgbColour(htmlColour).toUpper();
+    if (rgb.isEmpty())
         return QString();
-    rgb = rgb.toUpper();
     return QStringLiteral("&H") + rgb.mid(4, 2) + rgb.mid(2, 2) + rgb.mid(0, 2) + QLatin1Char('&');
+}
+
+int SrtMarkup::entityAt(const QString &text, int position, QString *decoded)
+{
+    return readEntity(text, position, decoded);
+}
+
+QString SrtMarkup::assTime(qint64 milliseconds, int hourDigits)
+{
+    const qint64 time = std::max<qint64>(milliseconds, 0);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(time / 3600000, hourDigits, 10, QLatin1Char('0'))
+        .arg(time / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(time / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(time % 1000 / 10, 2, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -223,9 +248,9 @@ QString SrtMarkup::toAss(const QString &text, const QString &lineBreak)
                 out.append(QStringLiteral("{\\") + tag.style +
                            (tag.closing ? QLatin1Char('0') : QLatin1Char('1')) + QLatin1Char('}'));
             } else if (!tag.closing) {
-                fontColours.append(tag.colour);
+                fontColours.append(tag.colour.isEmpty() ? QString() : assColour(tag.colour));
                 if (!tag.colour.isEmpty())
-                    out.append(QStringLiteral("{\\c") + tag.colour + QLatin1Char('}'));
+                    out.append(QStringLiteral("{\\c") + fontColours.last() + QLatin1Char('}'));
             } else if (!fontColours.isEmpty() && !fontColours.takeLast().isEmpty()) {
                 // Back to the enclosing font's colour, or the style's.
                 out.append(QStringLiteral("{\\c") + currentColour() + QLatin1Char('}'));
@@ -236,9 +261,60 @@ QString SrtMarkup::toAss(const QString &text, const QString &lineBreak)
 
 QString SrtMarkup::toPlainText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    QString plain;
+    runs(text, &plain);
+    return plain;
+}
+
+QVector<SrtTextRun> SrtMarkup::runs(const QString &text, QString *plainText)
+{
+    QString plain;
+    plain.reserve(text.size());
+    QVector<SrtTextRun> runs;
+    SrtTextRun look;
+    int italic = 0;
+    int bold = 0;
+    int underline = 0;
+    int strikeOut = 0;
+    QVector<QString> fontColours; // what each open <font> set, "" for nothing
+    const auto addCharacter = [&](QChar c) {
+        if (runs.isEmpty() || !runs.last().sameLook(look) ||
+            runs.last().start + runs.last().length != plain.size()) {
+            look.start = plain.size();
+            look.length = 0;
+            runs.append(look);
+        }
+        plain += c;
+        ++runs.last().length;
+    };
     walkMarkup(
-        text, [&] { out += QLatin1Char('\n'); }, [&](QChar c) { out += c; }, [](const Tag &) {});
-    return out;
+        text, [&] { addCharacter(QLatin1Char('\n')); }, addCharacter,
+        [&](const Tag &tag) {
+            const int step = tag.closing ? -1 : 1;
+            if (tag.kind == TagKind::Style) {
+                int &count = tag.style == QLatin1Char('i')   ? italic
+                             : tag.style == QLatin1Char('b') ? bold
+                             : tag.style == QLatin1Char('u') ? underline
+                                                             : strikeOut;
+                count = std::max(0, count + step);
+            } else if (!tag.closing) {
+                fontColours.append(tag.colour);
+            } else if (!fontColours.isEmpty()) {
+                fontColours.removeLast();
+            }
+            look.italic = italic > 0;
+            look.bold = bold > 0;
+            look.underline = underline > 0;
+            look.strikeOut = strikeOut > 0;
+            look.colour.clear();
+            for (auto it = fontColours.crbegin(); it != fontColours.crend(); ++it) {
+                if (!it->isEmpty()) {
+                    look.colour = QLatin1Char('#') + *it;
+                    break;
+                }
+            }
+        });
+    if (plainText)
+        *plainText = plain;
+    return runs;
 }

@@ -1,13 +1,11 @@
 #include "engine/AudioRenderOutput.h"
 
+#include "common/ProgramModule.h"
+#include "engine/AudioDevice.h"
 #include "engine/AudioRender.h"
 
-#include <QAudioDeviceInfo>
-#include <QAudioFormat>
-#include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QIODevice>
 #include <QTimer>
 
 #include <memory>
@@ -15,31 +13,33 @@
 
 namespace VESDKManager {
 
+const char *const AudioDevice::kModuleName = "libhalcrest_audiooutput.so";
+
+std::unique_ptr<AudioDevice> AudioDevice::open(int channels, int bitsPerSample, int sampleRate,
+                                               int chunkBytes, Pull pull, void *context)
+{
+    static const auto factory = reinterpret_cast<AudioDeviceFactory>(
+        ProgramModule::resolve(kModuleName, "halcrestOpenAudioDevice"));
+    if (!factory)
+        return nullptr;
+    return std::unique_ptr<AudioDevice>(
+        factory(channels, bitsPerSample, sampleRate, chunkBytes, pull, context));
+}
+
 namespace {
 
-// What QAudioOutput pulls from: the sink's bytes, never an end of data.
-class SinkDevice : public QIODevice
+struct PullContext
 {
-public:
-    SinkDevice(AudioRender *sink, std::atomic<qint64> *drained) : m_sink(sink), m_drained(drained)
-    {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 4 * AudioRender::kBufferBytes; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const int n = int(std::min<qint64>(maxSize, AudioRender::kBufferBytes));
-        m_sink->GetAudoBuffers(reinterpret_cast<uint8_t *>(data), n);
-        *m_drained += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    AudioRender *m_sink;
-    std::atomic<qint64> *m_drained;
+    AudioRender *sink;
+    std::atomic<qint64> *drained;
 };
+
+void pullFromSink(void *context, uint8_t *data, int bytes)
+{
+    auto *pull = static_cast<PullContext *>(context);
+    pull->sink->GetAudoBuffers(data, bytes);
+    *pull->drained += bytes;
+}
 
 } // namespace
 
@@ -68,25 +68,10 @@ void AudioRenderOutput::stop()
 
 void AudioRenderOutput::run()
 {
-    QAudioFormat format;
-    format.setChannelCount(m_channels);
-    format.setSampleSize(m_bitsPerSample);
-    format.setSampleRate(m_sampleRate);
-    format.setCodec("audio/pcm");
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-
-    std::unique_ptr<QAudioOutput> output;
-    std::unique_ptr<SinkDevice> device;
-    const QAudioDeviceInfo info = QAudioDeviceInfo::defaultOutputDevice();
-    if (!info.isNull() && info.isFormatSupported(format)) {
-        device.reset(new SinkDevice(m_sink, &m_drained));
-        device->open(QIODevice::ReadOnly);
-        output.reset(new QAudioOutput(info, format));
-        output->start(device.get());
-        if (output->error() != QAudio::NoError || output->state() == QAudio::StoppedState)
-            output.reset();
-    }
+    PullContext context{m_sink, &m_drained};
+    std::unique_ptr<AudioDevice> output = AudioDevice::open(
+        m_channels, m_bitsPerSample, m_sampleRate, AudioRender::kBufferBytes, &pullFromSink,
+        &context);
 
     // Without a device the sink is drained at the pace a device would take it.
     QTimer silentTimer;
@@ -115,10 +100,7 @@ void AudioRenderOutput::run()
     exec();
 
     silentTimer.stop();
-    if (output)
-        output->stop();
     output.reset();
-    device.reset();
 }
 
 } // namespace VESDKManager

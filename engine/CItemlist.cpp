@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace VESDKManager {
 
@@ -167,6 +168,28 @@ int CItemlist::DeleteItem(CItemBaseInterface *item, bool destroy)
         }
         if (item && destroy)
             destroyItem(item);
+    }
+    return RefreshTimelineDuration();
+}
+
+int CItemlist::DeleteItems(const std::vector<CItemBaseInterface *> &items, bool destroy)
+{
+    if (items.empty())
+        return 0;
+    {
+        MyClsLockGuard guard(m_lock);
+        const std::unordered_set<CItemBaseInterface *> gone(items.begin(), items.end());
+        m_items.remove_if([&gone, this](CItemBaseInterface *item) {
+            if (!gone.count(item))
+                return false;
+            if (item)
+                item->setOwnerList(nullptr);
+            return true;
+        });
+        if (destroy) {
+            for (CItemBaseInterface *item : gone)
+                destroyItem(item);
+        }
     }
     return RefreshTimelineDuration();
 }

@@ -26,6 +26,7 @@ public:
     int AddItem(CItemBaseInterface *item) override;
     int SwapItem(CItemBaseInterface *a, CItemBaseInterface *b) override;
     int DeleteItem(CItemBaseInterface *item, bool destroy) override;
+    int DeleteItems(const std::vector<CItemBaseInterface *> &items, bool destroy) override;
     int ClearAllItem(bool destroy) override;
     CItemBaseInterface *SearchItem(int id) override;
     int SearchActiveItem(int a, int b) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace VESDKManager {
 
@@ -35,6 +36,8 @@ public:
     virtual int AddItem(CItemBaseInterface *item) = 0;
     virtual int SwapItem(CItemBaseInterface *a, CItemBaseInterface *b) = 0;
     virtual int DeleteItem(CItemBaseInterface *item, bool destroy) = 0;
+    // DeleteItem for many items at once, in one walk of the list.
+    virtual int DeleteItems(const std::vector<CItemBaseInterface *> &items, bool destroy) = 0;
     virtual int ClearAllItem(bool destroy) = 0;
     virtual CItemBaseInterface *SearchItem(int id) = 0;
     virtual int SearchActiveItem(int a, int b) = 0;

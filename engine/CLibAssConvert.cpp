@@ -338,10 +338,11 @@ std::string CLibAssConvert::dialogueLine(const CSubTitleItem &item) const
         SrtMarkup::toAss(
             QString::fromStdString(combineTexts(item.text, item.transtate_text, ShowMode)))
             .toStdString();
+    // Every hour is kept: an item at 100 hours is not one at 40.
     std::string line = "Dialogue: 0,";
-    line += StdStringOperation::TimetoString2(item.TimeLineStartPos);
+    line += SrtMarkup::assTime(item.TimeLineStartPos / 1000, 2).toStdString();
     line += ",";
-    line += StdStringOperation::TimetoString2(item.TimeLineEndPos);
+    line += SrtMarkup::assTime(item.TimeLineEndPos / 1000, 2).toStdString();
     line += "," + styleName + ",,0,0,0,," + text;
     return line;
 }

@@ -117,13 +117,83 @@ QString cacheKey(const CLibAssConvert::DrawingState &state, const std::string &t
            QLatin1Char('x') + QString::number(height);
 }
 
-QString shownText(const std::string &text, const std::string &translation, int showMode)
+QString combinedText(const std::string &text, const std::string &translation, int showMode)
 {
-    // The picture has one look per subtitle: SRT markup shows as the text it
-    // marks up, never as tags.
-    return SrtMarkup::toPlainText(
-        QString::fromStdString(CLibAssConvert::combineTexts(text, translation, showMode)));
+    return QString::fromStdString(CLibAssConvert::combineTexts(text, translation, showMode));
 }
+
+// The style's font as a run of SRT markup changes it: the markup adds to the
+// style's look, it never takes the style's own away.
+QFont runFont(const QFont &font, const SrtTextRun &run)
+{
+    QFont changed = font;
+    if (run.italic)
+        changed.setItalic(true);
+    if (run.bold)
+        changed.setWeight(75);
+    if (run.underline)
+        changed.setUnderline(true);
+    if (run.strikeOut)
+        changed.setStrikeOut(true);
+    return changed;
+}
+
+// The text to draw as its runs of one look, each with its font and the number
+// of its fill colour (0 for the style's).
+struct StyledText
+{
+    struct Run
+    {
+        int start;
+        int end;
+        QFont font;
+        int colour;
+    };
+
+    StyledText(const QString &marked, const QFont &font, const QColor &fill)
+    {
+        const QVector<SrtTextRun> looks = SrtMarkup::runs(marked, &text);
+        for (const SrtTextRun &look : looks) {
+            int colour = 0;
+            if (!look.colour.isEmpty()) {
+                QColor shade(look.colour);
+                shade.setAlpha(fill.alpha());
+                colour = colours.indexOf(shade) + 1;
+                if (colour == 0 && colours.size() < 255) {
+                    colours.append(shade);
+                    colour = colours.size();
+                }
+            }
+            runs.append({look.start, look.start + look.length, runFont(font, look), colour});
+        }
+        plain = runs.size() <= 1 && (looks.isEmpty() || looks.first().sameLook(SrtTextRun()));
+    }
+
+    // Calls `stretch` for each part of [from, to) that has one look.
+    template <typename Stretch> void forEachStretch(int from, int to, Stretch stretch) const
+    {
+        for (const Run &run : runs) {
+            const int start = std::max(from, run.start);
+            const int end = std::min(to, run.end);
+            if (start < end)
+                stretch(run, start, end);
+        }
+    }
+
+    int width(int from, int to) const
+    {
+        int width = 0;
+        forEachStretch(from, to, [&](const Run &run, int start, int end) {
+            width += QFontMetrics(run.font).horizontalAdvance(text.mid(start, end - start));
+        });
+        return width;
+    }
+
+    QString text;
+    QVector<Run> runs;
+    QVector<QColor> colours; // colour n is colours[n - 1]
+    bool plain = true;       // one look, the style's: drawn as before markup
+};
 
 // The common start of both text-image builders: the current style and frame
 // size, and whether the cached image still fits them. Returns false when no
@@ -167,14 +237,15 @@ bool prepareScratch(int width, int height)
     return true;
 }
 
-// Breaks a line without spaces at the last character boundary that still fits.
-int characterBreak(const QString &line, const QFontMetrics &metrics, int limit)
+// Breaks a line without spaces at the last character boundary that still
+// fits; `width(n)` is the width of its first n characters.
+template <typename Width> int characterBreak(const QString &line, Width width, int limit)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
     int fitting = 0;
     for (int position = finder.toNextBoundary(); position > 0 && position < line.size();
          position = finder.toNextBoundary()) {
-        if (metrics.horizontalAdvance(line.left(position)) >= limit)
+        if (width(position) >= limit)
             break;
         fitting = position;
     }
@@ -184,6 +255,56 @@ int characterBreak(const QString &line, const QFontMetrics &metrics, int limit)
         fitting = finder.toNextBoundary();
     }
     return fitting;
+}
+
+// The lines of `text`: its line feeds, then breaks after the last space that
+// still fits within `limit` (between characters in a line without spaces).
+// Each line is [first, second) in `text`; `width(from, to)` measures a part.
+template <typename Width>
+QVector<QPair<int, int>> breakLines(const QString &text, int limit, Width width)
+{
+    QVector<QPair<int, int>> lines;
+    int start = 0;
+    for (;;) {
+        const int end = text.indexOf(QLatin1Char('\n'), start);
+        lines.append({start, end < 0 ? text.size() : end});
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const int from = lines.at(i).first;
+        const int length = lines.at(i).second - from;
+        if (length == 0 || width(from, from + length) < limit)
+            continue;
+        const QString line = text.mid(from, length);
+        int p = line.indexOf(QLatin1Char(' '));
+        int last = -1;
+        if (p < 0) {
+            // Text without spaces (Chinese, Japanese) breaks between characters.
+            if (limit > 0 && length > 1)
+                last = characterBreak(
+                    line, [&](int n) { return width(from, from + n); }, limit);
+        } else {
+            for (;;) {
+                last = p;
+                if (last >= length)
+                    break;
+                const int q = line.indexOf(QLatin1Char(' '), last);
+                if (q < 0)
+                    break;
+                p = q + 1;
+                if (width(from, from + p) >= limit)
+                    break;
+            }
+        }
+        if (last > 0 && last < length) {
+            lines[i].second = from + last;
+            lines.insert(i + 1, {from + last, from + length});
+            --i;
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -267,10 +388,15 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
     const QFont font = styleFont(style, pointSize, true);
     const QFontMetrics metrics(font);
 
-    const QString shown = shownText(text, transtate_text, state.showMode);
+    // SRT markup draws the look it asks for; text without it is one run.
+    const QColor fillColour = assColour(style.PrimaryColour);
+    const StyledText shown(combinedText(text, transtate_text, state.showMode), font, fillColour);
+    const auto width = [&](int from, int to) {
+        return shown.plain ? metrics.horizontalAdvance(shown.text.mid(from, to - from))
+                           : shown.width(from, to);
+    };
     const int availW = W - style.MarginL - style.MarginR;
-    QStringList lines;
-    caldraw_act2autoEnter(shown, font, availW, lines);
+    const QVector<QPair<int, int>> lines = breakLines(shown.text, availW, width);
 
     const int ls = metrics.lineSpacing();
     const int N = lines.size();
@@ -295,8 +421,8 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
     int minTop = 1000000;
     int maxRight = 0;
     int maxBottom = 0;
-    for (const QString &line : qAsConst(lines)) {
-        const int w = metrics.horizontalAdvance(line);
+    for (const auto &line : lines) {
+        const int w = width(line.first, line.second);
         const int pw = w + ls / 2;
         const int freeWidth = availW - pw;
         int x = freeWidth / 2;
@@ -354,10 +480,23 @@ bool CSubTitleItem::ProcessTextToCacheImage2(uint8_t *)
     const int shadowReach = shadows.isEmpty() ? 0 : shadows.last().offset;
     const QPen pen(Qt::black, style.Outline, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     CSubtitleTextRaster raster(CacheRect, QSize(W, H), pen, shadowReach);
-    for (int i = 0; i < N; ++i)
-        raster.addLine(font, lines.at(i), origins.at(i));
-    CacheImage = raster.paint(shadows, assColour(style.OutlineColour),
-                              assColour(style.PrimaryColour), &m_cacheSpans);
+    for (int i = 0; i < N; ++i) {
+        const int from = lines.at(i).first;
+        const int to = lines.at(i).second;
+        if (shown.plain) {
+            raster.addLine(font, shown.text.mid(from, to - from), origins.at(i));
+            continue;
+        }
+        // Stretch by stretch, each in its own look, one after the other.
+        QPoint origin = origins.at(i);
+        shown.forEachStretch(from, to, [&](const StyledText::Run &run, int start, int end) {
+            const QString words = shown.text.mid(start, end - start);
+            raster.addLine(run.font, words, origin, run.colour);
+            origin.rx() += QFontMetrics(run.font).horizontalAdvance(words);
+        });
+    }
+    CacheImage = raster.paint(shadows, assColour(style.OutlineColour), fillColour, &m_cacheSpans,
+                              shown.colours);
     m_spansOf = CacheImage.cacheKey();
     return true;
 }
@@ -389,37 +528,11 @@ int CSubTitleItem::caldraw_fontsize()
 void CSubTitleItem::caldraw_act2autoEnter(QString text, QFont font, int limit, QStringList &lines)
 {
     const QFontMetrics metrics(font);
-    lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i);
-        if (line.isEmpty() || metrics.horizontalAdvance(line) < limit)
-            continue;
-        const int length = line.size();
-        int p = line.indexOf(QLatin1Char(' '));
-        int last = -1;
-        if (p < 0) {
-            // Text without spaces (Chinese, Japanese) breaks between characters.
-            if (limit > 0 && length > 1)
-                last = characterBreak(line, metrics, limit);
-        } else {
-            for (;;) {
-                last = p;
-                if (last >= length)
-                    break;
-                const int q = line.indexOf(QLatin1Char(' '), last);
-                if (q < 0)
-                    break;
-                p = q + 1;
-                if (metrics.horizontalAdvance(line.left(p)) >= limit)
-                    break;
-            }
-        }
-        if (last > 0 && last < length) {
-            lines[i] = line.left(last);
-            lines.insert(i + 1, line.mid(last));
-            --i;
-        }
-    }
+    lines.clear();
+    for (const auto &line : breakLines(text, limit, [&](int from, int to) {
+             return metrics.horizontalAdvance(text.mid(from, to - from));
+         }))
+        lines.append(text.mid(line.first, line.second - line.first));
 }
 
 bool CSubTitleItem::ProcessTextToCacheImage(uint8_t *)
@@ -440,7 +553,8 @@ bool CSubTitleItem::ProcessTextToCacheImage(uint8_t *)
     }
     QImage scratch(g_SubtitleScratch, W, H, W * 4, QImage::Format_ARGB32);
     const QFont font = styleFont(style, std::max(1, style.Fontsize), false);
-    const QString shown = shownText(text, transtate_text, state.showMode);
+    const QString shown =
+        SrtMarkup::toPlainText(combinedText(text, transtate_text, state.showMode));
     const QRect area(style.MarginL, style.MarginV, W - style.MarginL - style.MarginR,
                      H - 2 * style.MarginV);
     int flags = Qt::TextWordWrap;

@@ -127,7 +127,7 @@ QImage clearedPicture(const QSize &size)
 // same reason; each drawing clears the part it uses.
 uint8_t *clearedPlane(int which, size_t bytes)
 {
-    thread_local std::vector<uint8_t> planes[2];
+    thread_local std::vector<uint8_t> planes[3];
     std::vector<uint8_t> &plane = planes[which];
     if (plane.size() < bytes)
         plane.resize(bytes);
@@ -142,6 +142,9 @@ struct RowPainter
 {
     const uint32_t *outlineAt = nullptr;
     const uint32_t *fillAt = nullptr;
+    // With more than one fill colour: each pixel's colour, and each colour's table.
+    const uint8_t *colourRow = nullptr;
+    std::vector<const uint32_t *> fillTables;
     // The same colours, premultiplied, as alpha, red, green, blue.
     std::array<uint16_t, 4> outlineColour{};
     std::array<uint16_t, 4> fillColour{};
@@ -184,9 +187,10 @@ struct RowPainter
     template <int Passes> uint32_t pixelAt(int x) const
     {
         const uint8_t f = fillRow[x];
+        const uint32_t *fill = colourRow ? fillTables[colourRow[x]] : fillAt;
         // An opaque layer at full coverage hides everything beneath it.
-        if (f == 255 && fillOpaque)
-            return fillAt[255];
+        if (f == 255 && (fill[255] >> 24) == 255)
+            return fill[255];
         const uint8_t o = outlineRow[x];
         uint32_t pixel = 0;
         if (o != 255 || !outlineOpaque) {
@@ -199,7 +203,7 @@ struct RowPainter
         if (o)
             pixel = layerOver(pixel, outlineAt[o]);
         if (f)
-            pixel = layerOver(pixel, fillAt[f]);
+            pixel = layerOver(pixel, fill[f]);
         return pixel;
     }
 
@@ -276,8 +280,8 @@ struct RowPainter
         const int passes = Passes < 0 ? shadowCount : Passes;
         int x = 0;
         // Most of the box is empty and the glyphs' insides are solid: both are
-        // taken eight pixels at a time.
-        for (; x + 8 <= width; x += 8) {
+        // taken eight pixels at a time, unless the text has several colours.
+        for (; !colourRow && x + 8 <= width; x += 8) {
             uint64_t fills;
             std::memcpy(&fills, fillRow + x, sizeof(fills));
             if (fills == ~uint64_t(0) && fillOpaque) {
@@ -354,15 +358,44 @@ void CSubtitleTextRaster::addMask(const CoverageMask &mask, Plane &plane, bool e
     }
 }
 
-void CSubtitleTextRaster::addLine(const QFont &font, const QString &line, const QPoint &origin)
+void CSubtitleTextRaster::addColour(const CoverageMask &mask, int colour)
+{
+    if (mask.alpha.isNull() || m_visible.isEmpty())
+        return;
+    if (!m_colours.coverage) {
+        // Until now every pixel had the fill colour, which is colour 0.
+        if (colour == 0)
+            return;
+        m_colours.area = m_visible;
+        m_colours.coverage =
+            clearedPlane(2, size_t(m_visible.width()) * size_t(m_visible.height()));
+    }
+    const QRect placed(mask.origin, mask.alpha.size());
+    const QRect shared = placed.intersected(m_colours.area);
+    for (int y = shared.top(); y <= shared.bottom(); ++y) {
+        const uint8_t *from =
+            mask.alpha.constScanLine(y - placed.top()) + (shared.left() - placed.left());
+        uint8_t *to = m_colours.row(y) + (shared.left() - m_colours.area.left());
+        for (int x = 0; x < shared.width(); ++x) {
+            if (from[x])
+                to[x] = uint8_t(colour);
+        }
+    }
+}
+
+void CSubtitleTextRaster::addLine(const QFont &font, const QString &line, const QPoint &origin,
+                                  int colour)
 {
     if (line.isEmpty() || m_visible.isEmpty())
         return;
+    colour = std::max(0, std::min(colour, 255));
     if (font.underline() || font.strikeOut() || font.overline()) {
         // The decoration lines belong to the whole line: raster it in one piece.
         QPainterPath path;
         path.addText(origin, font, line);
-        addMask(CSubtitleGlyphCache::rasterize(path, nullptr), m_fill, true);
+        const CoverageMask fill = CSubtitleGlyphCache::rasterize(path, nullptr);
+        addMask(fill, m_fill, true);
+        addColour(fill, colour);
         addMask(CSubtitleGlyphCache::rasterize(path, &m_outline), m_outlinePlane, false);
         return;
     }
@@ -386,8 +419,10 @@ void CSubtitleTextRaster::addLine(const QFont &font, const QString &line, const 
         for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             const QPointF at(origin.x() + positions.at(i).x(),
                              origin.y() + positions.at(i).y() - baseline);
-            addMask(CSubtitleGlyphCache::glyph(key, rawFont, glyphs.at(i), at, nullptr), m_fill,
-                    true);
+            const CoverageMask fill =
+                CSubtitleGlyphCache::glyph(key, rawFont, glyphs.at(i), at, nullptr);
+            addMask(fill, m_fill, true);
+            addColour(fill, colour);
             addMask(CSubtitleGlyphCache::glyph(key, rawFont, glyphs.at(i), at, &m_outline),
                     m_outlinePlane, false);
         }
@@ -395,7 +430,8 @@ void CSubtitleTextRaster::addLine(const QFont &font, const QString &line, const 
 }
 
 QImage CSubtitleTextRaster::paint(const QVector<ShadowPass> &shadows, const QColor &outlineColour,
-                                  const QColor &fillColour, std::vector<Span> *spans) const
+                                  const QColor &fillColour, std::vector<Span> *spans,
+                                  const QVector<QColor> &otherColours) const
 {
     QImage picture = clearedPicture(m_box.size());
     if (spans)
@@ -427,6 +463,15 @@ QImage CSubtitleTextRaster::paint(const QVector<ShadowPass> &shadows, const QCol
     const std::vector<uint32_t> fillTable = colourTable(fillColour);
     painter.outlineAt = outlineTable.data();
     painter.fillAt = fillTable.data();
+    std::vector<std::vector<uint32_t>> otherTables;
+    if (m_colours.coverage) {
+        painter.fillTables.assign(256, fillTable.data());
+        otherTables.reserve(size_t(otherColours.size()));
+        for (int i = 0; i < otherColours.size() && i < 255; ++i) {
+            otherTables.push_back(colourTable(otherColours.at(i)));
+            painter.fillTables[size_t(i) + 1] = otherTables.back().data();
+        }
+    }
     painter.fillOpaque = (fillTable[255] >> 24) == 255;
     painter.outlineOpaque = (outlineTable[255] >> 24) == 255;
     const auto channels = [](uint32_t premultiplied) {
@@ -460,6 +505,8 @@ QImage CSubtitleTextRaster::paint(const QVector<ShadowPass> &shadows, const QCol
     for (int y = m_visible.top(); y <= m_visible.bottom(); ++y) {
         painter.fillRow = m_fill.row(y) + reach;
         painter.outlineRow = m_outlinePlane.row(y);
+        if (m_colours.coverage)
+            painter.colourRow = m_colours.row(y);
         for (size_t i = 0; i < offsets.size(); ++i)
             painter.shadowRows[i] = m_fill.row(y - offsets[i]) + (reach - offsets[i]);
         painter.row = y - m_box.top();

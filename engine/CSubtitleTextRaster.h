@@ -47,14 +47,16 @@ public:
     CSubtitleTextRaster(const QRect &box, const QSize &frameSize, const QPen &outline,
                         int shadowReach);
 
-    // Adds one line whose baseline starts at `origin`, laid out as
-    // QPainterPath::addText lays it out.
-    void addLine(const QFont &font, const QString &line, const QPoint &origin);
+    // Adds one line (or a part of one) whose baseline starts at `origin`,
+    // laid out as QPainterPath::addText lays it out. `colour` 0 fills it with
+    // the fill colour, n with the n-th of paint()'s other colours.
+    void addLine(const QFont &font, const QString &line, const QPoint &origin, int colour = 0);
 
     // The composed text: Format_ARGB32_Premultiplied, the size of the box, with
     // the runs of pixels it covers.
     QImage paint(const QVector<ShadowPass> &shadows, const QColor &outlineColour,
-                 const QColor &fillColour, std::vector<Span> *spans) const;
+                 const QColor &fillColour, std::vector<Span> *spans,
+                 const QVector<QColor> &otherColours = {}) const;
 
     // Blends the runs of a premultiplied picture onto a frame of 32-bit
     // 0xAARRGGBB words (not premultiplied) at `at`, as QPainter's source-over
@@ -77,12 +79,17 @@ private:
     };
 
     void addMask(const CoverageMask &mask, Plane &plane, bool evenOdd);
+    // Notes which colour fills the pixels the mask covers.
+    void addColour(const CoverageMask &mask, int colour);
 
     QRect m_box;
     QRect m_visible; // the box inside the frame
     QPen m_outline;
     Plane m_fill; // reaches up and left by the shadow offsets
     Plane m_outlinePlane;
+    // Each visible pixel's fill colour, made once a line of another colour than
+    // the fill colour comes; a picture of one colour never has it.
+    Plane m_colours;
 };
 
 } // namespace VESDKManager

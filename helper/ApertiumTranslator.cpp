@@ -3,34 +3,44 @@
 #include "helper/StopCleanup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const int EngineTimeoutMs = 10 * 60 * 1000;
 
 // The engine runs as a pipeline of programs; in a process group of its own
-// the whole pipeline can be killed at once.
+// the whole pipeline can be killed at once. Further engines of one pipeline
+// join the group of the first.
 class EngineProcess : public QProcess
 {
+public:
+    void joinGroup(pid_t group) { m_group = group; }
+
 protected:
     void setupChildProcess() override
     {
-        ::setpgid(0, 0);
-        // The engine goes when the helper goes, even when the helper is killed
-        // outright; the programs of its pipeline then end as soon as they
-        // write, having nowhere left to write to.
+        ::setpgid(0, m_group);
+        // Each program of the pipeline goes when the helper goes, even when
+        // the helper is killed outright.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
+
+private:
+    pid_t m_group = 0; // 0: a group of its own
 };
 
 // Subtitle markup that players understand: the tag as a whole, so that
@@ -225,47 +235,84 @@ QString ApertiumTranslator::engineProgram(QString *error)
     return program;
 }
 
-bool ApertiumTranslator::runEngine(const QStringList &arguments, const QByteArray &input,
-                                   QByteArray *output, QString *error) const
+bool ApertiumTranslator::runEngines(const QList<QStringList> &stages, const QByteArray &input,
+                                    QByteArray *output, QString *error) const
 {
     const QString program = engineProgram(error);
     if (program.isEmpty())
         return false;
-    EngineProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    if (!m_temporaryFolder.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        *error = QStringLiteral("the translation engine could not be started: %1")
-                     .arg(process.errorString());
+    // The input comes from a file and each engine's complaints go to one, so
+    // that only the last engine's output pipe needs us while they run.
+    std::unique_ptr<QTemporaryDir> ownFolder;
+    if (m_temporaryFolder.isEmpty())
+        ownFolder = std::make_unique<QTemporaryDir>();
+    const QString folder = ownFolder ? ownFolder->path() : m_temporaryFolder;
+    const QString inputPath = folder + QStringLiteral("/input.html");
+    QFile inputFile(inputPath);
+    if (folder.isEmpty() || !inputFile.open(QIODevice::WriteOnly) ||
+        inputFile.write(input) != input.size() || !inputFile.flush()) {
+        *error =
+            QStringLiteral("cannot write the translation engine's input in \"%1\"").arg(folder);
         return false;
     }
-    // Set from both sides, so the group exists whichever side runs first.
-    const pid_t group = static_cast<pid_t>(process.processId());
-    ::setpgid(group, group);
-    StopCleanup::setEngineGroup(group);
-    process.write(input);
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(EngineTimeoutMs);
-    if (!finished) {
-        ::kill(-group, SIGKILL);
-        process.waitForFinished();
+    inputFile.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_temporaryFolder.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), m_temporaryFolder);
+    std::vector<std::unique_ptr<EngineProcess>> engines;
+    for (int i = 0; i < stages.size(); ++i) {
+        engines.push_back(std::make_unique<EngineProcess>());
+        engines.back()->setProcessEnvironment(environment);
+        engines.back()->setStandardErrorFile(folder + QStringLiteral("/errors-%1").arg(i));
+        if (i == 0)
+            engines.back()->setStandardInputFile(inputPath);
+        else
+            engines.at(i - 1)->setStandardOutputProcess(engines.back().get());
     }
+    const auto errorText = [&folder](int stage) {
+        QFile errors(folder + QStringLiteral("/errors-%1").arg(stage));
+        return errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.read(4096)).trimmed()
+                                                : QString();
+    };
+    pid_t group = 0;
+    bool started = true;
+    for (int i = 0; i < stages.size() && started; ++i) {
+        engines.at(i)->joinGroup(group);
+        engines.at(i)->start(program, stages.at(i));
+        started = engines.at(i)->waitForStarted();
+        if (!started) {
+            *error = QStringLiteral("the translation engine could not be started: %1")
+                         .arg(engines.at(i)->errorString());
+        } else if (i == 0) {
+            // Set from both sides, so the group exists whichever side runs first.
+            group = static_cast<pid_t>(engines.at(i)->processId());
+            ::setpgid(group, group);
+            StopCleanup::setEngineGroup(group);
+        } else {
+            ::setpgid(static_cast<pid_t>(engines.at(i)->processId()), group);
+        }
+    }
+    bool finished = started;
+    for (int i = stages.size() - 1; i >= 0 && finished; --i)
+        finished = engines.at(i)->waitForFinished(EngineTimeoutMs);
+    if (!finished && group > 0)
+        ::kill(-group, SIGKILL);
+    for (const std::unique_ptr<EngineProcess> &engine : engines)
+        engine->waitForFinished();
     StopCleanup::setEngineGroup(0);
+    if (!started)
+        return false;
     if (!finished) {
         *error = QStringLiteral("the translation engine did not finish");
         return false;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("the translation engine failed: %1")
-                     .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
-        return false;
+    for (int i = 0; i < stages.size(); ++i) {
+        if (engines.at(i)->exitStatus() != QProcess::NormalExit || engines.at(i)->exitCode() != 0) {
+            *error = QStringLiteral("the translation engine failed: %1").arg(errorText(i));
+            return false;
+        }
     }
-    *output = process.readAllStandardOutput();
+    *output = engines.back()->readAllStandardOutput();
     return true;
 }
 
@@ -291,7 +338,7 @@ bool ApertiumTranslator::installedModes(QStringList *modes, QString *error) cons
         return true;
     }
     QByteArray listing;
-    if (!runEngine({QStringLiteral("-l")}, QByteArray(), &listing, error))
+    if (!runEngines({{QStringLiteral("-l")}}, QByteArray(), &listing, error))
         return false;
     *modes = parseModeList(listing);
     return true;
@@ -300,14 +347,15 @@ bool ApertiumTranslator::installedModes(QStringList *modes, QString *error) cons
 bool ApertiumTranslator::translate(const QStringList &texts, const QStringList &route,
                                    QStringList *translations, QString *error) const
 {
-    QByteArray html = toHtml(texts);
-    for (const QString &mode : route) {
-        QByteArray translated;
-        if (!runEngine({QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"), mode},
-                       html, &translated, error))
-            return false;
-        html = translated;
-    }
+    // One pipeline for the whole route: the second pair's engine translates
+    // while the first still reads.
+    QList<QStringList> stages;
+    for (const QString &mode : route)
+        stages << QStringList{QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("html"),
+                              mode};
+    QByteArray html;
+    if (!runEngines(stages, toHtml(texts), &html, error))
+        return false;
     if (!fromHtml(html, texts.size(), translations)) {
         *error = QStringLiteral("the translation engine's output does not match the blocks");
         return false;

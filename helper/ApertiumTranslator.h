@@ -29,14 +29,17 @@ public:
     // The installed engine's modes, read from its mode files (asking the
     // engine to list them costs a tenth of a second).
     bool installedModes(QStringList *modes, QString *error) const;
-    // Runs the texts through each mode of `route`.
+    // Runs the texts through each mode of `route`, in one pipeline.
     bool translate(const QStringList &texts, const QStringList &route, QStringList *translations,
                    QString *error) const;
 
 private:
     static QString engineProgram(QString *error);
-    bool runEngine(const QStringList &arguments, const QByteArray &input, QByteArray *output,
-                   QString *error) const;
+    // Runs the engine once for each list of arguments, as one pipeline: the
+    // input into the first, each one's output into the next, the last one's
+    // output back.
+    bool runEngines(const QList<QStringList> &stages, const QByteArray &input, QByteArray *output,
+                    QString *error) const;
 
     QString m_temporaryFolder;
 };

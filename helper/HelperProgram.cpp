@@ -155,12 +155,20 @@ int HelperProgram::translate(const HelperCommandLine &commandLine)
         return fail(error);
 
     SubtitleBlockList blocks;
-    if (!SrtReader::readFile(commandLine.input, &blocks, &error))
+    QStringList refused;
+    if (!SrtReader::readFile(commandLine.input, &blocks, &refused, &error))
         return fail(error, PermanentFailure);
+    // A block that cannot be read is left out alone; its number stays unused.
+    const QString unreadable =
+        QStringLiteral("the input file \"%1\" has a subtitle block that cannot be read, %2");
+    if (blocks.isEmpty() && !refused.isEmpty())
+        return fail(unreadable.arg(commandLine.input, refused.first()), PermanentFailure);
     if (blocks.isEmpty())
         return fail(
             QStringLiteral("the input file \"%1\" holds no subtitle blocks").arg(commandLine.input),
             PermanentFailure);
+    for (const QString &block : qAsConst(refused))
+        progress(unreadable.arg(commandLine.input, block) + QStringLiteral("; it is left out"));
     progress(QStringLiteral("translating %1 blocks into \"%2\" (%3)")
                  .arg(blocks.size())
                  .arg(commandLine.language, route.join(QStringLiteral(", "))));

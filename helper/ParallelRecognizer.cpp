@@ -154,7 +154,9 @@ double ParallelRecognizer::firstStretchSeconds() const
 double ParallelRecognizer::idleAtEndSeconds() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return qMax(0.0, m_lastDone - m_firstDone);
+    // A thread that had not yet looked for more work when the last stretch
+    // ended stood idle for no time.
+    return m_firstDone < 0 ? 0.0 : qMax(0.0, m_lastDone - m_firstDone);
 }
 
 void ParallelRecognizer::startLoading(int threads, double soundSeconds)

@@ -5,44 +5,44 @@
 #include <QFile>
 #include <QFileInfo>
 
-SubtitleBlockList SrtReader::parse(const QByteArray &bytes, QString *error)
+SubtitleBlockList SrtReader::parse(const QByteArray &bytes, QStringList *refused)
 {
     const SrtDocument document = SrtFormat::parse(bytes);
     SubtitleBlockList blocks;
     blocks.reserve(document.cues.size());
-    for (const SrtCue &cue : document.cues)
-        blocks.append(SubtitleBlock{blocks.size() + 1, cue.startMs, cue.endMs, cue.text});
-    if (error) {
-        error->clear();
-        if (!document.problems.isEmpty()) {
-            // The refused block stands where the next block would have been.
-            const SrtProblem &problem = document.problems.first();
-            int before = 0;
-            while (before < document.cues.size() && document.cues.at(before).line < problem.line)
-                ++before;
-            *error = QStringLiteral("block %1 (line %2): %3")
-                         .arg(before + 1)
-                         .arg(problem.line)
-                         .arg(problem.message);
+    if (refused)
+        refused->clear();
+    // Cues and refused blocks in the order of their lines, each one a block.
+    int number = 0;
+    const auto refuse = [&](const SrtProblem &problem) {
+        ++number;
+        if (refused) {
+            *refused << QStringLiteral("block %1 (line %2): %3")
+                            .arg(number)
+                            .arg(problem.line)
+                            .arg(problem.message);
         }
+    };
+    int problem = 0;
+    for (const SrtCue &cue : document.cues) {
+        for (; problem < document.problems.size() && document.problems.at(problem).line < cue.line;
+             ++problem)
+            refuse(document.problems.at(problem));
+        blocks.append(SubtitleBlock{++number, cue.startMs, cue.endMs, cue.text});
     }
+    for (; problem < document.problems.size(); ++problem)
+        refuse(document.problems.at(problem));
     return blocks;
 }
 
-bool SrtReader::readFile(const QString &path, SubtitleBlockList *blocks, QString *error)
+bool SrtReader::readFile(const QString &path, SubtitleBlockList *blocks, QStringList *refused,
+                         QString *error)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the input file \"%1\"").arg(path);
         return false;
     }
-    QString problem;
-    *blocks = parse(file.readAll(), &problem);
-    if (!problem.isEmpty()) {
-        *error =
-            QStringLiteral("the input file \"%1\" has a subtitle block that cannot be read, %2")
-                .arg(path, problem);
-        return false;
-    }
+    *blocks = parse(file.readAll(), refused);
     return true;
 }

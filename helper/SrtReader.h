@@ -4,18 +4,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The helper's view of an input SRT file: the cues of the program's shared
-// SRT reading, as blocks numbered by their position, so numbers that are out
-// of order or repeated in the file still give distinct blocks.
+// SRT reading, as blocks numbered by their place among the file's blocks, so
+// numbers that are out of order or repeated in the file still give distinct
+// blocks. A block that cannot be read is left out and keeps its number
+// unused, so that the blocks after it keep theirs.
 class SrtReader
 {
 public:
-    // The blocks that could be read; when `error` is given it names the first
-    // block that could not be (and is left empty when there is none).
-    static SubtitleBlockList parse(const QByteArray &bytes, QString *error = nullptr);
+    // The blocks that could be read; `refused` (when given) gets one message
+    // for each block that could not be, naming the block and its line.
+    static SubtitleBlockList parse(const QByteArray &bytes, QStringList *refused = nullptr);
 
-    // Reads a file; returns false with a message when it cannot be read or
-    // holds a block that cannot be placed in time.
-    static bool readFile(const QString &path, SubtitleBlockList *blocks, QString *error);
+    // Reads a file; returns false with a message when it cannot be read.
+    static bool readFile(const QString &path, SubtitleBlockList *blocks, QStringList *refused,
+                         QString *error);
 };

@@ -3,12 +3,11 @@
 #include "helper/SubtitleBlock.h"
 
 #include <QByteArray>
-#include <QString>
 
-// Writes blocks as UTF-8 SRT with "HH:MM:SS,mmm" times and LF line ends.
+// Writes blocks as UTF-8 SRT in the program's one form (SrtFormat):
+// "HH:MM:SS,mmm" times, LF line ends, texts that every reader gets back.
 class SrtWriter
 {
 public:
     static QByteArray toSrt(const SubtitleBlockList &blocks);
-    static QString timeText(qint64 milliseconds);
 };

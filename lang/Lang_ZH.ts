@@ -656,12 +656,6 @@
             <numerusform>字幕翻译成功，已翻译 %n 条字幕</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>, %n result(s) skipped.</source>
-        <translation>
-            <numerusform>，跳过 %n 条结果。</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The current project already has subtitles. If you import the subtitle file again, the original subtitles in the project will be cleared.</source>
         <translation>当前项目已有字幕。如果再次导入字幕文件，项目中原有的字幕将被清除。</translation>
@@ -697,6 +691,22 @@
     <message>
         <source>The file %1 could not be written: %2</source>
         <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n subtitle(s) of %1 could not be read and were left out; the others were imported. %2</source>
+        <translation>
+            <numerusform>%1 中有 %n 条字幕无法读取，已略过；其余字幕已导入。%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n could not be translated.</source>
+        <translation>
+            <numerusform>，%n 条无法翻译。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
     </message>
     <message>
         <source>Subtitle generation failed. (Extracting audio stream failed: %1)</source>
@@ -1010,6 +1020,32 @@
     <message>
         <source>The project file %1 cannot be read.</source>
         <translation>无法读取项目文件 %1。</translation>
+    </message>
+    <message>
+        <source>an unreadable item</source>
+        <translation>无法读取的条目</translation>
+    </message>
+    <message>
+        <source>an item of an unknown kind</source>
+        <translation>未知类型的条目</translation>
+    </message>
+    <message numerus="yes">
+        <source>a track (list %1) with %n item(s)</source>
+        <translation>
+            <numerusform>一条轨道（列表 %1），含 %n 个条目</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) of this project could not be placed on the timeline. They stay unchanged in the project file:</source>
+        <translation>
+            <numerusform>此项目有 %n 条记录无法放到时间线上，它们原样保留在项目文件中：</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>以及另外 %n 条</numerusform>
+        </translation>
     </message>
     <message>
         <source>The file %1 could not be moved to %2.</source>
@@ -1518,6 +1554,10 @@
     <message>
         <source>Loading...</source>
         <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Loading... %1%</source>
+        <translation>加载中... %1%</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
@@ -17,11 +18,15 @@
 #include "widgets/MyQMessageBox.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMovie>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 using MyQtCustom::QCommonUtils;
 
@@ -135,51 +140,73 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     // them would bring an old item back among the new ones.
     if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
         stack->clear();
+    // The engine takes every cue at once (the preview and the exports see the
+    // whole row); the widgets follow in slices behind the loading cover.
+    std::vector<VESDKManager::CItemBaseInterface *> items;
+    items.reserve(size_t(cues.size()));
     {
         // One duration refresh for the whole file, not one per cue.
         VESDKManager::DurationRefreshBatch batch;
         line->removeAllTrackItems();
         for (const SubtitleCue &cue : cues) {
-            VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
-                cue.text.toUtf8().toStdString(), cue.start, cue.end);
-            if (item)
-                line->addTrackItem(line->createTrackItem(item, -1000000));
+            if (VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
+                    cue.text.toUtf8().toStdString(), cue.start, cue.end))
+                items.push_back(item);
         }
     }
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
+    line->delayShowItems(items);
     line->updateAllItemsPos(true);
 }
 
 bool MediaObject::parseSrtTime(const QString &line, qint64 *start, qint64 *end)
 {
-    return SubtitleFileReader::parseTimeLine(line, start, end);
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    if (SrtFormat::parseTimeLine(line, &startMs, &endMs) != SrtFormat::TimeLine::Read)
+        return false;
+    *start = startMs * 1000;
+    *end = endMs * 1000;
+    return true;
 }
 
+// SRT and WebVTT are told apart by the file's first line, as every reader of
+// the program tells them apart.
 bool MediaObject::readSrtFile(const QString &path)
 {
-    return readSubtitleFile(path, SubtitleFileReader::Srt, true);
+    return readSubtitleFile(path, true);
 }
 
 bool MediaObject::readVttFile(const QString &path)
 {
-    return readSubtitleFile(path, SubtitleFileReader::WebVtt, true);
+    return readSubtitleFile(path, true);
 }
 
-bool MediaObject::readSubtitleFile(const QString &path, SubtitleFileReader::Format format,
-                                   bool tellUser)
+bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
 {
     QVector<SubtitleCue> cues;
-    const SubtitleFileReader::Outcome outcome = SubtitleFileReader::readFile(path, format, &cues);
-    if (outcome == SubtitleFileReader::Read) {
+    QVector<SrtProblem> problems;
+    SubtitleFileReader::Outcome outcome = SubtitleFileReader::CannotOpen;
+    // A file of a hundred thousand cues takes a while to parse.
+    whileTheWindowWaits(
+        [&] { outcome = SubtitleFileReader::readFile(path, &cues, &problems); });
+    if (outcome == SubtitleFileReader::Read)
         replaceSubtitleRow(cues);
-        return true;
-    }
-    if (!tellUser)
-        return false;
+    if (!tellUser || (outcome == SubtitleFileReader::Read && problems.isEmpty()))
+        return outcome == SubtitleFileReader::Read;
     const QString name = MyQMessageBox::escapeOutsideText(QFileInfo(path).fileName());
+    // The first thing in the file that hid a cue, with its line.
+    const QString problem =
+        problems.isEmpty() ? QString() : MyQMessageBox::escapeOutsideText(problems.first().text());
     QString text;
     switch (outcome) {
+    case SubtitleFileReader::Read:
+        text = tr("%n subtitle(s) of %1 could not be read and were left out; the others were "
+                  "imported. %2",
+                  nullptr, problems.size())
+                   .arg(name, problem);
+        break;
     case SubtitleFileReader::CannotOpen:
         text = tr("The subtitle file %1 cannot be opened.").arg(name);
         break;
@@ -189,13 +216,40 @@ bool MediaObject::readSubtitleFile(const QString &path, SubtitleFileReader::Form
     default:
         text = tr("No subtitles were found in %1. The subtitles of the project are unchanged.")
                    .arg(name);
+        if (!problem.isEmpty())
+            text += QLatin1Char(' ') + problem;
         break;
     }
     information(QString(), text);
-    return false;
+    return outcome == SubtitleFileReader::Read;
 }
 
 // ---- Common pieces -------------------------------------------------------------
+
+void MediaObject::whileTheWindowWaits(const std::function<void()> &work)
+{
+    QFuture<void> future = QtConcurrent::run(work);
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) {
+        QPointer<MyQtCustom::LoadingWidget> cover;
+        if (QWidget *window = mainWindow()) {
+            cover = new MyQtCustom::LoadingWidget(window, QStringLiteral(":/images/login/loading.gif"));
+            cover->setbgWidgetShow(false);
+            cover->updateText(tr("Loading..."));
+            cover->movie()->start();
+            cover->show();
+            cover->raise();
+        }
+        loop.exec();
+        delete cover.data();
+    }
+    // A loop that ended early (the program quits) still leaves nothing running.
+    future.waitForFinished();
+}
+
 
 QWidget *MediaObject::mainWindow() const
 {

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class GetVideoInfoThread;
 class LoadingMedia2ProgressWidget;
@@ -117,8 +118,13 @@ private:
     TrackLine *subtitleLine() const;
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
-    bool readSubtitleFile(const QString &path, SubtitleFileReader::Format format, bool tellUser);
+    bool readSubtitleFile(const QString &path, bool tellUser);
+    // Runs `work` on a worker thread while the window stays live behind a
+    // cover that takes its input; returns when the work is done.
+    void whileTheWindowWaits(const std::function<void()> &work);
     void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
+    // Redraws the pictures and hands the selected item to the panels again.
+    void showTranslations();
     void exportSubtitleFile(const QString &extension, const QString &filter);
     // Tells the user and returns true when `path` is one of the project's files.
     bool refuseProjectFile(const QString &path);

@@ -92,7 +92,7 @@ bool MediaObject::isProjectFile(const QString &path) const
     if (TimeLineWidget *timeline = services->timeline()) {
         // Items of a large row that its loader has not placed yet.
         for (const TrackLine *line : qAsConst(timeline->trackLines)) {
-            for (const QString &json : line->pendingItemJsons) {
+            for (const QString &json : line->pendingItemJsons()) {
                 if (isTarget(ProjectConfig::itemMediaFile(json)))
                     return true;
             }

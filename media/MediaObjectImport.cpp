@@ -135,9 +135,9 @@ void MediaObject::getVideoInfoThread_Finished()
     if (!line && timeline)
         line = timeline->GetTrackLine4Type(2);
     const auto notAdded = [this, &mediaPath] {
-        information(QString(), tr("The file %1 could not be added to the timeline.")
-                                   .arg(MyQMessageBox::escapeOutsideText(
-                                       QFileInfo(mediaPath).fileName())));
+        information(QString(),
+                    tr("The file %1 could not be added to the timeline.")
+                        .arg(MyQMessageBox::escapeOutsideText(QFileInfo(mediaPath).fileName())));
     };
     if (!line || !line->SDKTracklist) {
         qDebug("ERROR: timeLineWidget -> GetTrackLine4Type(TracklType_Normal) return NULL");
@@ -168,16 +168,21 @@ void MediaObject::getVideoInfoThread_Finished()
 QStringList MediaObject::subtitleFilesBeside(const QString &mediaPath)
 {
     const QFileInfo media(mediaPath);
-    // "base.srt" and "base.<anything>.srt", never "base2.srt"; filters ignore case.
+    // "base.srt" and "base.<anything>.srt", never "base2.srt". The names are
+    // compared as written (ignoring case): "[", "?" and "*" in them are no
+    // patterns.
     const QString base = media.completeBaseName();
     const QDir folder(media.absolutePath());
-    const QStringList names = folder.entryList(
-        {base + QStringLiteral(".srt"), base + QStringLiteral(".*.srt"),
-         base + QStringLiteral(".vtt"), base + QStringLiteral(".*.vtt")},
+    const QStringList candidates = folder.entryList(
+        {QStringLiteral("*.srt"), QStringLiteral("*.vtt")},
         QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     QStringList paths;
-    for (const QString &name : names)
-        paths << folder.absoluteFilePath(name);
+    for (const QString &name : candidates) {
+        const QString head = name.left(name.size() - 4); // without ".srt" or ".vtt"
+        if (head.compare(base, Qt::CaseInsensitive) == 0 ||
+            head.startsWith(base + QLatin1Char('.'), Qt::CaseInsensitive))
+            paths << folder.absoluteFilePath(name);
+    }
     return paths;
 }
 
@@ -200,6 +205,6 @@ bool MediaObject::offerSubtitleFile(const QString &path)
     if (chosen.isNull() || !chosen.isValid())
         return false;
     const QString file = chosen.toString();
-    readSubtitleFile(file, SubtitleFileReader::formatForPath(file), true);
+    readSubtitleFile(file, true);
     return true;
 }

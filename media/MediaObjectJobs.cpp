@@ -7,6 +7,7 @@
 #include "app/services/MainWindowServices.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/TargetLanguages.h"
 #include "engine/CItemlistInterface.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 
 #include <cjson/cJSON.h>
@@ -200,7 +202,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
     }
     removeFiles({audio});
     // The row is replaced only by a result with at least one cue.
-    const bool read = recognised && readSubtitleFile(result, SubtitleFileReader::Srt, false);
+    const bool read = recognised && readSubtitleFile(result, false);
     removeFiles({result});
     if (!read) {
         information(title, failure.isEmpty()
@@ -228,8 +230,14 @@ QString MediaObject::helperFailure(const MediaJobProcess::Outcome &outcome, cons
 
 void MediaObject::translateSubtitleAI(const QString &language)
 {
-    translateSubtitleByHelper(language);
-    // Whoever started it, the pictures and the selected item show the result.
+    // Whoever started it, the pictures and the selected item show the
+    // result; a job that applied results has shown them already.
+    if (!translateSubtitleByHelper(language))
+        showTranslations();
+}
+
+void MediaObject::showTranslations()
+{
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
     if (MainWindowServices *services = MainWindowServices::instance())
@@ -244,7 +252,10 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
     removeFiles({source, result});
 
     // Blocks in file order, each remembered by its item's engine id: the item
-    // is looked up again after the wait, never through a kept pointer.
+    // is looked up again after the wait, never through a kept pointer. The
+    // file holds each text as every reader gets it back (no blank lines,
+    // lines that read like time lines marked), and a result is compared with
+    // the item's text read the same way.
     QVector<SubtitleEntry> blocks;
     QVector<qint64> blockIds;
     if (VESDKManager::CItemlistInterface *list = subtitleList()) {
@@ -331,8 +342,7 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
             if (auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item))
                 current.insert(subtitle->id, subtitle);
 
-    int applied = 0;
-    int skipped = 0;
+    QSet<qint64> applied; // the items that took a result
     const std::string code = language.toUtf8().toStdString();
     for (const cJSON *member = root->child; member; member = member->next) {
         bool numeric = false;
@@ -351,24 +361,30 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
                 hasTranslation = cJSON_IsString(field);
             }
         }
-        original.replace(SubtitleFileReader::markedTimeArrow(), QStringLiteral("-->"));
         VESDKManager::CSubTitleItem *item = numeric && block >= 1 && block <= blockIds.size()
                                                 ? current.value(blockIds.at(block - 1), nullptr)
                                                 : nullptr;
-        if (!item || !hasTranslation || QString::fromStdString(item->text) != original) {
-            ++skipped;
+        if (!item || !hasTranslation ||
+            SrtFormat::normalizedText(QString::fromStdString(item->text)) !=
+                SrtFormat::normalizedText(original))
             continue;
-        }
         item->setTranslation(translation.toUtf8().toStdString(), code);
-        ++applied;
+        applied.insert(item->id);
     }
-    if (applied == 0) {
+    if (applied.isEmpty()) {
         information(title, tr("Subtitle Translate failed. (AI translate failed.)"));
         return false;
     }
+    // The new translations show while the message is up, the selected
+    // item's in the side panel too.
+    showTranslations();
+    // A subtitle the helper could not read, or whose result does not fit it,
+    // keeps its translation; the others are not held back by it.
+    const int untranslated = blocks.size() - applied.size();
     information(
         title,
-        tr("Subtitle translate success. %n subtitle(s) translated", nullptr, applied) +
-            (skipped ? tr(", %n result(s) skipped.", nullptr, skipped) : QStringLiteral(".")));
+        tr("Subtitle translate success. %n subtitle(s) translated", nullptr, applied.size()) +
+            (untranslated ? tr(", %n could not be translated.", nullptr, untranslated)
+                          : QStringLiteral(".")));
     return true;
 }

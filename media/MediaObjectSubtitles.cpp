@@ -30,7 +30,7 @@ void MediaObject::importSubtitle(const QString &path)
     const QString file =
         chooseImportFile(path, question, tr("Select Subtitle File"), tr("Subtitle (*.srt *.vtt)"));
     if (!file.isEmpty())
-        readSubtitleFile(file, SubtitleFileReader::formatForPath(file), true);
+        readSubtitleFile(file, true);
 }
 
 QString MediaObject::chooseImportFile(const QString &path, const QString &question,

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/SrtFormat.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringRef>
 #include <QVector>
 
 // One subtitle read from a file: its span in microseconds and its text, lines
@@ -14,46 +15,25 @@ struct SubtitleCue
     QString text;
 };
 
-// The editor's reader of SRT files and of the subset of WebVTT it takes in.
-// It only parses: the caller decides what to do with the cues, so that a file
-// without a single cue never touches the project.
+// The editor's reading of SRT and WebVTT files: the program's one way of
+// reading them (SrtFormat), in the editor's terms: times in microseconds, and
+// only the cues that have text. It only parses: the caller decides what to do
+// with the cues and the problems, so that a file without a single cue never
+// touches the project.
 class SubtitleFileReader
 {
 public:
-    enum Format { Srt, WebVtt };
     enum Outcome { Read, CannotOpen, TooLarge, NoCue };
 
     // Larger files are refused before anything is read.
     static constexpr qint64 kMaxFileSize = 50LL * 1024 * 1024;
 
-    // WebVtt for a ".vtt" extension in any case, Srt for every other name.
-    static Format formatForPath(const QString &path);
-
     // Reads and parses a whole file; `cues` is filled only when the outcome is
-    // Read (at least one cue).
-    static Outcome readFile(const QString &path, Format format, QVector<SubtitleCue> *cues);
+    // Read (at least one cue). `problems` (when given) gets what kept a cue of
+    // the file from being read, with its line.
+    static Outcome readFile(const QString &path, QVector<SubtitleCue> *cues,
+                            QVector<SrtProblem> *problems = nullptr);
 
-    static QVector<SubtitleCue> parse(const QByteArray &bytes, Format format);
-
-    // The file's bytes as text: UTF-16 when a byte-order mark says so, else
-    // UTF-8 up to the first NUL byte. A leading mark and every carriage return
-    // are dropped.
-    static QString decodeText(const QByteArray &bytes);
-
-    // Whether `line` opens a cue: two times "hh:mm:ss.zzz" (a comma may stand
-    // for the full stop) around "-->". With `hourless`, "mm:ss.zzz" is read
-    // as well. Writes both times only when it returns true.
-    static bool parseTimeLine(const QStringRef &line, qint64 *start, qint64 *end,
-                              bool hourless = false);
-    static bool parseTimeLine(const QString &line, qint64 *start, qint64 *end,
-                              bool hourless = false);
-
-    // Drops the WebVTT markup the editor does not show and decodes the
-    // common entities.
-    static QString cleanWebVttText(const QString &text);
-
-    // A text line that the writers had to mark so that it does not read as a
-    // time line; the reader takes the mark out again.
-    static const QString &timeArrowMark();
-    static const QString &markedTimeArrow();
+    static QVector<SubtitleCue> parse(const QByteArray &bytes,
+                                      QVector<SrtProblem> *problems = nullptr);
 };

@@ -1,7 +1,7 @@
 #include "media/SubtitleFileWriter.h"
 
 #include "common/SrtFormat.h"
-#include "media/SubtitleFileReader.h"
+#include "common/SrtMarkup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,36 +24,13 @@ QString SubtitleFileWriter::bodyFor(const SubtitleEntry &entry, int showMode)
     }
 }
 
-QString SubtitleFileWriter::srtTime(qint64 time)
-{
-    return SrtFormat::timeText(time / 1000);
-}
-
-QString SubtitleFileWriter::protectTimeLines(const QString &text)
-{
-    if (!text.contains(QLatin1String("-->")))
-        return text;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        qint64 start = 0;
-        qint64 end = 0;
-        // The VTT reader reads hour-less times too, so those are marked as well.
-        if (SubtitleFileReader::parseTimeLine(line, &start, &end, true))
-            line.replace(QLatin1String("-->"), SubtitleFileReader::markedTimeArrow());
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 QString SubtitleFileWriter::srtText(const QVector<SubtitleEntry> &entries, int showMode)
 {
     QString text;
     int number = 0;
-    for (const SubtitleEntry &entry : entries) {
-        text += QString::number(++number) + QLatin1Char('\n');
-        text +=
-            srtTime(entry.start) + QLatin1String(" --> ") + srtTime(entry.end) + QLatin1Char('\n');
-        text += protectTimeLines(bodyFor(entry, showMode)) + QLatin1String("\n\n");
-    }
+    for (const SubtitleEntry &entry : entries)
+        text += SrtFormat::block(++number, entry.start / 1000, entry.end / 1000,
+                                 bodyFor(entry, showMode));
     return text;
 }
 
@@ -61,7 +38,7 @@ QString SubtitleFileWriter::plainText(const QVector<SubtitleEntry> &entries, int
 {
     QString text;
     for (const SubtitleEntry &entry : entries)
-        text += bodyFor(entry, showMode) + QLatin1Char('\n');
+        text += SrtMarkup::toPlainText(bodyFor(entry, showMode)) + QLatin1Char('\n');
     return text;
 }
 

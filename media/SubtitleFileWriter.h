@@ -25,13 +25,11 @@ public:
     // translation gives the text in every mode.
     static QString bodyFor(const SubtitleEntry &entry, int showMode);
 
-    // "HH:MM:SS,mmm".
-    static QString srtTime(qint64 time);
-
-    // Numbered blocks, each followed by an empty line. A text line that would
-    // read back as a time line is marked so that it reads back as text.
+    // Numbered blocks, each followed by an empty line, each body as every
+    // reader gets it back (SrtFormat::blockText): no blank lines, and lines
+    // that could read as time lines marked.
     static QString srtText(const QVector<SubtitleEntry> &entries, int showMode);
-    // One body a line.
+    // One body a line, its markup dropped.
     static QString plainText(const QVector<SubtitleEntry> &entries, int showMode);
 
     // The text as UTF-8 after a byte-order mark, as every file the editor
@@ -41,7 +39,4 @@ public:
     // Replaces `path` as a whole, or leaves it as it was; on failure `error`
     // says why.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
-
-    // The text with every line that would read as a time line marked.
-    static QString protectTimeLines(const QString &text);
 };

@@ -21,8 +21,9 @@ packages=(
     fonts-fork-awesome fonts-material-design-icons-iconfont
     # tests and screenshots
     flite openssl xvfb xauth imagemagick zbar-tools
-    # benchmarks (the subtitle drawing is compared with libass)
-    libass-dev
+    # benchmarks (the subtitle drawing is compared with libass, the recognition
+    # with the speech engine's own command-line decoder)
+    libass-dev pocketsphinx
 )
 
 missing=()

@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include <cstdlib>
 
@@ -32,11 +34,6 @@ namespace {
 // (subtitles): 10,000 s.
 constexpr qint64 kUnboundedSource = 10000000000LL;
 
-QString skinValue(const char *key)
-{
-    return SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", key);
-}
-
 int timeToPixels(qint64 us, double pps)
 {
     return int(qint64(double(us) / 1000000.0 * pps));
@@ -49,12 +46,67 @@ qint64 pixelsToTime(double px, double pps)
 
 } // namespace
 
+const char *const CTrackItem::kBackgroundName = "trackItemBackground";
+const char *const CTrackItem::kSelectedProperty = "selected";
+
 CTrackItem::CTrackItem(QWidget *parent) : QWidget(parent)
 {
     resize(width(), parent ? parent->height() : height());
+}
+
+void CTrackItem::createContent()
+{
+    // Hover picks the edit mode, so moves arrive without a button held; only
+    // a shown item gets them.
     setMouseTracking(true);
     bgWidget = new QWidget(this);
+    bgWidget->setObjectName(kBackgroundName);
+    bgWidget->setProperty(kSelectedProperty, selectState != 0);
     letMouseThrough(bgWidget);
+}
+
+void CTrackItem::createContentNow()
+{
+    if (m_realized)
+        return;
+    m_realized = true;
+    createContent();
+}
+
+void CTrackItem::realize()
+{
+    if (m_realized)
+        return;
+    m_realized = true;
+    createContent();
+    setSelected(selectState);
+    layoutBg();
+    loadThumbnails();
+    contentStale = false;
+    if (joinedLine && trackLine)
+        trackLine->connectItem(this, true);
+}
+
+void CTrackItem::setVisible(bool visible)
+{
+    if (visible)
+        realize();
+    QWidget::setVisible(visible);
+}
+
+bool CTrackItem::event(QEvent *event)
+{
+    // Every new widget asks to be polished; an item out of view is polished
+    // when it is first shown instead.
+    if (event->type() == QEvent::PolishRequest && isHidden())
+        return true;
+    return QWidget::event(event);
+}
+
+QMenu *CTrackItem::contextMenu()
+{
+    if (itemMenu)
+        return itemMenu;
     itemMenu = new QMenu(this);
     audioAction = new QAction(this);
     videoAction = new QAction(this);
@@ -65,7 +117,7 @@ CTrackItem::CTrackItem(QWidget *parent) : QWidget(parent)
     connect(audioAction, SIGNAL(triggered(bool)), this, SLOT(disableAudioAction_slots()));
     connect(videoAction, SIGNAL(triggered(bool)), this, SLOT(disableVideoAction_slots()));
     connect(removeAction, SIGNAL(triggered(bool)), this, SLOT(removeAction_slots()));
-    setSelected(0);
+    return itemMenu;
 }
 
 void CTrackItem::letMouseThrough(QWidget *child)
@@ -112,6 +164,8 @@ void CTrackItem::setHeldHidden(bool held)
 
 void CTrackItem::layoutBg()
 {
+    if (!bgWidget)
+        return;
     bgWidget->setGeometry(0, 2, width(), height() - 4);
 }
 
@@ -131,14 +185,16 @@ void CTrackItem::setSDKItem(CItemBaseInterface *item)
     fileName = QString::fromStdString(item->getFileName());
     thumbName = QString::fromStdString(item->getThumbName());
     // Thumbnails live in the project folder; a project that was moved or
-    // copied still names its old folder, so the name is re-rooted there.
-    if (!thumbName.isEmpty() && !QFile::exists(thumbName)) {
+    // copied still names its old folder, so the name is re-rooted there. A
+    // name checked once is not looked up again at every refresh of the item.
+    if (!thumbName.isEmpty() && thumbName != m_checkedThumbName && !QFile::exists(thumbName)) {
         const QString folder =
             MainWindowServices::instance() ? MainWindowServices::instance()->projectFolder() : "";
         const int at = thumbName.indexOf("/project/");
         thumbName = folder + (at >= 0 ? thumbName.mid(at) : thumbName);
         item->setThumbName(thumbName.toStdString());
     }
+    m_checkedThumbName = thumbName;
     // Only the picture's own suffix goes: a folder may have ".png" in its name.
     if (thumbName.endsWith(".png"))
         thumbName.chop(4);
@@ -147,21 +203,21 @@ void CTrackItem::setSDKItem(CItemBaseInterface *item)
 void CTrackItem::setSelected(int selected)
 {
     selectState = selected;
-    QString sheet;
-    if (selected) {
-        const QString border = skinValue("Itembordercolor_selected");
-        sheet = "QWidget{border-left: 3px solid " + border + ";border-right: 3px solid " + border +
-                "; border-top: 1px solid " + border + "; border-bottom: 1px solid " + border +
-                "; border-radius:6px; background-color:" + skinValue("Itemcolor_selected") + ";}";
-    } else {
-        sheet = "QWidget{border: 1px solid " + skinValue("Itembordercolor") +
-                "; border-radius:6px; background-color:" + skinValue("Itemcolor_bgnormal") + ";}";
+    // The row's style sheet gives both looks; the background only says which.
+    if (!bgWidget || bgWidget->property(kSelectedProperty).toBool() == (selected != 0))
+        return;
+    bgWidget->setProperty(kSelectedProperty, selected != 0);
+    if (bgWidget->testAttribute(Qt::WA_WState_Polished)) {
+        bgWidget->style()->unpolish(bgWidget);
+        bgWidget->style()->polish(bgWidget);
+        bgWidget->update();
     }
-    bgWidget->setStyleSheet(sheet);
 }
 
 void CTrackItem::selectItem()
 {
+    // Its line hears it only once it is realized.
+    realize();
     emit clicked(this);
     setSelected(1);
     raise();
@@ -403,6 +459,7 @@ void CTrackItem::leaveEvent(QEvent *event)
 void CTrackItem::contextMenuEvent(QContextMenuEvent *event)
 {
     QWidget::contextMenuEvent(event);
+    QMenu *menu = contextMenu();
     audioAction->setVisible(false);
     videoAction->setVisible(false);
     removeAction->setText(tr("Remove"));
@@ -418,8 +475,8 @@ void CTrackItem::contextMenuEvent(QContextMenuEvent *event)
         audioAction->setVisible(true);
         videoAction->setVisible(true);
     }
-    itemMenu->setStyleSheet(SkinHelper_QSetting::GetInstance()->GetQMenuQSS(60, 30, 14, "QMenu"));
-    itemMenu->exec(QCursor::pos());
+    menu->setStyleSheet(SkinHelper_QSetting::GetInstance()->GetQMenuQSS(60, 30, 14, "QMenu"));
+    menu->exec(QCursor::pos());
     event->accept();
 }
 

@@ -20,12 +20,30 @@ class CVideoItemInterface;
 // the item's start and length times the ruler's zoom. It selects on a press,
 // trims on a drag of either edge, moves by drag and drop from its body, and
 // offers a context menu. Base of the media and subtitle items.
+//
+// A row may hold tens of thousands of items, most of them out of view, so an
+// item costs little until it is first shown: the children that draw it and
+// its line's connections are made then (realize), its look comes from the
+// row's one style sheet, and its context menu is made when it is asked for.
 class CTrackItem : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Object names the row's style sheet styles the items by.
+    static const char *const kBackgroundName;
+    // The dynamic property of the background that marks the selected look.
+    static const char *const kSelectedProperty;
+
     explicit CTrackItem(QWidget *parent);
+
+    // Makes the children that draw the item and lays them out; showing an
+    // item realizes it. Does nothing the second time.
+    void realize();
+    bool isRealized() const { return m_realized; }
+    void setVisible(bool visible) override;
+    // The context menu, made on first use.
+    QMenu *contextMenu();
 
     virtual void layoutBg();
     // Fills a drop preview from a media drag payload.
@@ -70,7 +88,13 @@ public:
     // Placed while out of view: its background and content are laid out
     // when it is next shown.
     bool contentStale = false;
+    // Set while the item is one of its line's items. The line hears the
+    // item's signals from the time the item is realized: an item never shown
+    // has not been clicked, trimmed or asked for its menu.
+    bool joinedLine = false;
+    // Null until the item is realized.
     QWidget *bgWidget = nullptr;
+    // Null until the context menu is first asked for.
     QMenu *itemMenu = nullptr;
     QAction *removeAction = nullptr;
     QAction *audioAction = nullptr;
@@ -88,6 +112,14 @@ public slots:
     void disableVideoAction_slots();
 
 protected:
+    // Makes the item's children; the base makes the background. Runs once,
+    // from realize().
+    virtual void createContent();
+    // For items that are always drawn (clips, one a row): makes the children
+    // at construction, without laying anything out yet.
+    void createContentNow();
+
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -123,4 +155,7 @@ private:
     void finishTrim(const TrimState &state, qint64 start, qint64 end, qint64 offset, int direction);
 
     bool m_heldHidden = false;
+    bool m_realized = false;
+    // The engine's thumbnail name as last checked for its file.
+    QString m_checkedThumbName;
 };

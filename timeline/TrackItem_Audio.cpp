@@ -10,6 +10,8 @@ using MyQtCustom::UiScale;
 TrackItem_Audio::TrackItem_Audio(QWidget *parent) : CTrackItem(parent)
 {
     fileName = "";
+    // A clip is drawn whole from the start: a row holds one or a few.
+    createContentNow();
     thumbArea = new QWidget(this);
     waveWidget = new QWidget(thumbArea);
     nameLabel = TrackPictures::makeMediaLabel(this);

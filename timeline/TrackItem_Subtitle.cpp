@@ -1,8 +1,8 @@
 #include "timeline/TrackItem_Subtitle.h"
 
+#include "common/SrtMarkup.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CSubTitleItem.h"
-#include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "timeline/JsonRecord.h"
 
@@ -10,17 +10,19 @@
 
 using MyQtCustom::UiScale;
 
-TrackItem_Subtitle::TrackItem_Subtitle(QWidget *parent) : CTrackItem(parent)
+const char *const TrackItem_Subtitle::kTextName = "subtitleItemText";
+
+TrackItem_Subtitle::TrackItem_Subtitle(QWidget *parent) : CTrackItem(parent) {}
+
+void TrackItem_Subtitle::createContent()
 {
+    CTrackItem::createContent();
     textLabel = new QLabel(this);
+    textLabel->setObjectName(kTextName);
     letMouseThrough(textLabel);
     // Subtitle text comes from outside (files, recognition): never rich text.
     textLabel->setTextFormat(Qt::PlainText);
-    textLabel->setStyleSheet(
-        "QLabel{font-size:" + QString::number(UiScale::scaled(12)) + "px;color:" +
-        SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", "TrackTextcolor") + ";}");
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setSelected(0);
 }
 
 void TrackItem_Subtitle::setJsonData(const QString &json)
@@ -40,7 +42,10 @@ void TrackItem_Subtitle::setJsonData(const QString &json)
 
 void TrackItem_Subtitle::loadThumbnails()
 {
-    textLabel->setText(subtitleText);
+    if (!textLabel)
+        return;
+    // The words, as the preview shows them: SRT markup is no text.
+    textLabel->setText(SrtMarkup::toPlainText(subtitleText));
     textLabel->setGeometry(UiScale::scaled(5), UiScale::scaled(2), width() - UiScale::scaled(10),
                            height() - UiScale::scaled(4));
 }

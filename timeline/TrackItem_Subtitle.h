@@ -10,6 +10,9 @@ class TrackItem_Subtitle : public CTrackItem
     Q_OBJECT
 
 public:
+    // The object name the row's style sheet styles the text by.
+    static const char *const kTextName;
+
     explicit TrackItem_Subtitle(QWidget *parent);
 
     void setJsonData(const QString &json) override;
@@ -19,5 +22,9 @@ public:
     void setText(const QString &text);
 
     QString subtitleText;
+    // Null until the item is realized.
     QLabel *textLabel = nullptr;
+
+protected:
+    void createContent() override;
 };

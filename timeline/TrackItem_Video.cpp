@@ -34,6 +34,8 @@ QImage pictureOrPlaceholder(TrackPictures::Cache &cache, const QString &path)
 TrackItem_Video::TrackItem_Video(QWidget *parent) : CTrackItem(parent)
 {
     fileName = "";
+    // A clip is drawn whole from the start: a row holds one or a few.
+    createContentNow();
     thumbArea = new QWidget(this);
     thumbStrip = new ShowVThumbsWidget(thumbArea);
     waveWidget = new QWidget(thumbArea);

@@ -5,6 +5,7 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
+#include "engine/EngineUtils.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "timeline/CTrackItem.h"
@@ -17,12 +18,14 @@
 #include "timeline/TrackItem_Video.h"
 #include "widgets/LoadingWidget.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMovie>
 #include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 using MyQtCustom::UiScale;
 using VESDKManager::CItemBaseInterface;
@@ -32,18 +35,41 @@ namespace {
 
 constexpr int kNoSnap = -10000;
 
+const char *const kLineBackgroundName = "trackLineBackground";
+
 QString skinValue(const char *key)
 {
     return SkinHelper_QSetting::GetInstance()->GetValue("TimeLine", key);
+}
+
+// The one style sheet of a row: its background, the look of its items
+// (normal and selected) and their text. Items are styled by object name, so
+// a row of thousands of items parses one sheet, not one per item.
+QString rowStyleSheet()
+{
+    const QString line = QString(kLineBackgroundName);
+    const QString background = QString("QWidget#") + CTrackItem::kBackgroundName;
+    const QString selected = skinValue("Itembordercolor_selected");
+    return "QWidget#" + line + "{border-top: 1px solid " + skinValue("Trackbordercolor") +
+           "; background-color:" + skinValue("Trackbgcolor") + ";}" + background +
+           "{border: 1px solid " + skinValue("Itembordercolor") +
+           "; border-radius:6px; background-color:" + skinValue("Itemcolor_bgnormal") + ";}" +
+           background + "[" + CTrackItem::kSelectedProperty + "=\"true\"]{border-left: 3px solid " +
+           selected + ";border-right: 3px solid " + selected + "; border-top: 1px solid " +
+           selected + "; border-bottom: 1px solid " + selected +
+           "; border-radius:6px; background-color:" + skinValue("Itemcolor_selected") + ";}" +
+           "QLabel#" + TrackItem_Subtitle::kTextName +
+           "{font-size:" + QString::number(UiScale::scaled(12)) + "px;color:" +
+           skinValue("TrackTextcolor") + ";}";
 }
 
 } // namespace
 
 TrackLine::TrackLine(int type, QWidget *headerParent, QWidget *parent) : QWidget(parent)
 {
+    setStyleSheet(rowStyleSheet());
     bgWidget = new QWidget(this);
-    bgWidget->setStyleSheet("QWidget{border-top: 1px solid " + skinValue("Trackbordercolor") +
-                            "; background-color:" + skinValue("Trackbgcolor") + ";}");
+    bgWidget->setObjectName(kLineBackgroundName);
     trackHeader = new TrackHeader(type, headerParent);
     trackHeader->trackLine = this;
     trackHeader->show();
@@ -219,7 +245,12 @@ CTrackItem *TrackLine::createTrackItem(CItemBaseInterface *item, int x)
     widget->setSDKItem(item);
     if (x == -1000000)
         x = int(qint64(double(item->TimeLineStartPos / 1000000) * pixelsPerSecond()));
-    showNewItem(widget, x);
+    widget->move(x, 0);
+    // Only an item in view is drawn now; the others when they scroll in.
+    if (isInView(widget))
+        showNewItem(widget, x);
+    else
+        widget->contentStale = true;
     return widget;
 }
 
@@ -243,19 +274,14 @@ CTrackItem *TrackLine::createTmpTrackItem(const QString &json, int x)
 
 void TrackLine::connectItem(CTrackItem *item, bool connectIt)
 {
-    if (connectIt) {
-        connect(item, SIGNAL(clicked(void *)), this, SLOT(TrackItem_clicked_slots(void *)));
-        connect(item, SIGNAL(deleteItem(void *)), this, SIGNAL(TrackItem_deleteItem(void *)));
-        connect(item, SIGNAL(doubleclicked(void *, QPoint)), this,
-                SLOT(TrackItem_Doubleclicked(void *, QPoint)));
-        connect(item, SIGNAL(timeValueChanged(int)), this, SIGNAL(timeValueChanged(int)));
-    } else {
-        disconnect(item, SIGNAL(clicked(void *)), this, SLOT(TrackItem_clicked_slots(void *)));
-        disconnect(item, SIGNAL(deleteItem(void *)), this, SIGNAL(TrackItem_deleteItem(void *)));
-        disconnect(item, SIGNAL(doubleclicked(void *, QPoint)), this,
-                   SLOT(TrackItem_Doubleclicked(void *, QPoint)));
-        disconnect(item, SIGNAL(timeValueChanged(int)), this, SIGNAL(timeValueChanged(int)));
+    if (!connectIt) {
+        item->disconnect(this);
+        return;
     }
+    connect(item, &CTrackItem::clicked, this, &TrackLine::TrackItem_clicked_slots);
+    connect(item, &CTrackItem::deleteItem, this, &TrackLine::TrackItem_deleteItem);
+    connect(item, &CTrackItem::doubleclicked, this, &TrackLine::TrackItem_Doubleclicked);
+    connect(item, &CTrackItem::timeValueChanged, this, &TrackLine::timeValueChanged);
 }
 
 void TrackLine::addTrackItem(CTrackItem *item)
@@ -267,7 +293,9 @@ void TrackLine::addTrackItem(CTrackItem *item)
         setLineType(type, true);
         emit updatelayout_onlyTimeline();
     }
-    connectItem(item, true);
+    item->joinedLine = true;
+    if (item->isRealized())
+        connectItem(item, true);
     trackItems.append(item);
     // The other items keep their engine times, so only the new one is placed;
     // a zoom or a change of height re-places them all (updateLayout).
@@ -280,10 +308,10 @@ void TrackLine::addTrackItem(CTrackItem *item)
 
 void TrackLine::removeTrackItem(CTrackItem *item)
 {
-    if (!item || !trackItems.contains(item))
+    if (!item || !trackItems.removeOne(item))
         return;
+    item->joinedLine = false;
     connectItem(item, false);
-    trackItems.removeOne(item);
     if (dragTrackItem == item)
         dragTrackItem = nullptr;
     if (timeLineWidget && timeLineWidget->selectedItem == item)
@@ -296,13 +324,59 @@ void TrackLine::removeTrackItem(CTrackItem *item)
 
 void TrackLine::removeAllTrackItems()
 {
-    for (int i = trackItems.size() - 1; i >= 0; --i) {
-        CTrackItem *item = trackItems.at(i);
-        if (SDKTracklist && item->sdkItem)
-            SDKTracklist->DeleteItem(item->sdkItem, true);
-        item->sdkItem = nullptr;
-        removeTrackItem(item);
+    // One walk of the engine list and of the widgets, whatever the row holds.
+    std::vector<CItemBaseInterface *> engineItems;
+    for (size_t i = size_t(m_pendingNext); i < m_pending.size(); ++i) {
+        if (m_pending[i].item)
+            engineItems.push_back(m_pending[i].item);
     }
+    stopLoader();
+    const QList<CTrackItem *> items = std::exchange(trackItems, {});
+    for (CTrackItem *item : items) {
+        if (item->sdkItem)
+            engineItems.push_back(item->sdkItem);
+        item->sdkItem = nullptr;
+    }
+    if (SDKTracklist)
+        SDKTracklist->DeleteItems(engineItems, true);
+    bool selectionGone = false;
+    m_retired.reserve(m_retired.size() + size_t(items.size()));
+    for (CTrackItem *item : items) {
+        item->joinedLine = false;
+        connectItem(item, false);
+        if (dragTrackItem == item)
+            dragTrackItem = nullptr;
+        if (timeLineWidget && timeLineWidget->selectedItem == item)
+            selectionGone = true;
+        item->hide();
+        m_retired.push_back(item);
+    }
+    if (!items.isEmpty()) {
+        if (!m_retireTimer) {
+            m_retireTimer = new QTimer(this);
+            m_retireTimer->setSingleShot(true);
+            connect(m_retireTimer, &QTimer::timeout, this, &TrackLine::deleteRetiredItems_slots);
+        }
+        m_retireTimer->start(0);
+    }
+    if (selectionGone)
+        emit TrackItem_clicked(this, nullptr);
+    if (!items.isEmpty())
+        setHintVisible(true);
+}
+
+void TrackLine::deleteRetiredItems_slots()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_retiredNext < m_retired.size() && slice.elapsed() < kLoaderSliceMs)
+        delete m_retired[m_retiredNext++];
+    if (m_retiredNext < m_retired.size()) {
+        m_retireTimer->start(0);
+        return;
+    }
+    m_retired.clear();
+    m_retiredNext = 0;
 }
 
 void TrackLine::removeTmpTrackItem()
@@ -327,7 +401,39 @@ void TrackLine::setHintVisible(bool visible)
 
 void TrackLine::delayAddItems(const QList<QString> &jsons)
 {
-    pendingItemJsons.append(jsons);
+    m_pending.reserve(m_pending.size() + size_t(jsons.size()));
+    for (const QString &json : jsons)
+        m_pending.push_back({json, nullptr});
+    startLoader();
+}
+
+void TrackLine::delayShowItems(const std::vector<CItemBaseInterface *> &items)
+{
+    if (!loadingWidget && items.size() <= size_t(kAtOnceLimit)) {
+        for (CItemBaseInterface *item : items) {
+            if (CTrackItem *widget = createTrackItem(item))
+                addTrackItem(widget);
+        }
+        return;
+    }
+    m_pending.reserve(m_pending.size() + items.size());
+    for (CItemBaseInterface *item : items)
+        m_pending.push_back({QString(), item});
+    startLoader();
+}
+
+QList<QString> TrackLine::pendingItemJsons() const
+{
+    QList<QString> jsons;
+    for (size_t i = size_t(m_pendingNext); i < m_pending.size(); ++i) {
+        if (!m_pending[i].item)
+            jsons << m_pending[i].json;
+    }
+    return jsons;
+}
+
+void TrackLine::startLoader()
+{
     // One loader per line: a second load joins the queue of the running one.
     if (loadingWidget)
         return;
@@ -339,17 +445,71 @@ void TrackLine::delayAddItems(const QList<QString> &jsons)
     loadingWidget->updateText(tr("Loading..."));
     loadingWidget->show();
     loadingWidget->raise();
-    QTimer::singleShot(50, this, SLOT(delayAddItems_slots()));
+    if (!m_loaderTimer) {
+        m_loaderTimer = new QTimer(this);
+        m_loaderTimer->setSingleShot(true);
+        connect(m_loaderTimer, &QTimer::timeout, this, &TrackLine::delayAddItems_slots);
+    }
+    // The cover shows before the first item goes in.
+    m_loaderTimer->start(50);
 }
 
 void TrackLine::delayAddItems_slots()
 {
-    if (!pendingItemJsons.isEmpty()) {
-        addItem4Json(pendingItemJsons.takeFirst());
-        QTimer::singleShot(2, this, SLOT(delayAddItems_slots()));
+    QElapsedTimer slice;
+    slice.start();
+    {
+        // One refresh of the preview's length a slice, not one an item.
+        VESDKManager::DurationRefreshBatch batch;
+        while (m_pendingNext < int(m_pending.size()) && slice.elapsed() < kLoaderSliceMs) {
+            const PendingItem pending = std::move(m_pending[size_t(m_pendingNext)]);
+            ++m_pendingNext;
+            addPendingItem(pending);
+        }
+    }
+    if (m_pendingNext < int(m_pending.size())) {
+        showLoaderProgress();
+        // Input and painting get their turn before the next slice.
+        m_loaderTimer->start(0);
         return;
     }
+    finishLoader();
+}
+
+void TrackLine::addPendingItem(const PendingItem &pending)
+{
+    if (pending.item) {
+        if (CTrackItem *widget = createTrackItem(pending.item))
+            addTrackItem(widget);
+        return;
+    }
+    if (!addItem4Json(pending.json))
+        emit itemRefused(pending.json);
+}
+
+void TrackLine::showLoaderProgress()
+{
+    if (!loadingWidget || m_pending.empty())
+        return;
+    const int percent = int(qint64(m_pendingNext) * 100 / qint64(m_pending.size()));
+    loadingWidget->updateText(tr("Loading... %1%").arg(percent));
+}
+
+void TrackLine::finishLoader()
+{
+    const bool wasLoading = loadingWidget != nullptr;
+    stopLoader();
     updateAllItemsPos(true);
+    if (wasLoading)
+        emit delayedLoadFinished();
+}
+
+void TrackLine::stopLoader()
+{
+    m_pending.clear();
+    m_pendingNext = 0;
+    if (m_loaderTimer)
+        m_loaderTimer->stop();
     if (loadingWidget) {
         loadingWidget->movie()->stop();
         loadingWidget->hide();

@@ -7,12 +7,14 @@
 #include <QWidget>
 
 #include <climits>
+#include <vector>
 
 class CTrackItem;
 class JsonRecord;
 class TimeLineGraduation;
 class TimeLineWidget;
 class TrackHeader;
+class QTimer;
 
 namespace MyQtCustom {
 class LoadingWidget;
@@ -27,11 +29,21 @@ class CItemlistInterface;
 // along the row by time. It owns the engine list and its row header, places,
 // sorts and snaps items, loads large lists through a delayed loader, and
 // takes drags of its own items and of media descriptions.
+//
+// The delayed loader adds items in slices of a few milliseconds each and lets
+// the event loop run between them, behind a "Loading..." cover that shows how
+// far it got. Until it is done, the items it still holds belong to the row:
+// saves ask for them (pendingItemJsons), and clearing the row drops them.
 class TrackLine : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Work the loader does before it lets the event loop run again.
+    static constexpr int kLoaderSliceMs = 8;
+    // Rows of up to this many items are filled at once, larger ones by the loader.
+    static constexpr int kAtOnceLimit = 10;
+
     TrackLine(int type, QWidget *headerParent, QWidget *parent);
     ~TrackLine() override;
 
@@ -52,10 +64,19 @@ public:
     CTrackItem *createTmpTrackItem(const QString &json, int x);
     void addTrackItem(CTrackItem *item);
     void removeTrackItem(CTrackItem *item);
+    // Removes every item of the row, those the loader still holds included,
+    // from the widgets and from the engine list.
     void removeAllTrackItems();
     void removeTmpTrackItem();
+    // Adds items from their item JSON texts through the delayed loader.
     void delayAddItems(const QList<QString> &jsons);
+    // Gives items already in the row's engine list their widgets: at once
+    // for a few, else through the delayed loader.
+    void delayShowItems(const std::vector<VESDKManager::CItemBaseInterface *> &items);
     bool isLoading() const { return loadingWidget != nullptr; }
+    // The item JSON texts the loader has not added yet, in their order.
+    QList<QString> pendingItemJsons() const;
+    int pendingCount() const { return int(m_pending.size()) - m_pendingNext; }
 
     CTrackItem *getTrackItem4ID(int id) const;
     CTrackItem *getTrackItem4SDKItem(VESDKManager::CItemBaseInterface *item) const;
@@ -92,6 +113,10 @@ public:
     // The ruler's zoom (its default before the panel sets the ruler).
     double pixelsPerSecond() const;
 
+    // Connects (or disconnects) the signals of one of the line's items to
+    // the line; items are connected once they are realized.
+    void connectItem(CTrackItem *item, bool connectIt);
+
     void pushAddMediaCommand(const QString &json, int x);
     // The record of moving the item of an item payload to this line at x.
     void pushMoveItemCommand(const QString &json, int x);
@@ -109,7 +134,6 @@ public:
     TimeLineGraduation *graduation = nullptr;
     TimeLineWidget *timeLineWidget = nullptr;
     QList<CTrackItem *> trackItems;
-    QList<QString> pendingItemJsons;
     MyQtCustom::LoadingWidget *loadingWidget = nullptr;
     CTrackItem *tmpTrackItem = nullptr;
     CTrackItem *dragTrackItem = nullptr;
@@ -131,11 +155,17 @@ signals:
     void updatelayout_onlyTimeline();
     void timeValueChanged(int direction);
     void cleanOtherTmpTrackItem(TrackLine *line);
+    // The engine refused an item JSON text; the row shows nothing for it.
+    void itemRefused(const QString &json);
+    // The delayed loader has placed its last item and taken its cover away.
+    void delayedLoadFinished();
 
 public slots:
     void TrackItem_clicked_slots(void *item);
     void TrackItem_Doubleclicked(void *item, QPoint pos);
     void delayAddItems_slots();
+    // Deletes the widgets of removed items, a slice at a time.
+    void deleteRetiredItems_slots();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -147,6 +177,21 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // An item waiting in the loader: an item JSON text, or an item already
+    // in the engine list that waits for its widget.
+    struct PendingItem
+    {
+        QString json;
+        VESDKManager::CItemBaseInterface *item = nullptr;
+    };
+
+    void startLoader();
+    void addPendingItem(const PendingItem &pending);
+    void showLoaderProgress();
+    // Places every item, takes the cover away and says so.
+    void finishLoader();
+    // Drops what the loader still holds and takes the cover away.
+    void stopLoader();
     // Places one item from its engine times (x and width from the start and
     // the length), then shows it only while it lies in the visible range.
     void placeItem(CTrackItem *item);
@@ -158,7 +203,6 @@ private:
     CTrackItem *newItemWidget(int type);
     void showNewItem(CTrackItem *widget, int x);
     void setHintVisible(bool visible);
-    void connectItem(CTrackItem *item, bool connectIt);
     // Takes an item payload of another line's item: a preview of it here,
     // the item itself hidden at home; false when the drop would change nothing.
     bool previewItemOfOtherLine(const QString &payload, int pointerX);
@@ -171,6 +215,14 @@ private:
     void pushLineRecord(const char *type);
     static void pushRecord(const JsonRecord &record);
 
+    std::vector<PendingItem> m_pending;
+    QTimer *m_loaderTimer = nullptr;
+    // Widgets of removed items waiting to be deleted, oldest first: a row of
+    // a hundred thousand items goes without holding the window.
+    std::vector<CTrackItem *> m_retired;
+    size_t m_retiredNext = 0;
+    QTimer *m_retireTimer = nullptr;
+    int m_pendingNext = 0;
     int m_viewLeft = INT_MIN;
     int m_viewRight = INT_MAX;
     bool m_dragAccepted = false;

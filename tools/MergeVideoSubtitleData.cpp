@@ -53,15 +53,6 @@ constexpr int kDefaultWidth = 1920;
 constexpr int kDefaultHeight = 1080;
 
 // H:MM:SS.cc, the hundredths truncated, as many hour digits as needed.
-QString captionTime(qint64 milliseconds)
-{
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(milliseconds / 3600000)
-        .arg(milliseconds / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(milliseconds / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(milliseconds % 1000 / 10, 2, 10, QLatin1Char('0'));
-}
-
 QString shownName(const QString &path)
 {
     return QFileInfo(path).fileName();
@@ -120,7 +111,10 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
         arguments << QStringLiteral("-i") << subtitleInput;
         arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
                   << QStringLiteral("0:a?") << QStringLiteral("-map") << QStringLiteral("1:0");
+        // In milliseconds: the media tool's default for MP4 text tracks cannot
+        // hold a gap of more than about 35 minutes between two cues.
         arguments << QStringLiteral("-c:s") << softSubtitleCodec(outputFile)
+                  << QStringLiteral("-time_base:s") << QStringLiteral("1:1000")
                   << QStringLiteral("-c:v") << QStringLiteral("copy");
     } else {
         videoEncodeArgs(arguments);
@@ -421,8 +415,9 @@ QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entrie
         const QString text = QStringLiteral("\\h") +
                              SrtMarkup::toAss(entry->text, QStringLiteral("\\h\\N\\h")) +
                              QStringLiteral("\\h");
-        const QString line = QStringLiteral("Dialogue: 1,%1,%2,DEDO,,0,0,0,,%3")
-                                 .arg(captionTime(entry->start), captionTime(entry->end), text);
+        const QString line =
+            QStringLiteral("Dialogue: 1,%1,%2,DEDO,,0,0,0,,%3")
+                .arg(SrtMarkup::assTime(entry->start), SrtMarkup::assTime(entry->end), text);
         script += line.toUtf8() + '\n';
     }
     return script;

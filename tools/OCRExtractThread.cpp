@@ -1,5 +1,6 @@
 #include "tools/OCRExtractThread.h"
 
+#include "tools/TextRecognizer.h"
 #include "tools/VoiceData.h"
 
 #include <QDir>
@@ -13,20 +14,12 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
 const char *const kLanguages = "eng+chi_sim";
-const char *const kFallbackLanguage = "eng";
-// Lines whose words the engine is less sure of than this (0..100) are noise:
-// colour bars, grain and time codes read around 30, real captions above 90.
-constexpr float kMinimumLineConfidence = 50.0f;
 
 bool isChinese(QChar c)
 {
@@ -35,64 +28,11 @@ bool isChinese(QChar c)
            (code >= 0x3000 && code <= 0x303F) || (code >= 0xFF00 && code <= 0xFFEF);
 }
 
-// One engine per thread: starts with the wanted languages, else English.
-std::unique_ptr<tesseract::TessBaseAPI> startEngine(const QString &languages)
-{
-    // The engine's own worker threads only compete with ours for the same
-    // cores; one engine runs on the thread that calls it.
-    omp_set_num_threads(1);
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    if (engine->Init(nullptr, languages.toUtf8().constData()) == 0)
-        return engine;
-    qWarning("The text recognition cannot load \"%s\"; trying \"%s\"", qUtf8Printable(languages),
-             kFallbackLanguage);
-    engine = std::make_unique<tesseract::TessBaseAPI>();
-    if (engine->Init(nullptr, kFallbackLanguage) == 0)
-        return engine;
-    qWarning("The text recognition engine cannot start");
-    return nullptr;
-}
-
-QString recognizeWith(tesseract::TessBaseAPI &engine, const QImage &image, int timeLimitMs)
+QString recognizeWith(TextRecognizer &engine, const QImage &image, int timeLimitMs)
 {
     if (image.isNull())
         return QString();
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
-                    static_cast<int>(gray.bytesPerLine()));
-    tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(timeLimitMs);
-    if (engine.Recognize(&monitor) != 0 || monitor.deadline_exceeded()) {
-        if (monitor.deadline_exceeded())
-            qWarning("A frame took the text recognition longer than %d ms; it counts as "
-                     "having no text",
-                     timeLimitMs);
-        engine.Clear();
-        return QString();
-    }
-    // Keep the lines whose words are read with enough confidence, on average.
-    QStringList kept;
-    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
-    if (it && !it->Empty(tesseract::RIL_WORD)) {
-        QString lineText;
-        float confidenceSum = 0;
-        int words = 0;
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                lineText = text ? QString::fromUtf8(text.get()) : QString();
-                confidenceSum = 0;
-                words = 0;
-            }
-            confidenceSum += it->Confidence(tesseract::RIL_WORD);
-            ++words;
-            if (it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
-                confidenceSum / words >= kMinimumLineConfidence)
-                kept << lineText;
-        } while (it->Next(tesseract::RIL_WORD));
-    }
-    engine.Clear();
-    return OCRExtractThread::cleanRecognizedText(kept.join(QLatin1Char('\n')));
+    return OCRExtractThread::cleanRecognizedText(engine.recognize(image, timeLimitMs));
 }
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
@@ -139,12 +79,8 @@ QString OCRExtractThread::cleanRecognizedText(const QString &text)
 
 QString OCRExtractThread::recognizeImage(const QImage &image, const QString &languages)
 {
-    const std::unique_ptr<tesseract::TessBaseAPI> engine = startEngine(languages);
-    if (!engine)
-        return QString();
-    const QString text = recognizeWith(*engine, image, kFrameTimeLimitMs);
-    engine->End();
-    return text;
+    const std::unique_ptr<TextRecognizer> engine = TextRecognizer::create(languages);
+    return engine ? recognizeWith(*engine, image, kFrameTimeLimitMs) : QString();
 }
 
 void OCRExtractThread::readOcrJson(const QString &json, QString &output)
@@ -178,8 +114,8 @@ void OCRExtractThread::run()
     std::vector<QString> texts(static_cast<size_t>(numbers.size()));
     std::atomic<int> enginesStarted{0};
     auto work = [&](int worker) {
-        const std::unique_ptr<tesseract::TessBaseAPI> engine =
-            startEngine(QString::fromLatin1(kLanguages));
+        const std::unique_ptr<TextRecognizer> engine =
+            TextRecognizer::create(QString::fromLatin1(kLanguages));
         if (!engine)
             return;
         ++enginesStarted;
@@ -187,7 +123,6 @@ void OCRExtractThread::run()
             const QImage image(framesFolder + QLatin1Char('/') + numbered.value(numbers.at(i)));
             texts[static_cast<size_t>(i)] = recognizeWith(*engine, image, frameTimeLimitMs);
         }
-        engine->End();
     };
     std::vector<std::thread> workers;
     for (int worker = 1; worker < workerCount; ++worker)

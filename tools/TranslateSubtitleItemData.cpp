@@ -88,6 +88,13 @@ void TranslateSubtitleItemData::startConvert()
         failRun(tr("The subtitle file holds no cues"));
         return;
     }
+    // The helper would translate the other blocks and leave this one out of
+    // the translated file: the user hears of it first.
+    if (!document.problems.isEmpty()) {
+        failRun(QFileInfo(filePath).fileName() + QStringLiteral(": ") +
+                document.firstProblemText());
+        return;
+    }
     if (srtPath().isEmpty()) {
         failRun(noWorkFolderText());
         return;

@@ -77,10 +77,7 @@ bool TranslationJsonReader::toSrt(const QByteArray &json, int mode, QByteArray *
             text = translated + QLatin1Char('\n') + source;
         else
             text = translated;
-        const QString timeLine =
-            SrtFormat::timeText(start) + QStringLiteral(" --> ") + SrtFormat::timeText(end);
-        out += QString::number(number).toUtf8() + '\n' + timeLine.toUtf8() + '\n' + text.toUtf8() +
-               "\n\n";
+        out += SrtFormat::block(number, start, end, text).toUtf8();
     }
     *srt = out;
     return true;

@@ -92,6 +92,9 @@ void MyQMessageBox::placeMessage(const QString &text, const QString &styleSheet,
     const int W = width();
     m_textLabel->setMaximumWidth(W - s(60));
     m_textLabel->setGeometry(0, 0, W - s(60), s(120));
+    // Rich text always: escaped outside text holds entities but no tags, and
+    // would otherwise show as typed, "&quot;" and all.
+    m_textLabel->setTextFormat(Qt::RichText);
     m_textLabel->setText(text);
     m_textLabel->setWordWrap(true);
     m_textLabel->show();

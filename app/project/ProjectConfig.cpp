@@ -131,6 +131,42 @@ bool isDescriptionFile(const QString &path)
     return description.status() == QSettings::NoError && !description.allKeys().isEmpty();
 }
 
+// Whether an item text may name `key`: it holds the name, or a \u escape
+// that could spell it. Spares parsing the many item texts that cannot.
+bool mayHoldKey(const QString &json, QLatin1String key)
+{
+    return json.contains(key) || json.contains(QLatin1String("\\u"));
+}
+
+// One item record of the track-list file as the user knows it: its start
+// time and its text or its file.
+QString describeItemRecord(const QString &json)
+{
+    const QByteArray text = json.toUtf8();
+    JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+    if (!cJSON_IsObject(root.get()))
+        return ProjectConfig::tr("an unreadable item");
+    QString time;
+    const cJSON *base = cJSON_GetObjectItemCaseSensitive(root.get(), "CBaseContext");
+    if (cJSON_IsString(base) && base->valuestring) {
+        JsonTree inner(cJSON_Parse(base->valuestring));
+        const cJSON *start = cJSON_GetObjectItemCaseSensitive(inner.get(), "TimeLineStartPos");
+        if (cJSON_IsNumber(start))
+            time = QCommonUtils::TimetoString2(qint64(start->valuedouble)) + " ";
+    }
+    const cJSON *subtitle = cJSON_GetObjectItemCaseSensitive(root.get(), "text");
+    const cJSON *file = cJSON_GetObjectItemCaseSensitive(root.get(), "FileName");
+    if (cJSON_IsString(subtitle) && subtitle->valuestring) {
+        QString words = QString::fromUtf8(subtitle->valuestring).simplified();
+        if (words.size() > 40)
+            words = words.left(40) + "...";
+        return time + "\"" + words + "\"";
+    }
+    if (cJSON_IsString(file) && file->valuestring)
+        return time + QFileInfo(QString::fromUtf8(file->valuestring)).fileName();
+    return time + ProjectConfig::tr("an item of an unknown kind");
+}
+
 } // namespace
 
 ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent) {}
@@ -234,6 +270,7 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
     }
     const QString projectFolder = parent + "/" + projectName;
     setProject(projectFolder, projectName);
+    forgetUnplacedRecords();
     const QString stamp = now.toString(kDateFormat);
     m_uuid = QCommonUtils::GetStringMD5(projectName + stamp);
     m_createDate = stamp;
@@ -336,22 +373,47 @@ void ProjectConfig::Json2ItemList(const cJSON *node, QList<QString> &items)
     }
 }
 
-QByteArray ProjectConfig::TimeLineConfigText()
+QByteArray ProjectConfig::TimeLineConfigText() const
 {
     JsonTree root(cJSON_CreateArray());
+    int index = 0;
     if (std::list<CItemlistInterface *> *lists = engineLists()) {
-        int index = 0;
+        TimeLineWidget *timeline = timelinePanel();
         for (CItemlistInterface *list : *lists) {
             if (list->isListDisabled())
                 continue;
             cJSON *object = cJSON_CreateObject();
             cJSON_AddNumberToObject(object, "Index", index);
             cJSON_AddNumberToObject(object, "ListID", list->getListID());
-            if (cJSON *items = ItemList2Json(list->getItemList()))
+            cJSON *items = ItemList2Json(list->getItemList());
+            // Items the row's loader still holds, and those the engine
+            // refused on opening, are the project's as much as the loaded ones.
+            TrackLine *line = timeline ? timeline->GetTrackLine4ID(list->getListID()) : nullptr;
+            QList<QString> others = line ? line->pendingItemJsons() : QList<QString>();
+            others += m_keptItems.value(list->getListID());
+            for (const QString &json : qAsConst(others)) {
+                if (!items)
+                    items = cJSON_CreateArray();
+                cJSON *entry = cJSON_CreateObject();
+                cJSON_AddStringToObject(entry, "Item", json.toUtf8().constData());
+                cJSON_AddItemToArray(items, entry);
+            }
+            if (items)
                 cJSON_AddItemToObject(object, "ItemList", items);
             cJSON_AddItemToArray(root.get(), object);
             ++index;
         }
+    }
+    // Track lists no row took go back as they came, counted on.
+    for (const QByteArray &kept : m_keptTracks) {
+        cJSON *element = cJSON_ParseWithLength(kept.constData(), static_cast<size_t>(kept.size()));
+        if (!element)
+            continue;
+        if (cJSON *number = cJSON_GetObjectItemCaseSensitive(element, "Index");
+            cJSON_IsNumber(number))
+            cJSON_SetNumberValue(number, index);
+        cJSON_AddItemToArray(root.get(), element);
+        ++index;
     }
     char *printed = cJSON_Print(root.get());
     const QByteArray text(printed ? printed : "");
@@ -413,7 +475,7 @@ bool ProjectConfig::SaveRecentDB()
     return !path.isEmpty() && RecentProjectStore::record(path);
 }
 
-bool ProjectConfig::IsProjectEmpty()
+bool ProjectConfig::IsProjectEmpty() const
 {
     std::list<CItemlistInterface *> *lists = engineLists();
     if (!lists)
@@ -422,6 +484,15 @@ bool ProjectConfig::IsProjectEmpty()
         std::list<CItemBaseInterface *> *items = list->getItemList();
         if (items && !items->empty())
             return false;
+    }
+    if (!m_keptTracks.isEmpty() || !m_keptItems.isEmpty())
+        return false;
+    // A row still loading holds items, even before the first one shows.
+    if (TimeLineWidget *timeline = timelinePanel()) {
+        for (TrackLine *line : qAsConst(timeline->trackLines)) {
+            if (line->pendingCount() > 0)
+                return false;
+        }
     }
     return true;
 }
@@ -535,6 +606,7 @@ bool ProjectConfig::OpenProject(const QString &path)
     clearTracks();
     setProject(folder, name);
     m_missingMedia.clear();
+    forgetUnplacedRecords();
     const int64_t started = VESDKManager::GetTickCount();
     LoadProjectInfo();
     LoadTimeLineConfig(tracks.get());
@@ -545,6 +617,10 @@ bool ProjectConfig::OpenProject(const QString &path)
     TimeLineWidget *timeline = timelinePanel();
     if (!timeline)
         return true;
+    // Told once the window shows the project (and every row has loaded).
+    if (!m_unplacedRecords.isEmpty())
+        QMetaObject::invokeMethod(this, &ProjectConfig::reportUnplacedRecords,
+                                  Qt::QueuedConnection);
     if (VESDKManager::CVideoItemInterface *video =
             CMediaManagerInterface::getInstance()->getMainVideoItem()) {
         timeline->setTimelineLength(video->getMediaInfo()->Duration);
@@ -563,17 +639,11 @@ void ProjectConfig::clearTracks()
         return;
     TimeLineWidget *timeline = timelinePanel();
     for (CItemlistInterface *list : *lists) {
-        TrackLine *line = timeline ? timeline->GetTrackLine4ID(list->getListID()) : nullptr;
-        if (line) {
-            // A load still running for the old project stops here.
-            line->pendingItemJsons.clear();
-            // The engine list is emptied in one go below, not item by item.
-            for (CTrackItem *item : qAsConst(line->trackItems))
-                item->sdkItem = nullptr;
-        }
-        list->ClearAllItem(true);
-        if (line)
+        // A row takes its items and what its loader still holds with it; the
+        // list then drops what no row shows.
+        if (TrackLine *line = timeline ? timeline->GetTrackLine4ID(list->getListID()) : nullptr)
             line->removeAllTrackItems();
+        list->ClearAllItem(true);
     }
     CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
 }
@@ -614,6 +684,15 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
     TrackLine *line = timeline ? timeline->GetTrackLine4ID(listId) : nullptr;
     if (!line) {
         qDebug("Error......");
+        // Kept whole, to go back into the file at the next save.
+        if (element) {
+            char *printed = cJSON_PrintUnformatted(element);
+            if (printed)
+                m_keptTracks << QByteArray(printed);
+            cJSON_free(printed);
+        }
+        m_unplacedRecords << tr("a track (list %1) with %n item(s)", nullptr, items.size())
+                                 .arg(listId);
         return;
     }
     for (QString &item : items) {
@@ -622,18 +701,66 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
         if (!media.isEmpty() && !QFileInfo::exists(media) && !m_missingMedia.contains(media))
             m_missingMedia << media;
     }
-    if (items.size() < 11) {
-        for (const QString &item : qAsConst(items))
-            line->addItem4Json(item);
+    if (items.size() <= TrackLine::kAtOnceLimit) {
+        for (const QString &item : qAsConst(items)) {
+            if (!line->addItem4Json(item))
+                keepRefusedItem(listId, item);
+        }
         line->updateAllItemsPos(true);
-    } else {
-        // Many items are added a few at a time, so the window stays live.
-        line->delayAddItems(items);
+        return;
     }
+    // Many items are added a few milliseconds at a time, so the window stays
+    // live; what the engine refuses meanwhile is kept all the same.
+    line->disconnect(this);
+    connect(line, &TrackLine::itemRefused, this,
+            [this, listId](const QString &json) { keepRefusedItem(listId, json); });
+    connect(line, &TrackLine::delayedLoadFinished, this, &ProjectConfig::reportUnplacedRecords);
+    line->delayAddItems(items);
+}
+
+void ProjectConfig::keepRefusedItem(int listId, const QString &json)
+{
+    m_keptItems[listId] << json;
+    m_unplacedRecords << describeItemRecord(json);
+}
+
+void ProjectConfig::forgetUnplacedRecords()
+{
+    m_keptTracks.clear();
+    m_keptItems.clear();
+    m_unplacedRecords.clear();
+    m_unplacedReported = false;
+}
+
+void ProjectConfig::reportUnplacedRecords()
+{
+    if (m_unplacedReported || m_unplacedRecords.isEmpty())
+        return;
+    TimeLineWidget *timeline = timelinePanel();
+    if (!timeline)
+        return;
+    for (TrackLine *line : qAsConst(timeline->trackLines)) {
+        if (line->isLoading())
+            return;
+    }
+    m_unplacedReported = true;
+    constexpr int kNamed = 10;
+    QStringList named;
+    for (int i = 0; i < m_unplacedRecords.size() && i < kNamed; ++i)
+        named << MyQMessageBox::escapeOutsideText(m_unplacedRecords.at(i));
+    QString text = tr("%n record(s) of this project could not be placed on the timeline. They "
+                      "stay unchanged in the project file:",
+                      nullptr, m_unplacedRecords.size()) +
+                   "<br>" + named.join("<br>");
+    if (m_unplacedRecords.size() > kNamed)
+        text += "<br>" + tr("and %n more", nullptr, m_unplacedRecords.size() - kNamed);
+    MyQMessageBox::warning(QString(), text, tr("OK"), QString(), QPixmap());
 }
 
 QString ProjectConfig::itemMediaFile(const QString &json)
 {
+    if (!mayHoldKey(json, QLatin1String("FileName")))
+        return QString();
     const QByteArray text = json.toUtf8();
     JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
     const cJSON *file = cJSON_GetObjectItemCaseSensitive(root.get(), "FileName");
@@ -643,6 +770,8 @@ QString ProjectConfig::itemMediaFile(const QString &json)
 
 QString ProjectConfig::itemJsonInsideFolder(const QString &json, const QString &folder)
 {
+    if (!mayHoldKey(json, QLatin1String("ThumbName")))
+        return json;
     const QByteArray text = json.toUtf8();
     JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
     cJSON *thumbnail = cJSON_GetObjectItemCaseSensitive(root.get(), "ThumbName");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,10 +75,14 @@ public:
     static cJSON *ItemList2Json(std::list<VESDKManager::CItemBaseInterface *> *items);
     // Appends the "Item" texts of such an array.
     static void Json2ItemList(const cJSON *node, QList<QString> &items);
-    // The track-list file's text for the engine's lists.
-    static QByteArray TimeLineConfigText();
-    // True when no engine list holds an item; false without a list container.
-    static bool IsProjectEmpty();
+    // The track-list file's text: every engine list with its items, the
+    // items its row's loader has not added yet, and what the opened file held
+    // that no row could take.
+    QByteArray TimeLineConfigText() const;
+    // True when the project holds nothing to save: no engine list holds an
+    // item, no row waits to load one, and nothing unplaced was kept. False
+    // without a list container.
+    bool IsProjectEmpty() const;
 
     QString projectFolder() const { return m_projectFolder; }
     QString projectName() const { return m_projectName; }
@@ -94,6 +99,9 @@ public:
     // The media files the opened project uses that are not where it says,
     // each once, in the order of its rows.
     QStringList missingMediaFiles() const { return m_missingMedia; }
+    // What the opened project.tlconf held that no row could take, each
+    // described for the user (its time and text, or its file).
+    QStringList unplacedRecords() const { return m_unplacedRecords; }
 
     // Where untitled projects live: the "SaveProjectPath" folder (else the
     // documents folder) + "/projects".
@@ -119,6 +127,12 @@ public:
 
 private:
     bool runSaveSteps();
+    // A row's loader could not add an item: its text is kept for the file.
+    void keepRefusedItem(int listId, const QString &json);
+    // Tells the user what the opened file held that no row took, once every
+    // row has finished loading.
+    void reportUnplacedRecords();
+    void forgetUnplacedRecords();
     // Writes the side panel's unsaved style edits into their profiles.
     bool saveStyleEdits();
     // Empties the timeline's rows and the engine's lists.
@@ -132,4 +146,11 @@ private:
     QString m_createDate;
     QString m_lastError;
     QStringList m_missingMedia;
+    // Records of the opened track-list file that no row took; every save
+    // writes them back as they were. Track lists whose id has no row (printed
+    // JSON), and item texts the engine refused, by list id.
+    QList<QByteArray> m_keptTracks;
+    QHash<int, QStringList> m_keptItems;
+    QStringList m_unplacedRecords;
+    bool m_unplacedReported = true;
 };

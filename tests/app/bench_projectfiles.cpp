@@ -1,14 +1,15 @@
-// Saves and reopens projects of 1,000, 5,000 and 10,000 subtitle items and
-// prints, per size: the save time, the open time (until the subtitle row
-// shows every item), and the open time less the row loader's own pacing (a
-// 50 ms start and a 2 ms pause per item). The per-item open cost of the
-// largest project is printed as a ratio to that of the smallest, measured in
-// the same run.
+// Opens saved projects of 1,000 and 10,000 subtitles until the subtitle row
+// holds every item and the loading cover is gone (the loader's own pauses
+// counted), against the bare data cost in the same run: parsing the same
+// project.tlconf with cJSON and adding the same items to a fresh engine list.
+// The order flips each round; medians are printed, with the ratios to the
+// bare cost and the 10,000 against 1,000 ratio. Also prints the save time.
 //
 // Built, not run by CTest. Run it headless in a scratch home:
-//   tests/isolate.sh build/tests/bin/bench_projectfiles
+//   tests/isolate.sh build/tests/bin/bench_projectfiles [rounds]
 #include "app/project/ProjectConfig.h"
 #include "common/QCommonUtils.h"
+#include "engine/CItemlist.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "resources/HalcrestResources.h"
@@ -18,24 +19,25 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cjson/cJSON.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "TestMainWindowServices.h"
 
 namespace {
 
-struct Figures
+struct Times
 {
-    int items = 0;
-    double saveMs = 0;
-    double openMs = 0;
-    double openWorkMs = 0;
-    double openCpuMs = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
 };
 
 double processCpuMs()
@@ -45,64 +47,88 @@ double processCpuMs()
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
-void fillSubtitles(TrackLine *line, int count)
+template <typename Work> Times measure(Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = processCpuMs();
+    work();
+    return {clock.nsecsElapsed() / 1e6, processCpuMs() - cpu};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// A saved project of `count` subtitles; returns its description file.
+QString saveProject(TrackLine *line, const QString &folder, int count)
 {
     line->removeAllTrackItems();
     line->SDKTracklist->ClearAllItem(true);
-    // In order of start, so each item goes in at the end of the sorted list.
     for (int i = 0; i < count; ++i) {
-        auto *item = new VESDKManager::CSubTitleItem(0);
-        item->text = "Subtitle line number " + std::to_string(i);
-        item->TimeLineStartPos = i * 2000000LL;
-        item->TimeLineEndPos = i * 2000000LL + 1500000LL;
-        line->SDKTracklist->AddItem(item);
+        line->SDKTracklist->AddSubTitleItem("Subtitle line number " + std::to_string(i),
+                                            i * 2000000LL, i * 2000000LL + 1500000LL);
     }
-}
-
-Figures measure(TimeLineWidget *timeline, const QString &folder, int count)
-{
-    Figures figures;
-    figures.items = count;
-    TrackLine *line = timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
-    fillSubtitles(line, count);
-
     ProjectConfig saved;
     saved.NewProject(folder, QString("Bench%1").arg(count));
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!saved.SaveProject(false)) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.lastError()));
-            return figures;
-        }
-        best = std::min(best, clock.nsecsElapsed() / 1e6);
-    }
-    figures.saveMs = best;
-
-    ProjectConfig opened;
     QElapsedTimer clock;
     clock.start();
-    const double cpuBefore = processCpuMs();
-    if (!opened.OpenProject(saved.descriptionFile())) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(opened.lastError()));
-        return figures;
+    if (!saved.SaveProject(false)) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.lastError()));
+        return QString();
     }
-    // Waits in the event loop (asleep between the loader's steps), so the
-    // process's processor time is the open's own work.
-    QEventLoop wait;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!line->isLoading() && line->trackItems.size() >= count)
-            wait.quit();
+    std::printf("save of %d items: %.1f ms\n", count, clock.nsecsElapsed() / 1e6);
+    line->SDKTracklist->ClearAllItem(true);
+    return saved.descriptionFile();
+}
+
+// Until the row shows every item and its cover is gone. The wait sleeps in
+// the event loop between the loader's steps, as the program does.
+Times openProject(TrackLine *line, const QString &description, int count)
+{
+    return measure([&] {
+        ProjectConfig opened;
+        if (!opened.OpenProject(description)) {
+            std::fprintf(stderr, "open failed: %s\n", qPrintable(opened.lastError()));
+            return;
+        }
+        QEventLoop wait;
+        auto check = [&] {
+            if (!line->isLoading() && line->trackItems.size() >= count)
+                wait.quit();
+        };
+        QObject::connect(line, &TrackLine::delayedLoadFinished, &wait, check,
+                         Qt::QueuedConnection);
+        QTimer::singleShot(0, &wait, check);
+        wait.exec();
     });
-    poll.start(20);
-    wait.exec();
-    figures.openCpuMs = processCpuMs() - cpuBefore;
-    figures.openMs = clock.nsecsElapsed() / 1e6;
-    const double pacing = count >= 11 ? 50.0 + 2.0 * count : 0.0;
-    figures.openWorkMs = figures.openMs - pacing;
-    return figures;
+}
+
+// The data alone: the file parsed, each item read into a fresh engine list.
+Times bareCost(const QString &description, int count)
+{
+    const QString tracks = QFileInfo(description).absolutePath() + "/project/project.tlconf";
+    return measure([&] {
+        QFile file(tracks);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray text = file.readAll();
+        cJSON *root = cJSON_ParseWithLength(text.constData(), size_t(text.size()));
+        VESDKManager::CItemlist list;
+        for (const cJSON *track = root ? root->child : nullptr; track; track = track->next) {
+            const cJSON *items = cJSON_GetObjectItemCaseSensitive(track, "ItemList");
+            for (const cJSON *entry = items ? items->child : nullptr; entry; entry = entry->next) {
+                const cJSON *item = cJSON_GetObjectItemCaseSensitive(entry, "Item");
+                if (cJSON_IsString(item))
+                    list.AddItem(std::string(item->valuestring));
+            }
+        }
+        cJSON_Delete(root);
+        if (int(list.getItemList()->size()) != count)
+            std::fprintf(stderr, "the bare read found %zu items\n", list.getItemList()->size());
+        list.ClearAllItem(true);
+    });
 }
 
 } // namespace
@@ -113,6 +139,7 @@ int main(int argc, char *argv[])
     halcrestInitResources();
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QTemporaryDir scratch;
 
     TestMainWindowServices services;
@@ -120,25 +147,44 @@ int main(int argc, char *argv[])
     timeline->setGeometry(0, 40, 1058, 204);
     timeline->resetLayout();
     services.timeLineWidget = timeline;
+    services.window.resize(1106, 676);
     services.window.show();
+    TrackLine *line = timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
 
-    std::printf("%8s %10s %12s %18s %14s %20s\n", "items", "save ms", "open ms", "open less pacing",
-                "open cpu ms", "cpu per item (us)");
-    QList<Figures> all;
-    for (int count : {1000, 5000, 10000}) {
-        const Figures figures = measure(timeline, scratch.path(), count);
-        all << figures;
-        std::printf("%8d %10.1f %12.1f %18.1f %14.1f %20.1f\n", figures.items, figures.saveMs,
-                    figures.openMs, figures.openWorkMs, figures.openCpuMs,
-                    figures.openCpuMs * 1000.0 / figures.items);
+    const int counts[] = {1000, 10000};
+    QString descriptions[2];
+    for (int i = 0; i < 2; ++i)
+        descriptions[i] = saveProject(line, scratch.path(), counts[i]);
+    std::printf("\n%8s %14s %14s %12s %14s %12s\n", "items", "open ms", "bare ms", "open/bare",
+                "open cpu ms", "cpu/bare");
+    double openMedians[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<double> open, openCpu, bare, bareCpu;
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((round + turn) % 2 == 0) {
+                    const Times t = openProject(line, descriptions[i], counts[i]);
+                    open.push_back(t.wallMs);
+                    openCpu.push_back(t.cpuMs);
+                    // The next open starts from an empty row.
+                    line->removeAllTrackItems();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                } else {
+                    const Times t = bareCost(descriptions[i], counts[i]);
+                    bare.push_back(t.wallMs);
+                    bareCpu.push_back(t.cpuMs);
+                }
+            }
+        }
+        openMedians[i] = median(open);
+        std::printf("%8d %14.1f %14.1f %12.2f %14.1f %12.2f\n", counts[i], median(open),
+                    median(bare), median(open) / median(bare), median(openCpu),
+                    median(openCpu) / median(bareCpu));
         std::fflush(stdout);
     }
-    auto ratio = [&](double Figures::*field) {
-        return (all.last().*field / all.last().items) / (all.first().*field / all.first().items);
-    };
-    std::printf("open per item, 10,000 against 1,000: %.2f less pacing, %.2f in processor time "
-                "(at most 2.00 wanted)\n",
-                ratio(&Figures::openWorkMs), ratio(&Figures::openCpuMs));
-    std::printf("save of 10,000 items: %.1f ms (under 1000 ms wanted)\n", all.last().saveMs);
+    std::printf("\n10,000 open / bare: see the table (at most 10 wanted); 10,000 open / 1,000 "
+                "open = %.2f (at most 12 wanted)\n",
+                openMedians[1] / openMedians[0]);
+    line->removeAllTrackItems();
     return 0;
 }

@@ -228,7 +228,7 @@ void ProjectConfigTest::trackListFileText()
 
     // A disabled list is left out and the written objects are counted anew.
     m_videoList->SetListisDisabled(true);
-    const QByteArray withoutVideo = ProjectConfig::TimeLineConfigText();
+    const QByteArray withoutVideo = project.TimeLineConfigText();
     m_videoList->SetListisDisabled(false);
     QVERIFY(withoutVideo.startsWith("[{\n\t\t\"Index\":\t0,\n\t\t\"ListID\":\t10001,"));
 }
@@ -484,7 +484,7 @@ void ProjectConfigTest::closeDeletesOnlyWhatTheProgramMade()
     } else if (kind == "user-file") {
         writeFile(folder + "/notes.txt", "mine");
     }
-    QVERIFY(ProjectConfig::IsProjectEmpty());
+    QVERIFY(ProjectConfig().IsProjectEmpty());
 
     QVERIFY(project.SaveProject(true));
     QCOMPARE(!QFileInfo::exists(folder), deleted);

@@ -68,6 +68,7 @@ private slots:
     void selectionReachesThePanels();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
+    void translationShowsInTheSidePanelAtOnce();
     void resizedWindowLaysOutItsPanels();
     void resizingKeepsTheNumberOfMenuEntries();
     void missingMediaIsNamedOnOpen_data();
@@ -400,6 +401,43 @@ void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
     menu.actions().at(2)->trigger();
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().join(" ").contains("not had subtitles"));
+}
+
+void ProjectModeTest::translationShowsInTheSidePanelAtOnce()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("The house", 2);
+    CTrackItem *item = subtitleRow()->trackItems.last();
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
+    QCOMPARE(m_window->sidePanel()->translateEdit()->toPlainText(), QString());
+
+    // The real helper, through the tool bar's menu as the user picks Spanish.
+    const QString appDir = g_AppDirPath;
+    g_AppDirPath = TestSupport::appDir();
+    QMenu menu;
+    emit m_window->timelineToolBar()->translateMenuRequested(&menu);
+    QAction *spanish = nullptr;
+    for (QAction *action : menu.actions())
+        if (action->data().toString() == "es")
+            spanish = action;
+    QVERIFY(spanish);
+    // What the side panel shows while the job's message is up.
+    QString shown;
+    ModalResponder responder;
+    responder.answerNext([&](QWidget *modal) {
+        shown = m_window->sidePanel()->translateEdit()->toPlainText();
+        ModalResponder::clickButtonWithText("OK")(modal);
+    });
+    spanish->trigger();
+    g_AppDirPath = appDir;
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().join(" ").contains("2 subtitle(s) translated."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(m_window->sidePanel()->currentItem(), item);
+    QVERIFY2(shown.contains("casa", Qt::CaseInsensitive), qPrintable(shown));
+    QCOMPARE(shown, QString::fromStdString(
+                        static_cast<VESDKManager::CSubTitleItem *>(item->sdkItem)->transtate_text));
 }
 
 void ProjectModeTest::resizedWindowLaysOutItsPanels()

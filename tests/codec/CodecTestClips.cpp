@@ -47,7 +47,7 @@ bool LogCapture::has(const QStringList &parts) const
     return TestSupport::anyHoldsAll(messages(), parts);
 }
 
-bool makeColourClip(const QString &path)
+bool makeColourClip(const QString &path, bool oneKeyFrame)
 {
     const QString graph = "color=c=red:s=160x120:r=25:d=1[v0];"
                           "color=c=lime:s=160x120:r=25:d=1[v1];"
@@ -56,8 +56,12 @@ bool makeColourClip(const QString &path)
                           "[v0][v1][v2][v3]concat=n=4:v=1:a=0,format=yuv420p[v];"
                           "sine=frequency=440:sample_rate=48000:duration=4,"
                           "aformat=channel_layouts=stereo[a]";
-    return TestSupport::makeMedia(path, {"-filter_complex", graph, "-map", "[v]", "-map", "[a]",
-                                         "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+    QStringList arguments{"-filter_complex", graph, "-map",    "[v]",       "-map", "[a]",
+                          "-c:v",            "libx264", "-preset", "ultrafast", "-c:a", "aac"};
+    if (oneKeyFrame)
+        arguments << "-x264-params"
+                  << "keyint=1000:scenecut=0";
+    return TestSupport::makeMedia(path, arguments);
 }
 
 bool makeSawtoothClip(const QString &path, int seconds, const QString &videoRate)

@@ -15,8 +15,9 @@
 namespace CodecTestClips {
 
 // Four seconds of 160x120 at 25 frames a second, one solid colour a second
-// (red, lime, blue, white), with a 440 Hz stereo sine at 48000 Hz.
-bool makeColourClip(const QString &path);
+// (red, lime, blue, white), with a 440 Hz stereo sine at 48000 Hz. With
+// oneKeyFrame, the first picture is the clip's only key frame.
+bool makeColourClip(const QString &path, bool oneKeyFrame = false);
 // Seconds of sound whose sample value is the position within the second:
 // mod(t, 1) x 0.9 of full scale, stereo 48000 Hz 16-bit, losslessly stored.
 // With a video track at the given rate when rate is not empty.

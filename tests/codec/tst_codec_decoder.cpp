@@ -55,6 +55,7 @@ void CodecDecoderTest::initTestCase()
     QVERIFY2(MyEncoderLoader::isLoaded(), MyEncoderLoader::errorText().c_str());
     QVERIFY(m_dir.isValid());
     QVERIFY(makeColourClip(clip("colours.mp4")));
+    QVERIFY(makeColourClip(clip("colours-onekey.mp4"), true));
     QVERIFY(makeSawtoothClip(clip("saw25.mkv"), 13, "25"));
     QVERIFY(makeSawtoothClip(clip("saw2997.mkv"), 35, "30000/1001"));
     QVERIFY(makeAudioOnlyClip(clip("sine.m4a")));
@@ -357,20 +358,28 @@ void CodecDecoderTest::audioFollowsASeek()
 
 void CodecDecoderTest::thumbnailsAreWritten()
 {
+    // Each thumbnail is the picture shown at its time, whether the decoder
+    // seeks to a key frame near it or reads on from the last one.
+    for (const QString &name : {QString("colours.mp4"), QString("colours-onekey.mp4")}) {
+        const QString folder = clip("thumbs-" + name);
+        QVERIFY(QDir().mkpath(folder));
+        DecoderPointer decoder = openDecoder(clip(name));
+        int progress = -1;
+        QVERIFY(decoder->WriteThumbnails(folder.toStdString(), &progress, 1, 80));
+        QCOMPARE(progress, 10000);
+        const QColor expected[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+        for (int second = 0; second < 4; ++second) {
+            QImage image(folder + QString("/%1.bmp").arg(second));
+            QCOMPARE(image.size(), QSize(80, 60));
+            QVERIFY2(closeTo(image.pixelColor(40, 30), expected[second]),
+                     qPrintable(name + " " + QString::number(second)));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    }
+    DecoderPointer decoder = openDecoder(clip("colours.mp4"));
     const QString folder = clip("thumbs");
     QVERIFY(QDir().mkpath(folder));
-    DecoderPointer decoder = openDecoder(clip("colours.mp4"));
     int progress = -1;
-    QVERIFY(decoder->WriteThumbnails(folder.toStdString(), &progress, 1, 80));
-    QCOMPARE(progress, 10000);
-    const QColor expected[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
-    for (int second = 0; second < 4; ++second) {
-        QImage image(folder + QString("/%1.bmp").arg(second));
-        QCOMPARE(image.size(), QSize(80, 60));
-        QVERIFY2(closeTo(image.pixelColor(40, 30), expected[second]),
-                 qPrintable(QString::number(second)));
-    }
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
 
     // Five-second spacing over four seconds gives the one at 0.
     const QString sparse = clip("sparse");

@@ -58,6 +58,8 @@ private slots:
     void times();
     void timeLines_data();
     void timeLines();
+    void linesSomeReaderTakesForTimeLines_data();
+    void linesSomeReaderTakesForTimeLines();
     void structure_data();
     void structure();
     void decoding_data();
@@ -132,6 +134,7 @@ void TestSrtFormat::timeLines_data()
                                    << "the time \"2562047788:00:54,776\" is too large";
     QTest::newRow("start too large") << "2562047788015:00:00,000 --> 00:00:01,000" << malformed
                                      << "the time \"2562047788015:00:00,000\" is too large";
+    QTest::newRow("signed start") << "+0:00:01,000 --> 0:00:02,000" << text << "";
 }
 
 void TestSrtFormat::timeLines()
@@ -147,6 +150,32 @@ void TestSrtFormat::timeLines()
         QCOMPARE(QString("%1-%2").arg(start).arg(end), result);
     else
         QCOMPARE(problem, result);
+    // The writers mark every line this reader takes for a time line.
+    if (kind != int(SrtFormat::TimeLine::NotATimeLine))
+        QVERIFY(SrtFormat::mayReadAsTimeLine(line));
+}
+
+void TestSrtFormat::linesSomeReaderTakesForTimeLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("timeLine");
+    QTest::newRow("ours") << "0:00:01,5 --> 0:00:02,5" << true;
+    QTest::newRow("ours, without hours") << "00:01.000 --> 00:02.000" << true;
+    QTest::newRow("clock times and words") << "10:30 --> 11:45 train" << true;
+    // A reader that scans numbers with their sign.
+    QTest::newRow("signed start") << "+0:00:01,000 --> 0:00:02,000" << true;
+    QTest::newRow("negative start") << " -1:00:01,000 --> 0:00:02,000" << true;
+    QTest::newRow("words with an arrow") << "see --> here" << false;
+    QTest::newRow("numbers with an arrow") << "10 --> 20" << false;
+    QTest::newRow("an arrow first") << "--> 00:00:02,000" << false;
+    QTest::newRow("no arrow") << "00:00:01,000 00:00:02,000" << false;
+}
+
+void TestSrtFormat::linesSomeReaderTakesForTimeLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, timeLine);
+    QCOMPARE(SrtFormat::mayReadAsTimeLine(line), timeLine);
 }
 
 void TestSrtFormat::structure_data()
@@ -200,7 +229,7 @@ void TestSrtFormat::structure_data()
                       "STYLE\n::cue { color: red }\n\nintro\n00:01.000 --> 00:02.000 align:start\n"
                       "One\n\n2\n01:00:03.000 --> 01:00:04.000\nTwo\n")
         << "1000-2000@11 One | 3603000-3604000@15 Two"
-        << "1:WEBVTT - a title/2:Kind: captions"
+        << ""
         << "";
     QTest::newRow("hours optional only in WebVTT")
         << QByteArray("1\n00:01.000 --> 00:02.000\nA\n") << ""
@@ -245,6 +274,15 @@ void TestSrtFormat::decoding_data()
     QTest::newRow("UTF-16LE without mark") << utf16(text, false) << text;
     QTest::newRow("UTF-16BE without mark") << utf16(text, true) << text;
     QTest::newRow("UTF-32LE with mark") << QByteArray("\xFF\xFE\0\0", 4) + utf32 << text;
+    QTest::newRow("UTF-32LE without mark") << utf32 << text;
+    QByteArray utf32be;
+    for (const uint unit : text.toUcs4())
+        utf32be.append('\0').append('\0').append(char(unit >> 8 & 0xff)).append(char(unit & 0xff));
+    QTest::newRow("UTF-32BE without mark") << utf32be << text;
+    // Line feeds alone in UTF-16 look like UTF-32 units of the first plane:
+    // the other units give it away.
+    QTest::newRow("UTF-16LE of short lines")
+        << utf16("\n1\n2\nab\n", false) << QString("\n1\n2\nab\n");
     QTest::newRow("NUL bytes are dropped, not the end")
         << QByteArray("AB\0CD\0\nEF", 9) << QString("ABCD\nEF");
     QTest::newRow("NUL units in UTF-16")

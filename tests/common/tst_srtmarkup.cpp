@@ -36,6 +36,8 @@ private slots:
     void toAss();
     void toPlainText_data();
     void toPlainText();
+    void assTimes_data();
+    void assTimes();
     void colours_data();
     void colours();
     void escapesShowAsTypedInLibass();
@@ -108,23 +110,87 @@ void TestSrtMarkup::toAss()
 
 void TestSrtMarkup::toPlainText_data()
 {
+    // The plain text, and each run of one look as its text and its look in
+    // braces: i, b, u, s and the colour.
     QTest::addColumn<QString>("srt");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("plain") << "Hello" << "Hello";
-    QTest::newRow("style tags") << "a <i>b</i> <B>c</B> <u>d</u><s>e</s>" << "a b c de";
+    QTest::addColumn<QString>("looks");
+    QTest::newRow("plain") << "Hello"
+                           << "Hello"
+                           << "Hello{}";
+    QTest::newRow("style tags") << "a <i>b</i> <B>c</B> <u>d</u><s>e</s>"
+                                << "a b c de"
+                                << "a {}b{i} {}c{b} {}d{u}e{s}";
     QTest::newRow("nested fonts") << "<font color=\"red\">x <font color=#0f0>y</font></font>"
-                                  << "x y";
-    QTest::newRow("entities") << "Tom &amp; Jerry &lt;3 &#x4E2D;" << "Tom & Jerry <3 \u4E2D";
-    QTest::newRow("unknown tag and heart stay") << "I <3 you <br> <b" << "I <3 you <br> <b";
-    QTest::newRow("line breaks") << "one\r\ntwo\rthree\nfour" << "one\ntwo\nthree\nfour";
-    QTest::newRow("braces and backslashes as typed") << "{x} a\\N" << "{x} a\\N";
+                                  << "x y"
+                                  << "x {#ff0000}y{#00ff00}";
+    QTest::newRow("font without a colour inside a coloured one")
+        << "<font color=blue>a<font face=Sans>b</font>c</font>d"
+        << "abcd"
+        << "abc{#0000ff}d{}";
+    QTest::newRow("overlapping and unbalanced tags") << "</i>a<i><b>b</i>c</b>"
+                                                     << "abc"
+                                                     << "a{}b{ib}c{b}";
+    QTest::newRow("italics over a line break") << "<i>one\ntwo</i> three"
+                                               << "one\ntwo three"
+                                               << "one\ntwo{i} three{}";
+    QTest::newRow("entities") << "Tom &amp; Jerry &lt;3 &#x4E2D;&lrm;&rlm;"
+                              << "Tom & Jerry <3 \u4E2D\u200E\u200F"
+                              << "Tom & Jerry <3 \u4E2D\u200E\u200F{}";
+    QTest::newRow("unknown tag and heart stay") << "I <3 you <br> <b"
+                                                << "I <3 you <br> <b"
+                                                << "I <3 you <br> <b{}";
+    QTest::newRow("line breaks") << "one\r\ntwo\rthree\nfour"
+                                 << "one\ntwo\nthree\nfour"
+                                 << "one\ntwo\nthree\nfour{}";
+    QTest::newRow("braces and backslashes as typed") << "{x} a\\N"
+                                                     << "{x} a\\N"
+                                                     << "{x} a\\N{}";
+    QTest::newRow("tags only") << "<i></i>"
+                               << ""
+                               << "";
 }
 
 void TestSrtMarkup::toPlainText()
 {
     QFETCH(QString, srt);
     QFETCH(QString, plain);
+    QFETCH(QString, looks);
     QCOMPARE(SrtMarkup::toPlainText(srt), plain);
+    QString runsPlain;
+    const QVector<SrtTextRun> runs = SrtMarkup::runs(srt, &runsPlain);
+    QCOMPARE(runsPlain, plain);
+    QString described;
+    int covered = 0;
+    for (const SrtTextRun &run : runs) {
+        QCOMPARE(run.start, covered);
+        covered += run.length;
+        described += plain.mid(run.start, run.length) + "{" + (run.italic ? "i" : "") +
+                     (run.bold ? "b" : "") + (run.underline ? "u" : "") +
+                     (run.strikeOut ? "s" : "") + run.colour + "}";
+    }
+    QCOMPARE(covered, plain.size());
+    QCOMPARE(described, looks);
+}
+
+void TestSrtMarkup::assTimes_data()
+{
+    QTest::addColumn<qint64>("milliseconds");
+    QTest::addColumn<int>("hourDigits");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("zero") << qint64(0) << 1 << "0:00:00.00";
+    QTest::newRow("hundredths cut, not rounded") << qint64(3723459) << 2 << "01:02:03.45";
+    QTest::newRow("25 hours") << qint64(90061005) << 1 << "25:01:01.00";
+    QTest::newRow("100 hours, two digits asked") << qint64(360000000) << 2 << "100:00:00.00";
+    QTest::newRow("negative") << qint64(-5) << 2 << "00:00:00.00";
+}
+
+void TestSrtMarkup::assTimes()
+{
+    QFETCH(qint64, milliseconds);
+    QFETCH(int, hourDigits);
+    QFETCH(QString, time);
+    QCOMPARE(SrtMarkup::assTime(milliseconds, hourDigits), time);
 }
 
 void TestSrtMarkup::colours_data()

@@ -1,13 +1,19 @@
 // Compares exporting a 30 s 1080p clip with burnt-in subtitles through the
-// engine against the media tool burning the same subtitles with the same
-// encoder settings, on every core and on two (the process and the tool it
-// starts are bound to processors 0 and 1). The two run in turn, several
-// rounds; the medians are compared. Not a test: it prints the times and the
-// ratios.
+// engine against the media tool burning the same subtitles (`-vf subtitles`)
+// with the same encoder settings, on every core this process may use and on
+// the two of them that are the least busy (the process and the tool it starts
+// are bound to them). The two take turns, the order flipped every round; the
+// medians are compared. The tool draws the lines in the same font at the same
+// pixel size, with the same outline and shadow widths, as the engine does; the
+// height of the first line in each output is printed to show it. Not a test:
+// it prints the times, the ratios and the machine's load.
 //
 //   bench_timelineexport [work folder] [rounds]
 
+#include "BenchmarkSupport.h"
+
 #include "engine/CConvertInterface.h"
+#include "engine/CFontAliases.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -16,13 +22,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,47 +55,94 @@ bool run(const QString &program, const QStringList &arguments)
            process.exitCode() == 0;
 }
 
-// Processor seconds used so far by this process (all its threads) or by the
-// programs it has waited for.
-double processorSeconds(int who)
-{
-    rusage usage;
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Timing
 {
     double seconds = -1;
     double processor = 0;
 };
 
-double median(std::vector<double> values)
+QString assTime(int64_t us)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    const int64_t cs = us / 10000;
+    return QString::asprintf("%lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000),
+                             static_cast<long long>(cs / 6000 % 60),
+                             static_cast<long long>(cs / 100 % 60),
+                             static_cast<long long>(cs % 100));
 }
 
-// Binds the calling thread, and the threads and programs it starts from now
-// on, to the first `count` processors (all of them when count is 0).
-bool useProcessors(int count)
+// The script the tool draws: a frame-sized canvas, so that its sizes are
+// pixels, and the engine's style. A style's font size names the height from
+// the font's ascent to its descent, which the engine's font (drawn at the
+// style's size in points) has in pixels.
+QByteArray referenceScript(const V4Style &style, int width, int height,
+                           const std::vector<std::pair<int64_t, QString>> &lines)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int available = QThread::idealThreadCount();
-    for (int cpu = 0; cpu < (count > 0 ? count : available); ++cpu)
-        CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof(set), &set) == 0;
+    CFontAliases::install();
+    const QFontMetrics engineFont(QFont(QString::fromStdString(style.Fontname), style.Fontsize));
+    QString script = QString("[Script Info]\nScriptType: v4.00+\nPlayResX: %1\nPlayResY: %2\n"
+                             "ScaledBorderAndShadow: yes\n\n[V4+ Styles]\n"
+                             "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+                             "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, "
+                             "ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+                             "Alignment, MarginL, MarginR, MarginV, Encoding\n")
+                         .arg(width)
+                         .arg(height);
+    // The engine strokes the outline centred on the glyph's edge: half of it
+    // lies outside.
+    script += QString("Style: Default,%1,%2,%3,%4,%5,%6,0,0,0,0,100,100,0,0,1,%7,%8,2,%9,%10,%11,1"
+                      "\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                      "MarginV, Effect, Text\n")
+                  .arg(QString::fromStdString(style.Fontname))
+                  .arg(engineFont.ascent() + engineFont.descent())
+                  .arg(QString::fromStdString(style.PrimaryColour),
+                       QString::fromStdString(style.SecondaryColour),
+                       QString::fromStdString(style.OutlineColour),
+                       QString::fromStdString(style.BackColour))
+                  .arg(style.Outline / 2.0)
+                  .arg(style.Shadow)
+                  .arg(style.MarginL)
+                  .arg(style.MarginR)
+                  .arg(style.MarginV);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        script +=
+            QString("Dialogue: 0,%1,%2,Default,,0,0,0,,%3\n")
+                .arg(assTime(lines[i].first), assTime(lines[i].first + 1900000), lines[i].second);
+    }
+    return script.toUtf8();
 }
 
-QString srtTime(int64_t us)
+// One frame of a video as 8-bit grey, or an empty array.
+QByteArray greyFrame(const QString &path, double seconds)
 {
-    const int64_t ms = us / 1000;
-    return QString::asprintf("%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
-                             static_cast<long long>(ms / 60000 % 60),
-                             static_cast<long long>(ms / 1000 % 60),
-                             static_cast<long long>(ms % 1000));
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", path,
+                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput();
+}
+
+// Rows of the lower half of the frame at `seconds` that differ from the clip
+// (the drawn line with its outline and shadow), or -1.
+int drawnHeight(const QString &output, const QString &clip, double seconds, int width, int height)
+{
+    const QByteArray drawn = greyFrame(output, seconds);
+    const QByteArray plain = greyFrame(clip, seconds);
+    if (drawn.size() != width * height || plain.size() != drawn.size())
+        return -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = height / 2; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int at = y * width + x;
+            if (qAbs(int(uchar(drawn[at])) - int(uchar(plain[at]))) > 64) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? -1 : bottom - top + 1;
 }
 
 } // namespace
@@ -100,13 +152,14 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     // The codec library lies in the build's application folder.
     if (qEnvironmentVariableIsEmpty("HALCREST_APP_DIR"))
-        qputenv("HALCREST_APP_DIR",
-                QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
+        qputenv(
+            "HALCREST_APP_DIR",
+            QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     QDir().mkpath(folder);
     const QString clip = QDir(folder).absoluteFilePath("clip30.mp4");
-    const QString srt = QDir(folder).absoluteFilePath("lines.srt");
+    const QString ass = QDir(folder).absoluteFilePath("lines.ass");
     const QString engineOut = QDir(folder).absoluteFilePath("engine.mp4");
     const QString toolOut = QDir(folder).absoluteFilePath("tool.mp4");
     const int videoBitRate = 6000000;
@@ -145,25 +198,22 @@ int main(int argc, char **argv)
         return 1;
     }
     video->AddVideoItem(clip.toStdString(), &info, 0);
-    QFile srtFile(srt);
-    if (!srtFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 1;
+    std::vector<std::pair<int64_t, QString>> texts;
     for (int i = 0; i < 15; ++i) {
         const int64_t start = int64_t(i) * 2000000;
-        const int64_t end = start + 1900000;
-        const QString text = QString("Subtitle line number %1 on the test clip").arg(i + 1);
-        lines->AddSubTitleItem(text.toStdString(), start, end);
-        srtFile.write(QString("%1\n%2 --> %3\n%4\n\n")
-                          .arg(i + 1)
-                          .arg(srtTime(start), srtTime(end), text)
-                          .toUtf8());
+        texts.emplace_back(start, QString("Subtitle line number %1 on the test clip").arg(i + 1));
+        lines->AddSubTitleItem(texts.back().second.toStdString(), start, start + 1900000);
     }
-    srtFile.close();
     ScriptInfo script;
     V4Style style;
     style.Fontsize = 60;
     std::vector<V4Style *> styles = {&style};
     CLibassConvert_Interface::GetInstance()->setAssParams(1, &script, &styles);
+    QFile assFile(ass);
+    if (!assFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        assFile.write(referenceScript(style, 1920, 1080, texts)) < 0)
+        return 1;
+    assFile.close();
 
     ConvertOpts options;
     options.OutFileName = engineOut.toStdString();
@@ -180,37 +230,36 @@ int main(int argc, char **argv)
     options.Channels = 2;
     options.BitsPerSample = 16;
 
-    const QStringList toolArguments = {
-        "-v",
-        "error",
-        "-y",
-        "-i",
-        clip,
-        "-vf",
-        QString("subtitles=%1:force_style='Fontname=Arial,Fontsize=%2'").arg(srt).arg(16),
-        "-c:v",
-        "libx264",
-        "-b:v",
-        QString::number(videoBitRate),
-        "-pix_fmt",
-        "yuv420p",
-        "-r",
-        "25",
-        "-c:a",
-        "aac",
-        "-b:a",
-        QString::number(audioBitRate),
-        "-ar",
-        "48000",
-        "-ac",
-        "2",
-        toolOut};
+    const QStringList toolArguments = {"-v",
+                                       "error",
+                                       "-y",
+                                       "-i",
+                                       clip,
+                                       "-vf",
+                                       QString("subtitles=%1").arg(ass),
+                                       "-c:v",
+                                       "libx264",
+                                       "-b:v",
+                                       QString::number(videoBitRate),
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-r",
+                                       "25",
+                                       "-c:a",
+                                       "aac",
+                                       "-b:a",
+                                       QString::number(audioBitRate),
+                                       "-ar",
+                                       "48000",
+                                       "-ac",
+                                       "2",
+                                       toolOut};
     CConvertInterface *converter = CConvertInterface::getInstance();
     converter->setMsgCallBack(&onMessage);
     const auto engineExport = [&]() {
         Timing timing;
         g_outcome = -1;
-        const double before = processorSeconds(RUSAGE_SELF);
+        const double before = BenchmarkSupport::processorSeconds();
         QElapsedTimer timer;
         timer.start();
         if (converter->convert(&options) != 0)
@@ -219,36 +268,47 @@ int main(int argc, char **argv)
             QThread::msleep(5);
         if (g_outcome == kConvertSucceeded)
             timing.seconds = timer.elapsed() / 1000.0;
-        timing.processor = processorSeconds(RUSAGE_SELF) - before;
+        timing.processor = BenchmarkSupport::processorSeconds() - before;
         return timing;
     };
     const auto toolExport = [&]() {
         Timing timing;
-        const double before = processorSeconds(RUSAGE_CHILDREN);
+        const double before = BenchmarkSupport::childProcessorSeconds();
         QElapsedTimer timer;
         timer.start();
         if (run("ffmpeg", toolArguments))
             timing.seconds = timer.elapsed() / 1000.0;
-        timing.processor = processorSeconds(RUSAGE_CHILDREN) - before;
+        timing.processor = BenchmarkSupport::childProcessorSeconds() - before;
         return timing;
     };
 
-    // Wall time decides; processor time shows the work apart from what else
-    // the machine is busy with.
+    // Processor time shows the work apart from what else the machine is busy
+    // with; wall time shows how well each uses its cores.
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    std::printf("medians of %d rounds, seconds      wall time          |  processor time\n",
-                rounds);
-    std::printf("%-8s %10s %10s %8s | %10s %10s %8s\n", "cores", "engine", "ffmpeg", "ratio",
-                "engine", "ffmpeg", "ratio");
-    for (const int cores : {0, 2}) {
-        if (!useProcessors(cores)) {
-            std::fprintf(stderr, "cannot bind to %d processors\n", cores);
+    const QString allCores = BenchmarkSupport::allowedCores();
+    std::printf("medians of %d rounds, order flipped each round; machine load %s at the start, "
+                "on %d cores\n",
+                rounds, qPrintable(BenchmarkSupport::machineLoad()), QThread::idealThreadCount());
+    std::printf("%-14s %9s %9s %7s | %9s %9s %7s | %s\n", "cores", "engine", "ffmpeg", "ratio",
+                "engine", "ffmpeg", "ratio", "load");
+    std::printf("%-14s %27s | %27s |\n", "", "wall time, s", "processor time, s");
+    for (const int count : {0, 2}) {
+        const QString cores = count ? BenchmarkSupport::quietCores(count) : allCores;
+        if (!BenchmarkSupport::bindToCores(cores)) {
+            std::fprintf(stderr, "cannot bind to cores %s\n", qPrintable(cores));
             return 1;
         }
         std::vector<double> engineTimes, toolTimes, engineWork, toolWork;
         for (int round = 0; round < rounds; ++round) {
-            const Timing engine = engineExport();
-            const Timing tool = toolExport();
+            Timing engine;
+            Timing tool;
+            if (round % 2 == 0) {
+                engine = engineExport();
+                tool = toolExport();
+            } else {
+                tool = toolExport();
+                engine = engineExport();
+            }
             if (engine.seconds < 0 || tool.seconds < 0) {
                 std::fprintf(stderr, "an export failed\n");
                 return 1;
@@ -258,12 +318,16 @@ int main(int argc, char **argv)
             engineWork.push_back(engine.processor);
             toolWork.push_back(tool.processor);
         }
-        const QString label =
-            cores ? QString::number(cores) : QString("all %1").arg(QThread::idealThreadCount());
-        std::printf("%-8s %10.2f %10.2f %8.2f | %10.2f %10.2f %8.2f\n", qPrintable(label),
+        using BenchmarkSupport::median;
+        std::printf("%-14s %9.2f %9.2f %7.2f | %9.2f %9.2f %7.2f | %s\n",
+                    qPrintable(count ? cores : QString("all (%1)").arg(cores.count(',') + 1)),
                     median(engineTimes), median(toolTimes), median(engineTimes) / median(toolTimes),
-                    median(engineWork), median(toolWork), median(engineWork) / median(toolWork));
+                    median(engineWork), median(toolWork), median(engineWork) / median(toolWork),
+                    qPrintable(BenchmarkSupport::machineLoad()));
         std::fflush(stdout);
     }
+    std::printf(
+        "height of the first line with its outline and shadow: engine %d px, ffmpeg %d px\n",
+        drawnHeight(engineOut, clip, 1.0, 1920, 1080), drawnHeight(toolOut, clip, 1.0, 1920, 1080));
     return 0;
 }

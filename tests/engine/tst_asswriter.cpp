@@ -72,10 +72,13 @@ private slots:
     {
         addItem("Hello", 1239999, 3456789);
         addItem("Second line", 3661999999LL, 3662005000LL);
+        // Every hour is kept, also past 60.
+        addItem("Late", 360000000000LL, 363723450000LL);
         const QString expected = QString(kHeader) + kDefaultInfo + "\n" + kStylesSection +
                                  kDefaultStyle + "\n\n" + kEventsSection +
                                  "Dialogue: 0,00:00:01.23,00:00:03.45,DEDO,,0,0,0,,Hello\n"
-                                 "Dialogue: 0,01:01:01.99,01:01:02.00,DEDO,,0,0,0,,Second line\n";
+                                 "Dialogue: 0,01:01:01.99,01:01:02.00,DEDO,,0,0,0,,Second line\n"
+                                 "Dialogue: 0,100:00:00.00,101:02:03.45,DEDO,,0,0,0,,Late\n";
         QCOMPARE(QString::fromStdString(m_holder->ExporttoAssText()), expected);
     }
 

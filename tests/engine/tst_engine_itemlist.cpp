@@ -457,6 +457,26 @@ void tst_EngineItemlist::deleteItem()
     QVERIFY(destroyed);
     list.DeleteItem(kept, true);
     QVERIFY(list.getItemList()->empty());
+
+    // Many at once, in one walk: every entry of each goes, the rest keep
+    // their order, and with destroy each item is freed once.
+    bool destroyedB = false;
+    bool destroyedD = false;
+    RecordingItem *a = addRecording(list, "a", 0, 10, &log);
+    RecordingItem *b = addRecording(list, "b", 10, 20, &log, &destroyedB);
+    RecordingItem *c = addRecording(list, "c", 20, 30, &log);
+    RecordingItem *d = addRecording(list, "d", 30, 40, &log, &destroyedD);
+    list.AddItem(b);
+    list.DeleteItems({d, b, d}, true);
+    QVERIFY(destroyedB && destroyedD);
+    QCOMPARE(list.getItemList()->size(), size_t(2));
+    QCOMPARE(list.getItemList()->front(), static_cast<CItemBaseInterface *>(a));
+    QCOMPARE(list.getItemList()->back(), static_cast<CItemBaseInterface *>(c));
+    list.DeleteItems({c}, false);
+    QVERIFY(!c->getOwnerList());
+    QCOMPARE(a->getOwnerList(), static_cast<CItemlistInterface *>(&list));
+    delete c;
+    list.ClearAllItem(true);
 }
 
 void tst_EngineItemlist::deleteItemNotInListStillDestroys()

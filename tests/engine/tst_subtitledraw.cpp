@@ -364,17 +364,85 @@ private slots:
         QVERIFY(expected != background);
     }
 
-    void markupDrawsAsTheTextItMarksUp()
+    // SRT markup draws the look it asks for: a tagged word looks as the whole
+    // style would make it, and differs from the plain word.
+    void markupDrawsItsLook_data()
     {
-        // Subtitles read from SRT keep their tags; the picture shows the words.
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QString>("styled"); // the style field set instead
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("italic") << "<i>Hello</i>"
+                                << "Italic"
+                                << "Hello";
+        QTest::newRow("bold") << "<b>Hello</b>"
+                              << "Bold"
+                              << "Hello";
+        QTest::newRow("underline") << "<u>Hello</u>"
+                                   << "Underline"
+                                   << "Hello";
+        QTest::newRow("strike-out") << "<s>Hello</s>"
+                                    << "StrikeOut"
+                                    << "Hello";
+        QTest::newRow("font colour") << "<font color=\"#ff0000\">Hello</font>"
+                                     << "red"
+                                     << "Hello";
+        QTest::newRow("colour by name, two lines") << "<font color=red>Hello\nthere</font>"
+                                                   << "red"
+                                                   << "Hello\nthere";
+        QTest::newRow("entities only") << "Tom &amp; Jerry"
+                                       << ""
+                                       << "Tom & Jerry";
+    }
+
+    void markupDrawsItsLook()
+    {
+        QFETCH(QString, marked);
+        QFETCH(QString, styled);
+        QFETCH(QString, plain);
+        const QImage background = filledFrame(640, 360);
+        Drawer plainDrawer(640, 360);
+        plainDrawer.item->text = plain.toStdString();
+        const QImage plainPicture = plainDrawer.draw(background);
+
+        Drawer markedDrawer(640, 360);
+        markedDrawer.item->text = marked.toStdString();
+        const QImage markedPicture = markedDrawer.draw(background);
+        QVERIFY(markedPicture != background);
+
+        m_style.Italic = styled == "Italic";
+        m_style.Bold = styled == "Bold";
+        m_style.Underline = styled == "Underline";
+        m_style.StrikeOut = styled == "StrikeOut";
+        if (styled == "red")
+            m_style.PrimaryColour = "&H000000FF";
+        Drawer styledDrawer(640, 360);
+        styledDrawer.item->text = plain.toStdString();
+        QCOMPARE(markedPicture, styledDrawer.draw(background));
+        if (!styled.isEmpty())
+            QVERIFY(markedPicture != plainPicture);
+    }
+
+    // A cue that mixes looks: the marked words change, the rest is drawn as
+    // the plain text would be, in italic, bold and colour alike.
+    void mixedMarkup()
+    {
         const QImage background = filledFrame(640, 360);
         Drawer plain(640, 360);
-        plain.item->text = "Tom & Jerry\nsay hi";
-        const QImage expected = plain.draw(background);
-        Drawer marked(640, 360);
-        marked.item->text = "<i>Tom</i> &amp; <font color=\"red\">Jerry</font>\nsay <b>hi</b>";
-        QCOMPARE(marked.draw(background), expected);
-        QVERIFY(expected != background);
+        plain.item->text = "Tom and Jerry";
+        const QImage plainPicture = plain.draw(background);
+        for (const char *text : {"Tom <i>and</i> Jerry", "Tom <b>and</b> Jerry",
+                                 "Tom <font color=\"#00ff00\">and</font> Jerry"}) {
+            Drawer marked(640, 360);
+            marked.item->text = text;
+            const QImage picture = marked.draw(background);
+            QVERIFY2(picture != plainPicture, text);
+            // Green is nowhere in the plain picture; only the colour tag brings it.
+            int green = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    green += picture.pixel(x, y) == qRgb(0, 255, 0);
+            QCOMPARE(green > 0, QByteArray(text).contains("00ff00"));
+        }
     }
 
     void lineBreaking_data()

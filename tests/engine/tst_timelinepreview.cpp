@@ -76,6 +76,8 @@ private:
 
 void tst_TimelinePreview::initTestCase()
 {
+    // The sound device's libraries come with the first preview, not before.
+    QVERIFY(!TestSupport::isLibraryLoaded("libQt5Multimedia"));
     // Subtitles are drawn in the style holder's first style.
     m_style.Fontsize = 60;
     m_styles = {&m_style};
@@ -202,6 +204,7 @@ void tst_TimelinePreview::playsFramesAndAdvances()
     CTimeLineRender *render = static_cast<CTimeLineRender *>(renderer());
     QVERIFY(render->audioOutput());
     QTRY_VERIFY_WITH_TIMEOUT(render->audioOutput()->drainedBytes() > 0, 5000);
+    QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_audiooutput") && TestSupport::isLibraryLoaded("libQt5Multimedia"));
 
     renderer()->Stop();
     QVERIFY(!renderer()->isPlaying());

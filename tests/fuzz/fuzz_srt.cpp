@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    QString error;
-    const SubtitleBlockList blocks = SrtReader::parse(bytes, &error);
+    const SubtitleBlockList blocks = SrtReader::parse(bytes);
     // Times are kept as microseconds elsewhere: milliseconds must fit that.
     const qint64 largest = std::numeric_limits<qint64>::max() / 1000;
     for (const SubtitleBlock &block : blocks) {

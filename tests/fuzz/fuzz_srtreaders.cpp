@@ -1,6 +1,7 @@
 // Every SRT reader of the program on the same bytes: the shared reader, the
-// helper's blocks and the editor's SRT and WebVTT reading. Times must stay
-// within what each reader promises, whatever the text.
+// helper's blocks and the editor's reading. Times must stay within what each
+// reader promises, whatever the text, and what the writer makes of a cue must
+// read back as the same cue.
 #include "FuzzCheck.h"
 
 #include "common/SrtFormat.h"
@@ -14,8 +15,6 @@ namespace {
 
 // What 64-bit microseconds hold, in milliseconds.
 constexpr qint64 kLongestMs = std::numeric_limits<qint64>::max() / 1000;
-// The editor reads times of day.
-constexpr qint64 kDayUs = qint64(24) * 3600 * 1000 * 1000;
 
 bool inRange(qint64 value, qint64 limit)
 {
@@ -31,25 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const SrtDocument document = SrtFormat::parse(bytes);
     for (const SrtCue &cue : document.cues) {
         FUZZ_CHECK(inRange(cue.startMs, kLongestMs) && inRange(cue.endMs, kLongestMs));
-        // What the writer prints, the reader reads back as the same time.
-        const SrtDocument again =
-            SrtFormat::parse((SrtFormat::timeText(cue.startMs) + QStringLiteral(" --> ") +
-                              SrtFormat::timeText(cue.endMs) + QStringLiteral("\nx\n"))
-                                 .toUtf8());
-        FUZZ_CHECK(again.cues.size() == 1 && again.cues.at(0).startMs == cue.startMs &&
-                   again.cues.at(0).endMs == cue.endMs);
+        // What the writer makes of the cue, the reader reads back as the same
+        // times and the text as every reader gets it.
+        const SrtDocument again = SrtFormat::parse(SrtFormat::toSrt({cue}));
+        FUZZ_CHECK(again.problems.isEmpty() && again.cues.size() == 1 &&
+                   again.cues.at(0).startMs == cue.startMs && again.cues.at(0).endMs == cue.endMs &&
+                   again.cues.at(0).text == SrtFormat::normalizedText(cue.text));
     }
 
-    QString error;
-    const SubtitleBlockList blocks = SrtReader::parse(bytes, &error);
+    QStringList refused;
+    const SubtitleBlockList blocks = SrtReader::parse(bytes, &refused);
     for (const SubtitleBlock &block : blocks)
         FUZZ_CHECK(inRange(block.startMs, kLongestMs) && inRange(block.endMs, kLongestMs));
-    // A problem in the shared reader is a refused block in the helper.
-    FUZZ_CHECK(document.problems.isEmpty() || !error.isEmpty());
+    // Each problem of the shared reader is one refused block in the helper.
+    FUZZ_CHECK(refused.size() == document.problems.size());
 
-    for (const auto format : {SubtitleFileReader::Srt, SubtitleFileReader::WebVtt}) {
-        for (const SubtitleCue &cue : SubtitleFileReader::parse(bytes, format))
-            FUZZ_CHECK(inRange(cue.start, kDayUs) && inRange(cue.end, kDayUs));
+    QVector<SrtProblem> problems;
+    for (const SubtitleCue &cue : SubtitleFileReader::parse(bytes, &problems)) {
+        FUZZ_CHECK(inRange(cue.start, kLongestMs * 1000) && inRange(cue.end, kLongestMs * 1000) &&
+                   !cue.text.isEmpty());
     }
+    FUZZ_CHECK(problems.size() == document.problems.size());
     return 0;
 }

@@ -1,13 +1,11 @@
 #include "HelperTestSupport.h"
 
+#include "BenchmarkSupport.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <algorithm>
-#include <sched.h>
 
 namespace HelperTestSupport {
 
@@ -78,16 +76,9 @@ QStringList sentences()
 
 QString cores(int count)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return QString();
-    QStringList found;
-    for (int core = 0; core < CPU_SETSIZE && found.size() < count; ++core) {
-        if (CPU_ISSET(core, &allowed))
-            found << QString::number(core);
-    }
-    return found.size() == count ? found.join(',') : QString();
+    const QStringList allowed =
+        BenchmarkSupport::allowedCores().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return allowed.size() >= count ? allowed.mid(0, count).join(QLatin1Char(',')) : QString();
 }
 
 qint64 speak(const QString &text, const QString &voice, const QString &wavPath)
@@ -109,22 +100,6 @@ BenchmarkOptions benchmarkOptions(const QStringList &arguments, int runs)
     options.helper = arguments.value(1).isEmpty() ? helperPath() : arguments.value(1);
     options.runs = qMax(1, arguments.value(2, QString::number(runs)).toInt());
     return options;
-}
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-QString machineLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0);
 }
 
 } // namespace HelperTestSupport

@@ -47,10 +47,4 @@ struct BenchmarkOptions
 };
 BenchmarkOptions benchmarkOptions(const QStringList &arguments, int runs);
 
-double median(QVector<double> values);
-
-// The machine's load average over the last minute (from /proc/loadavg), or
-// an empty text: timings on a machine busier than its cores mean little.
-QString machineLoad();
-
 } // namespace HelperTestSupport

@@ -30,6 +30,7 @@ private slots:
     void missingTranslationEngine();
     void keepsMarkup();
     void routesFollowTheEnginesModeFiles();
+    void brokenSecondPairFailsTheRoute();
     void stoppedTranslationLeavesNoTemporaryFiles();
 
 private:
@@ -135,11 +136,12 @@ void EdgeTtsTranslationTest::translationFailures_data()
     QTest::newRow("no blocks") << "empty.srt"
                                << "failed.json"
                                << "holds no subtitle blocks" << 3;
-    // Refused, never wrapped: the message names the block and its line.
-    QTest::newRow("time beyond what a time holds")
+    // Refused, never wrapped: the message names the block and its line. (A
+    // file with other blocks gets those translated.)
+    QTest::newRow("no block that can be read")
         << "huge.srt"
         << "failed.json"
-        << "block 2 (line 6): the time \"2562047788015:00:00,000\" is too large" << 3;
+        << "block 1 (line 2): the time \"2562047788015:00:00,000\" is too large" << 3;
     QTest::newRow("output folder missing") << "one.srt"
                                            << "nowhere/failed.json"
                                            << "cannot write the output file" << 1;
@@ -153,8 +155,7 @@ void EdgeTtsTranslationTest::translationFailures()
     QFETCH(int, exitCode);
     writeFile("empty.srt", "\xEF\xBB\xBF\r\n");
     writeFile("one.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n");
-    writeFile("huge.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n\n"
-                          "2\n2562047788015:00:00,000 --> 00:00:03,000\nworld\n");
+    writeFile("huge.srt", "1\n2562047788015:00:00,000 --> 00:00:03,000\nworld\n");
     const Run result = run(translation("es", path(input), path(output)));
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
@@ -226,6 +227,28 @@ void EdgeTtsTranslationTest::routesFollowTheEnginesModeFiles()
     const Run spanish = run(translation("es", path("in.srt"), path("es.json")), {}, environment);
     QCOMPARE(spanish.exitCode, 0);
     QVERIFY(QFile::exists(path("es.json")));
+}
+
+void EdgeTtsTranslationTest::brokenSecondPairFailsTheRoute()
+{
+    const QString installed = "/usr/share/apertium/modes/eng-spa.mode";
+    if (!QFile::exists(installed))
+        QSKIP("the English to Spanish mode is not installed where Debian puts it");
+    // French goes through Spanish, whose pair to French cannot load: the
+    // Spanish that the first pair gives is no French result.
+    QVERIFY(QDir().mkpath(path("broken/modes")));
+    QVERIFY(QFile::copy(installed, path("broken/modes/eng-spa.mode")));
+    writeFile("broken/modes/spa-fra.mode",
+              "lt-proc '" + path("broken/missing.automorf.bin").toUtf8() + "'\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("APERTIUM_DATADIR", path("broken"));
+    writeFile("broken.srt", "1\n00:00:01,000 --> 00:00:02,000\nThe house\n");
+
+    const Run french = run(translation("fr", path("broken.srt"), path("fr.json")), {}, environment);
+    QCOMPARE(french.exitCode, 1);
+    QVERIFY2(french.output.contains("eng-spa, spa-fra"), qPrintable(french.output));
+    QVERIFY2(french.errors.contains("translation engine"), qPrintable(french.errors));
+    QVERIFY(!QFile::exists(path("fr.json")));
 }
 
 void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()

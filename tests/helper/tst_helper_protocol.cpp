@@ -1,14 +1,20 @@
 #include "helper/HelperCommandLine.h"
+#include "helper/ResultFile.h"
 #include "helper/SrtReader.h"
 #include "helper/SrtWriter.h"
 #include "helper/TranslationResult.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The pieces of the helper's protocol: the command line, the SRT it reads and
-// writes, and the translation result's JSON.
+// writes, the translation result's JSON and how a result file is written.
 class HelperProtocolTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +26,8 @@ private slots:
     void jsonKeepsBlockOrderPastNine();
     void commandLine_data();
     void commandLine();
+    void resultFile_data();
+    void resultFile();
 };
 
 void HelperProtocolTest::readsSrtVariants_data()
@@ -152,6 +160,56 @@ void HelperProtocolTest::commandLine()
         QCOMPARE(commandLine.task == HelperCommandLine::Task::Translation,
                  arguments.at(action) == "srttranlate");
     }
+}
+
+void HelperProtocolTest::resultFile_data()
+{
+    QTest::addColumn<int>("existingMode"); // 0: no file there before
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("new file") << 0 << true;
+    QTest::newRow("replaces a file, keeping its permissions") << 0640 << true;
+    QTest::newRow("folder missing") << 0 << false;
+}
+
+// A result lands whole under its name, with the permissions a file would
+// have, and nothing else is left in the folder; a failure says why.
+void HelperProtocolTest::resultFile()
+{
+    QFETCH(int, existingMode);
+    QFETCH(bool, folderExists);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString folder = folderExists ? work.path() : work.filePath("missing");
+    const QString path = folder + "/result.json";
+    if (existingMode) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("a longer result of an earlier run, to be replaced whole");
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)) == 0);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    QString error;
+    const QByteArray bytes = "{\"1\": {}}";
+    QCOMPARE(ResultFile::write(path, bytes, &error), folderExists);
+    if (!folderExists) {
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile result(path);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), bytes);
+    struct stat written = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &written) == 0);
+    QCOMPARE(int(written.st_mode & 07777), existingMode ? existingMode : int(0666 & ~mask));
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"result.json"});
 }
 
 QTEST_GUILESS_MAIN(HelperProtocolTest)

@@ -1,8 +1,10 @@
-// The probe of an import on a 10-minute 720p clip with stereo sound: the time
-// of the waveform (sample file and picture) and of the thumbnail strip, next
-// to the time the media tool takes to decode the same file
-// (`ffmpeg -i clip -f null -`). Runs are interleaved; medians are printed.
-// Not a test: run by hand.
+// The probe of an import on a 10-minute 720p clip with stereo sound, against
+// the media tool doing the same job in one run: an 8 kHz mono WAV of the sound
+// and one 150 px wide thumbnail every 5 s (`ffmpeg -i clip -map 0:a -ac 1
+// -ar 8000 wave.wav -map 0:v -vf fps=1/5,scale=150:84 thumbs/%d.bmp`). Ours
+// is the decoder library's sample file and thumbnails; the waveform picture
+// drawn from the sample file is timed apart. The order flips each round;
+// medians are printed. Not a test: run by hand.
 //
 //   bench_mediaprobe [work folder]   (the clip is made there once)
 
@@ -68,48 +70,66 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QVector<double> decodeTimes;
-    QVector<double> waveTimes;
+    int thumbWidth = 0;
+    int thumbHeight = 0;
+    GetVideoInfoThread::thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight);
+    QVector<double> toolTimes;
+    QVector<double> oursTimes;
+    QVector<double> pictureTimes;
     QVector<double> thumbTimes;
-    for (int round = 0; round < 3; ++round) {
-        QTemporaryDir work;
-        QElapsedTimer timer;
-
-        timer.start();
-        if (!MediaTest::runToEnd("ffmpeg", {"-v", "error", "-i", clip, "-f", "null", "-"}))
-            return 1;
-        decodeTimes << timer.elapsed() / 1000.0;
-
-        // The waveform as the probe makes it: the sample file, then the picture.
-        timer.restart();
-        int progress = 0;
-        const QString samples = work.filePath("wave.wav");
-        if (VESDKManager::SDKUtils::GetVideoWaveData(clip.toStdString(), samples.toStdString(),
-                                                     &progress) != 0)
-            return 1;
-        WaveAudioImage wave;
-        if (!wave.loadWaveFile(samples) ||
-            !wave.drawWaveImage(work.filePath("wave.png"), int(info.Duration * 30 / 1000000), 80))
-            return 1;
-        waveTimes << timer.elapsed() / 1000.0;
-
-        timer.restart();
-        int thumbWidth = 0;
-        int thumbHeight = 0;
-        GetVideoInfoThread::thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight);
-        VESDKManager::SDKUtils::GetVideoThumblist(clip.toStdString(), work.path().toStdString(),
-                                                  &progress, GetVideoInfoThread::kSecondsPerThumb,
-                                                  thumbWidth);
-        thumbTimes << timer.elapsed() / 1000.0;
-        std::printf("round %d: decode %.2f s, waveform %.2f s, thumbnails %.2f s\n", round + 1,
-                    decodeTimes.last(), waveTimes.last(), thumbTimes.last());
+    for (int round = 0; round < 5; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            QTemporaryDir work;
+            QDir().mkpath(work.filePath("thumbs"));
+            QElapsedTimer timer;
+            timer.start();
+            if ((round + turn) % 2 == 0) {
+                if (!MediaTest::runToEnd(
+                        "ffmpeg",
+                        {"-v", "error", "-y", "-i", clip, "-map", "0:a:0", "-ac", "1", "-ar",
+                         "8000", "-c:a", "pcm_s16le", work.filePath("wave.wav"), "-map", "0:v:0",
+                         "-vf",
+                         QString("fps=1/%1,scale=%2:%3")
+                             .arg(GetVideoInfoThread::kSecondsPerThumb)
+                             .arg(thumbWidth)
+                             .arg(thumbHeight),
+                         work.filePath("thumbs/%d.bmp")}))
+                    return 1;
+                toolTimes << timer.elapsed() / 1000.0;
+                continue;
+            }
+            int progress = 0;
+            const QString samples = work.filePath("wave.wav");
+            if (VESDKManager::SDKUtils::GetVideoWaveData(clip.toStdString(), samples.toStdString(),
+                                                         &progress) != 0)
+                return 1;
+            const double waveSeconds = timer.elapsed() / 1000.0;
+            if (VESDKManager::SDKUtils::GetVideoThumblist(
+                    clip.toStdString(), work.filePath("thumbs").toStdString(), &progress,
+                    GetVideoInfoThread::kSecondsPerThumb, thumbWidth) != 0)
+                return 1;
+            oursTimes << timer.elapsed() / 1000.0;
+            thumbTimes << oursTimes.last() - waveSeconds;
+            timer.restart();
+            WaveAudioImage wave;
+            if (!wave.loadWaveFile(samples) ||
+                !wave.drawWaveImage(work.filePath("wave.png"), int(info.Duration * 30 / 1000000),
+                                    80))
+                return 1;
+            pictureTimes << timer.elapsed() / 1000.0;
+        }
+        std::printf("round %d: ffmpeg %.2f s, ours %.2f s (thumbnails %.2f s; + waveform "
+                    "picture %.2f s)\n",
+                    round + 1, toolTimes.last(), oursTimes.last(), thumbTimes.last(),
+                    pictureTimes.last());
         std::fflush(stdout);
     }
-    const double decode = MediaTest::median(decodeTimes);
-    const double wave = MediaTest::median(waveTimes);
-    const double thumbs = MediaTest::median(thumbTimes);
-    std::printf("\nmedians: ffmpeg decode %.2f s | waveform %.2f s | thumbnails %.2f s\n", decode,
-                wave, thumbs);
-    std::printf("(waveform + thumbnails) / ffmpeg decode = %.2f\n", (wave + thumbs) / decode);
+    const double tool = MediaTest::median(toolTimes);
+    const double ours = MediaTest::median(oursTimes);
+    const double picture = MediaTest::median(pictureTimes);
+    std::printf("\nmedians: ffmpeg %.2f s | ours %.2f s | waveform picture %.2f s\n", tool, ours,
+                picture);
+    std::printf("ours / ffmpeg = %.2f (at most 1.50 wanted); with the picture %.2f\n",
+                ours / tool, (ours + picture) / tool);
     return 0;
 }

@@ -57,8 +57,7 @@ int main(int argc, char **argv)
             list->ClearAllItem(true);
             QElapsedTimer timer;
             timer.start();
-            const QVector<SubtitleCue> cues =
-                SubtitleFileReader::parse(bytes, SubtitleFileReader::Srt);
+            const QVector<SubtitleCue> cues = SubtitleFileReader::parse(bytes);
             const qint64 parsed = timer.nsecsElapsed();
             {
                 DurationRefreshBatch batch;

@@ -300,6 +300,15 @@ void TestMediaImport::subtitleOffer_data()
                                                 "mything.vtt", "my.holidays.srt"}
                                  << QStringList{"my.holiday.en.vtt", "my.holiday.srt"};
     QTest::newRow("nothing beside") << "alone.mp4" << QStringList{"alone.txt"} << QStringList();
+    // Names are compared as written: brackets, "?" and "*" are no patterns.
+    QTest::newRow("brackets in the name")
+        << "Title [abc123].mp4"
+        << QStringList{"Title [abc123].srt", "title [ABC123].en.srt", "Title a.srt",
+                       "Title b.en.vtt",     "Title [abc123]x.srt",   "Title [abc123].srt.bak"}
+        << QStringList{"title [ABC123].en.srt", "Title [abc123].srt"};
+    QTest::newRow("question mark and star")
+        << "what?*.mkv" << QStringList{"what?*.vtt", "whatX.srt", "whatXYZ.en.srt", "what.srt"}
+        << QStringList{"what?*.vtt"};
 }
 
 void TestMediaImport::subtitleOffer()

@@ -478,17 +478,17 @@ void TestMediaJobs::translationAppliesOnlyMatchingResults_data()
                ",\"2\": {\"original_subtitle\": \"Deux\", \"translated_subtitle\": "
                "\"Dos\"}," +
                three + "}"
-        << QStringList{"es|Uno", "|old", "es|Tres"} << "2 subtitle(s) translated, 1 result(s)";
+        << QStringList{"es|Uno", "|old", "es|Tres"} << "2 subtitle(s) translated, 1 could not";
     QTest::newRow("translation missing")
         << "{" + one + ",\"2\": {\"original_subtitle\": \"Two\"}," + three + "}"
-        << QStringList{"es|Uno", "|old", "es|Tres"} << "1 result(s) skipped";
+        << QStringList{"es|Uno", "|old", "es|Tres"} << "1 could not be translated";
     QTest::newRow("past the end, zero, negative, words")
         << "{" + one +
                ",\"4\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"},"
                "\"0\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
                "\"-1\": {\"original_subtitle\": \"One\", \"translated_subtitle\": \"X\"},"
                "\"two\": {\"original_subtitle\": \"Two\", \"translated_subtitle\": \"X\"}}"
-        << QStringList{"es|Uno", "|old", "|"} << "4 result(s) skipped";
+        << QStringList{"es|Uno", "|old", "|"} << "1 subtitle(s) translated, 2 could not";
     QTest::newRow("nothing applies") << QByteArray("[{\"original_subtitle\": \"One\"}, 1, 2, 3]")
                                      << QStringList{"|", "|old", "|"} << "(AI translate failed.)";
     QTest::newRow("not JSON") << QByteArray("this is not json at all, not even close")
@@ -575,7 +575,7 @@ void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
     QVERIFY(m_media->translateSubtitleByHelper("es"));
     QVERIFY(!timelineTookInput);
     QVERIFY(m_fixture->panel.panel->isEnabled());
-    QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated, 1 result(s)"),
+    QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated, 1 could not"),
              qPrintable(responder.seenTexts().join(" | ")));
     QCOMPARE(translations(), (QStringList{"es|[es] One", "es|[es] Three"}));
 }
@@ -585,17 +585,22 @@ void TestMediaJobs::translatesWithTheRealHelper()
     const QString helper = TestSupport::appDir() + "/data/edgetts";
     QVERIFY(QFileInfo(helper).isExecutable());
     useHelper(helper);
-    m_fixture->fillSubtitleRow({"Good morning", "The house is big"});
+    // Texts as people type them: blanks at a line's end, a final line feed, a
+    // blank line, a line that reads like a time line.
+    m_fixture->fillSubtitleRow({"Good morning", "The house \nis big", "The dog\n",
+                                "The cat\n\nis black", "Score\n\n42", "10:30 --> 11:45 train"});
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->translateSubtitleByHelper("es"));
-    QVERIFY2(responder.seenTexts().value(0).contains("2 subtitle(s) translated."),
+    QVERIFY2(responder.seenTexts().value(0).contains("6 subtitle(s) translated."),
              qPrintable(responder.seenTexts().join(" | ")));
     const QStringList result = translations();
-    QCOMPARE(result.size(), 2);
-    QVERIFY2(result.at(0).startsWith("es|") && result.at(0).contains("Buenos", Qt::CaseInsensitive),
-             qPrintable(result.join(" / ")));
-    QVERIFY2(result.at(1).contains("casa", Qt::CaseInsensitive), qPrintable(result.join(" / ")));
+    const QStringList words{"buenos", "casa", "perro", "gato", "42", "tren"};
+    QCOMPARE(result.size(), words.size());
+    for (int i = 0; i < words.size(); ++i)
+        QVERIFY2(result.at(i).startsWith("es|") &&
+                     result.at(i).contains(words.at(i), Qt::CaseInsensitive),
+                 qPrintable(result.join(" / ")));
 }
 
 void TestMediaJobs::closingTheWindowKillsTheHelperTree()

@@ -15,6 +15,7 @@
 #include "style/ProfileIni.h"
 #include "style/ProfileItemData.h"
 #include "style/StyleHolderAccess.h"
+#include "timeline/CTrackItem.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "widgets/ModalResponder.h"
@@ -55,16 +56,20 @@ private slots:
     void importFillsTheRow();
     void fileWithoutCueLeavesTheRow_data();
     void fileWithoutCueLeavesTheRow();
+    void damagedBlockIsNamedAndLeftOut();
     void importAsksBeforeReplacing_data();
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
+    void largeFileFillsTheRowBehindTheCover();
     void exportBodiesFollowDisplayMode_data();
     void exportBodiesFollowDisplayMode();
+    void textExportShowsNoMarkup();
     void exportOfEmptyRowIsTheMarkOnly();
     void exportProposesFreeNames();
     void exportReplacesALongerFile();
     void exportReportsUnwritableTarget();
     void exportThenImportGivesTheSameItems();
+    void itemsPastADayKeepTheirTimes();
     void assExportRendersWithTheProfileLook();
 
 private:
@@ -186,10 +191,11 @@ void TestMediaSubtitles::importFillsTheRow_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("SRT") << "a.srt" << kSrt << kSrtRow;
+    // Italic stays: the picture draws it.
     QTest::newRow("WebVTT") << "b.vtt"
                             << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\n<i>Hello</i>\n\n"
                                           "00:00:03.000 --> 00:00:04.000 align:start\nTwo\nlines\n")
-                            << kSrtRow;
+                            << QStringList{"1000000-2500000:<i>Hello</i>", kSrtRow.at(1)};
     QTest::newRow("VTT in capitals")
         << "c.VTT" << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.500\nHello\n")
         << QStringList{"1000000-2500000:Hello"};
@@ -212,6 +218,38 @@ void TestMediaSubtitles::importFillsTheRow()
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), expected);
+}
+
+void TestMediaSubtitles::largeFileFillsTheRowBehindTheCover()
+{
+    QVector<SubtitleEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.append({i * 1000000LL, i * 1000000LL + 900000, QString("Cue %1").arg(i), {}});
+    const QString path = work("large.srt");
+    QVERIFY(TestSupport::writeFile(
+        path, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0))));
+    ModalResponder responder;
+    m_media->importSubtitle(path);
+    // The engine holds the whole file at once (preview, export and saves see
+    // it); the widgets follow through the loader, with the window live.
+    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
+    QVERIFY(line()->isLoading());
+    QVERIFY(line()->trackItems.size() < 2000);
+    // Importing again while the row loads replaces it, never adds to it.
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
+    QTRY_VERIFY(!line()->isLoading());
+    QCOMPARE(line()->trackItems.size(), 2000);
+    QCOMPARE(row().first(), QString("0-900000:Cue 0"));
+    QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
+    QSet<VESDKManager::CItemBaseInterface *> bound;
+    for (CTrackItem *item : line()->trackItems)
+        bound.insert(item->sdkItem);
+    QCOMPARE(bound.size(), 2000);
+    QVERIFY(!bound.contains(nullptr));
+    QCOMPARE(responder.unexpectedCount(), 0);
 }
 
 void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()
@@ -250,6 +288,23 @@ void TestMediaSubtitles::fileWithoutCueLeavesTheRow()
     QVERIFY2(responder.seenTexts().value(1).contains(message),
              qPrintable(responder.seenTexts().join(" | ")));
     QCOMPARE(row(), before);
+}
+
+void TestMediaSubtitles::damagedBlockIsNamedAndLeftOut()
+{
+    const QString path = work("damaged.srt");
+    QVERIFY(TestSupport::writeFile(path, "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                                         "2\n00:00:03,000 --> 00:00:O4,000\nB\n\n"
+                                         "3\n00:00:05,000 --> 00:00:06,000\nC\n"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    m_media->importSubtitle(path);
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(0).contains(
+                 "Line 6: cannot read the time line &quot;00:00:03,000 --&gt; 00:00:O4,000&quot;"),
+             qPrintable(responder.seenTexts().join(" | ")));
+    // The blocks around it are read; its text joins neither.
+    QCOMPARE(row(), QStringList({"1000000-2000000:A", "5000000-6000000:C"}));
 }
 
 void TestMediaSubtitles::importAsksBeforeReplacing_data()
@@ -333,6 +388,21 @@ void TestMediaSubtitles::exportBodiesFollowDisplayMode()
     QCOMPARE(responder.unexpectedCount(), 0);
     QCOMPARE(readAll(folder.filePath("modes.srt")), "\xEF\xBB\xBF" + srt);
     QCOMPARE(readAll(folder.filePath("modes.txt")), "\xEF\xBB\xBF" + txt);
+}
+
+void TestMediaSubtitles::textExportShowsNoMarkup()
+{
+    // Plain text carries the words; SRT keeps the look.
+    m_fixture->fillSubtitleRow({"<i>Italic</i> &amp; <font color=\"red\">red</font>"});
+    ModalResponder responder;
+    responder.answerNext(chooseFile(work("marked.txt")));
+    responder.answerNext(chooseFile(work("marked.srt")));
+    m_media->exportTXT();
+    m_media->exportSRT();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(readAll(work("marked.txt")), QByteArray("\xEF\xBB\xBFItalic & red\n"));
+    QVERIFY(readAll(work("marked.srt"))
+                .endsWith("<i>Italic</i> &amp; <font color=\"red\">red</font>\n\n"));
 }
 
 void TestMediaSubtitles::exportOfEmptyRowIsTheMarkOnly()
@@ -422,6 +492,38 @@ void TestMediaSubtitles::exportThenImportGivesTheSameItems()
     m_media->importSubtitle(work("round.srt"));
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), before);
+}
+
+void TestMediaSubtitles::itemsPastADayKeepTheirTimes()
+{
+    // 25 h 1 min 1.005 s, and 100 h.
+    TimelineTest::addSubtitle(line(), "Late", 90061005000, 90062000000);
+    TimelineTest::addSubtitle(line(), "Later", 360000000000, 360001500000);
+    const QStringList before = row();
+    ModalResponder responder;
+    responder.answerNext(chooseFile(work("late.srt")));
+    responder.answerNext(chooseFile(work("late.ass")));
+    m_media->exportSRT();
+    m_media->exportASS();
+    QVERIFY(responder.allAnswered());
+
+    line()->removeAllTrackItems();
+    m_media->importSubtitle(work("late.srt"));
+    QCOMPARE(row(), before);
+
+    // The script's dialogue lines keep every hour, and ffmpeg reads them so.
+    const QByteArray script = readAll(work("late.ass"));
+    QVERIFY2(script.contains(",25:01:01.00,25:01:02.00,") &&
+                 script.contains(",100:00:00.00,100:00:01.50,"),
+             script.constData());
+    QString output;
+    QCOMPARE(
+        TestSupport::runProgram(
+            "ffmpeg", {"-y", "-v", "error", "-i", work("late.ass"), work("from-ass.srt")}, &output),
+        0);
+    QCOMPARE(QString::fromUtf8(readAll(work("from-ass.srt"))),
+             QString("1\n25:01:01,000 --> 25:01:02,000\nLate\n\n"
+                     "2\n100:00:00,000 --> 100:00:01,500\nLater\n\n"));
 }
 
 void TestMediaSubtitles::assExportRendersWithTheProfileLook()

@@ -1,13 +1,15 @@
-// The editor's subtitle file reader and writers, without any widget: which
-// lines make cues, how files are decoded, and that what the writers produce
-// reads back as the same cues.
+// The editor's subtitle file reader and writers, without any widget: what a
+// read tells the editor, and that what the writers produce reads back as the
+// same cues, here and in ffmpeg. Which lines make cues is the shared reading's
+// matter (tst_srtreaders runs every reader on the same bytes).
 
+#include "TestSupport.h"
+#include "media/MediaObject.h"
 #include "media/SubtitleFileReader.h"
 #include "media/SubtitleFileWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -21,12 +23,6 @@ QStringList describe(const QVector<SubtitleCue> &cues)
     return lines;
 }
 
-QByteArray utf16(const QString &text, const char *codec)
-{
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
-}
-
 const QString kTwoCues = QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\nHello\n\n"
                                         "2\n00:00:03,000 --> 00:00:04,000\nWorld\n");
 const QStringList kTwoCuesRead = {"1000000-2500000:Hello", "3000000-4000000:World"};
@@ -38,15 +34,12 @@ class TestSubtitleFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void readsCues_data();
-    void readsCues();
     void timeLineLeavesTimesAloneWhenRejected();
-    void formatFollowsExtension_data();
-    void formatFollowsExtension();
     void readFileOutcomes();
     void bodies_data();
     void bodies();
     void srtLayout();
+    void writtenFilesReadBack_data();
     void writtenFilesReadBack();
     void writeFileReplacesWholeFile();
     void writeFileReportsUnwritableTarget_data();
@@ -56,203 +49,38 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestSubtitleFiles::readsCues_data()
-{
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("expected");
-
-    const int srt = SubtitleFileReader::Srt;
-    const int vtt = SubtitleFileReader::WebVtt;
-    QString crlf = kTwoCues;
-    crlf.replace("\n", "\r\n");
-
-    QTest::newRow("plain") << srt << kTwoCues.toUtf8() << kTwoCuesRead;
-    QTest::newRow("byte-order mark and CRLF")
-        << srt << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8() << kTwoCuesRead;
-    QTest::newRow("byte-order mark before a time line")
-        << srt << QByteArray("\xEF\xBB\xBF") + "00:00:01,000 --> 00:00:02,500\nHello\n"
-        << QStringList{"1000000-2500000:Hello"};
-    QTest::newRow("full stops") << srt << QByteArray("00:00:01.000 --> 00:00:02.500\nHello\n")
-                                << QStringList{"1000000-2500000:Hello"};
-    QTest::newRow("comma one side, full stop the other")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02.500\nHello\n")
-        << QStringList{"1000000-2500000:Hello"};
-    QTest::newRow("hours, minutes, seconds and milliseconds")
-        << srt << QByteArray("01:02:03,004 --> 23:59:59,999\nLate\n")
-        << QStringList{"3723004000-86399999000:Late"};
-    QTest::newRow("position suffix after the end time")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nA\n")
-        << QStringList{"1000000-2000000:A"};
-    QTest::newRow("rejected: no milliseconds")
-        << srt << QByteArray("00:00:01 --> 00:00:02\nA\n") << QStringList();
-    QTest::newRow("rejected: 24 hours")
-        << srt << QByteArray("24:00:00,000 --> 24:00:01,000\nA\n") << QStringList();
-    QTest::newRow("rejected: one-digit hour")
-        << srt << QByteArray("0:00:01,000 --> 0:00:02,000\nA\n") << QStringList();
-    QTest::newRow("rejected: two arrows")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000 --> 00:00:03,000\nA\n")
-        << QStringList();
-    QTest::newRow("rejected: arrow first")
-        << srt << QByteArray("--> 00:00:02,000\nA\n") << QStringList();
-    QTest::newRow("rejected: hour-less times in SRT")
-        << srt << QByteArray("00:01.000 --> 00:02.000\nA\n") << QStringList();
-    QTest::newRow("damaged cue joins the one before")
-        << srt
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
-                      "2\n00:00:xx,000 --> 00:00:04,000\nB\n")
-        << QStringList{"1000000-2000000:A\n\n2\n00:00:xx,000 --> 00:00:04,000\nB"};
-    QTest::newRow("multi-line text, outer blanks trimmed")
-        << srt << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n  Line one\nLine two  \n\n\n\n")
-        << QStringList{"1000000-2000000:Line one\nLine two"};
-    QTest::newRow("blank line inside a cue stays")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\nB\n")
-        << QStringList{"1000000-2000000:A\n\nB"};
-    QTest::newRow("cue without text") << srt
-                                      << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n"
-                                                    "2\n00:00:03,000 --> 00:00:04,000\nB\n")
-                                      << QStringList{"3000000-4000000:B"};
-    QTest::newRow("cue of blank lines only")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n \n\t\n") << QStringList();
-    QTest::newRow("two time lines in a row")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n")
-        << QStringList{"3000000-4000000:B"};
-    QTest::newRow("number line before a time line ends the cue")
-        << srt
-        << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n7\n00:00:03,000 --> 00:00:04,000\nB\n")
-        << QStringList{"1000000-2000000:A", "3000000-4000000:B"};
-    QTest::newRow("number line before text stays text")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n42\nis the answer\n")
-        << QStringList{"1000000-2000000:42\nis the answer"};
-    QTest::newRow("no number lines") << srt
-                                     << QByteArray("00:00:01,000 --> 00:00:02,500\nHello\n\n"
-                                                   "00:00:03,000 --> 00:00:04,000\nWorld\n")
-                                     << kTwoCuesRead;
-    QTest::newRow("end before start kept")
-        << srt << QByteArray("00:00:05,000 --> 00:00:02,000\nA\n")
-        << QStringList{"5000000-2000000:A"};
-    QTest::newRow("UTF-16 little-endian with mark")
-        << srt << QByteArray("\xFF\xFE") + utf16(kTwoCues, "UTF-16LE") << kTwoCuesRead;
-    QTest::newRow("UTF-16 big-endian with mark and CRLF")
-        << srt << QByteArray("\xFE\xFF") + utf16(crlf, "UTF-16BE") << kTwoCuesRead;
-    QTest::newRow("UTF-16 without mark reads nothing")
-        << srt << utf16(kTwoCues, "UTF-16LE") << QStringList();
-    QTest::newRow("NUL byte ends the text")
-        << srt
-        << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB\n")
-               .replace("\n\n", QByteArray("\n\0\n", 3))
-        << QStringList{"1000000-2000000:A"};
-    QTest::newRow("non-Latin text")
-        << srt << QString("00:00:01,000 --> 00:00:02,000\n你好，世界\n").toUtf8()
-        << QStringList{QString("1000000-2000000:你好，世界")};
-    QTest::newRow("marked arrow reads as an arrow")
-        << srt
-        << QString("00:00:01,000 --> 00:00:02,000\n00:00:05,000 --%1> 00:00:06,000\n")
-               .arg(QChar(0x2060))
-               .toUtf8()
-        << QStringList{"1000000-2000000:00:00:05,000 --> 00:00:06,000"};
-
-    QTest::newRow("WebVTT header, settings and a number identifier")
-        << vtt
-        << QByteArray("WEBVTT\n\nintro\n00:00:01.000 --> 00:00:02.500\nHello\n\n"
-                      "2\n00:00:03.000 --> 00:00:04.000 align:start line:0\nWorld\n")
-        << kTwoCuesRead;
-    QTest::newRow("WebVTT word identifier joins the cue before")
-        << vtt
-        << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n\n"
-                      "second\n00:00:03.000 --> 00:00:04.000\nWorld\n")
-        << QStringList{"1000000-2000000:Hello\n\nsecond", "3000000-4000000:World"};
-    QTest::newRow("WebVTT hour-less times")
-        << vtt
-        << QByteArray(
-               "WEBVTT\n\n00:01.000 --> 00:02.500\nHi\n\n01:02.000 --> 01:03.000 line:0\nYo\n")
-        << QStringList{"1000000-2500000:Hi", "62000000-63000000:Yo"};
-    QTest::newRow("WebVTT hour-less time with a fourth digit")
-        << vtt << QByteArray("WEBVTT\n\n00:01.0001 --> 00:02.500\nHi\n") << QStringList();
-    QTest::newRow("WebVTT NOTE line before any cue")
-        << vtt
-        << QByteArray("WEBVTT\n\nNOTE 00:00:01.000 --> 00:00:02.000\n\n"
-                      "00:00:03.000 --> 00:00:04.000\nA\n")
-        << QStringList{"3000000-4000000:A"};
-    QTest::newRow("WebVTT NOTE block after a cue")
-        << vtt << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nA\n\nNOTE hi\nthere\n")
-        << QStringList{"1000000-2000000:A\n\nNOTE hi\nthere"};
-    QTest::newRow("WebVTT tags removed")
-        << vtt
-        << QByteArray("00:00:01.000 --> 00:00:02.000\n<i>it</i> <u>un</u> <c>c</c> <v>v</v> "
-                      "<lang>l</lang> <ruby>r<rt>t</rt></ruby> <lang en>e</lang> "
-                      "<a>a</a> <00:00:01.500>x\n")
-        << QStringList{"1000000-2000000:it un c v l rt e a x"};
-    QTest::newRow("WebVTT tags kept")
-        << vtt
-        << QByteArray("00:00:01.000 --> 00:00:02.000\n<b>bold</b> <v Bob>hi</v> <c.red>r</c> "
-                      "<lang es>s</lang> <01.500>y\n")
-        << QStringList{"1000000-2000000:<b>bold</b> <v Bob>hi <c.red>r <lang es>s <01.500>y"};
-    QTest::newRow("WebVTT entities")
-        << vtt
-        << QByteArray("00:00:01.000 --> 00:00:02.000\na&nbsp;b &lt;i&gt; &amp;lt; "
-                      "&quot;q&quot; &amp;\n")
-        << QStringList{"1000000-2000000:ab <i> &lt; \"q\" &"};
-    QTest::newRow("WebVTT cue of tags only")
-        << vtt << QByteArray("00:00:01.000 --> 00:00:02.000\n<i></i>\n") << QStringList();
-    QTest::newRow("SRT keeps entities and tags")
-        << srt << QByteArray("00:00:01,000 --> 00:00:02,000\n<i>a</i> &amp;\n")
-        << QStringList{"1000000-2000000:<i>a</i> &amp;"};
-}
-
-void TestSubtitleFiles::readsCues()
-{
-    QFETCH(int, format);
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, expected);
-    QCOMPARE(describe(SubtitleFileReader::parse(bytes, SubtitleFileReader::Format(format))),
-             expected);
-}
-
 void TestSubtitleFiles::timeLineLeavesTimesAloneWhenRejected()
 {
     qint64 start = -7;
     qint64 end = -8;
-    QVERIFY(!SubtitleFileReader::parseTimeLine(QStringLiteral("00:00:01,000 --> 00:00:0x,000"),
-                                               &start, &end));
+    QVERIFY(
+        !MediaObject::parseSrtTime(QStringLiteral("00:00:01,000 --> 00:00:0x,000"), &start, &end));
     QCOMPARE(start, qint64(-7));
     QCOMPARE(end, qint64(-8));
-    QVERIFY(SubtitleFileReader::parseTimeLine(QStringLiteral(" 00:00:01,000-->00:00:02.000 "),
-                                              &start, &end));
-    QCOMPARE(start, qint64(1000000));
-    QCOMPARE(end, qint64(2000000));
-}
-
-void TestSubtitleFiles::formatFollowsExtension_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("format");
-    QTest::newRow("srt") << "/a/b.srt" << int(SubtitleFileReader::Srt);
-    QTest::newRow("vtt") << "/a/b.vtt" << int(SubtitleFileReader::WebVtt);
-    QTest::newRow("VTT in capitals") << "/a/b.VTT" << int(SubtitleFileReader::WebVtt);
-    QTest::newRow("other extension reads as SRT") << "/a/b.txt" << int(SubtitleFileReader::Srt);
-    QTest::newRow("vtt in the folder only") << "/a.vtt/b" << int(SubtitleFileReader::Srt);
-}
-
-void TestSubtitleFiles::formatFollowsExtension()
-{
-    QFETCH(QString, path);
-    QFETCH(int, format);
-    QCOMPARE(int(SubtitleFileReader::formatForPath(path)), format);
+    QVERIFY(MediaObject::parseSrtTime(QStringLiteral(" 0:00:01,5-->100:00:02.000 "), &start, &end));
+    QCOMPARE(start, qint64(1500000));
+    QCOMPARE(end, qint64(360002000000));
 }
 
 void TestSubtitleFiles::readFileOutcomes()
 {
     QVERIFY(m_dir.isValid());
     QVector<SubtitleCue> cues{{1, 2, "kept"}};
-    QCOMPARE(
-        SubtitleFileReader::readFile(m_dir.filePath("missing.srt"), SubtitleFileReader::Srt, &cues),
-        SubtitleFileReader::CannotOpen);
+    QCOMPARE(SubtitleFileReader::readFile(m_dir.filePath("missing.srt"), &cues),
+             SubtitleFileReader::CannotOpen);
 
     const QString empty = m_dir.filePath("empty.srt");
     QFile(empty).open(QIODevice::WriteOnly);
-    QCOMPARE(SubtitleFileReader::readFile(empty, SubtitleFileReader::Srt, &cues),
-             SubtitleFileReader::NoCue);
+    QCOMPARE(SubtitleFileReader::readFile(empty, &cues), SubtitleFileReader::NoCue);
+
+    // Nothing to read but a block that cannot be placed in time: the problem
+    // comes with it.
+    const QString broken = m_dir.filePath("broken.srt");
+    QVERIFY(SubtitleFileWriter::writeFile(broken, "1\n00:00:01 -> 00:00:02\nA\n", nullptr));
+    QVector<SrtProblem> problems;
+    QCOMPARE(SubtitleFileReader::readFile(broken, &cues, &problems), SubtitleFileReader::NoCue);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().text(), QString("Line 1: subtitle 1 has no time line"));
 
     const QString huge = m_dir.filePath("huge.srt");
     {
@@ -261,15 +89,14 @@ void TestSubtitleFiles::readFileOutcomes()
         file.write(kTwoCues.toUtf8());
         QVERIFY(file.resize(SubtitleFileReader::kMaxFileSize + 1));
     }
-    QCOMPARE(SubtitleFileReader::readFile(huge, SubtitleFileReader::Srt, &cues),
-             SubtitleFileReader::TooLarge);
+    QCOMPARE(SubtitleFileReader::readFile(huge, &cues), SubtitleFileReader::TooLarge);
     QCOMPARE(describe(cues), QStringList{"1-2:kept"});
 
     const QString good = m_dir.filePath("good.srt");
     QVERIFY(SubtitleFileWriter::writeFile(good, kTwoCues.toUtf8(), nullptr));
-    QCOMPARE(SubtitleFileReader::readFile(good, SubtitleFileReader::Srt, &cues),
-             SubtitleFileReader::Read);
+    QCOMPARE(SubtitleFileReader::readFile(good, &cues, &problems), SubtitleFileReader::Read);
     QCOMPARE(describe(cues), kTwoCuesRead);
+    QVERIFY(problems.isEmpty());
 }
 
 void TestSubtitleFiles::bodies_data()
@@ -317,31 +144,79 @@ void TestSubtitleFiles::srtLayout()
              QByteArray("\xEF\xBB\xBF\xC3\xA9"));
 }
 
+void TestSubtitleFiles::writtenFilesReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<QString>("readBack");
+
+    const qint64 second = 1000000;
+    const auto row = [&](const char *name, const QString &text, const QString &readBack) {
+        QTest::newRow(name) << text << 10 * second << 11 * second << readBack;
+    };
+    row("plain", "Plain", "Plain");
+    row("non-Latin text", QString::fromUtf8("Fünf 字幕"), QString::fromUtf8("Fünf 字幕"));
+    // Lines that one reader or another takes for a time line.
+    row("a time line", "00:00:05,000 --> 00:00:06,000", "00:00:05,000 --> 00:00:06,000");
+    row("one-digit hours, short fractions", "0:00:05,5 --> 0:00:06,5", "0:00:05,5 --> 0:00:06,5");
+    row("24 hours", "24:00:00,000 --> 24:00:01,000", "24:00:00,000 --> 24:00:01,000");
+    row("without hours", "00:01.000 --> 00:02.000", "00:01.000 --> 00:02.000");
+    row("clock times and a word", "10:30 --> 11:45 train", "10:30 --> 11:45 train");
+    row("a signed time", "+0:00:09,000 --> 0:00:10,000", "+0:00:09,000 --> 0:00:10,000");
+    row("a number over a time line", "12\n00:00:09,000 --> 00:00:10,000",
+        "12\n00:00:09,000 --> 00:00:10,000");
+    row("an arrow in words", "see --> here", "see --> here");
+    // No reader keeps a blank line inside a cue; the words all stay.
+    row("a blank line inside", "one\n\ntwo", "one\ntwo");
+    row("a number after a blank line", "Score\n\n42", "Score\n42");
+    row("trailing blanks and a line feed", "The house \nis big\n", "The house\nis big");
+    QTest::newRow("25 hours") << "Late" << qint64(90061005000) << qint64(90062000000) << "Late";
+    QTest::newRow("100 hours") << "Later" << qint64(360000000000) << qint64(360001000000)
+                               << "Later";
+}
+
 void TestSubtitleFiles::writtenFilesReadBack()
 {
-    // Texts a plain writer would break: a line that is a time line, a number
-    // over such a line, blank lines inside, non-Latin text.
-    const QVector<SubtitleEntry> entries{
-        {1000000, 2000000, "Plain", "Llano"},
-        {2000000, 3500000, "12\n00:00:09,000 --> 00:00:10,000", ""},
-        {4000000, 5000000, "Time 00:01.000 --> 00:02.000", ""},
-        {5000000, 6000000, "one\n\ntwo", ""},
-        {6000000, 7000000, "字幕 -- > ok", ""},
-    };
-    for (int mode : {0, 2}) {
-        const QByteArray bytes =
-            SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, mode));
-        for (int format : {int(SubtitleFileReader::Srt), int(SubtitleFileReader::WebVtt)}) {
-            const QVector<SubtitleCue> cues =
-                SubtitleFileReader::parse(bytes, SubtitleFileReader::Format(format));
-            QCOMPARE(cues.size(), entries.size());
-            for (int i = 0; i < cues.size(); ++i) {
-                QCOMPARE(cues.at(i).start, entries.at(i).start);
-                QCOMPARE(cues.at(i).end, entries.at(i).end);
-                QCOMPARE(cues.at(i).text, SubtitleFileWriter::bodyFor(entries.at(i), mode));
-            }
-        }
-    }
+    QFETCH(QString, text);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(QString, readBack);
+    // The entry between two neighbours, so that a split or a merge shows.
+    const QVector<SubtitleEntry> entries{{1000000, 2000000, "Before", ""},
+                                         {start, end, text, ""},
+                                         {start + 2000000, end + 2000000, "After", ""}};
+    const QStringList expected{
+        QString("1000-2000:Before"),
+        QString("%1-%2:%3").arg(start / 1000).arg(end / 1000).arg(readBack),
+        QString("%1-%2:After").arg(start / 1000 + 2000).arg(end / 1000 + 2000)};
+    const QString path = m_dir.filePath("written.srt");
+    QVERIFY(SubtitleFileWriter::writeFile(
+        path, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(entries, 0)),
+        nullptr));
+
+    // The editor.
+    QVector<SubtitleCue> cues;
+    QVector<SrtProblem> problems;
+    QCOMPARE(SubtitleFileReader::readFile(path, &cues, &problems), SubtitleFileReader::Read);
+    QVERIFY(problems.isEmpty());
+    QStringList editor;
+    for (const SubtitleCue &cue : cues)
+        editor << QString("%1-%2:%3").arg(cue.start / 1000).arg(cue.end / 1000).arg(cue.text);
+    QCOMPARE(editor, expected);
+
+    // ffmpeg, through its own SRT reading; what it writes is read back here.
+    const QString copy = m_dir.filePath("ffmpeg.srt");
+    QString output;
+    QCOMPARE(TestSupport::runProgram("ffmpeg", {"-y", "-v", "error", "-i", path, copy}, &output),
+             0);
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList ffmpeg;
+    for (const SubtitleCue &cue : SubtitleFileReader::parse(file.readAll(), &problems))
+        ffmpeg << QString("%1-%2:%3").arg(cue.start / 1000).arg(cue.end / 1000).arg(cue.text);
+    QCOMPARE(ffmpeg, expected);
+    QVERIFY(problems.isEmpty());
 }
 
 void TestSubtitleFiles::writeFileReplacesWholeFile()

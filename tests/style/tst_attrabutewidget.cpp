@@ -266,7 +266,8 @@ void TestAttrabuteWidget::typingForAnItemThatWentChangesNothing()
     CTrackItem *item = addSubtitle("Hello", 0, 1000000);
     m_panel->setCurrentItem(item, m_timeline->GetTrackLine4ID(10001));
     m_timeline->GetTrackLine4ID(10001)->removeAllTrackItems();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A cleared row deletes its widgets a slice at a time.
+    QTRY_VERIFY(!m_panel->currentItem());
     m_panel->textEdit()->setPlainText("Typed after the item went");
     QVERIFY(!m_panel->currentItem());
 }

@@ -67,6 +67,12 @@ bool makeMedia(const QString &path, const QStringList &ffmpegArguments)
     return code == 0;
 }
 
+bool isLibraryLoaded(const QString &name)
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
+}
+
 bool anyHoldsAll(const QStringList &messages, const QStringList &parts)
 {
     for (const QString &message : messages) {

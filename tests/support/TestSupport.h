@@ -29,6 +29,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // e.g. args = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"}.
 bool makeMedia(const QString &path, const QStringList &ffmpegArguments);
 
+// Whether a library whose file name contains `name` is loaded in this process.
+bool isLibraryLoaded(const QString &name);
+
 // True when one of the messages holds every part.
 bool anyHoldsAll(const QStringList &messages, const QStringList &parts);
 

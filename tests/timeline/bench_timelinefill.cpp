@@ -1,7 +1,9 @@
 // Measures the subtitle row with many items (run by hand, not by ctest):
 // adding them all (as the delayed loader does, without its timer pacing),
-// one zoom step, and one full repaint of a 1920 px wide view. Prints the
-// times and each figure's ratio to the 1,000-item run of the same process.
+// one zoom step, one full repaint of a 1920 px wide view, and clearing the
+// row until every widget is deleted. Prints the times, each figure's ratio
+// to the 1,000-item run of the same process, and clearing against adding
+// (at most 2 wanted).
 #include "TimelineTestSupport.h"
 
 #include "timeline/CTrackItem.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -29,6 +32,7 @@ struct Figures
     double zoomMs = 0;
     double repaintMs = 0;
     double renderMs = 0;
+    double clearMs = 0;
     int paintedItems = 0;
 };
 
@@ -91,8 +95,11 @@ Figures measure(int count)
     // into its scroll area's content). The items that receive a paint event
     // are counted to show that they were drawn.
     PaintCounter counter;
-    for (CTrackItem *item : qAsConst(line->trackItems))
-        item->bgWidget->installEventFilter(&counter);
+    for (CTrackItem *item : qAsConst(line->trackItems)) {
+        // Items never shown have nothing to paint yet.
+        if (item->bgWidget)
+            item->bgWidget->installEventFilter(&counter);
+    }
     std::vector<double> paints;
     for (int i = 0; i < 9; ++i) {
         timer.restart();
@@ -112,8 +119,13 @@ Figures measure(int count)
         renders.push_back(timer.nsecsElapsed() / 1e6);
     }
     figures.renderMs = median(renders);
+    const QPointer<CTrackItem> first = line->trackItems.first();
+    const QPointer<CTrackItem> last = line->trackItems.last();
+    timer.restart();
     line->removeAllTrackItems();
-    QApplication::processEvents();
+    while (first || last)
+        QApplication::processEvents();
+    figures.clearMs = timer.nsecsElapsed() / 1e6;
     return figures;
 }
 
@@ -126,16 +138,18 @@ int main(int argc, char **argv)
     measure(200); // warm up fonts, style sheets and caches
     const int counts[] = {1000, 5000, 10000};
     Figures reference;
-    std::printf("%6s %9s %8s %11s %9s %9s %10s %10s %11s\n", "items", "fill ms", "zoom ms",
-                "repaint ms", "painted", "render ms", "fill ratio", "zoom ratio", "paint ratio");
+    std::printf("%6s %9s %8s %11s %9s %9s %9s %10s %10s %11s %11s\n", "items", "fill ms",
+                "zoom ms", "repaint ms", "painted", "render ms", "clear ms", "fill ratio",
+                "zoom ratio", "paint ratio", "clear/fill");
     for (int count : counts) {
         const Figures figures = measure(count);
         if (count == counts[0])
             reference = figures;
-        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %10.2f %10.2f %11.2f\n", count,
-                    figures.fillMs, figures.zoomMs, figures.repaintMs, figures.paintedItems,
-                    figures.renderMs, figures.fillMs / reference.fillMs,
-                    figures.zoomMs / reference.zoomMs, figures.repaintMs / reference.repaintMs);
+        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.1f %10.2f %10.2f %11.2f %11.2f\n",
+                    count, figures.fillMs, figures.zoomMs, figures.repaintMs,
+                    figures.paintedItems, figures.renderMs, figures.clearMs,
+                    figures.fillMs / reference.fillMs, figures.zoomMs / reference.zoomMs,
+                    figures.repaintMs / reference.repaintMs, figures.clearMs / figures.fillMs);
     }
     return 0;
 }

@@ -301,9 +301,12 @@ void tst_MediaTrackItems::audioItemShowsWaveform()
     QCOMPARE(fixture.line->height(), 60);
     QCOMPARE(item->waveWidget->geometry(), QRect(0, 1, 300 - 4, 60 - 2));
     QVERIFY(item->waveWidget->isVisible());
-    // An audio item shows its selection.
+    // An audio item shows its selection: 3 px borders at the sides (the
+    // right one beside the waveform).
+    const QPoint border(item->width() - 3, item->height() / 2);
+    QCOMPARE(item->grab().toImage().pixelColor(border), QColor("#253f4c"));
     item->setSelected(1);
-    QVERIFY(item->bgWidget->styleSheet().contains("3px solid"));
+    QCOMPARE(item->grab().toImage().pixelColor(border), QColor("#e7e7e7"));
     // Trimming the left edge slides the waveform so the sound stays in place.
     item->leftEdgeTrimmed(30);
     QCOMPARE(item->waveWidget->x(), -30);

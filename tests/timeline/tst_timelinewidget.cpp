@@ -521,8 +521,10 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
         CTrackItem *item = line->trackItems.at(i);
         QCOMPARE(item->geometry(), QRect(i * 180, 0, 120, 40));
     }
-    fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
+    // Never in view so far: made, placed, but with nothing to draw it yet.
     auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.at(160));
+    QVERIFY(!far->isRealized() && !far->textLabel);
+    fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
     QVERIFY(far->isVisible());
     // Zoomed while out of view, it is laid out for its new width once shown.
     QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));

@@ -105,7 +105,7 @@ private slots:
     void trimRecordHoldsBothStates();
     void pressAndReleaseOnEdgeRecordsNoChange();
     void shortMoveDoesNothing();
-    void subtitleShowsItsTextLiterally();
+    void subtitleShowsItsWordsAsPlainText();
     void subtitleLabelFillsTheBox();
     void subtitleMenuOffersRemoveOnly();
     void clipMenuSwitchesSoundAndPicture();
@@ -163,13 +163,24 @@ void tst_TrackItem::selectionLook()
 {
     ItemFixture fixture(3);
     CTrackItem *item = addSubtitle(fixture.line.get(), "s", 1000000, 4500000);
-    QVERIFY(item->bgWidget->styleSheet().contains("border: 1px solid #2d4e60"));
+    // The row's style sheet draws the box (from y 2): a 1 px border, then the
+    // fill; selected, 3 px borders left and right and 1 px at the top.
+    const int middle = item->height() / 2;
+    const QImage normal = item->grab().toImage();
+    QCOMPARE(normal.pixelColor(0, middle), QColor("#2d4e60"));
+    QCOMPARE(normal.pixelColor(1, middle), QColor("#253f4c"));
+    QCOMPARE(normal.pixelColor(item->width() / 2, 2), QColor("#2d4e60"));
     item->setSelected(1);
-    const QString selected = item->bgWidget->styleSheet();
-    QVERIFY(selected.contains("border-left: 3px solid #e7e7e7"));
-    QVERIFY(selected.contains("border-right: 3px solid #e7e7e7"));
-    QVERIFY(selected.contains("border-top: 1px solid #e7e7e7"));
-    QVERIFY(selected.contains("background-color:#253f4c"));
+    const QImage selected = item->grab().toImage();
+    for (int x : {0, 2, item->width() - 3, item->width() - 1})
+        QCOMPARE(selected.pixelColor(x, middle), QColor("#e7e7e7"));
+    QCOMPARE(selected.pixelColor(3, middle), QColor("#253f4c"));
+    QCOMPARE(selected.pixelColor(item->width() / 2, 2), QColor("#e7e7e7"));
+    QCOMPARE(selected.pixelColor(item->width() / 2, 3), QColor("#253f4c"));
+    item->setSelected(0);
+    QCOMPARE(item->grab().toImage(), normal);
+    // The look comes from the row: the items carry no style sheet of their own.
+    QVERIFY(item->styleSheet().isEmpty() && item->bgWidget->styleSheet().isEmpty());
     // A clip looks the same whether selected or not.
     ItemFixture video(1);
     CTrackItem *clip = addMedia(video.line.get(), 0, 10000000, true, true);
@@ -355,14 +366,19 @@ void tst_TrackItem::shortMoveDoesNothing()
     QVERIFY(fixture.services.pushedRecords.isEmpty());
 }
 
-void tst_TrackItem::subtitleShowsItsTextLiterally()
+void tst_TrackItem::subtitleShowsItsWordsAsPlainText()
 {
     ItemFixture fixture(3);
-    for (const QString &text : {QString("<b>x</b>"), QString("<img src=\"/etc/x.png\">")}) {
-        auto *item =
-            qobject_cast<TrackItem_Subtitle *>(addSubtitle(fixture.line.get(), text, 0, 2000000));
+    // SRT markup shows as the words it marks up; anything else, never as HTML.
+    const QList<QPair<QString, QString>> cases{
+        {"<b>x</b>", "x"},
+        {"<i>Italic</i> &amp; <font color=\"red\">red</font>", "Italic & red"},
+        {"<img src=\"/etc/x.png\">", "<img src=\"/etc/x.png\">"}};
+    for (const auto &text : cases) {
+        auto *item = qobject_cast<TrackItem_Subtitle *>(
+            addSubtitle(fixture.line.get(), text.first, 0, 2000000));
         QVERIFY(item);
-        QCOMPARE(item->textLabel->text(), text);
+        QCOMPARE(item->textLabel->text(), text.second);
         QCOMPARE(item->textLabel->textFormat(), Qt::PlainText);
     }
 }
@@ -415,8 +431,21 @@ void tst_TrackItem::removeEntryAsksForDeletion()
 {
     ItemFixture fixture(3);
     CTrackItem *item = addSubtitle(fixture.line.get(), "r", 0, 2000000);
+    // The menu is made when it is first asked for, not with every item.
+    QVERIFY(!item->itemMenu);
     QSignalSpy deletions(fixture.line.get(), &TrackLine::TrackItem_deleteItem);
-    item->removeAction->trigger();
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && action->text() == "Remove")
+                    action->trigger();
+            }
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            item->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(item, &event);
     QCOMPARE(deletions.count(), 1);
     QCOMPARE(deletions.first().first().value<void *>(), static_cast<void *>(item));
 }

@@ -12,6 +12,7 @@
 #include "widgets/LoadingWidget.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,7 +62,7 @@ QList<MyQtCustom::LoadingWidget *> overlays(QWidget *cover)
 QList<CTrackItem *> addSpans(TrackLine *line, const QString &spans)
 {
     QList<CTrackItem *> items;
-    for (QString span : spans.split(' ', QString::SkipEmptyParts)) {
+    for (QString span : spans.split(' ', Qt::SkipEmptyParts)) {
         const bool subtitle = span.startsWith('s');
         if (subtitle)
             span.remove(0, 1);
@@ -129,6 +130,8 @@ private slots:
     void tenItemsAtOnceElevenThroughTheLoader();
     void secondLoadJoinsTheRunningLoader();
     void emptyLoadOnlyReplaces();
+    void loaderWorksInSlicesAndShowsProgress();
+    void clearingDuringALoadDropsWhatItHolds();
 };
 
 void tst_TrackLine::initTestCase()
@@ -295,9 +298,11 @@ void tst_TrackLine::removeAllReleasesEngineItems()
     fixture.line->removeAllTrackItems();
     QVERIFY(fixture.line->trackItems.isEmpty());
     QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The widgets go hidden at once and are deleted a slice at a time.
     for (const QPointer<CTrackItem> &widget : widgets)
-        QVERIFY(widget.isNull());
+        QVERIFY(widget.isNull() || widget->isHidden());
+    for (const QPointer<CTrackItem> &widget : widgets)
+        QTRY_VERIFY(widget.isNull());
 }
 
 void tst_TrackLine::visibleRangeHidesItemsOutsideIt()
@@ -501,9 +506,10 @@ void tst_TrackLine::secondLoadJoinsTheRunningLoader()
     QTRY_VERIFY(!fixture.line->isLoading());
     QCOMPARE(fixture.line->trackItems.size(), 12);
     QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(12));
-    // No second timer chain keeps adding anything.
-    QTest::qWait(100);
-    QCOMPARE(fixture.line->trackItems.size(), 12);
+    // No timer of the line goes on adding anything.
+    for (QTimer *timer : fixture.line->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+    QCOMPARE(fixture.line->pendingCount(), 0);
 }
 
 void tst_TrackLine::emptyLoadOnlyReplaces()
@@ -516,6 +522,108 @@ void tst_TrackLine::emptyLoadOnlyReplaces()
     QVERIFY(fixture.line->isLoading());
     QTRY_VERIFY(!fixture.line->isLoading());
     QCOMPARE(item->geometry(), QRect(60, 0, 60, 40));
+}
+
+void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
+{
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    // The first 200 px are in view; every item is 45 px wide, 60 px apart.
+    fixture.line->setVisibleRange(0, 200);
+    const int count = 3000;
+    QList<QString> jsons;
+    for (int i = 0; i < count; ++i)
+        jsons << subtitleJson(QString("cue %1").arg(i), i * 2000000LL, i * 2000000LL + 1500000);
+    jsons.insert(7, "{\"MediaType\": 7}");
+    QSignalSpy refused(fixture.line.get(), &TrackLine::itemRefused);
+    QSignalSpy finished(fixture.line.get(), &TrackLine::delayedLoadFinished);
+    fixture.line->delayAddItems(jsons);
+    QCOMPARE(fixture.line->pendingItemJsons(), jsons);
+    QCOMPARE(fixture.line->pendingCount(), count + 1);
+
+    // A timer of the event loop gets its turn between the loader's slices,
+    // and the cover says how far the load got.
+    const QList<MyQtCustom::LoadingWidget *> shown = overlays(&services.window);
+    QCOMPARE(shown.size(), 1);
+    QStringList texts;
+    int turnsWhileLoading = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!fixture.line->isLoading())
+            return;
+        ++turnsWhileLoading;
+        if (texts.isEmpty() || texts.last() != shown.first()->textLabel()->text())
+            texts << shown.first()->textLabel()->text();
+        // What is still waiting is what a save would write besides the row.
+        QCOMPARE(fixture.line->trackItems.size() + refused.count() +
+                     fixture.line->pendingItemJsons().size(),
+                 count + 1);
+    });
+    watcher.start(0);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(turnsWhileLoading > 1);
+    QVERIFY2(texts.size() > 1, qPrintable(texts.join(" | ")));
+    QCOMPARE(texts.first(), QString("Loading..."));
+    int lastPercent = 0;
+    for (const QString &text : texts.mid(1)) {
+        const QRegularExpressionMatch match =
+            QRegularExpression("^Loading\\.\\.\\. (\\d+)%$").match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY(match.captured(1).toInt() >= lastPercent);
+        lastPercent = match.captured(1).toInt();
+    }
+    QCOMPARE(fixture.line->trackItems.size(), count);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QString("{\"MediaType\": 7}"));
+    QCOMPARE(fixture.line->pendingCount(), 0);
+    // Only the items in view were drawn; the others have no children yet.
+    auto *first = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first());
+    auto *far = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.last());
+    QVERIFY(first->isRealized() && first->textLabel && first->bgWidget);
+    QCOMPARE(first->textLabel->text(), QString("cue 0"));
+    QVERIFY(!far->isRealized() && !far->textLabel && !far->bgWidget && !far->itemMenu);
+    fixture.line->setVisibleRange(far->x(), far->x() + 200);
+    QVERIFY(far->isRealized() && !far->isHidden());
+    QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
+    QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 45, 36));
+    // A selection the program makes of an item never shown reaches the line.
+    CTrackItem *middle = fixture.line->trackItems.at(count / 2);
+    QVERIFY(!middle->isRealized());
+    QSignalSpy clicks(fixture.line.get(), &TrackLine::TrackItem_clicked);
+    middle->selectItem();
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.first().at(1).value<void *>(), static_cast<void *>(middle));
+    QCOMPARE(middle->selectState, 1);
+}
+
+void tst_TrackLine::clearingDuringALoadDropsWhatItHolds()
+{
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    std::vector<VESDKManager::CItemBaseInterface *> items;
+    for (int i = 0; i < 50; ++i)
+        items.push_back(fixture.line->SDKTracklist->AddSubTitleItem(
+            "held", i * 1000000LL, i * 1000000LL + 900000));
+    // Items already in the engine get their widgets through the loader.
+    fixture.line->delayShowItems(items);
+    QVERIFY(fixture.line->isLoading());
+    QCOMPARE(fixture.line->pendingCount(), 50);
+    // They are in the engine list, so a save writes them from there.
+    QVERIFY(fixture.line->pendingItemJsons().isEmpty());
+    fixture.line->removeAllTrackItems();
+    QVERIFY(!fixture.line->isLoading());
+    QCOMPARE(fixture.line->pendingCount(), 0);
+    QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(overlays(&services.window).isEmpty());
+    for (QTimer *timer : fixture.line->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+    // A few are shown at once, without the loader.
+    fixture.line->delayShowItems(
+        {fixture.line->SDKTracklist->AddSubTitleItem("one", 0, 900000),
+         fixture.line->SDKTracklist->AddSubTitleItem("two", 1000000, 1900000)});
+    QVERIFY(!fixture.line->isLoading());
+    QCOMPARE(fixture.line->trackItems.size(), 2);
 }
 
 QTEST_MAIN(tst_TrackLine)

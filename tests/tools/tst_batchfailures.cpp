@@ -133,6 +133,14 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy_data()
                                       << "blank cues"
                                       << "es"
                                       << "" << 0 << "Failed: The subtitle file holds no cues";
+    // Refused before the helper, which would translate the rest without it.
+    QTest::newRow("SRT with a block that cannot be read")
+        << "translate"
+        << "damaged srt"
+        << "es"
+        << "" << 0
+        << "Failed: damaged.srt: Line 6: cannot read the time line \"00:00:03,000 --> "
+           "00:00:O4,000\"";
     QTest::newRow("target language without a route")
         << "translate"
         << "srt"
@@ -178,6 +186,10 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
     } else if (input == "empty srt") {
         path = m_work->filePath("empty.srt");
         QVERIFY(TestSupport::writeFile(path, ""));
+    } else if (input == "damaged srt") {
+        path = m_work->filePath("damaged.srt");
+        QVERIFY(TestSupport::writeFile(path, "1\n00:00:01,000 --> 00:00:02,000\nHello.\n\n"
+                                             "2\n00:00:03,000 --> 00:00:O4,000\nBye.\n"));
     } else if (input == "blank cues") {
         path = m_work->filePath("blank.srt");
         QVERIFY(TestSupport::writeFile(path, "1\n00:00:01,000 --> 00:00:02,000\n\n\n"));

@@ -462,21 +462,31 @@ void TestMergeVideoSubtitleData::argumentLists_data()
         << (QStringList{"-i", video} + encoder +
             QStringList{"-vf", "subtitles='M.ass'", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
     QTest::newRow("softcode into MP4")
-        << true << 1 << "/v/clip-1.part.mp4"
-        << QStringList{"-i",   video,      "-i",   "/c/M.srt", "-map",
-                       "0:v",  "-map",     "0:a?", "-map",     "1:0",
-                       "-c:s", "mov_text", "-c:v", "copy",     "-c:a",
-                       "copy", "-threads", "1",    "-y",       "/v/clip-1.part.mp4"};
+        << true << 1 << "/v/clip-1.part.mp4" << QStringList{"-i",           video,
+                                                            "-i",           "/c/M.srt",
+                                                            "-map",         "0:v",
+                                                            "-map",         "0:a?",
+                                                            "-map",         "1:0",
+                                                            "-c:s",         "mov_text",
+                                                            "-time_base:s", "1:1000",
+                                                            "-c:v",         "copy",
+                                                            "-c:a",         "copy",
+                                                            "-threads",     "1",
+                                                            "-y",           "/v/clip-1.part.mp4"};
     QTest::newRow("softcode into MKV without audio")
         << true << 0 << "/o/clip.part.mkv"
-        << QStringList{"-i",   video,  "-i",       "/c/M.srt", "-map", "0:v",
-                       "-map", "0:a?", "-map",     "1:0",      "-c:s", "srt",
-                       "-c:v", "copy", "-threads", "1",        "-y",   "/o/clip.part.mkv"};
+        << QStringList{"-i",           video,    "-i",   "/c/M.srt",
+                       "-map",         "0:v",    "-map", "0:a?",
+                       "-map",         "1:0",    "-c:s", "srt",
+                       "-time_base:s", "1:1000", "-c:v", "copy",
+                       "-threads",     "1",      "-y",   "/o/clip.part.mkv"};
     QTest::newRow("softcode into MOV")
         << true << 0 << "/o/clip.part.MOV"
-        << QStringList{"-i",   video,  "-i",       "/c/M.srt", "-map", "0:v",
-                       "-map", "0:a?", "-map",     "1:0",      "-c:s", "mov_text",
-                       "-c:v", "copy", "-threads", "1",        "-y",   "/o/clip.part.MOV"};
+        << QStringList{"-i",           video,    "-i",   "/c/M.srt",
+                       "-map",         "0:v",    "-map", "0:a?",
+                       "-map",         "1:0",    "-c:s", "mov_text",
+                       "-time_base:s", "1:1000", "-c:v", "copy",
+                       "-threads",     "1",      "-y",   "/o/clip.part.MOV"};
 }
 
 void TestMergeVideoSubtitleData::argumentLists()
@@ -567,9 +577,11 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     const QStringList lines = QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0),
-             QStringList({"-i", video, "-i", cache + "/" + stem + ".srt", "-map", "0:v", "-map",
-                          "0:a?", "-map", "1:0", "-c:s", "mov_text", "-c:v", "copy", "-threads",
-                          "1", "-y", folder.filePath("clip-1.part.mp4")})
+             QStringList({"-i",           video,    "-i",   cache + "/" + stem + ".srt",
+                          "-map",         "0:v",    "-map", "0:a?",
+                          "-map",         "1:0",    "-c:s", "mov_text",
+                          "-time_base:s", "1:1000", "-c:v", "copy",
+                          "-threads",     "1",      "-y",   folder.filePath("clip-1.part.mp4")})
                  .join(' '));
     // The finished file is looked at for its subtitle track.
     QCOMPARE(lines.at(1), QStringList({"-v", "error", "-i", folder.filePath("clip-1.mp4"), "-map",
@@ -887,9 +899,11 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
         !hadSubtitles);
 
     // UTF-16 with a mark, CR LF, one-digit hours, a short fraction, mixed
-    // separators, blanks around the arrow and no blank line between blocks.
+    // separators, blanks around the arrow, no blank line between blocks, and
+    // a gap of 50 minutes before the last block.
     const QString source = "1\r\n0:00:00,5 --> 0:00:01.25\r\n<i>NEW</i> TEXT\r\n"
-                           "2\r\n00:00:01.300   -->   00:00:02,000\r\nsecond line\r\nand more\r\n";
+                           "2\r\n00:00:01.300   -->   00:00:02,000\r\nsecond line\r\nand more\r\n"
+                           "3\r\n00:52:00,000 --> 00:52:01,500\r\nmuch later\r\n";
     QByteArray bytes("\xFF\xFE");
     for (const QChar c : source)
         bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
@@ -932,9 +946,15 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
             cues << QString("%1-%2 %3").arg(cue.startMs).arg(cue.endMs).arg(cue.text);
         return cues;
     };
-    const QStringList expected{"500-1250 <i>NEW</i> TEXT", "1300-2000 second line\nand more"};
+    const QStringList expected{"500-1250 <i>NEW</i> TEXT", "1300-2000 second line\nand more",
+                               "3120000-3121500 much later"};
     QCOMPARE(cueList(SrtFormat::parse(bytes)), expected);
     QCOMPARE(cueList(SrtFormat::parse(text.toUtf8())), expected);
+    // The track's own packets: the last cue starts 52 minutes in.
+    const QStringList starts = probe(output, {"-select_streams", "s", "-show_entries",
+                                              "packet=pts_time", "-of", "csv=p=0"})
+                                   .split('\n');
+    QVERIFY2(starts.contains("3120.000000"), qPrintable(starts.join(' ')));
 }
 
 QTEST_MAIN(TestMergeVideoSubtitleData)

@@ -141,6 +141,8 @@ private:
 void TestOCRExtractThread::initTestCase()
 {
     QVERIFY(m_work.isValid());
+    // The engine and its libraries come with the first recognition, not before.
+    QVERIFY(!TestSupport::isLibraryLoaded("libtesseract"));
     g_AppDirPath = m_work.path();
 }
 
@@ -286,6 +288,7 @@ void TestOCRExtractThread::recognizeDrawnText()
     QFETCH(QString, text);
     QFETCH(QString, family);
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(text, family), "eng+chi_sim"), text);
+    QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_textrecognition") && TestSupport::isLibraryLoaded("libtesseract"));
     QCOMPARE(OCRExtractThread::recognizeImage(subtitleFrame(QString(), family), "eng+chi_sim"),
              QString());
 }

@@ -250,13 +250,19 @@ void TestMessageBox::setTextTwiceReplacesTheText()
 
 void TestMessageBox::outsideTextIsShownLiterally()
 {
-    const QString fileName = "<img src=x>clip&\"one\".mp4";
-    MyQMessageBox box(480, 252);
-    box.setText("Could not open " + MyQMessageBox::escapeOutsideText(fileName), QPixmap(),
-                QString());
-    QTextDocument shown;
-    shown.setHtml(box.textLabel()->text());
-    QCOMPARE(shown.toPlainText(), "Could not open " + fileName);
+    // With a tag in it, and with entities alone (which a label that guesses
+    // the format would show as "&quot;").
+    for (const QString fileName : {QString("<img src=x>clip&\"one\".mp4"),
+                                   QString("clip \"one\" --> two.srt")}) {
+        MyQMessageBox box(480, 252);
+        box.setText("Could not open " + MyQMessageBox::escapeOutsideText(fileName), QPixmap(),
+                    QString());
+        QVERIFY(box.textLabel()->textFormat() == Qt::RichText ||
+                Qt::mightBeRichText(box.textLabel()->text()));
+        QTextDocument shown;
+        shown.setHtml(box.textLabel()->text());
+        QCOMPARE(shown.toPlainText(), "Could not open " + fileName);
+    }
 }
 
 void TestMessageBox::linksOpenOnlyForWebSchemes_data()

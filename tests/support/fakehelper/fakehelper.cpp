@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
         result = SrtWriter::toSrt(blocks);
     } else {
         SubtitleBlockList blocks;
-        if (!SrtReader::readFile(commandLine.input, &blocks, &error))
+        if (!SrtReader::readFile(commandLine.input, &blocks, nullptr, &error))
             return fail(QStringLiteral("fakehelper: ") + error);
         QStringList translations;
         for (const SubtitleBlock &block : qAsConst(blocks))

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the benchmark programs share: where to run (the quiet cores of a
+// busy machine), what the machine was doing meanwhile, and their medians.
+// Benchmarks compare against a reference run in the same program, taking
+// turns that flip order every round.
+namespace BenchmarkSupport {
+
+double median(std::vector<double> values);
+
+// The machine's load average over the last minute (from /proc/loadavg), or
+// an empty text: timings on a machine busier than its cores mean little.
+QString machineLoad();
+
+// The `count` cores of those this process may run on that were the least
+// busy over the last half second, as a list for taskset ("6,7") in
+// ascending order, or an empty text when it may not run on that many.
+QString quietCores(int count);
+// Binds the calling thread, and the threads and programs it starts from now
+// on, to the cores of such a list; false when it cannot.
+bool bindToCores(const QString &cores);
+// The cores this process may run on now, as such a list.
+QString allowedCores();
+
+// Processor seconds (user and system) used so far by this process, all its
+// threads, or by the children it has waited for.
+double processorSeconds();
+double childProcessorSeconds();
+
+} // namespace BenchmarkSupport
