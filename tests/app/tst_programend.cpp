@@ -2,9 +2,11 @@
 // while a job's helper program runs, for a batch job of the tools mode and
 // for a job of the editor: asked, it closes as a user's close does (the
 // helper and what it started are gone, no work file is left); killed, it
-// leaves no helper running.
+// leaves no helper running, and the real helper takes its translation engine
+// and its temporary files with it.
 
 #include "TestSupport.h"
+#include "common/JobProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +19,24 @@
 
 namespace {
 
-// Gone, or a zombie waiting for whoever adopted it.
 bool processGone(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return !stat.open(QIODevice::ReadOnly) ||
-           stat.readAll().split(')').last().trimmed().startsWith('Z');
+    return !TestSupport::processAlive(pid);
+}
+
+// The processes below `pid`, with the first one named `name` (0 when none is).
+QList<qint64> processTree(qint64 pid, const QByteArray &name, qint64 *named)
+{
+    const QList<qint64> tree = JobProcess::descendantsOf(pid, JobProcess::readProcessTable());
+    *named = 0;
+    for (const qint64 member : tree) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(member));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) {
+            *named = member;
+            break;
+        }
+    }
+    return tree;
 }
 
 qint64 readPid(const QString &path)
@@ -46,17 +60,20 @@ void TestProgramEnd::endsWhileAHelperRuns_data()
 {
     QTest::addColumn<QString>("job");
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("speech-to-text page, SIGTERM") << "speech" << int(SIGTERM);
-    QTest::newRow("editor translation, SIGHUP") << "translate" << int(SIGHUP);
-    QTest::newRow("speech-to-text page, SIGINT") << "speech" << int(SIGINT);
-    QTest::newRow("speech-to-text page, killed") << "speech" << int(SIGKILL);
-    QTest::newRow("editor translation, killed") << "translate" << int(SIGKILL);
+    QTest::addColumn<bool>("realHelper");
+    QTest::newRow("speech-to-text page, SIGTERM") << "speech" << int(SIGTERM) << false;
+    QTest::newRow("editor translation, SIGHUP") << "translate" << int(SIGHUP) << false;
+    QTest::newRow("speech-to-text page, SIGINT") << "speech" << int(SIGINT) << false;
+    QTest::newRow("speech-to-text page, killed") << "speech" << int(SIGKILL) << false;
+    QTest::newRow("editor translation, killed") << "translate" << int(SIGKILL) << false;
+    QTest::newRow("editor translation, real helper, killed") << "translate" << int(SIGKILL) << true;
 }
 
 void TestProgramEnd::endsWhileAHelperRuns()
 {
     QFETCH(QString, job);
     QFETCH(int, signalNumber);
+    QFETCH(bool, realHelper);
     const bool killed = signalNumber == SIGKILL;
 
     QTemporaryDir scratch;
@@ -65,12 +82,22 @@ void TestProgramEnd::endsWhileAHelperRuns()
     // media tool is Debian's.
     const QString app = scratch.filePath("app");
     QVERIFY(QDir().mkpath(app + "/data"));
-    QVERIFY(QFile::link(TestSupport::fakeHelperPath(), app + "/data/edgetts"));
+    QVERIFY(QFile::link(realHelper ? TestSupport::appDir() + "/data/edgetts"
+                                   : TestSupport::fakeHelperPath(),
+                        app + "/data/edgetts"));
     QString input;
     if (job == "speech") {
         input = scratch.filePath("talk.mp4");
         QVERIFY(TestSupport::makeMedia(
             input, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"}));
+    } else if (realHelper) {
+        // Enough to keep the translation engine busy for a while.
+        QByteArray srt;
+        for (int i = 0; i < 40000; ++i)
+            srt += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n"
+                                               "The quick brown fox jumps over the lazy dog.\n\n";
+        input = scratch.filePath("long.srt");
+        QVERIFY(TestSupport::writeFile(input, srt));
     } else {
         input = scratch.filePath("talk.srt");
         QVERIFY(TestSupport::writeFile(input, "1\n00:00:01,000 --> 00:00:02,000\nGood morning\n\n"
@@ -102,14 +129,26 @@ void TestProgramEnd::endsWhileAHelperRuns()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QCoreApplication::applicationDirPath() + "/halcrest_withjob", {job, app, input});
     QVERIFY(program.waitForStarted());
-    const QString readyFile = scratch.filePath(killed ? "helper.pid" : "child.pid");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(readyFile) || program.state() == QProcess::NotRunning,
-                             60000);
-    QVERIFY2(program.state() == QProcess::Running, "the program ended before its helper ran");
-    const qint64 helper = readPid(scratch.filePath("helper.pid"));
-    const qint64 child = readPid(scratch.filePath("child.pid"));
-    QVERIFY(helper > 0);
     const QDir work(scratch.filePath("XDG_CACHE_HOME") + "/Velmorin/Halcrest/temp");
+    qint64 helper = 0;
+    qint64 child = 0;
+    QList<qint64> tree;
+    if (realHelper) {
+        // The helper runs its translation engine: the program has more
+        // than the one child.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tree = processTree(program.processId(), "edgetts", &helper), tree.size() > 1) ||
+                program.state() == QProcess::NotRunning,
+            60000);
+    } else {
+        const QString readyFile = scratch.filePath(killed ? "helper.pid" : "child.pid");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(readyFile) || program.state() == QProcess::NotRunning, 60000);
+        helper = readPid(scratch.filePath("helper.pid"));
+        child = readPid(scratch.filePath("child.pid"));
+    }
+    QVERIFY2(program.state() == QProcess::Running, "the program ended before its helper ran");
+    QVERIFY(helper > 0);
     QVERIFY2(!work.entryList(QDir::Files).isEmpty(), "the job has no work file to remove");
 
     ::kill(static_cast<pid_t>(program.processId()), signalNumber);
@@ -117,6 +156,11 @@ void TestProgramEnd::endsWhileAHelperRuns()
     if (killed) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
+        // The real helper, told by the end of its starter, stopped as if
+        // asked: its engine is gone and its temporary folder removed.
+        for (const qint64 pid : qAsConst(tree))
+            QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+        QCOMPARE(work.entryList({"*.apertium-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         return;
     }
     // Closed, not killed: the way a user's close ends it.

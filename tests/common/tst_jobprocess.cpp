@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "common/JobProcess.h"
 
 #include <QDir>
@@ -48,16 +49,7 @@ bool processExists(qint64 pid)
     return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
-// Running or stopped, not a zombie waiting for whoever adopted it.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && line.mid(nameEnd + 2, 1) != "Z";
-}
+using TestSupport::processAlive;
 
 } // namespace
 
