@@ -6,7 +6,10 @@
 // batch runs is put down to its causes: starting a job's program (spawn),
 // handling a program's end (reading its result, writing the output, choosing
 // the next step) and laying out the rows that show the change, wall and
-// processor time each, so that a stall explains itself.
+// processor time each, so that a stall explains itself; the longest stall is
+// split into running, waiting for a processor and asleep, and set beside a
+// bare thread of the same process that only sleeps a tick at a time (a stall
+// that thread meets too is the machine's, not the program's).
 //   bench_translatestall [files=200] [cues=40]
 // The application folder is $HALCREST_APP_DIR, else ../../bin beside this
 // program. Settings and work files go to a scratch folder of its own.
@@ -31,16 +34,62 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
+#include <poll.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kTickMs = 5;
 
-// A timer that notes how much later than asked each of its ticks came.
+// The interface thread's time on a processor and waiting for one, and how
+// often it went to sleep in the kernel (waiting for a lock, the disk, a page)
+// or waited for a page from the disk.
+struct ThreadTimes
+{
+    double runningMs = 0.0;
+    double waitingMs = 0.0;
+    long sleeps = 0;
+    long pageReads = 0;
+};
+
+// Call on the interface thread only: the file is the first caller's.
+ThreadTimes threadTimes()
+{
+    // Opened once: reading a kept /proc file costs microseconds, opening it
+    // far more, and the meter reads it at every tick.
+    static const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    ThreadTimes times;
+    char text[128];
+    const ssize_t got = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (got > 0) {
+        text[got] = '\0';
+        if (std::sscanf(text, "%llu %llu", &running, &waiting) == 2) {
+            times.runningMs = running / 1e6;
+            times.waitingMs = waiting / 1e6;
+        }
+    }
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0) {
+        times.sleeps = usage.ru_nvcsw;
+        times.pageReads = usage.ru_majflt;
+    }
+    return times;
+}
+
+// A timer that notes how much later than asked each of its ticks came, and
+// for the tick that came latest where the interface thread's time went: running,
+// waiting for a processor (a busy machine), or asleep in the kernel.
 class StallMeter : public QObject
 {
 public:
@@ -53,15 +102,15 @@ public:
     void start()
     {
         m_lateness.clear();
+        m_ownLateness.clear();
+        m_longest = Longest();
         m_clock.start();
         m_last = 0;
+        m_lastTimes = threadTimes();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
-    double longestMs() const
-    {
-        return m_lateness.empty() ? 0.0 : *std::max_element(m_lateness.begin(), m_lateness.end());
-    }
+    double longestMs() const { return m_longest.ms; }
     double percentileMs(double share) const
     {
         if (m_lateness.empty())
@@ -71,19 +120,88 @@ public:
         return sorted[static_cast<size_t>(share * (sorted.size() - 1))];
     }
     size_t ticks() const { return m_lateness.size(); }
+    // The tick that came latest, and where the thread's time went since the one before.
+    struct Longest
+    {
+        double ms = 0.0;
+        double runningMs = 0.0;
+        double waitingMs = 0.0; // for a processor
+        long sleeps = 0;
+        long pageReads = 0;
+    };
+    const Longest &longest() const { return m_longest; }
+    // The longest lateness less the thread's wait for a processor in it: what
+    // the program itself (or the kernel on its behalf) took.
+    double longestOwnMs() const
+    {
+        return m_ownLateness.empty()
+                   ? 0.0
+                   : *std::max_element(m_ownLateness.begin(), m_ownLateness.end());
+    }
 
 private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_lateness.push_back(std::max(0.0, (now - m_last) / 1e6 - kTickMs));
+        const ThreadTimes times = threadTimes();
+        const double lateness = std::max(0.0, (now - m_last) / 1e6 - kTickMs);
+        const double waited = times.waitingMs - m_lastTimes.waitingMs;
+        if (lateness > m_longest.ms) {
+            m_longest =
+                Longest{lateness, times.runningMs - m_lastTimes.runningMs, waited,
+                        times.sleeps - m_lastTimes.sleeps, times.pageReads - m_lastTimes.pageReads};
+        }
+        m_lateness.push_back(lateness);
+        m_ownLateness.push_back(std::max(0.0, lateness - waited));
         m_last = now;
+        m_lastTimes = times;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    ThreadTimes m_lastTimes;
+    Longest m_longest;
     std::vector<double> m_lateness;
+    std::vector<double> m_ownLateness;
+};
+
+// The reference: a thread of this process that does nothing but sleep for
+// the tick's time, and notes how much later than asked it woke. Whatever
+// holds up the whole machine (its other work, the machine itself paused)
+// holds it up too; what only the interface thread meets is the program's.
+class BareSleeper
+{
+public:
+    void start()
+    {
+        m_running = true;
+        m_thread = std::thread([this] {
+            double longest = 0.0;
+            auto last = std::chrono::steady_clock::now();
+            while (m_running) {
+                ::poll(nullptr, 0, kTickMs);
+                const auto now = std::chrono::steady_clock::now();
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(now - last).count() -
+                                       kTickMs);
+                last = now;
+            }
+            m_longestMs = longest;
+        });
+    }
+    // Returns the longest lateness since the start.
+    double stop()
+    {
+        m_running = false;
+        m_thread.join();
+        return m_longestMs;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    double m_longestMs = 0.0;
 };
 
 void runFor(int milliseconds)
@@ -117,27 +235,7 @@ double timeTabSwitch(TranstalteSubtitlesWidget *page)
     return took;
 }
 
-// The interface thread's time on a processor and waiting for one (ns).
-struct ThreadTimes
-{
-    double runningMs = 0.0;
-    double waitingMs = 0.0;
-};
-
-ThreadTimes threadTimes()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    ThreadTimes times;
-    if (!stat.open(QIODevice::ReadOnly))
-        return times;
-    const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
-    if (fields.size() >= 2) {
-        times.runningMs = fields.at(0).toDouble() / 1e6;
-        times.waitingMs = fields.at(1).toDouble() / 1e6;
-    }
-    return times;
-}
-
+// The calling thread's time on a processor so far.
 double threadCpuMs()
 {
     timespec now{};
@@ -227,6 +325,9 @@ class TimedApplication : public QApplication
 public:
     using QApplication::QApplication;
 
+    // Events that took this long or more are listed one by one.
+    static constexpr double kSlowMs = 10.0;
+
     struct Slow
     {
         double ms;
@@ -277,11 +378,14 @@ public:
         kind.wallMs += causes[Other].wallMs;
         kind.cpuMs += causes[Other].cpuMs;
         const double ms = end.wallMs - start.wallMs;
-        if (ms >= 10.0)
+        m_longestEventMs = std::max(m_longestEventMs, ms);
+        if (ms >= kSlowMs)
             m_slow.push_back(Slow{ms, end.cpuMs - start.cpuMs, causes, what});
         return result;
     }
     void record(bool on) { m_recording = on; }
+    // The most one event took on the interface thread, wall time.
+    double longestEventMs() const { return m_longestEventMs; }
     std::vector<Slow> slowest(size_t count) const
     {
         std::vector<Slow> sorted = m_slow;
@@ -309,6 +413,7 @@ private:
     bool m_recording = false;
     int m_depth = 0;
     std::vector<Slow> m_slow;
+    double m_longestEventMs = 0.0;
     CauseTimes m_longest{};
     CauseTimes m_total{};
     std::map<QString, Stamp> m_otherByKind;
@@ -436,14 +541,19 @@ int main(int argc, char **argv)
     batchClock.start();
     const ThreadTimes before = threadTimes();
     meter.start();
+    BareSleeper bare;
+    bare.start();
     app.record(true);
     page.convertButton_slots();
     // The first half of the batch runs undisturbed: its stalls are the jobs'.
     while (finished() < fileCount / 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     meter.stop();
+    const double bareLongest = bare.stop();
     app.record(false);
     const double busyLongest = meter.longestMs();
+    const StallMeter::Longest busyLongestParts = meter.longest();
+    const double busyLongestOwn = meter.longestOwnMs();
     const double busyP99 = meter.percentileMs(0.99);
     const size_t busyTicks = meter.ticks();
     const ThreadTimes after = threadTimes();
@@ -467,6 +577,16 @@ int main(int argc, char **argv)
                 idleP99);
     std::printf("  batch running    longest %7.1f ms   99th percentile %6.1f ms   (%zu ticks)\n",
                 busyLongest, busyP99, busyTicks);
+    std::printf("    the tick that came latest, %.1f ms after the one before: %.1f ms running, "
+                "%.1f ms waiting for a processor, "
+                "the rest asleep in the kernel (%ld sleeps, %ld pages read from disk)\n",
+                busyLongestParts.ms + kTickMs, busyLongestParts.runningMs,
+                busyLongestParts.waitingMs, busyLongestParts.sleeps, busyLongestParts.pageReads);
+    std::printf("    the longest lateness less the wait for a processor in it: %.1f ms\n",
+                busyLongestOwn);
+    std::printf("  a bare thread of this process sleeping %d ms at a time, same span: longest "
+                "%.1f ms\n",
+                kTickMs, bareLongest);
     std::printf("  in the first %.1f s of the batch the thread ran %.0f ms and waited %.0f ms "
                 "for a processor\n",
                 halfSeconds, after.runningMs - before.runningMs,
@@ -491,11 +611,17 @@ int main(int argc, char **argv)
                     qPrintable(kind.first));
     std::printf("slowest events handed out in the first half of the batch "
                 "(spawn / end / layout / other, wall ms):\n");
-    for (const TimedApplication::Slow &slow : app.slowest(8))
+    const std::vector<TimedApplication::Slow> slowest = app.slowest(8);
+    if (slowest.empty())
+        std::printf("  none took %.0f ms or more\n", TimedApplication::kSlowMs);
+    for (const TimedApplication::Slow &slow : slowest)
         std::printf("  %7.1f ms (%5.1f ms on a processor) = %5.1f / %5.1f / %5.1f / %5.1f  %s\n",
                     slow.ms, slow.cpuMs, slow.causes[Spawn].wallMs, slow.causes[ProcessEnd].wallMs,
                     slow.causes[Layout].wallMs, slow.causes[Other].wallMs, qPrintable(slow.what));
-    std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms)\n", busyLongest,
-                busyLongest < 50.0 ? "under" : "NOT under");
+    std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms); less the wait for a "
+                "processor: %.1f ms; the longest event: %.1f ms; a bare sleeping thread's "
+                "longest: %.1f ms\n",
+                busyLongest, busyLongest < 50.0 ? "under" : "NOT under", busyLongestOwn,
+                app.longestEventMs(), bareLongest);
     return 0;
 }
