@@ -66,7 +66,7 @@ public:
     void showToolsPage(int page);
 
     TopWidget *topWidget() const { return m_topWidget; }
-    QWidget *timelineArea() const { return m_timelineArea; }
+    QWidget *timelineArea() { return editor()->m_timelineArea; }
     // The tools area; null until the tools mode is first entered.
     ToolsMainWidget *toolsWidget() const { return m_toolsWidget; }
     // The start page; null once a mode has been entered.
@@ -80,10 +80,12 @@ public:
     QUndoStack *undoStack() override { return m_undoStack; }
     void pushUndoCommand(const QString &record) override;
     void refreshCurrentItem() override;
-    PlayWidget *player() override { return m_player; }
-    TimeLineWidget *timeline() override { return m_timeline; }
-    TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
-    AttrabuteWidget *sidePanel() override { return m_sidePanel; }
+    // The editor's panels, made on first use: the start page and the tools
+    // mode do without them.
+    PlayWidget *player() override { return editor()->m_player; }
+    TimeLineWidget *timeline() override { return editor()->m_timeline; }
+    TimeLineToolsBarWidget *timelineToolBar() override { return editor()->m_toolBar; }
+    AttrabuteWidget *sidePanel() override { return editor()->m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
     MediaOperations *mediaOperations() override;
@@ -114,8 +116,15 @@ private:
     void enterProjectMode();
     // Names the media files the opened project misses; its items stay.
     void tellMissingMedia();
-    // The editor's widgets: player, side panel, tool bar, timeline and its area.
+    // The editor's widgets: player, side panel, tool bar, timeline and its
+    // area; empty until they are made.
     QList<QWidget *> editorWidgets() const;
+    // Makes the editor's widgets (hidden outside the project mode) the first
+    // time; returns this window.
+    MainWidget *editor();
+    void layoutEditor();
+    void loadEditorSkin();
+    void retranslateEditor();
     // Saves the project before the window closes; false when the user keeps
     // the window open after a failed save.
     bool saveBeforeClose();
