@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -111,7 +112,6 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
     loadSkin();
     retranslateUi();
 
-    cleanTempFiles();
     qDebug("Soft Name: %s", "Halcrest");
     qDebug("Current Version: %s", kVersion);
     // The start page stays up until the user picks a mode.
@@ -387,7 +387,9 @@ void MainWidget::loadSkin()
     loadEditorSkin();
     if (m_firstShowWidget)
         m_firstShowWidget->initUI();
-    const QIcon icon(":/images/program.png");
+    // From the picture the title bar's logo already holds: an icon made from
+    // a file name would look for icon engine plugins first.
+    const QIcon icon(QPixmap(":/images/program.png"));
     setWindowIcon(icon);
     if (m_parent)
         m_parent->setWindowIcon(icon);
@@ -457,6 +459,16 @@ void MainWidget::cleanTempFiles()
         QCommonUtils::DeleteFFmpeg(ffmpegCopies);
     // Batch jobs cut short by a crash or a kill left their work files.
     VoiceData::removeStaleWorkFiles();
+}
+
+void MainWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // Housekeeping the start page does not need waits until it is on the screen.
+    QTimer::singleShot(0, this, &MainWidget::cleanTempFiles);
 }
 
 void MainWidget::reLoadandLayout_slots()

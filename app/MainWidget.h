@@ -107,6 +107,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class Mode { StartPage, Tools, Project };
@@ -150,6 +151,8 @@ private:
     QPointer<TrackLine> m_currentLine;
     // Set while closeWindow closes the window, whose save has already run.
     bool m_closeSaved = false;
+    // Set by the window's first paint.
+    bool m_painted = false;
     bool m_maximized = false;
     bool m_dragging = false;
     int m_pressX = 0;
