@@ -28,6 +28,9 @@
 #include "widgets/MyTableListWidget.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -77,6 +80,9 @@ private slots:
     void undoAfterAnImportBringsNoOldItemBack();
     void styleEditReachesTheProjectAndTheProfile();
     void closingAnEmptyProjectKeepsTheStyleEdit();
+    void savingWhileTheRowLoadsKeepsEveryItem_data();
+    void savingWhileTheRowLoadsKeepsEveryItem();
+    void openingKeepsWhatNoRowTakes();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -90,6 +96,8 @@ private:
     // Opens the style editor on the current profile and sets its font size.
     ProfileItemData *editCurrentStyle(int fontSize);
     static int savedFontSize(const QString &profileFile);
+    // The "Item" texts project.tlconf holds for a list id.
+    static QStringList savedItems(const QString &tracksFile, int listId);
 
     MainWidget *m_window = nullptr;
     QTemporaryDir m_scratch;
@@ -646,6 +654,108 @@ void ProjectModeTest::closingAnEmptyProjectKeepsTheStyleEdit()
     QVERIFY(m_window->closeWindow());
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(savedFontSize(profile->FilePath), 29);
+}
+
+QStringList ProjectModeTest::savedItems(const QString &tracksFile, int listId)
+{
+    QFile file(tracksFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"unreadable"};
+    QStringList items;
+    for (const QJsonValue &track : QJsonDocument::fromJson(file.readAll()).array()) {
+        if (track["ListID"].toInt() != listId)
+            continue;
+        for (const QJsonValue &entry : track["ItemList"].toArray())
+            items << entry["Item"].toString();
+    }
+    return items;
+}
+
+void ProjectModeTest::savingWhileTheRowLoadsKeepsEveryItem_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save") << "save";
+    QTest::newRow("auto-save") << "auto";
+    QTest::newRow("window closed before the first item shows") << "close";
+}
+
+void ProjectModeTest::savingWhileTheRowLoadsKeepsEveryItem()
+{
+    QFETCH(QString, how);
+    const int count = 300;
+    const QString description = makeSavedProject("Long", count);
+    QVERIFY(QFileInfo::exists(description));
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+    chooseOnStartPage(description);
+    const QString tracksFile = m_window->project()->timeLineConfigFile();
+    QCOMPARE(savedItems(tracksFile, TimeLineWidget::kSubtitleListId).size(), count);
+
+    // The row is still loading: what it has not shown yet is the project's too.
+    QVERIFY(subtitleRow()->isLoading());
+    QVERIFY(subtitleRow()->trackItems.size() < count);
+    if (how == "save") {
+        m_window->topWidget()->saveAction_slots();
+    } else if (how == "auto") {
+        for (int tick = 0; tick < 301; ++tick)
+            QMetaObject::invokeMethod(m_window->topWidget(), "autoSaveTimer_slots");
+    } else {
+        // The untitled project is not empty, so its folder stays.
+        QVERIFY(m_window->closeWindow());
+        QVERIFY(QFileInfo::exists(description));
+    }
+    const QStringList saved = savedItems(tracksFile, TimeLineWidget::kSubtitleListId);
+    QCOMPARE(saved.size(), count);
+    for (int i : {0, count / 2, count - 1})
+        QVERIFY2(saved.at(i).contains(QString("Long %1\"").arg(i)), qPrintable(saved.at(i)));
+}
+
+void ProjectModeTest::openingKeepsWhatNoRowTakes()
+{
+    const QString description = makeSavedProject("Kept", 2);
+    const QString tracksFile = QFileInfo(description).absolutePath() + "/project/project.tlconf";
+    QFile file(tracksFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonArray tracks = QJsonDocument::fromJson(file.readAll()).array();
+    file.close();
+    // One item the engine cannot take on the subtitle row, and a whole track
+    // for a row this window does not have.
+    const QString refused = "{\"MediaType\": 7, \"DefaultText\": \"odd one\"}";
+    const QString orphan = "{\"MediaType\": 2, \"DefaultText\": \"elsewhere\"}";
+    for (QJsonValueRef track : tracks) {
+        QJsonObject object = track.toObject();
+        if (object["ListID"].toInt() != TimeLineWidget::kSubtitleListId)
+            continue;
+        QJsonArray items = object["ItemList"].toArray();
+        items.append(QJsonObject{{"Item", refused}});
+        object["ItemList"] = items;
+        track = object;
+    }
+    tracks.append(QJsonObject{{"Index", tracks.size()},
+                              {"ListID", 555},
+                              {"ItemList", QJsonArray{QJsonObject{{"Item", orphan}}}}});
+    QVERIFY(TestSupport::writeFile(tracksFile, QJsonDocument(tracks).toJson()));
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+
+    // The user is told once, and the rest of the project opens.
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    chooseOnStartPage(description);
+    QTRY_VERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().join(" ").contains("2 record(s)"),
+             qPrintable(responder.seenTexts().join(" ")));
+    QCOMPARE(shownSubtitles().size(), 2);
+
+    // Saving writes both records back as they came.
+    m_window->topWidget()->saveAction_slots();
+    const QStringList subtitles = savedItems(tracksFile, TimeLineWidget::kSubtitleListId);
+    QCOMPARE(subtitles.size(), 3);
+    QVERIFY(subtitles.contains(refused));
+    QCOMPARE(savedItems(tracksFile, 555), QStringList{orphan});
 }
 
 QTEST_MAIN(ProjectModeTest)
