@@ -202,14 +202,16 @@ void MainWidget::createWidgets()
     m_container = new QWidget(this);
     m_topWidget = new TopWidget(this);
     m_toolsWidget = nullptr;
-    // The editor's panels are made when they are first needed (editor()).
+    // The editor's panels are made after the first paint or when they are
+    // first needed (editor()).
     m_firstShowWidget = new FirstShowWidget(this);
     connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
             SLOT(openproject_slots(QString)));
     setAcceptDrops(true);
     m_currentItem = nullptr;
     m_currentLine = nullptr;
-    m_topWidget->setMenuControlsHidden(true);
+    // The constructor's texts pass lays the bar out.
+    m_topWidget->showMenuControls(false);
     m_firstShowWidget->show();
     m_firstShowWidget->raise();
 }
@@ -231,17 +233,20 @@ MainWidget *MainWidget::editor()
         m_topWidget->createTranslateMenu(menu);
         connect(menu, &QMenu::triggered, m_topWidget, &TopWidget::translateMenu_slots);
     });
-    // They show in the project mode only, under the start page and the tools area.
+    // They show dimmed under the start page and in the project mode, and stay
+    // under the start page and the tools area.
     for (QWidget *widget : editorWidgets()) {
-        widget->setVisible(m_mode == Mode::Project);
+        widget->setVisible(m_mode != Mode::Tools);
         if (m_firstShowWidget)
             widget->stackUnder(m_firstShowWidget);
         if (m_toolsWidget)
             widget->stackUnder(m_toolsWidget);
     }
+    // In the order of the window's own passes: sizes first, for the pictures
+    // made to fit the buttons.
+    layoutEditor();
     loadEditorSkin();
     retranslateEditor();
-    layoutEditor();
     return this;
 }
 
@@ -467,8 +472,12 @@ void MainWidget::paintEvent(QPaintEvent *event)
     if (m_painted)
         return;
     m_painted = true;
-    // Housekeeping the start page does not need waits until it is on the screen.
-    QTimer::singleShot(0, this, &MainWidget::cleanTempFiles);
+    // What the start page does not need waits until it is on the screen: the
+    // editor it dims and the housekeeping.
+    QTimer::singleShot(0, this, [this] {
+        editor();
+        cleanTempFiles();
+    });
 }
 
 void MainWidget::reLoadandLayout_slots()

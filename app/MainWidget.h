@@ -80,8 +80,8 @@ public:
     QUndoStack *undoStack() override { return m_undoStack; }
     void pushUndoCommand(const QString &record) override;
     void refreshCurrentItem() override;
-    // The editor's panels, made on first use: the start page and the tools
-    // mode do without them.
+    // The editor's panels, made after the window's first paint or on first
+    // use, whichever comes first.
     PlayWidget *player() override { return editor()->m_player; }
     TimeLineWidget *timeline() override { return editor()->m_timeline; }
     TimeLineToolsBarWidget *timelineToolBar() override { return editor()->m_toolBar; }
@@ -120,8 +120,8 @@ private:
     // The editor's widgets: player, side panel, tool bar, timeline and its
     // area; empty until they are made.
     QList<QWidget *> editorWidgets() const;
-    // Makes the editor's widgets (hidden outside the project mode) the first
-    // time; returns this window.
+    // Makes the editor's widgets (hidden in the tools mode) the first time;
+    // returns this window.
     MainWidget *editor();
     void layoutEditor();
     void loadEditorSkin();

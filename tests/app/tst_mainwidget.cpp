@@ -82,9 +82,10 @@ void MainWidgetTest::startsOnTheStartPage()
     QCOMPARE(page->geometry(), QRect(12, 45, 1082, 619));
     QVERIFY(!m_window->toolsWidget());
     QVERIFY(!m_window->isProjectMode());
-    // The editor's panels are made when first needed, not for the start page.
-    QVERIFY(!m_window->findChild<PlayWidget *>());
-    QVERIFY(!m_window->findChild<TimeLineWidget *>());
+    // The editor the start page dims arrives after the first paint, under the page.
+    QTRY_VERIFY(m_window->findChild<TimeLineWidget *>());
+    QVERIFY(m_window->player()->isVisible());
+    QVERIFY(m_window->timeline()->isVisible());
     // The three entries and the library, on top of everything else.
     for (QWidget *entry :
          {static_cast<QWidget *>(page->easyButton()), static_cast<QWidget *>(page->newButton()),
