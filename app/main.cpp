@@ -4,6 +4,9 @@
 #include "resources/HalcrestResources.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+
+#include <thread>
 
 using MyQtCustom::QCommonUtils;
 
@@ -13,6 +16,10 @@ int main(int argc, char *argv[])
     // high-DPI scaling would have to be chosen before the application exists.
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     auto *application = new QApplication(argc, argv);
+    // Filling the font database is the largest part of reaching the first
+    // paint: it fills on a worker while the window is built, and the first
+    // text measured waits only for what is left (the database has its lock).
+    std::thread fonts([] { QFontDatabase().families(); });
     g_AppDirPath = QCoreApplication::applicationDirPath();
     QCommonUtils::CheckApplicationRunningPath(*application);
     QCommonUtils::InitName("Velmorin", "Halcrest");
@@ -20,6 +27,7 @@ int main(int argc, char *argv[])
     QCommonUtils::MyInstallMessageHandler();
     QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
     if (QCommonUtils::CheckCurrentProgramisRunning()) {
+        fonts.join();
         delete application;
         return 0;
     }
@@ -31,6 +39,7 @@ int main(int argc, char *argv[])
         window.show();
         result = application->exec();
     }
+    fonts.join();
     delete application;
     return result;
 }
