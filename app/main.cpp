@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImageReader>
 
 #include <thread>
 
@@ -16,10 +17,14 @@ int main(int argc, char *argv[])
     // high-DPI scaling would have to be chosen before the application exists.
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     auto *application = new QApplication(argc, argv);
-    // Filling the font database is the largest part of reaching the first
-    // paint: it fills on a worker while the window is built, and the first
-    // text measured waits only for what is left (the database has its lock).
-    std::thread fonts([] { QFontDatabase().families(); });
+    // The two largest parts of reaching the first paint, the list of image
+    // format plug-ins and the font database, are filled on a worker while the
+    // window is built; the first picture or text waits only for what is left
+    // (both have their locks).
+    std::thread warmUp([] {
+        QImageReader::supportedImageFormats();
+        QFontDatabase().families();
+    });
     g_AppDirPath = QCoreApplication::applicationDirPath();
     QCommonUtils::CheckApplicationRunningPath(*application);
     QCommonUtils::InitName("Velmorin", "Halcrest");
@@ -27,7 +32,7 @@ int main(int argc, char *argv[])
     QCommonUtils::MyInstallMessageHandler();
     QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
     if (QCommonUtils::CheckCurrentProgramisRunning()) {
-        fonts.join();
+        warmUp.join();
         delete application;
         return 0;
     }
@@ -39,7 +44,7 @@ int main(int argc, char *argv[])
         window.show();
         result = application->exec();
     }
-    fonts.join();
+    warmUp.join();
     delete application;
     return result;
 }
