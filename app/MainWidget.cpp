@@ -299,6 +299,21 @@ bool MainWidget::closeWindow()
     return closed;
 }
 
+void MainWidget::closeOnSignal(int signalNumber)
+{
+    qInfo("Signal %d received: the program closes", signalNumber);
+    m_topWidget->stopAutoSaveTimer();
+    if (m_mode == Mode::Project) {
+        m_player->stop();
+        if (!m_project->SaveProject(true))
+            qWarning("The project could not be saved before the program closed: %s",
+                     qUtf8Printable(m_project->lastError()));
+    }
+    // The loops of running jobs end first, each stopping its program; the
+    // window and its pages then go with the jobs they own.
+    QCoreApplication::exit(0);
+}
+
 bool MainWidget::saveBeforeClose()
 {
     if (m_mode != Mode::Project)

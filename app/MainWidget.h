@@ -56,6 +56,10 @@ public:
     void showMaximizedWindow();
     void showMinimizedWindow();
     bool closeWindow();
+    // Closes the program as closing the window does, but asks nothing (there
+    // may be nobody to answer): running jobs stop and their work files go,
+    // the project is saved, every event loop ends.
+    void closeOnSignal(int signalNumber);
 
     void createWidgets();
     void resetLayout();

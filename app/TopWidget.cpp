@@ -7,6 +7,7 @@
 #include "common/GlobalUserData.h"
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
+#include "common/TargetLanguages.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/ContactUsDialog.h"
 #include "dialogs/PreferencesWidget.h"
@@ -14,7 +15,6 @@
 #include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
-#include "tools/LanguageChoice.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -51,9 +51,6 @@ QString skinValue(const QString &section, const QString &key)
 {
     return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
 }
-
-// The translate menu lists the tool pages' target languages, then Cantonese.
-const char *const kYueText = QT_TRANSLATE_NOOP("TopWidget", "Yue");
 
 const char *const kToolTabTexts[5] = {
     QT_TRANSLATE_NOOP("TopWidget", "Generate"), QT_TRANSLATE_NOOP("TopWidget", "Merge"),
@@ -439,9 +436,10 @@ void TopWidget::createTranslateMenu(QMenu *menu)
         action->setData(code);
         menu->addAction(action);
     };
-    for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        add(LanguageChoice::translatedName(language), language.code);
-    add(tr(kYueText), QStringLiteral("yue"));
+    for (const TargetLanguages::Language &language : TargetLanguages::languages())
+        add(TargetLanguages::translatedName(language), language.code);
+    add(TargetLanguages::translatedName(TargetLanguages::cantonese()),
+        TargetLanguages::cantonese().code);
 }
 
 void TopWidget::selectToolTab(int index)

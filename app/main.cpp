@@ -1,50 +1,6 @@
-#include "app/MainWidget.h"
-#include "common/ProgramPaths.h"
-#include "common/QCommonUtils.h"
-#include "resources/HalcrestResources.h"
-
-#include <QApplication>
-#include <QFontDatabase>
-#include <QImageReader>
-
-#include <thread>
-
-using MyQtCustom::QCommonUtils;
+#include "app/HalcrestMain.h"
 
 int main(int argc, char *argv[])
 {
-    // The interface is laid out in pixels times one scale factor; Qt's own
-    // high-DPI scaling would have to be chosen before the application exists.
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    auto *application = new QApplication(argc, argv);
-    // The two largest parts of reaching the first paint, the list of image
-    // format plug-ins and the font database, are filled on a worker while the
-    // window is built; the first picture or text waits only for what is left
-    // (both have their locks).
-    std::thread warmUp([] {
-        QImageReader::supportedImageFormats();
-        QFontDatabase().families();
-    });
-    g_AppDirPath = QCoreApplication::applicationDirPath();
-    QCommonUtils::CheckApplicationRunningPath(*application);
-    QCommonUtils::InitName("Velmorin", "Halcrest");
-    halcrestInitResources();
-    QCommonUtils::MyInstallMessageHandler();
-    QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
-    if (QCommonUtils::CheckCurrentProgramisRunning()) {
-        warmUp.join();
-        delete application;
-        return 0;
-    }
-    QCommonUtils::SetLocaleLangUTF8();
-
-    int result = 0;
-    {
-        MainWidget window;
-        window.show();
-        result = application->exec();
-    }
-    warmUp.join();
-    delete application;
-    return result;
+    return runHalcrest(argc, argv);
 }

@@ -10,11 +10,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -52,7 +58,245 @@ void signalProcess(qint64 pid, int signalNumber)
         ::kill(static_cast<pid_t>(pid), signalNumber);
 }
 
+// What the child does between its creation and its program, all decided
+// before it exists: it shares our memory until then and may not allocate.
+struct ChildPlan
+{
+    pid_t parentPid = 0;
+    int outputFd = -1; // becomes standard output; -1 keeps ours
+    int errorFd = -1;  // becomes standard error; -1 keeps ours
+    const char *folder = nullptr;
+    const char *const *paths = nullptr; // the program's possible paths, in order
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    // Why the child could not run its program (an errno), written by the child.
+    volatile int error = 0;
+};
+
 } // namespace
+
+// One start of a job process: what its child is made from, and how that went.
+struct JobSpawnRequest
+{
+    std::vector<QByteArray> argumentBytes;
+    std::vector<QByteArray> environmentBytes;
+    std::vector<QByteArray> candidates;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+    std::vector<const char *> paths;
+    QByteArray folder;
+    ChildPlan plan; // points into the above
+    int niceness = 0;
+    int outputRead = -1;
+    int outputWrite = -1;
+    int errorRead = -1;
+    int errorWrite = -1;
+
+    std::mutex mutex;
+    std::condition_variable madeChanged;
+    bool made = false; // the fields below are set
+    pid_t pid = -1;
+    int error = 0; // an errno when the child's program does not run
+};
+
+namespace {
+
+// Where `file` may be: itself when it names a folder, else each folder of
+// our PATH in turn (as execvp looks).
+std::vector<QByteArray> executableCandidates(const QByteArray &file)
+{
+    if (file.contains('/'))
+        return {file};
+    const char *path = ::getenv("PATH");
+    const QByteArray folders = path ? QByteArray(path) : QByteArrayLiteral("/bin:/usr/bin");
+    std::vector<QByteArray> candidates;
+    for (const QByteArray &folder : folders.split(':'))
+        candidates.push_back((folder.isEmpty() ? QByteArrayLiteral(".") : folder) + '/' + file);
+    return candidates;
+}
+
+// The child, from its creation to its program. It runs on a stack of its own
+// in our memory while the thread that made it waits (as vfork), so it makes
+// system calls only: no allocation, no lock, nothing a sanitizer watches.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int childMain(void *argument)
+{
+    ChildPlan *plan = static_cast<ChildPlan *>(argument);
+    // Every signal back to its default, while all are still blocked: no
+    // handler of ours may run in the child. Nothing ignored is passed on.
+    unsigned long defaultAction[4] = {0, 0, 0, 0}; // SIG_DFL, no flags, empty mask
+    for (long signalNumber = 1; signalNumber < 65; ++signalNumber) {
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signalNumber, defaultAction, nullptr, 8L);
+    }
+    // The child dies with the thread that made it, however that ends. If we
+    // have already gone, it is too late for that: it ends here.
+    ::syscall(SYS_prctl, static_cast<long>(PR_SET_PDEATHSIG), static_cast<long>(SIGKILL), 0L, 0L,
+              0L);
+    if (::syscall(SYS_getppid) != plan->parentPid) {
+        plan->error = ECHILD;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    // The leader of a group of its own.
+    ::syscall(SYS_setpgid, 0L, 0L);
+    const long input = ::syscall(SYS_openat, static_cast<long>(AT_FDCWD), "/dev/null",
+                                 static_cast<long>(O_RDONLY));
+    if (input < 0) {
+        plan->error = errno;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    if (input != STDIN_FILENO) {
+        ::syscall(SYS_dup3, input, static_cast<long>(STDIN_FILENO), 0L);
+        ::syscall(SYS_close, input);
+    }
+    if (plan->outputFd >= 0)
+        ::syscall(SYS_dup3, static_cast<long>(plan->outputFd), static_cast<long>(STDOUT_FILENO),
+                  0L);
+    if (plan->errorFd >= 0)
+        ::syscall(SYS_dup3, static_cast<long>(plan->errorFd), static_cast<long>(STDERR_FILENO), 0L);
+    if (plan->folder && ::syscall(SYS_chdir, plan->folder) != 0) {
+        plan->error = errno;
+        ::syscall(SYS_exit_group, 127L);
+    }
+    // Nothing else of ours reaches its program.
+    if (::syscall(SYS_close_range, 3L, ~0UL, 0L) != 0) {
+        for (long fd = 3; fd < 65536; ++fd)
+            ::syscall(SYS_close, fd);
+    }
+    unsigned long noSignals = 0;
+    ::syscall(SYS_rt_sigprocmask, static_cast<long>(SIG_SETMASK), &noSignals, nullptr, 8L);
+    int failure = ENOENT;
+    bool denied = false;
+    for (const char *const *path = plan->paths; *path; ++path) {
+        ::syscall(SYS_execve, *path, plan->argv, plan->envp);
+        failure = errno;
+        // As execvp: a folder where it is not, or where it may not run, is
+        // passed over; anything else ends the search.
+        if (failure == EACCES)
+            denied = true;
+        else if (failure != ENOENT && failure != ENOTDIR && failure != ESTALE &&
+                 failure != ENODEV && failure != ETIMEDOUT)
+            break;
+    }
+    plan->error = denied ? EACCES : failure;
+    ::syscall(SYS_exit_group, 127L);
+    return 127;
+}
+
+// Makes the child and waits until it runs its program or has failed to.
+// Returns its id, or -1 (errno set) when it could not be made; `plan->error`
+// then says whether its program runs.
+pid_t spawnChild(ChildPlan *plan)
+{
+    constexpr size_t kStackSize = 128 * 1024;
+    void *stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return -1;
+    // No signal may reach the child before it has put back the defaults.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // The child borrows our memory until its program runs, and we wait for
+    // that moment: nothing of this large process is copied (as a fork would),
+    // and no page of ours turns read-only under the window.
+    const pid_t pid = ::clone(childMain, static_cast<char *>(stack) + kStackSize,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, plan);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, kStackSize);
+    errno = cloneError;
+    return pid;
+}
+
+// Makes the child of `request`, sets its niceness and says how that went in
+// the request's pid and error; on any thread.
+void makeChild(JobSpawnRequest &request)
+{
+    const pid_t pid = spawnChild(&request.plan);
+    int error = pid < 0 ? errno : request.plan.error;
+    // Nicer than us when asked: set on its whole group the moment its program
+    // runs, so that whatever it starts is nicer too. Not in the child before
+    // its program: the thread that makes it waits until then, and a nice
+    // child on a busy machine waits long for a processor.
+    if (error == 0 && request.niceness != 0)
+        ::setpriority(PRIO_PGRP, static_cast<id_t>(pid), request.niceness);
+    for (int *fd : {&request.outputWrite, &request.errorWrite}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    if (pid > 0 && error != 0) {
+        // It ended before its program ran; it is ours to reap.
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const std::lock_guard<std::mutex> lock(request.mutex);
+    request.pid = error == 0 ? pid : -1;
+    request.error = error;
+}
+
+} // namespace
+
+// The thread that makes the children of the job processes that start in the
+// background. It lives as long as the program: a child dies with the thread
+// that made it, so with the program and never before.
+class JobProcess::Spawner
+{
+public:
+    static Spawner &instance()
+    {
+        // Never destroyed: children made here must not die before the program.
+        static Spawner *spawner = new Spawner;
+        return *spawner;
+    }
+
+    void submit(const std::shared_ptr<JobSpawnRequest> &request, JobProcess *owner)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back({request, owner});
+        }
+        m_queueChanged.notify_one();
+    }
+
+private:
+    Spawner()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        // No signal handler of the program runs here.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        for (;;) {
+            std::pair<std::shared_ptr<JobSpawnRequest>, JobProcess *> next;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_queueChanged.wait(lock, [this] { return !m_queue.empty(); });
+                next = m_queue.front();
+                m_queue.pop_front();
+            }
+            JobSpawnRequest &request = *next.first;
+            makeChild(request);
+            {
+                // The owner waits for `made` before it may go (see its
+                // destructor), so it is still there to be told.
+                const std::lock_guard<std::mutex> lock(request.mutex);
+                request.made = true;
+                QMetaObject::invokeMethod(next.second, "childMade", Qt::QueuedConnection);
+            }
+            request.madeChanged.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_queueChanged;
+    std::deque<std::pair<std::shared_ptr<JobSpawnRequest>, JobProcess *>> m_queue;
+};
 
 JobProcess::JobProcess(QObject *parent) : QIODevice(parent)
 {
@@ -73,6 +317,10 @@ JobProcess::~JobProcess()
     // A stop still searching the tree must end before the child is reaped, or
     // it could signal a process id that has been given to someone else.
     m_stopping.waitForFinished();
+    // A child still being made is waited for: it is ours to kill, and the
+    // thread making it must find this object when it is done.
+    if (m_spawning)
+        waitForStarted(-1);
     if (m_state != QProcess::NotRunning) {
         killTree();
         if (!waitForFinished(1000)) {
@@ -109,23 +357,25 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
 
     // Everything the child needs is made before it exists: between its
     // creation and its program it may not allocate.
+    auto request = std::make_shared<JobSpawnRequest>();
     const QByteArray file = QFile::encodeName(program);
-    std::vector<QByteArray> argumentBytes{file};
+    request->argumentBytes.push_back(file);
     for (const QString &argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &bytes : argumentBytes)
-        argv.push_back(bytes.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> environmentBytes;
+        request->argumentBytes.push_back(argument.toLocal8Bit());
+    for (QByteArray &bytes : request->argumentBytes)
+        request->argv.push_back(bytes.data());
+    request->argv.push_back(nullptr);
     for (const QString &entry : m_environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &bytes : environmentBytes)
-        envp.push_back(bytes.data());
-    envp.push_back(nullptr);
-    char **childEnvironment = m_environment.isEmpty() ? environ : envp.data();
-    const QByteArray folder = QFile::encodeName(m_workingDirectory);
+        request->environmentBytes.push_back(entry.toLocal8Bit());
+    for (QByteArray &bytes : request->environmentBytes)
+        request->envp.push_back(bytes.data());
+    request->envp.push_back(nullptr);
+    request->folder = QFile::encodeName(m_workingDirectory);
+    request->candidates = executableCandidates(file);
+    for (const QByteArray &candidate : request->candidates)
+        request->paths.push_back(candidate.constData());
+    request->paths.push_back(nullptr);
+    request->niceness = m_niceness;
 
     const QProcess::ProcessChannelMode channels = m_channelMode;
     const bool readOutput = channels == QProcess::SeparateChannels ||
@@ -144,65 +394,67 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
         failToStart(failure);
         return;
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (readOutput)
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
-    if (channels == QProcess::MergedChannels)
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDERR_FILENO);
-    else if (readErrors)
-        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, no signal blocked, every signal's default.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t signalSet;
-    sigemptyset(&signalSet);
-    posix_spawnattr_setsigmask(&attributes, &signalSet);
-    sigfillset(&signalSet);
-    posix_spawnattr_setsigdefault(&attributes, &signalSet);
-
-    pid_t pid = 0;
-    const bool searchPath = !file.contains('/');
-    const auto spawn = [&] {
-        return searchPath ? posix_spawnp(&pid, file.constData(), &actions, &attributes,
-                                         argv.data(), childEnvironment)
-                          : posix_spawn(&pid, file.constData(), &actions, &attributes,
-                                        argv.data(), childEnvironment);
-    };
-    int result = 0;
-    if (m_niceness != 0) {
-        // Niceness belongs to a thread, and a child takes its creator's: a
-        // thread of its own hands it over before the child runs a single step.
-        std::thread spawner([&] {
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), m_niceness);
-            result = spawn();
-        });
-        spawner.join();
-    } else {
-        result = spawn();
+    // The child's descriptors are read from the low ones up; a pipe end that
+    // landed below 3 (this process runs without a standard channel) is moved
+    // above them first.
+    for (int *fd : {&outputPipe[1], &errorPipe[1]}) {
+        if (*fd >= 0 && *fd <= STDERR_FILENO) {
+            const int moved = ::fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            ::close(*fd);
+            *fd = moved;
+        }
     }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    for (int fd : {outputPipe[1], errorPipe[1]})
-        if (fd >= 0)
-            ::close(fd);
-    if (result != 0) {
-        for (int fd : {outputPipe[0], errorPipe[0]})
+    request->outputRead = outputPipe[0];
+    request->errorRead = errorPipe[0];
+    request->outputWrite = outputPipe[1];
+    request->errorWrite = errorPipe[1];
+
+    ChildPlan &plan = request->plan;
+    plan.parentPid = ::getpid();
+    plan.outputFd = readOutput ? outputPipe[1] : -1;
+    plan.errorFd = channels == QProcess::MergedChannels ? outputPipe[1]
+                   : readErrors                         ? errorPipe[1]
+                                                        : -1;
+    plan.folder = request->folder.isEmpty() ? nullptr : request->folder.constData();
+    plan.argv = request->argv.data();
+    plan.envp = m_environment.isEmpty() ? environ : request->envp.data();
+    plan.paths = request->paths.data();
+
+    m_openMode = mode;
+    m_spawning = request;
+    setState(QProcess::Starting);
+    if (m_startInBackground) {
+        Spawner::instance().submit(request, this);
+        return;
+    }
+    makeChild(*request);
+    request->made = true;
+    childMade();
+}
+
+void JobProcess::childMade()
+{
+    const std::shared_ptr<JobSpawnRequest> request = m_spawning;
+    if (!request)
+        return; // already taken in (by waitForStarted)
+    {
+        const std::lock_guard<std::mutex> lock(request->mutex);
+        if (!request->made)
+            return;
+    }
+    m_spawning.reset();
+    if (request->error != 0) {
+        for (int fd : {request->outputRead, request->errorRead})
             if (fd >= 0)
                 ::close(fd);
-        failToStart(result);
+        m_stopWhenStarted = false;
+        m_signalWhenStarted = 0;
+        setState(QProcess::NotRunning);
+        failToStart(request->error);
         return;
     }
 
+    const pid_t pid = request->pid;
     m_pid = pid;
     m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (m_pidFd >= 0) {
@@ -228,13 +480,22 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
         connect(channel.notifier, &QSocketNotifier::activated, this,
                 [this, &channel, standardError] { channelReadable(channel, standardError); });
     };
-    if (readOutput)
-        watch(m_output, outputPipe[0], false);
-    if (readErrors)
-        watch(m_errors, errorPipe[0], true);
-    QIODevice::open(mode | QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (request->outputRead >= 0)
+        watch(m_output, request->outputRead, false);
+    if (request->errorRead >= 0)
+        watch(m_errors, request->errorRead, true);
+    QIODevice::open(m_openMode | QIODevice::ReadOnly | QIODevice::Unbuffered);
     setState(QProcess::Running);
     emit started();
+    // A stop asked for while the child was being made.
+    if (m_stopWhenStarted) {
+        m_stopWhenStarted = false;
+        m_signalWhenStarted = 0;
+        stopTree();
+    } else if (m_signalWhenStarted != 0) {
+        signalProcess(m_pid, m_signalWhenStarted);
+        m_signalWhenStarted = 0;
+    }
 }
 
 void JobProcess::failToStart(int errorNumber)
@@ -392,16 +653,28 @@ qint64 JobProcess::writeData(const char *, qint64)
     return -1;
 }
 
-bool JobProcess::waitForStarted(int)
+bool JobProcess::waitForStarted(int msecs)
 {
+    if (const std::shared_ptr<JobSpawnRequest> request = m_spawning) {
+        std::unique_lock<std::mutex> lock(request->mutex);
+        const auto made = [&request] { return request->made; };
+        if (msecs < 0)
+            request->madeChanged.wait(lock, made);
+        else if (!request->madeChanged.wait_for(lock, std::chrono::milliseconds(msecs), made))
+            return false;
+        lock.unlock();
+        childMade();
+    }
     return m_state == QProcess::Running;
 }
 
 bool JobProcess::waitForFinished(int msecs)
 {
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    if (m_spawning && !waitForStarted(msecs < 0 ? -1 : int(deadline.remainingTime())))
+        return false;
     if (m_state == QProcess::NotRunning)
         return false;
-    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     for (;;) {
         if (tryReap()) {
             endRun();
@@ -427,18 +700,26 @@ bool JobProcess::waitForFinished(int msecs)
 
 void JobProcess::terminate()
 {
-    if (m_state != QProcess::NotRunning)
+    if (m_spawning) {
+        if (m_signalWhenStarted != SIGKILL)
+            m_signalWhenStarted = SIGTERM;
+    } else if (m_state != QProcess::NotRunning) {
         signalProcess(m_pid, SIGTERM);
+    }
 }
 
 void JobProcess::kill()
 {
-    if (m_state != QProcess::NotRunning)
+    if (m_spawning)
+        m_signalWhenStarted = SIGKILL;
+    else if (m_state != QProcess::NotRunning)
         signalProcess(m_pid, SIGKILL);
 }
 
 void JobProcess::close()
 {
+    if (m_spawning)
+        waitForStarted(-1);
     if (m_state != QProcess::NotRunning) {
         kill();
         waitForFinished(30000);
@@ -484,6 +765,8 @@ QList<qint64> JobProcess::descendantsOf(qint64 pid, const QVector<ProcessEntry> 
 
 void JobProcess::killTree()
 {
+    if (m_spawning)
+        waitForStarted(-1);
     const qint64 root = processId();
     if (root <= 1)
         return;
@@ -497,6 +780,10 @@ void JobProcess::killTree()
 
 void JobProcess::stopTree()
 {
+    if (m_spawning) {
+        m_stopWhenStarted = true;
+        return;
+    }
     const qint64 root = processId();
     if (root <= 1 || m_stopping.isRunning())
         return;

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QSocketNotifier;
 class QTimer;
+struct JobSpawnRequest;
 
 // A child process run for a job (a batch item's step, an editor job). The
 // child leads a process group of its own, so that a stop can take down
@@ -21,8 +24,15 @@ class QTimer;
 // window's process write-protects all of its memory, and the window then pays
 // a page fault for every page it touches until the child has started its
 // program, which stalls the interface for tens of milliseconds per job. Here
-// the child shares our memory until it runs its program (posix_spawn), and its
-// end is heard through a process file descriptor. Its standard input is empty.
+// the child shares our memory until it runs its program (as posix_spawn does),
+// and its end is heard through a process file descriptor. Its standard input
+// is empty.
+//
+// The child is killed (SIGKILL) when the thread that made it ends, and so
+// when this process ends, however it ends: a crash or a kill leaves no job
+// program running. Start it from a thread that outlives it (the interface
+// thread, or a worker that waits for it); a start in the background makes it
+// on a thread that lives as long as the program.
 class JobProcess : public QIODevice
 {
     Q_OBJECT
@@ -51,9 +61,16 @@ public:
 
     // Starts `program` (a path, or a name looked up in PATH). A program that
     // cannot be started reports FailedToStart through errorOccurred() before
-    // this returns, and finished() never follows.
+    // this returns (in the background: from the event loop, or in
+    // waitForStarted), and finished() never follows.
     void start(const QString &program, const QStringList &arguments,
                OpenMode mode = QIODevice::ReadOnly);
+    // Makes the children on a thread of the program's own, so that start()
+    // returns at once, in the Starting state, and started() (or the failure)
+    // follows from the event loop. The caller never waits for a new child to
+    // be given a processor, which on a busy machine takes tens of
+    // milliseconds. Off by default.
+    void setStartInBackground(bool background) { m_startInBackground = background; }
     QString program() const { return m_program; }
     QStringList arguments() const { return m_arguments; }
 
@@ -67,7 +84,8 @@ public:
     QByteArray readAllStandardOutput();
     QByteArray readAllStandardError();
 
-    // The child is running once start() returns; this only says whether it is.
+    // Waits until the child runs its program (or has failed to); true when
+    // it runs. Only a start in the background may have to wait.
     bool waitForStarted(int msecs = 30000);
     // Blocks (reading the child's output as it comes) until it ends or
     // `msecs` pass (-1: no limit); true when it ended.
@@ -104,12 +122,18 @@ signals:
     void started();
     void finished(int exitCode, QProcess::ExitStatus exitStatus);
     void errorOccurred(QProcess::ProcessError error);
+    // Starting right before the child is made, Running once its program
+    // runs (NotRunning when it could not start), NotRunning at its end.
     void stateChanged(QProcess::ProcessState state);
     void readyReadStandardOutput();
     void readyReadStandardError();
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
+
+private slots:
+    // Takes in the child that a start has made (or its failure).
+    void childMade();
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
@@ -153,4 +177,13 @@ private:
     Channel m_errors;
 
     QFuture<void> m_stopping;
+
+    class Spawner;
+    bool m_startInBackground = false;
+    OpenMode m_openMode = QIODevice::ReadOnly;
+    // The start under way, until its child is taken in.
+    std::shared_ptr<JobSpawnRequest> m_spawning;
+    // What was asked of the child while it was being made.
+    bool m_stopWhenStarted = false;
+    int m_signalWhenStarted = 0;
 };

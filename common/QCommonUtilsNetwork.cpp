@@ -4,6 +4,7 @@
 #include "common/QCommonUtils.h"
 
 #include "common/DownloadCeiling.h"
+#include "common/JobProcess.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -211,22 +212,22 @@ QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
         arguments << "--tlsv1.2";
     arguments << "--url" << url;
 
-    QProcess process;
+    JobProcess process;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
+    QObject::connect(&process, &JobProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &JobProcess::errorOccurred, &loop,
+                     [&](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             loop.quit();
+                     });
     // curl's own limit sees only an announced length; a body that keeps
     // coming is cut here.
     QByteArray output;
     bool tooLong = false;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+    QObject::connect(&process, &JobProcess::readyReadStandardOutput, &loop, [&] {
         output += process.readAllStandardOutput();
         if (output.size() > kPageMaxBytes) {
             tooLong = true;

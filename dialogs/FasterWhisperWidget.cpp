@@ -31,7 +31,7 @@ FasterWhisperWidget::FasterWhisperWidget() : FramelessDialog(nullptr)
     m_statusLabel->setWordWrap(true);
     m_statusLabel->setTextFormat(Qt::PlainText);
 
-    connect(&dlapp_processThread, SIGNAL(finished(int)), this,
+    connect(&dlapp_processThread, SIGNAL(finished(int, QProcess::ExitStatus)), this,
             SLOT(dlapp_processThread_Finished(int)));
     connect(&dlapp_processThread, SIGNAL(readyReadStandardOutput()), this,
             SLOT(dlapp_processThread_StandardOutput()));

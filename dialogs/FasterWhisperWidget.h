@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/JobProcess.h"
 #include "dialogs/FramelessDialog.h"
 
 #include <QProcess>
@@ -32,7 +33,7 @@ public:
     MyQtCustom::LabelButton *downloadWhisperButton() const { return m_downloadWhisperButton; }
     MyQtCustom::LabelButton *downloadModelsButton() const { return m_downloadModelsButton; }
     QLabel *statusLabel() const { return m_statusLabel; }
-    const QProcess &downloadProcess() const { return dlapp_processThread; }
+    const JobProcess &downloadProcess() const { return dlapp_processThread; }
 
 public slots:
     void downloadWhisperButton_slots();
@@ -51,7 +52,7 @@ private:
     void showStatus(const QString &text);
     void endDownload(bool ok);
 
-    QProcess dlapp_processThread;
+    JobProcess dlapp_processThread;
     QLabel *m_engineLabel = nullptr;
     MyQtCustom::LabelButton *m_downloadWhisperButton = nullptr;
     QLabel *m_modelsLabel = nullptr;

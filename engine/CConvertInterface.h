@@ -76,6 +76,9 @@ public:
     virtual EngineMsgCallBack getMsgCallBack() = 0;
     // Asks a running export to stop after its current frame; returns at once.
     virtual void Stop() = 0;
+    // Stops a running export and returns once its worker has ended (the
+    // partial file removed); for the end of the program.
+    virtual void StopAndWait() = 0;
 
 protected:
     ~CConvertInterface() = default;

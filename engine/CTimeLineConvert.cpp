@@ -55,6 +55,13 @@ void CTimeLineConvert::Stop()
     abort = 1;
 }
 
+void CTimeLineConvert::StopAndWait()
+{
+    abort = 1;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
 void CTimeLineConvert::report(int code, int value)
 {
     if (EngineMsgCallBack callback = getMsgCallBack())

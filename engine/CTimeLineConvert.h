@@ -23,6 +23,7 @@ public:
     int convert(ConvertOpts *options) override;
     int lastRefusal() override { return m_refusal; }
     void Stop() override;
+    void StopAndWait() override;
     void setMsgCallBack(EngineMsgCallBack callback) override;
     EngineMsgCallBack getMsgCallBack() override;
 

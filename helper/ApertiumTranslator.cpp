@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +31,13 @@ public:
     void joinGroup(pid_t group) { m_group = group; }
 
 protected:
-    void setupChildProcess() override { ::setpgid(0, m_group); }
+    void setupChildProcess() override
+    {
+        ::setpgid(0, m_group);
+        // Each program of the pipeline goes when the helper goes, even when
+        // the helper is killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
 
 private:
     pid_t m_group = 0; // 0: a group of its own

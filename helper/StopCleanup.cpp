@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +69,11 @@ void StopCleanup::install()
             continue;
         ::sigaction(signalNumber, &action, nullptr);
     }
+    // The program that started the helper may end without a word (killed, or
+    // crashed): the helper then stops as if asked to, its engine and its
+    // temporary folder with it. Until here the death signal its starter set
+    // (if any) stood in for this one.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 void StopCleanup::setEngineGroup(qint64 group)

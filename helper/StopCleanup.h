@@ -6,6 +6,7 @@
 // SIGINT, SIGHUP): kills the engine's process group and removes the
 // temporary folder, then ends the helper with the same signal. The work runs
 // on a thread of its own, woken through a pipe, never inside a signal handler.
+// The helper also stops this way when the program that started it ends.
 class StopCleanup
 {
 public:

@@ -411,8 +411,8 @@
         <translation>3. 点击“生成”按钮开始</translation>
     </message>
     <message>
-        <source>Note: This feature is used by AI to extract subtitle files through audio stream recognition. Currently, only Chinese audio and English audio are supported, Others type videos may not be generated or may be inaccurate</source>
-        <translation>注意：此功能由 AI 通过识别音频流生成字幕文件。目前仅支持中文和英文音频，其他类型的视频可能无法生成或结果不准确</translation>
+        <source>Note: This feature is used by AI to extract subtitle files through audio stream recognition. Speech is recognised offline in English only; videos in other languages may not be generated or may be inaccurate</source>
+        <translation>注意：此功能由 AI 通过识别音频流生成字幕文件。离线语音识别仅支持英语，其他语言的视频可能无法生成或结果不准确</translation>
     </message>
 </context>
 <context>
@@ -464,53 +464,6 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
-    </message>
-</context>
-<context>
-    <name>LanguageChoice</name>
-    <message>
-        <source>Chinese</source>
-        <translation>简体中文</translation>
-    </message>
-    <message>
-        <source>Chinese-TW</source>
-        <translation>繁体中文</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>英语</translation>
-    </message>
-    <message>
-        <source>Japanese</source>
-        <translation>日语</translation>
-    </message>
-    <message>
-        <source>Korean</source>
-        <translation>韩语</translation>
-    </message>
-    <message>
-        <source>French</source>
-        <translation>法语</translation>
-    </message>
-    <message>
-        <source>German</source>
-        <translation>德语</translation>
-    </message>
-    <message>
-        <source>Spanish</source>
-        <translation>西班牙语</translation>
-    </message>
-    <message>
-        <source>Russian</source>
-        <translation>俄语</translation>
-    </message>
-    <message>
-        <source>Portuguese</source>
-        <translation>葡萄牙语</translation>
-    </message>
-    <message>
-        <source>Turkish</source>
-        <translation>土耳其语</translation>
     </message>
 </context>
 <context>
@@ -754,6 +707,22 @@
     <message>
         <source>Loading...</source>
         <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Subtitle generation failed. (Extracting audio stream failed: %1)</source>
+        <translation>字幕生成失败。（提取音频流失败：%1）</translation>
+    </message>
+    <message>
+        <source>Subtitle generation failed. (%1)</source>
+        <translation>字幕生成失败。（%1）</translation>
+    </message>
+    <message>
+        <source>The helper program failed: %1</source>
+        <translation>辅助程序运行失败：%1</translation>
+    </message>
+    <message>
+        <source>Subtitle Translate failed. (%1)</source>
+        <translation>字幕翻译失败。（%1）</translation>
     </message>
     <message>
         <source>%1 is one of this project&apos;s own files. Exporting onto it would destroy it; please choose another file.</source>
@@ -1172,10 +1141,96 @@
     </message>
 </context>
 <context>
+    <name>StepFailure</name>
+    <message>
+        <source>The helper program is missing</source>
+        <translation>缺少辅助程序</translation>
+    </message>
+    <message>
+        <source>The media tool is missing</source>
+        <translation>缺少媒体工具</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started</source>
+        <translation>无法启动 %1</translation>
+    </message>
+    <message>
+        <source>%1 stopped unexpectedly</source>
+        <translation>%1 意外停止</translation>
+    </message>
+    <message>
+        <source>%1 ended with exit code %2</source>
+        <translation>%1 已结束，退出码 %2</translation>
+    </message>
+    <message>
+        <source>%1 is not available offline</source>
+        <translation>%1 无法离线使用</translation>
+    </message>
+    <message>
+        <source>No speech was recognised</source>
+        <translation>未识别到语音</translation>
+    </message>
+    <message>
+        <source>The subtitle file holds no cues</source>
+        <translation>字幕文件中没有字幕条目</translation>
+    </message>
+</context>
+<context>
     <name>SubtitleFileWriter</name>
     <message>
         <source>The file is read-only.</source>
         <translation>该文件为只读。</translation>
+    </message>
+</context>
+<context>
+    <name>TargetLanguages</name>
+    <message>
+        <source>Chinese</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Chinese-TW</source>
+        <translation>繁体中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>英语</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>日语</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>韩语</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>法语</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>德语</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>西班牙语</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>俄语</translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation>葡萄牙语</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>土耳其语</translation>
+    </message>
+    <message>
+        <source>Yue</source>
+        <translation>粤语</translation>
     </message>
 </context>
 <context>
@@ -1326,10 +1381,6 @@
 </context>
 <context>
     <name>TopWidget</name>
-    <message>
-        <source>Yue</source>
-        <translation>粤语</translation>
-    </message>
     <message>
         <source>Generate</source>
         <translation>生成</translation>
@@ -1573,18 +1624,6 @@
 <context>
     <name>VoiceData</name>
     <message>
-        <source>The helper program is missing</source>
-        <translation>缺少辅助程序</translation>
-    </message>
-    <message>
-        <source>The media tool is missing</source>
-        <translation>缺少媒体工具</translation>
-    </message>
-    <message>
-        <source>%1 cannot be started</source>
-        <translation>无法启动 %1</translation>
-    </message>
-    <message>
         <source>The previous step still runs</source>
         <translation>上一步仍在运行</translation>
     </message>
@@ -1607,26 +1646,6 @@
     <message>
         <source>No audio stream</source>
         <translation>没有音频流</translation>
-    </message>
-    <message>
-        <source>%1 stopped unexpectedly</source>
-        <translation>%1 意外停止</translation>
-    </message>
-    <message>
-        <source>%1 ended with exit code %2</source>
-        <translation>%1 已结束，退出码 %2</translation>
-    </message>
-    <message>
-        <source>%1 is not available offline</source>
-        <translation>%1 无法离线使用</translation>
-    </message>
-    <message>
-        <source>No speech was recognised</source>
-        <translation>未识别到语音</translation>
-    </message>
-    <message>
-        <source>The subtitle file holds no cues</source>
-        <translation>字幕文件中没有字幕条目</translation>
     </message>
 </context>
 <context>

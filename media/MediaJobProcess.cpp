@@ -6,13 +6,24 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMovie>
 #include <QPointer>
 
 MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStringList &arguments,
-                                              QWidget *overlayParent, const QString &overlayText)
+                                              QWidget *overlayParent, const QString &overlayText,
+                                              StepFailure::Program kind)
 {
     Outcome outcome;
+    qDebug("%s", qUtf8Printable(arguments.join(QLatin1Char(' '))));
+    const QFileInfo programFile(program);
+    if (program.isEmpty() || !programFile.isFile() || !programFile.isExecutable()) {
+        qWarning("Cannot start the program \"%s\": it is missing or not executable",
+                 qUtf8Printable(program));
+        outcome.failure = StepFailure::missingText(kind);
+        return outcome;
+    }
+
     JobProcess process;
     QEventLoop loop;
     // A program that cannot start never finishes: its error ends the wait too.
@@ -24,8 +35,14 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    qDebug("%s", qUtf8Printable(arguments.join(QLatin1Char(' '))));
     process.start(program, arguments, QIODevice::ReadWrite);
+    outcome.started = process.error() != QProcess::FailedToStart;
+    if (!outcome.started) {
+        qWarning("Cannot start the program \"%s\": %s", qUtf8Printable(program),
+                 qUtf8Printable(process.errorString()));
+        outcome.failure = StepFailure::cannotStartText(program);
+        return outcome;
+    }
 
     QPointer<MyQtCustom::LoadingWidget> overlay;
     if (overlayParent) {
@@ -42,14 +59,6 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
 
     if (process.state() != QProcess::NotRunning)
         loop.exec();
-    outcome.started = process.error() != QProcess::FailedToStart && !program.isEmpty();
-
-    QByteArray output = process.isOpen() ? process.readAll() : QByteArray();
-    const int nul = output.indexOf('\0');
-    if (nul >= 0)
-        output.truncate(nul);
-    qDebug("%s\n", output.constData());
-    outcome.output = output;
 
     if (overlay) {
         if (overlay->movie())
@@ -59,8 +68,25 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
     }
     // Still running here only when the wait was cut short: take it all down.
     if (process.state() != QProcess::NotRunning) {
+        outcome.cancelled = true;
+        qDebug("The wait for %s was cut short: it is stopped", qUtf8Printable(program));
         process.killTree();
         process.waitForFinished(2000);
+    }
+
+    QByteArray output = process.isOpen() ? process.readAll() : QByteArray();
+    const int nul = output.indexOf('\0');
+    if (nul >= 0)
+        output.truncate(nul);
+    qDebug("%s\n", output.constData());
+    outcome.output = output;
+    if (!outcome.cancelled) {
+        outcome.exitCode = process.exitCode();
+        outcome.exitStatus = process.exitStatus();
+        outcome.failure = StepFailure::describe(QString::fromUtf8(output), program, arguments,
+                                                outcome.exitCode, outcome.exitStatus);
+        outcome.permanent = kind == StepFailure::Program::Helper &&
+                            StepFailure::isPermanent(outcome.exitCode, outcome.exitStatus);
     }
     return outcome;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/StepFailure.h"
+
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +13,30 @@ class QWidget;
 // program) and waits for it in a local event loop while a busy overlay covers
 // the window. The program leads its own process group; whatever of it still
 // runs when the wait ends (the window closed, the application quit) is killed
-// with its children. Only the files it leaves count: the caller judges them.
+// with its children. The files it leaves decide the job; how it ended says why
+// a job failed.
 class MediaJobProcess
 {
 public:
     struct Outcome
     {
         bool started = false;
+        // The wait was cut short while the program still ran (the window
+        // went, the application is ending): the program was killed, and the
+        // job is to end without a word.
+        bool cancelled = false;
+        int exitCode = 0;
+        QProcess::ExitStatus exitStatus = QProcess::NormalExit;
         QByteArray output; // standard output and error, merged
+        // Why it failed, in the user's words (the program is missing, cannot
+        // start, or what it said about its failure); "" after a clean end.
+        QString failure;
+        // The helper said that another attempt cannot change its failure.
+        bool permanent = false;
     };
 
-    // `overlayParent` may be null (no overlay).
+    // `overlayParent` may be null (no overlay). `kind` says which program it
+    // is, for the words of a failure.
     static Outcome run(const QString &program, const QStringList &arguments, QWidget *overlayParent,
-                       const QString &overlayText);
+                       const QString &overlayText, StepFailure::Program kind);
 };

@@ -51,6 +51,11 @@ MediaObject::~MediaObject()
 {
     MediaObject *self = this;
     s_relayTarget.compare_exchange_strong(self, nullptr);
+    // An export cut short by the end of the program leaves no partial file.
+    if (m_exportStarted)
+        VESDKManager::CConvertInterface::getInstance()->StopAndWait();
+    if (!m_exportTemporary.isEmpty())
+        QFile::remove(m_exportTemporary);
     if (m_videoInfoThread) {
         m_videoInfoThread->wait();
         delete m_videoInfoThread;

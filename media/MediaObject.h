@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/MediaOperations.h"
+#include "media/MediaJobProcess.h"
 #include "media/SubtitleFileReader.h"
 #include "media/SubtitleFileWriter.h"
 
@@ -98,6 +99,8 @@ public:
     QString m_exportTemporary;
     QString m_exportTarget;
     LoadingMedia2ProgressWidget *m_exportProgress = nullptr;
+    // An export was started by this object (and may still run).
+    bool m_exportStarted = false;
     GetVideoInfoThread *m_videoInfoThread = nullptr;
     QTimer *m_timer = nullptr;
 
@@ -144,6 +147,11 @@ private:
     void closeProgressDialog();
     void endMediaProbe();
     void information(const QString &title, const QString &text);
+    // Why a helper run left no result, as the message box shows it (escaped):
+    // the helper is missing, says what it cannot do (into `language`, for a
+    // translation), or failed for a reason of its own. "" when it said
+    // nothing of a failure.
+    static QString helperFailure(const MediaJobProcess::Outcome &outcome, const QString &language);
     QWidget *mainWindow() const;
     void stopPlayer();
     void pausePlayer();

@@ -273,6 +273,7 @@ void MediaObject::exportVideo()
         tellExportFailure(refusalText(converter->lastRefusal()));
         return;
     }
+    m_exportStarted = true;
     m_exportProgress = new LoadingMedia2ProgressWidget(g_DialogParent);
     m_exportProgress->setCancelable(true);
     connect(m_exportProgress, &LoadingMedia2ProgressWidget::cancelRequested, this,

@@ -8,6 +8,8 @@
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "common/StepFailure.h"
+#include "common/TargetLanguages.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -150,11 +152,24 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
     removeFiles({audio, result});
     const QString title = tr("Generation subtitle ");
 
-    if (!audio.isEmpty())
-        MediaJobProcess::run(GetFFmpegExePath(),
-                             {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000", "-af",
-                              "aresample=async=1", "-y", audio},
-                             mainWindow(), tr("Generating"));
+    if (!audio.isEmpty()) {
+        const MediaJobProcess::Outcome extraction =
+            MediaJobProcess::run(GetFFmpegExePath(),
+                                 {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000",
+                                  "-af", "aresample=async=1", "-y", audio},
+                                 mainWindow(), tr("Generating"), StepFailure::Program::MediaTool);
+        if (extraction.cancelled) {
+            removeFiles({audio});
+            return false;
+        }
+        if (fileSize(audio) < 512 && !extraction.failure.isEmpty()) {
+            removeFiles({audio});
+            information(title, tr("Subtitle generation failed. (Extracting audio stream failed: "
+                                  "%1)")
+                                   .arg(MyQMessageBox::escapeOutsideText(extraction.failure)));
+            return false;
+        }
+    }
     if (fileSize(audio) < 512) {
         removeFiles({audio});
         information(title, tr("Subtitle generation failed. (Extracting audio stream failed.)"));
@@ -163,26 +178,52 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
 
     const QString choice = setting("GenerateAI");
     bool recognised = false;
+    QString failure;
     for (int attempt = 0; attempt < 2 && !recognised; ++attempt) {
         const QString action = recognitionAction(choice, attempt);
         if (action.isEmpty())
             break;
         removeFiles({result});
-        MediaJobProcess::run(GetEdgeTTSExePath(),
-                             {"--action", action, "--input", audio, "--output", result},
-                             mainWindow(), tr("Generating"));
+        const MediaJobProcess::Outcome recognition = MediaJobProcess::run(
+            GetEdgeTTSExePath(), {"--action", action, "--input", audio, "--output", result},
+            mainWindow(), tr("Generating"), StepFailure::Program::Helper);
+        if (recognition.cancelled) {
+            removeFiles({audio, result});
+            return false;
+        }
         recognised = fileSize(result) >= 32;
+        if (!recognised) {
+            failure = helperFailure(recognition, QString());
+            // A helper that is not there, or says that trying again cannot
+            // help (no speech in the sound), is not asked a second time.
+            if (!recognition.started || recognition.permanent)
+                break;
+        }
     }
     removeFiles({audio});
     // The row is replaced only by a result with at least one cue.
     const bool read = recognised && readSubtitleFile(result, false);
     removeFiles({result});
     if (!read) {
-        information(title, tr("Subtitle generation failed. (AI generation failed.)"));
+        information(title, failure.isEmpty()
+                               ? tr("Subtitle generation failed. (AI generation failed.)")
+                               : tr("Subtitle generation failed. (%1)").arg(failure));
         return false;
     }
     information(title, tr("Subtitle generate success."));
     return true;
+}
+
+QString MediaObject::helperFailure(const MediaJobProcess::Outcome &outcome, const QString &language)
+{
+    if (outcome.failure.isEmpty())
+        return QString();
+    if (!outcome.started)
+        return MyQMessageBox::escapeOutsideText(outcome.failure);
+    const QString known =
+        StepFailure::knownHelperFailure(outcome.failure, TargetLanguages::nameOf(language));
+    return MyQMessageBox::escapeOutsideText(
+        known.isEmpty() ? tr("The helper program failed: %1").arg(outcome.failure) : known);
 }
 
 // ---- Translation -----------------------------------------------------------------
@@ -249,18 +290,37 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
         timeline->setEnabled(false);
     const QString choice = setting("TranslateAI");
     bool translated = false;
+    bool cancelled = false;
+    QString failure;
     for (int attempt = 0; attempt < 2 && !translated; ++attempt) {
         removeFiles({result});
-        MediaJobProcess::run(GetEdgeTTSExePath(),
-                             {"--action", "srttranlate", "--translator",
-                              translatorName(choice, attempt), "--language", language, "--input",
-                              source, "--output", result},
-                             mainWindow(), tr("Generating"));
-        translated = fileSize(result) >= 32;
+        const MediaJobProcess::Outcome translation = MediaJobProcess::run(
+            GetEdgeTTSExePath(),
+            {"--action", "srttranlate", "--translator", translatorName(choice, attempt),
+             "--language", language, "--input", source, "--output", result},
+            mainWindow(), tr("Generating"), StepFailure::Program::Helper);
+        cancelled = translation.cancelled;
+        translated = !cancelled && fileSize(result) >= 32;
+        if (translated || cancelled)
+            break;
+        failure = helperFailure(translation, language);
+        // A helper that is not there, or a language it cannot reach, fails
+        // the same way a second time.
+        if (!translation.started || translation.permanent)
+            break;
     }
     if (timelineWasEnabled && timeline)
         timeline->setEnabled(true);
     removeFiles({source});
+    if (cancelled) {
+        removeFiles({result});
+        return false;
+    }
+    if (!translated && !failure.isEmpty()) {
+        removeFiles({result});
+        information(title, tr("Subtitle Translate failed. (%1)").arg(failure));
+        return false;
+    }
 
     QByteArray json;
     QFile file(result);

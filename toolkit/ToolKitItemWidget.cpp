@@ -1,6 +1,7 @@
 #include "toolkit/ToolKitItemWidget.h"
 
 #include "common/GlobalUserData.h"
+#include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "skin/SkinHelper_QSetting.h"
@@ -24,7 +25,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSslConfiguration>
@@ -554,15 +554,14 @@ void ToolKitItemWidget::startUnpack()
     if (archiver.isEmpty())
         return;
 
-    m_archiver = new QProcess(this);
-    m_archiver->setProgram(archiver);
+    m_archiver = new JobProcess(this);
+    m_archiverProgram = archiver;
     m_archiver->setWorkingDirectory(g_AppDirPath);
     m_archiver->setProcessChannelMode(QProcess::MergedChannels);
-    connect(m_archiver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this](int code, QProcess::ExitStatus status) {
-                archiverFinished(status == QProcess::NormalExit && code == 0);
-            });
-    connect(m_archiver, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    connect(m_archiver, &JobProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        archiverFinished(status == QProcess::NormalExit && code == 0);
+    });
+    connect(m_archiver, &JobProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             qWarning() << "toolkit: the archiver did not start";
             archiverFinished(false);
@@ -578,9 +577,8 @@ void ToolKitItemWidget::startUnpack()
 
 void ToolKitItemWidget::startArchiver(const QStringList &arguments)
 {
-    m_archiver->setArguments(arguments);
     m_archiverTimer.start(kArchiverTimeoutMs);
-    m_archiver->start(QIODevice::ReadOnly);
+    m_archiver->start(m_archiverProgram, arguments, QIODevice::ReadOnly);
 }
 
 void ToolKitItemWidget::archiverFinished(bool ok)
@@ -619,7 +617,7 @@ void ToolKitItemWidget::archiverFinished(bool ok)
 
 void ToolKitItemWidget::finishUnpack(bool ok)
 {
-    QProcess *archiver = m_archiver;
+    JobProcess *archiver = m_archiver;
     m_archiver = nullptr;
     m_archiverStep = ArchiverStep::None;
     archiver->disconnect(this);

@@ -16,7 +16,7 @@ class QFile;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProcess;
+class JobProcess;
 class QProgressBar;
 class QTemporaryDir;
 
@@ -133,7 +133,8 @@ private:
     // The archiver runs twice per package: first to list the entries, then to
     // unpack them.
     enum class ArchiverStep { None, List, Extract };
-    QProcess *m_archiver = nullptr;
+    JobProcess *m_archiver = nullptr;
+    QString m_archiverProgram;
     ArchiverStep m_archiverStep = ArchiverStep::None;
     QTimer m_archiverTimer;
     QString m_unpackFolder;

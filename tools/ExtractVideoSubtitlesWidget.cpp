@@ -1,5 +1,6 @@
 #include "tools/ExtractVideoSubtitlesWidget.h"
 
+#include "common/TargetLanguages.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/ExtractVideoSubtitleItemData.h"
 #include "tools/ExtractVideoSubtitleItemWidget.h"
@@ -25,8 +26,8 @@ void ExtractVideoSubtitlesWidget::retranslateUi()
     convertButton->setText(tr("Generate All"));
 
     QList<QPair<QString, QString>> entries{{tr("Original"), QString()}};
-    for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({LanguageChoice::translatedName(language), language.code});
+    for (const TargetLanguages::Language &language : TargetLanguages::languages())
+        entries.append({TargetLanguages::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     g_ExtractLanguage = QString();

@@ -2,7 +2,8 @@
 
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
-#include "tools/LanguageChoice.h"
+#include "common/StepFailure.h"
+#include "common/TargetLanguages.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
@@ -165,7 +166,7 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         finishWithRecognition();
         return;
     }
-    case StageTranslation:
+    case StageTranslation: {
         if (!QFileInfo::exists(jsonPath())) {
             if (lastStepPermanent()) {
                 failRun(helperFailure());
@@ -180,17 +181,19 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
                    qUtf8Printable(outputPath));
             failReason = tr("Output file exists");
             state = StateFailed;
-        } else if (jsonToSrt(jsonPath(), outputPath, 0) && QFileInfo::exists(outputPath)) {
-            progress = 10000;
-            state = StateDone;
-        } else {
-            qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
-                   qUtf8Printable(outputPath));
-            failReason = tr("The translated subtitles cannot be written");
-            state = StateFailed;
+            cleanUp();
+            return;
         }
-        cleanUp();
+        QByteArray srt;
+        if (!readJsonAsSrt(jsonPath(), 0, &srt)) {
+            finishWriting(false, tr("The translated subtitles cannot be written"));
+            return;
+        }
+        writeResultInBackground(outputPath, srt, [this](bool written) {
+            finishWriting(written, tr("The translated subtitles cannot be written"));
+        });
         return;
+    }
     default:
         state = StateFailed;
         cleanUp();
@@ -200,7 +203,8 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 
 QString GenVideoSubtitleItemData::helperFailure() const
 {
-    return helperFailureText(lastStepError(), LanguageChoice::nameOf(targetLanguage()));
+    return StepFailure::helperFailureText(lastStepError(),
+                                          TargetLanguages::nameOf(targetLanguage()));
 }
 
 void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
@@ -218,22 +222,34 @@ void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
 void GenVideoSubtitleItemData::finishWithRecognition()
 {
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
-    bool written = false;
     QFile source(srtPath());
     // Never over another file: one that appeared meanwhile stays as it is.
-    if (!QFileInfo::exists(outputPath) && source.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = source.readAll();
-        QSaveFile output(outputPath);
-        written = hasSubtitleBlocks(bytes) && output.open(QIODevice::WriteOnly) &&
-                  output.write(bytes) == bytes.size() && output.commit();
+    if (QFileInfo::exists(outputPath) || !source.open(QIODevice::ReadOnly)) {
+        qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
+        failReason = QFileInfo::exists(outputPath) ? tr("Output file exists")
+                                                   : tr("The subtitle file cannot be written");
+        state = StateFailed;
+        cleanUp();
+        return;
     }
+    const QByteArray bytes = source.readAll();
+    if (!hasSubtitleBlocks(bytes)) {
+        finishWriting(false, tr("The subtitle file cannot be written"));
+        return;
+    }
+    writeResultInBackground(outputPath, bytes, [this](bool written) {
+        finishWriting(written, tr("The subtitle file cannot be written"));
+    });
+}
+
+void GenVideoSubtitleItemData::finishWriting(bool written, const QString &failure)
+{
     if (written && QFileInfo::exists(outputPath)) {
         progress = 10000;
         state = StateDone;
     } else {
-        qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
-        failReason = QFileInfo::exists(outputPath) ? tr("Output file exists")
-                                                   : tr("The subtitle file cannot be written");
+        qDebug("Writing the output failed: %s", qUtf8Printable(outputPath));
+        failReason = failure;
         state = StateFailed;
     }
     cleanUp();

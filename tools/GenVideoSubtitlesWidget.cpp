@@ -1,5 +1,6 @@
 #include "tools/GenVideoSubtitlesWidget.h"
 
+#include "common/TargetLanguages.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/GenVideoSubtitleItemData.h"
 #include "tools/GenVideoSubtitleItemWidget.h"
@@ -46,8 +47,8 @@ VoiceItemWidget *GenVideoSubtitlesWidget::newRow(QWidget *parent)
 void GenVideoSubtitlesWidget::setUpLanguageChoice()
 {
     QList<QPair<QString, QString>> entries{{tr("Auto"), QString()}};
-    for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({LanguageChoice::translatedName(language), language.code});
+    for (const TargetLanguages::Language &language : TargetLanguages::languages())
+        entries.append({TargetLanguages::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     languageTarget() = QString();
@@ -79,8 +80,8 @@ void GenVideoSubtitlesWidget::setHelpTexts()
                    "txtcolor2");
     styleHelpLabel(helpNoteLabel,
                    tr("Note: This feature is used by AI to extract subtitle files through audio "
-                      "stream recognition. Currently, only Chinese audio and English audio are "
-                      "supported, Others type videos may not be generated or may be inaccurate"),
+                      "stream recognition. Speech is recognised offline in English only; videos "
+                      "in other languages may not be generated or may be inaccurate"),
                    false, 12, "txtcolor2");
     helpNoteLabel->setWordWrap(true);
 }

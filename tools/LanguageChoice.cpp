@@ -11,37 +11,6 @@
 
 using MyQtCustom::UiScale;
 
-const QList<LanguageChoice::Language> &LanguageChoice::languages()
-{
-    static const QList<Language> table{
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Chinese"), QStringLiteral("zh-Hans")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Chinese-TW"), QStringLiteral("zh-TW")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "English"), QStringLiteral("en")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Japanese"), QStringLiteral("ja")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Korean"), QStringLiteral("ko")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "French"), QStringLiteral("fr")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "German"), QStringLiteral("de")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Spanish"), QStringLiteral("es")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Russian"), QStringLiteral("ru")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Portuguese"), QStringLiteral("pt")},
-        {QT_TRANSLATE_NOOP("LanguageChoice", "Turkish"), QStringLiteral("tr")}};
-    return table;
-}
-
-QString LanguageChoice::translatedName(const Language &language)
-{
-    return QCoreApplication::translate("LanguageChoice", language.name);
-}
-
-QString LanguageChoice::nameOf(const QString &code)
-{
-    for (const Language &language : languages()) {
-        if (language.code == code)
-            return translatedName(language);
-    }
-    return code;
-}
-
 void LanguageChoice::prepare(QComboBox *comboBox)
 {
     comboBox->setEditable(false);

@@ -12,24 +12,10 @@ class QLabel;
 class LanguageChoice
 {
 public:
-    struct Language
-    {
-        const char *name; // untranslated
-        QString code;
-    };
-
-    // The eleven target languages, in the order every page lists them.
-    static const QList<Language> &languages();
-    // The language's name in the interface language.
-    static QString translatedName(const Language &language);
-
     // Styles and places the pair 12 pixels from the area's right edge and
     // fills the combo box with (display name, code) entries, the first one
     // current.
     static void setUp(QComboBox *comboBox, QLabel *label, int areaWidth,
                       const QList<QPair<QString, QString>> &entries, const QString &labelText);
     static void prepare(QComboBox *comboBox);
-    // The translated display name of a language code, or the code itself
-    // when the table does not hold it.
-    static QString nameOf(const QString &code);
 };

@@ -118,6 +118,14 @@ ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
 ToolsBaseWidget::~ToolsBaseWidget()
 {
     livePages().removeAll(this);
+    // The jobs end with their page (and so with the program): each item
+    // kills its programs and removes its work files as it goes.
+    const QList<VoiceData *> list = items();
+    itemList->clear();
+    for (VoiceData *item : list) {
+        item->disconnect(this);
+        delete item;
+    }
     // A probe still running would outlive its page; let it end first.
     mediaInfoThread->disconnect(this);
     mediaInfoThread->wait();
@@ -602,7 +610,7 @@ void ToolsBaseWidget::Convertitem_Finished(VoiceData *item)
     if (!item)
         return;
     refreshItem(item);
-    showConvertButton(true);
+    // The scheduler shows Convert or Abort, by whether anything still runs.
     startWaitingItems();
 }
 

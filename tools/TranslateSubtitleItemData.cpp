@@ -2,8 +2,9 @@
 
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "common/StepFailure.h"
+#include "common/TargetLanguages.h"
 #include "tools/GenVideoSubtitleItemData.h"
-#include "tools/LanguageChoice.h"
 
 #include <QDebug>
 #include <QFile>
@@ -101,7 +102,7 @@ void TranslateSubtitleItemData::startConvert()
     // The helper reads a copy made now, never one left from an earlier run
     // of a file that may have changed since.
     QFile::remove(srtPath());
-    if (!QFile::copy(filePath, srtPath())) {
+    if (!copyToWorkFile(filePath, srtPath())) {
         qWarning("Cannot copy %s to %s", qUtf8Printable(filePath), qUtf8Printable(srtPath()));
         failReason = tr("The subtitle file cannot be copied to the work folder");
         state = StateFailed;
@@ -128,8 +129,8 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {
-        const QString reason =
-            helperFailureText(lastStepError(), LanguageChoice::nameOf(g_TranslateLanguage));
+        const QString reason = StepFailure::helperFailureText(
+            lastStepError(), TargetLanguages::nameOf(g_TranslateLanguage));
         // A language without an installed route, or an input the helper
         // cannot use, fails the same way every time.
         if (!lastStepPermanent() && retryCount < kMaximumRetries) {
@@ -142,7 +143,17 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         cleanUp();
         return;
     }
-    if (jsonToSrt(jsonPath(), outputPath, 0) && QFileInfo::exists(outputPath)) {
+    QByteArray srt;
+    if (!readJsonAsSrt(jsonPath(), 0, &srt)) {
+        finishWriting(false);
+        return;
+    }
+    writeResultInBackground(outputPath, srt, [this](bool written) { finishWriting(written); });
+}
+
+void TranslateSubtitleItemData::finishWriting(bool written)
+{
+    if (written && QFileInfo::exists(outputPath)) {
         progress = 10000;
         state = StateDone;
     } else {

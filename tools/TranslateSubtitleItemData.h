@@ -33,5 +33,7 @@ public slots:
     void m_timer_slots();
 
 private:
+    // Ends the run once the translated subtitles are written, or not.
+    void finishWriting(bool written);
     void cleanUp();
 };

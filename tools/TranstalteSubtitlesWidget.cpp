@@ -1,6 +1,7 @@
 #include "tools/TranstalteSubtitlesWidget.h"
 
 #include "common/QCommonUtils.h"
+#include "common/TargetLanguages.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "tools/LanguageChoice.h"
@@ -32,8 +33,8 @@ void TranstalteSubtitlesWidget::retranslateUi()
     addfileButton->resize(addfileButton->width() + UiScale::scaled(40), UiScale::scaled(30));
 
     QList<QPair<QString, QString>> entries;
-    for (const LanguageChoice::Language &language : LanguageChoice::languages())
-        entries.append({LanguageChoice::translatedName(language), language.code});
+    for (const TargetLanguages::Language &language : TargetLanguages::languages())
+        entries.append({TargetLanguages::translatedName(language), language.code});
     LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
                           tr("Language: "));
     g_TranslateLanguage = QStringLiteral("zh-Hans");

@@ -3,6 +3,7 @@
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
+#include "common/StepFailure.h"
 #include "tools/OCRExtractThread.h"
 #include "tools/TranslationJsonReader.h"
 
@@ -10,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cjson/cJSON.h>
@@ -41,6 +44,8 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent)
     // Batch jobs are background work: their programs (and the pipelines the
     // helper starts) must never keep the window waiting for a processor.
     process.setNiceness(kJobNiceness);
+    // Nor may the window wait for a new step's program to get a processor.
+    process.setStartInBackground(true);
     // Made first, so the work files are gone before anyone hears of the end.
     connect(this, &VoiceData::convertfinished, this, [this] {
         if (state != StateDone)
@@ -59,6 +64,7 @@ VoiceData::~VoiceData()
 {
     // Nothing of the job may outlive its item: no process, no thread, no
     // half-written result.
+    m_resultWrite.waitForFinished();
     process.disconnect(this);
     if (ocrThread) {
         ocrThread->stopFlag = true;
@@ -168,9 +174,10 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     if (program.isEmpty() || !programInfo.isFile() || !programInfo.isExecutable()) {
         qWarning("Cannot start the program \"%s\": it is missing or not executable",
                  qUtf8Printable(program));
-        m_lastStepError = stage == StageRecognition || stage == StageTranslation
-                              ? tr("The helper program is missing")
-                              : tr("The media tool is missing");
+        m_lastStepError =
+            StepFailure::missingText(stage == StageRecognition || stage == StageTranslation
+                                         ? StepFailure::Program::Helper
+                                         : StepFailure::Program::MediaTool);
         m_startFailurePending = true;
         QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
         return;
@@ -310,7 +317,7 @@ bool VoiceData::convertJsonToSrtText(const QByteArray &json, int mode, QByteArra
     return TranslationJsonReader::toSrt(json, mode, srt, error);
 }
 
-bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
+bool VoiceData::readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt)
 {
     QFile jsonFile(jsonPath);
     if (!jsonFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -322,21 +329,43 @@ bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int m
     const int nul = json.indexOf('\0');
     if (nul >= 0)
         json.truncate(nul);
-
-    QByteArray srt;
     QString error;
-    if (!convertJsonToSrtText(json, mode, &srt, &error)) {
+    if (!convertJsonToSrtText(json, mode, srt, &error)) {
         qWarning("The translation result %s is malformed: %s", qUtf8Printable(jsonPath),
                  qUtf8Printable(error));
         return false;
     }
-    QSaveFile srtFile(srtPath);
-    if (!srtFile.open(QIODevice::WriteOnly) || srtFile.write(srt) != srt.size() ||
-        !srtFile.commit()) {
-        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(srtPath),
-                 qUtf8Printable(srtFile.errorString()));
+    return true;
+}
+
+bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
         return false;
     }
+    return true;
+}
+
+void VoiceData::writeResultInBackground(const QString &path, const QByteArray &bytes,
+                                        const std::function<void(bool)> &written)
+{
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, written] {
+        watcher->deleteLater();
+        written(watcher->result());
+    });
+    m_resultWrite = QtConcurrent::run([path, bytes] { return writeResultFile(path, bytes); });
+    watcher->setFuture(m_resultWrite);
+}
+
+bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
+{
+    QByteArray srt;
+    if (!readJsonAsSrt(jsonPath, mode, &srt) || !writeResultFile(srtPath, srt))
+        return false;
     QFile::remove(jsonPath);
     return true;
 }
@@ -496,7 +525,8 @@ void VoiceData::stopConvert()
 
 bool VoiceData::isBusy() const
 {
-    return process.state() != QProcess::NotRunning || ocrThread != nullptr || m_startFailurePending;
+    return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
+           m_startFailurePending || m_resultWrite.isRunning();
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -504,10 +534,14 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
     if (!aborted)
         ffmpegProcess_StandardOutput_slots();
     const bool clean = exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted;
-    // Only the helper program promises what exit status 3 means.
-    m_lastStepPermanent = !aborted && exitStatus == QProcess::NormalExit && exitCode == 3 &&
+    // Only the helper program promises what its exit status means.
+    m_lastStepPermanent = !aborted && StepFailure::isPermanent(exitCode, exitStatus) &&
                           (stage == StageRecognition || stage == StageTranslation);
-    m_lastStepError = clean || aborted ? QString() : describeStepFailure(exitCode, exitStatus);
+    m_lastStepError =
+        clean || aborted
+            ? QString()
+            : StepFailure::describe(m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail,
+                                    process.program(), process.arguments(), exitCode, exitStatus);
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
     else if (exitStatus == QProcess::CrashExit)
@@ -525,8 +559,7 @@ void VoiceData::processError(QProcess::ProcessError error)
         return;
     qWarning("Cannot start the program \"%s\": %s", qUtf8Printable(process.program()),
              qUtf8Printable(process.errorString()));
-    m_lastStepError =
-        tr("%1 cannot be started").arg(QFileInfo(process.program()).fileName());
+    m_lastStepError = StepFailure::cannotStartText(process.program());
     m_startFailurePending = true;
     QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
 }
@@ -609,6 +642,26 @@ void VoiceData::addWorkFile(const QString &path) const
         m_workFiles.append(path);
 }
 
+bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) ||
+        !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    char chunk[65536];
+    for (;;) {
+        const qint64 got = source.read(chunk, sizeof chunk);
+        if (got == 0)
+            return true;
+        if (got < 0 || target.write(chunk, got) != got) {
+            target.close();
+            QFile::remove(to);
+            return false;
+        }
+    }
+}
+
 void VoiceData::removeWorkFiles()
 {
     const QStringList paths = m_workFiles;
@@ -677,93 +730,6 @@ void VoiceData::collectStepOutput(const QString &text)
         m_stepOutputTail.remove(0, m_stepOutputTail.size() - kKept);
 }
 
-QString VoiceData::describeStepFailure(int exitCode, QProcess::ExitStatus exitStatus) const
-{
-    const QString line = errorLineOf(m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail,
-                                     process.arguments());
-    if (!line.isEmpty())
-        return line;
-    const QString program = QFileInfo(process.program()).fileName();
-    if (exitStatus == QProcess::CrashExit)
-        return tr("%1 stopped unexpectedly").arg(program);
-    if (exitCode != 0)
-        return tr("%1 ended with exit code %2").arg(program).arg(exitCode);
-    return QString();
-}
-
-QString VoiceData::errorLineOf(const QString &output, const QStringList &arguments)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
-    static const QRegularExpression programError(QStringLiteral("^[\\w.+-]+: error: (.+)$"));
-    // "[mov,mp4,m4a @ 0x55d0c0] " in front of the media tool's messages.
-    static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\]\\s*"));
-    static const QStringList noise{
-        QStringLiteral("ffmpeg version"), QStringLiteral("built with"),
-        QStringLiteral("configuration:"), QStringLiteral("Input #"),
-        QStringLiteral("Output #"),       QStringLiteral("Stream mapping:"),
-        QStringLiteral("Press [q]"),      QStringLiteral("frame="),
-        QStringLiteral("size="),          QStringLiteral("video:"),
-        QStringLiteral("Guessed Channel Layout")};
-    static const QRegularExpression libraryVersion(QStringLiteral("^lib\\w+\\s+\\d"));
-    static const QStringList errorWords{
-        QStringLiteral("error"),        QStringLiteral("invalid"),
-        QStringLiteral("not found"),    QStringLiteral("no such"),
-        QStringLiteral("cannot"),       QStringLiteral("can't"),
-        QStringLiteral("could not"),    QStringLiteral("unable"),
-        QStringLiteral("fail"),         QStringLiteral("matches no streams"),
-        QStringLiteral("denied"),       QStringLiteral("unsupported"),
-        QStringLiteral("not supported"), QStringLiteral("does not"),
-        QStringLiteral("unknown"),      QStringLiteral("unrecognized"),
-        QStringLiteral("no space")};
-
-    QString aboutAFile;
-    QString errorLike;
-    const QStringList lines = output.split(lineBreak, Qt::SkipEmptyParts);
-    for (const QString &raw : lines) {
-        // The media tool indents its description of files and streams.
-        if (raw.at(0).isSpace())
-            continue;
-        QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QRegularExpressionMatch said = programError.match(line);
-        if (said.hasMatch())
-            return said.captured(1).trimmed();
-        if (aboutAFile.isEmpty()) {
-            for (const QString &argument : arguments) {
-                if (argument.contains(QLatin1Char('/')) &&
-                    line.startsWith(argument + QStringLiteral(": "))) {
-                    aboutAFile = line.mid(argument.size() + 2).trimmed();
-                    break;
-                }
-            }
-        }
-        if (!errorLike.isEmpty())
-            continue;
-        if (libraryVersion.match(line).hasMatch() ||
-            std::any_of(noise.cbegin(), noise.cend(),
-                        [&line](const QString &start) { return line.startsWith(start); }))
-            continue;
-        line.remove(context);
-        const QString lower = line.toLower();
-        if (std::any_of(errorWords.cbegin(), errorWords.cend(),
-                        [&lower](const QString &word) { return lower.contains(word); }))
-            errorLike = line;
-    }
-    return aboutAFile.isEmpty() ? errorLike : aboutAFile;
-}
-
-QString VoiceData::helperFailureText(const QString &errorLine, const QString &languageName)
-{
-    if (errorLine.contains(QLatin1String("unsupported language")))
-        return tr("%1 is not available offline").arg(languageName);
-    if (errorLine.contains(QLatin1String("no speech")))
-        return tr("No speech was recognised");
-    if (errorLine.contains(QLatin1String("holds no subtitle blocks")))
-        return tr("The subtitle file holds no cues");
-    return errorLine;
-}
-
 // ---- Work files left by an earlier run --------------------------------------------
 
 namespace {
@@ -787,9 +753,11 @@ void VoiceData::removeStaleWorkFiles()
     if (::flock(g_workFolderLock, LOCK_EX | LOCK_NB) == 0) {
         // The names the batch items give their work files (the MD5 of the
         // input path, upper case), their partial results and what a killed
-        // helper left beside them.
+        // helper left beside them; and those of the editor's jobs (an MD5 or
+        // "tmptranslate", then the program's process id and a serial).
         static const QRegularExpression ours(
-            QStringLiteral("^[0-9A-F]{32}(\\.part)?\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
+            QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-\\d+-\\d+)(\\.part)?"
+                           "\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
         for (const char *sub : {"temp", "cache"}) {
             const QString folder =
                 MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));

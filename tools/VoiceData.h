@@ -2,9 +2,12 @@
 
 #include "common/JobProcess.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class OCRExtractThread;
 
@@ -55,6 +58,17 @@ public:
     // Writes the helper's translation JSON as SRT; mode 1 source over
     // translation, 2 translation over source, else the translation alone.
     virtual bool jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode);
+    // The SRT text of the translation JSON at `jsonPath` (mode as above);
+    // false, and a line in the log, when it cannot be read or is malformed.
+    static bool readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt);
+    // Writes a job's result file so that it is whole on the disk, or not there.
+    static bool writeResultFile(const QString &path, const QByteArray &bytes);
+    // writeResultFile on a worker thread: the flush to the disk can take long
+    // on a busy disk, and the window must not wait for it. `written` follows
+    // on the item's thread, unless the item goes first (it waits for the
+    // writing to end, and is busy until then).
+    void writeResultInBackground(const QString &path, const QByteArray &bytes,
+                                 const std::function<void(bool written)> &written);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
                                 int framesPerSecond, const QString &textPath);
     // Switches later helper runs to the other helper build when `output`
@@ -94,19 +108,8 @@ public:
     // The helper program said that another attempt cannot change its failure
     // (an unusable input, no speech, a language it cannot translate into).
     bool lastStepPermanent() const { return m_lastStepPermanent; }
-    // The line of a program's output that says why it failed: the helper's
-    // "<program>: error: <reason>", the media tool's "<file>: <reason>", else
-    // the first line that reads as an error; "" when there is none.
-    // `arguments` are the program's, so that a file named in front of a
-    // message can be told apart from the message.
-    static QString errorLineOf(const QString &output, const QStringList &arguments);
-    // The reason to show for a helper failure line: the program's own words
-    // for the failures it knows (a language it cannot reach, named
-    // `languageName`; no speech; no cues), else the line itself.
-    static QString helperFailureText(const QString &errorLine, const QString &languageName);
-
-    // Removes the work files that batch items of an earlier run of the
-    // program left behind (it was killed or crashed). Nothing is removed
+    // Removes the work files that batch items and the editor's jobs of an
+    // earlier run of the program left behind (it was killed or crashed). Nothing is removed
     // while another running copy of the program may be using them: each copy
     // holds a shared lock on the work folder for as long as it runs.
     static void removeStaleWorkFiles();
@@ -177,6 +180,10 @@ protected:
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
+    // Copies `from` to the work file `to`, replacing it. A work file lives for
+    // one job: it is not flushed to the disk (QFile::copy waits for that,
+    // which on a busy disk keeps the window waiting for a long time).
+    static bool copyToWorkFile(const QString &from, const QString &to);
     // Removes the job's work files (with their partial results and what the
     // helper program left beside them when it was killed).
     void removeWorkFiles();
@@ -208,7 +215,6 @@ private:
     static void removePath(const QString &path);
 
     void collectStepOutput(const QString &text);
-    QString describeStepFailure(int exitCode, QProcess::ExitStatus exitStatus) const;
 
     QString m_stepResultPath;
     bool m_lastStepClean = false;
@@ -220,4 +226,5 @@ private:
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
+    QFuture<bool> m_resultWrite;
 };

@@ -31,6 +31,14 @@ QString labelStyle(int size, const QString &colour)
            QStringLiteral(";}");
 }
 
+// A style sheet is parsed and the widget re-polished on every call, even
+// with the same text: a row refreshed for a new state sets only what changed.
+void setStyleSheetIfChanged(QWidget *widget, const QString &styleSheet)
+{
+    if (widget->styleSheet() != styleSheet)
+        widget->setStyleSheet(styleSheet);
+}
+
 } // namespace
 
 VoiceItemWidget::VoiceItemWidget(QWidget *parent) : MyTableItemWidget(parent)
@@ -240,7 +248,8 @@ void VoiceItemWidget::updateStatus()
     nameLabel->setText(nameLabel->fontMetrics().elidedText(
         data->fileName, Qt::ElideMiddle, nameLabel->width() - UiScale::scaled(20)));
     const bool selected = data->selected;
-    frameWidget->setStyleSheet(QStringLiteral("QWidget{border: 1px solid ") +
+    setStyleSheetIfChanged(frameWidget,
+                           QStringLiteral("QWidget{border: 1px solid ") +
                                skin("Item", selected ? "linecolorselect" : "linecolor") +
                                QStringLiteral(";border-radius: 5px; background-color:") +
                                skin("Item", selected ? "selectbgcolor" : "bgcolor") +
@@ -266,13 +275,15 @@ void VoiceItemWidget::updateStatus()
 
     statusLabel->setGeometry(UiScale::scaled(40), H - UiScale::scaled(16), UiScale::scaled(200),
                              UiScale::scaled(10));
-    statusLabel->setStyleSheet(
-        QStringLiteral("QLabel{font-size:%1px;color:green;}").arg(UiScale::scaled(11)));
+    const bool failedOrStopped =
+        data->state == VoiceData::StateFailed || data->state == VoiceData::StateStopped;
+    setStyleSheetIfChanged(
+        statusLabel, QStringLiteral("QLabel{font-size:%1px;color:%2;}")
+                         .arg(UiScale::scaled(11))
+                         .arg(failedOrStopped ? QStringLiteral("red") : QStringLiteral("green")));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLabel->setToolTip(QString());
     statusLabel->show();
-    const QString red =
-        QStringLiteral("QLabel{font-size:%1px;color:red;}").arg(UiScale::scaled(11));
 
     switch (data->state) {
     case VoiceData::StateWaiting:
@@ -304,7 +315,6 @@ void VoiceItemWidget::updateStatus()
         break;
     case VoiceData::StateFailed: {
         startButton->show();
-        statusLabel->setStyleSheet(red);
         if (data->failReason.isEmpty()) {
             statusLabel->setText(tr("Failed"));
             break;
@@ -321,7 +331,6 @@ void VoiceItemWidget::updateStatus()
     case VoiceData::StateStopped:
         statusLabel->setText(tr("Stopped"));
         startButton->show();
-        statusLabel->setStyleSheet(red);
         if (data->canPreview)
             playButton->hide();
         break;

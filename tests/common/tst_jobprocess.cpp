@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "common/JobProcess.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -46,16 +49,7 @@ bool processExists(qint64 pid)
     return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
-// Running or stopped, not a zombie waiting for whoever adopted it.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && line.mid(nameEnd + 2, 1) != "Z";
-}
+using TestSupport::processAlive;
 
 } // namespace
 
@@ -73,6 +67,9 @@ private slots:
     void childGetsFolderEnvironmentGroupAndNiceness();
     void nextRunStartsFromTheEndOfTheLast();
     void ownerTakesTheTreeWithIt();
+    void childDiesWithAProgramThatIsKilled();
+    void startsInTheBackground_data();
+    void startsInTheBackground();
 };
 
 void JobProcessTest::runs_data()
@@ -270,5 +267,124 @@ void JobProcessTest::ownerTakesTheTreeWithIt()
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 10000);
 }
 
-QTEST_GUILESS_MAIN(JobProcessTest)
+void JobProcessTest::childDiesWithAProgramThatIsKilled()
+{
+    // This test program again, as a program that starts a job and is then
+    // killed outright: it can clean nothing up, yet its child must not live on.
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-a-job")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+    const qint64 child = program.readLine().trimmed().toLongLong();
+    QVERIFY(processAlive(child));
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+}
+
+void JobProcessTest::startsInTheBackground_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("whileStarting"); // asked before the child is taken in
+    QTest::addColumn<int>("exitCode");          // -1: it never starts
+    QTest::addColumn<bool>("crashed");
+    // A sleep no other process runs, to be found in /proc.
+    const QString sleeper = QStringLiteral("echo started; exec sleep 30.%1")
+                                .arg(QCoreApplication::applicationPid());
+    QTest::newRow("runs") << "/bin/sh" << "echo started; exit 5" << "" << 5 << false;
+    QTest::newRow("cannot start") << "/nonexistent/halcrest-tool" << "" << "" << -1 << false;
+    QTest::newRow("stopped while it starts")
+        << "/bin/sh" << sleeper << "stopTree" << int(SIGKILL) << true;
+    QTest::newRow("killed while it starts")
+        << "/bin/sh" << sleeper << "kill" << int(SIGKILL) << true;
+    QTest::newRow("its owner goes while it starts")
+        << "/bin/sh" << sleeper << "delete" << 0 << false;
+}
+
+void JobProcessTest::startsInTheBackground()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, command);
+    QFETCH(QString, whileStarting);
+    QFETCH(int, exitCode);
+    QFETCH(bool, crashed);
+    const auto sleeperAlive = [] {
+        const QByteArray marker =
+            "sleep\0" + QByteArray::number(30) + '.' +
+            QByteArray::number(QCoreApplication::applicationPid()) + '\0';
+        for (const JobProcess::ProcessEntry &entry : JobProcess::readProcessTable()) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry.pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == marker &&
+                processAlive(entry.pid))
+                return true;
+        }
+        return false;
+    };
+
+    auto process = std::make_unique<JobProcess>();
+    process->setStartInBackground(true);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy started(process.get(), &JobProcess::started);
+    QSignalSpy failures(process.get(), &JobProcess::errorOccurred);
+    QSignalSpy finished(process.get(), &JobProcess::finished);
+    process->start(program, {QStringLiteral("-c"), command});
+    // Nothing is known yet: the child is made on another thread.
+    QCOMPARE(process->state(), QProcess::Starting);
+    QCOMPARE(process->processId(), qint64(0));
+    QCOMPARE(started.count() + failures.count(), 0);
+    if (whileStarting == "delete") {
+        process.reset();
+        QVERIFY(!sleeperAlive());
+        return;
+    }
+    if (whileStarting == "stopTree")
+        process->stopTree();
+    else if (whileStarting == "kill")
+        process->kill();
+
+    if (exitCode < 0) {
+        QVERIFY(failures.wait(10000));
+        QCOMPARE(failures.at(0).at(0).value<QProcess::ProcessError>(), QProcess::FailedToStart);
+        QCOMPARE(process->state(), QProcess::NotRunning);
+        QCoreApplication::processEvents();
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        return;
+    }
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), exitCode);
+    QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(),
+             crashed ? QProcess::CrashExit : QProcess::NormalExit);
+    if (!crashed)
+        QCOMPARE(process->readAll(), QByteArray("started\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!sleeperAlive(), 10000);
+}
+
+// The program that childDiesWithAProgramThatIsKilled kills: it starts a job
+// (a nicer one, as batch jobs are), says its id and waits to be killed.
+int startAJobAndWait(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    JobProcess process;
+    process.setNiceness(5);
+    process.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+    if (process.state() != QProcess::Running)
+        return 1;
+    std::printf("%lld\n", process.processId());
+    std::fflush(stdout);
+    return application.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--start-a-job") == 0)
+        return startAJobAndWait(argc, argv);
+    QCoreApplication application(argc, argv);
+    JobProcessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_jobprocess.moc"

@@ -1,5 +1,6 @@
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
+#include "common/JobProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ private slots:
     void keepsMarkup();
     void routesFollowTheEnginesModeFiles();
     void brokenSecondPairFailsTheRoute();
+    void stoppedTranslationLeavesNoTemporaryFiles_data();
     void stoppedTranslationLeavesNoTemporaryFiles();
 
 private:
@@ -251,24 +253,47 @@ void EdgeTtsTranslationTest::brokenSecondPairFailsTheRoute()
     QVERIFY(!QFile::exists(path("fr.json")));
 }
 
+void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles_data()
+{
+    QTest::addColumn<bool>("starterKilled");
+    QTest::newRow("asked to stop") << false;
+    // The program that started it killed outright (or crashed): it says
+    // nothing, yet the helper stops as if asked.
+    QTest::newRow("its starter killed") << true;
+}
+
 void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
 {
+    QFETCH(bool, starterKilled);
     // Enough cues to keep the engine busy for a while.
     QByteArray srt;
     for (int i = 0; i < 4000; ++i)
         srt += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n"
                                            "The quick brown fox jumps over the lazy dog.\n\n";
     writeFile("long.srt", srt);
-    QVERIFY(QDir().mkpath(path("tmp")));
-    QVERIFY(QDir().mkpath(path("work")));
+    QVERIFY(QDir(path("tmp")).removeRecursively() && QDir().mkpath(path("tmp")));
+    QVERIFY(QDir(path("work")).removeRecursively() && QDir().mkpath(path("work")));
     const QString output = path("work/long.part.json");
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", path("tmp"));
     helper.setProcessEnvironment(environment);
-    helper.start(helperPath(), translation("fr", path("long.srt"), output));
-    QVERIFY(helper.waitForStarted());
+    const QStringList arguments = translation("fr", path("long.srt"), output);
+    qint64 helperPid = 0;
+    if (starterKilled) {
+        // A shell starts the helper and waits for it; the shell is killed.
+        helper.start("/bin/sh",
+                     QStringList{"-c", "\"$@\" & echo $!; wait", "sh", helperPath()} + arguments);
+        QVERIFY(helper.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine(), 30000);
+        helperPid = helper.readLine().trimmed().toLongLong();
+    } else {
+        helper.start(helperPath(), arguments);
+        QVERIFY(helper.waitForStarted());
+        helperPid = helper.processId();
+    }
+    QVERIFY(helperPid > 0);
 
     // The engine's temporary files appear in a folder beside the output,
     // never in the system's temporary folder.
@@ -282,15 +307,26 @@ void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
     };
     QElapsedTimer timer;
     timer.start();
-    while (engineFiles().isEmpty() && helper.state() == QProcess::Running &&
+    while (engineFiles().isEmpty() && TestSupport::processAlive(helperPid) &&
            timer.elapsed() < 60000)
         helper.waitForFinished(20);
     QVERIFY2(!engineFiles().isEmpty(), "the engine never started its work");
     QCOMPARE(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    const QList<qint64> engine =
+        JobProcess::descendantsOf(helperPid, JobProcess::readProcessTable());
+    QVERIFY(!engine.isEmpty());
 
-    helper.terminate();
-    QVERIFY(helper.waitForFinished(30000));
-    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    if (starterKilled) {
+        helper.kill();
+        QVERIFY(helper.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(helperPid), 30000);
+    } else {
+        helper.terminate();
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    }
+    for (const qint64 pid : engine)
+        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(pid), 10000);
     QCOMPARE(QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

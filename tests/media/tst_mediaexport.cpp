@@ -77,6 +77,7 @@ private slots:
     void exportOntoTheProjectsOwnFilesIsRefused();
     void interruptedExportLeavesTheTargetAsItWas_data();
     void interruptedExportLeavesTheTargetAsItWas();
+    void endOfTheProgramStopsTheExport();
     void progressDialogIgnoresEscAndClose();
     void progressDialogDrags();
 
@@ -455,6 +456,37 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
     QVERIFY(responder.allAnswered());
     const QString seen = responder.seenTexts().join(" | ");
     QVERIFY2(seen.contains(told) && !seen.contains("Conversion succeeded"), qPrintable(seen));
+    QCOMPARE(leftOverWorkFiles(), QStringList());
+}
+
+void TestMediaExport::endOfTheProgramStopsTheExport()
+{
+    // The program ends while an export runs (its window is closed, or it is
+    // asked to end by a signal): every event loop returns, the progress
+    // dialog's too, and the media object goes with the window.
+    const QString longer = m_work->filePath("longer.mp4");
+    QVERIFY(TestSupport::makeMedia(longer, {"-f", "lavfi", "-i",
+                                            "testsrc2=size=640x360:rate=25:duration=60", "-c:v",
+                                            "libx264", "-preset", "ultrafast"}));
+    importClip(longer);
+    const QString output = m_work->filePath("cut short.mp4");
+    QTimer end;
+    connect(&end, &QTimer::timeout, this, [&] {
+        if (m_media->m_exportProgress && m_media->m_exportProgress->progressBar()->value() > 0) {
+            end.stop();
+            m_media->m_exportProgress->done(0);
+        }
+    });
+    end.start(10);
+    ModalResponder responder;
+    responder.answerNext(chooseFile(output));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(leftOverWorkFiles().size(), 1);
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_media = nullptr;
+    QVERIFY(!QFile::exists(output));
     QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 

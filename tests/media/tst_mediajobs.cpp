@@ -47,7 +47,8 @@ const char *const kFakeHelperVariables[] = {
     "FAKEHELPER_COUNTER",       "FAKEHELPER_OUTPUT_FROM",
     "FAKEHELPER_NO_OUTPUT",     "FAKEHELPER_SLEEP_MS",
     "FAKEHELPER_PIDFILE",       "FAKEHELPER_SPAWN_CHILD",
-    "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP"};
+    "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP",
+    "FAKEHELPER_STARTUP_ERROR", "FAKEHELPER_FAIL_STATUS"};
 
 // Gone, or a zombie waiting for its parent.
 bool processGone(qint64 pid)
@@ -75,8 +76,8 @@ private slots:
     void extractionNeedsAnAudioFile();
     void resultNeedsItsSizeAndACue_data();
     void resultNeedsItsSizeAndACue();
-    void helperThatCannotStartEndsTheJob_data();
-    void helperThatCannotStartEndsTheJob();
+    void helperFailuresSayWhy_data();
+    void helperFailuresSayWhy();
     void staleResultOfAnEarlierRunIsIgnored();
     void recognitionEntryChecks();
     void recognisesRealSpeech();
@@ -200,7 +201,14 @@ void TestMediaJobs::recognitionAttemptsFollowTheSetting()
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
     QVERIFY(responder.allAnswered());
-    QVERIFY(responder.seenTexts().value(0).contains("(AI generation failed.)"));
+    // The last attempt's own words, or nothing to tell when none ran.
+    QVERIFY2(responder.seenTexts().value(0).contains(
+                 actions.isEmpty()
+                     ? QString("(AI generation failed.)")
+                     : QString("(The helper program failed: fakehelper: injected failure of call "
+                               "%1)")
+                           .arg(actions.size())),
+             qPrintable(responder.seenTexts().join(" | ")));
     QStringList seen;
     for (const QString &call : helperCalls()) {
         const QStringList arguments = call.split(' ');
@@ -283,31 +291,104 @@ void TestMediaJobs::resultNeedsItsSizeAndACue()
     QCOMPARE(helperCalls().size(), result.size() < 32 ? 2 : 1);
 }
 
-void TestMediaJobs::helperThatCannotStartEndsTheJob_data()
+void TestMediaJobs::helperFailuresSayWhy_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("no helper installed") << "missing";
-    QTest::newRow("helper that cannot be run") << "broken";
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("helper");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QByteArray>("failure"); // what the fake helper says, and its exit status
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("runs");
+
+    const QString recognition = "Subtitle generation failed. (%1)";
+    const QString translation = "Subtitle Translate failed. (%1)";
+    QTest::newRow("recognition: no helper installed")
+        << "recognition"
+        << "missing" << QString() << QByteArray() << 0
+        << recognition.arg("The helper program is missing") << 0;
+    QTest::newRow("recognition: a helper that cannot be run")
+        << "recognition"
+        << "broken" << QString() << QByteArray() << 0
+        << recognition.arg("edgetts cannot be started") << 0;
+    QTest::newRow("recognition: the helper's own reason, tried twice")
+        << "recognition"
+        << "fake" << QString() << QByteArray("edgetts: error: the decoder could not load its model")
+        << 1 << recognition.arg("The helper program failed: the decoder could not load its model")
+        << 2;
+    QTest::newRow("recognition: no speech in the sound, real helper")
+        << "recognition"
+        << "real" << QString() << QByteArray() << 0 << recognition.arg("No speech was recognised")
+        << 1;
+    QTest::newRow("translation: no helper installed")
+        << "translation"
+        << "missing"
+        << "es" << QByteArray() << 0 << translation.arg("The helper program is missing") << 0;
+    QTest::newRow("translation: the helper's reason, markup shown as text")
+        << "translation"
+        << "fake"
+        << "es" << QByteArray("edgetts: error: cannot write \"<b>out</b>.json\"") << 1
+        << translation.arg("The helper program failed: cannot write "
+                           "&quot;&lt;b&gt;out&lt;/b&gt;.json&quot;")
+        << 2;
+    QTest::newRow("translation: German is not available offline, real helper")
+        << "translation"
+        << "real"
+        << "de" << QByteArray() << 0 << translation.arg("German is not available offline") << 1;
 }
 
-void TestMediaJobs::helperThatCannotStartEndsTheJob()
+void TestMediaJobs::helperFailuresSayWhy()
 {
-    QFETCH(QString, kind);
+    QFETCH(QString, job);
+    QFETCH(QString, helper);
+    QFETCH(QString, language);
+    QFETCH(QByteArray, failure);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(int, runs);
+
     useHelper(QString());
-    if (kind == "broken") {
+    const QString installed = m_app.filePath("data/edgetts");
+    if (helper == "broken") {
         // Executable, but its interpreter does not exist: the start fails.
-        QVERIFY(
-            TestSupport::writeFile(m_app.filePath("data/edgetts"), "#!/nonexistent/interpreter\n"));
-        QVERIFY(QFile::setPermissions(m_app.filePath("data/edgetts"),
+        QVERIFY(TestSupport::writeFile(installed, "#!/nonexistent/interpreter\n"));
+        QVERIFY(QFile::setPermissions(installed,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    } else if (helper == "fake" || helper == "real") {
+        // The helper behind a wrapper that notes each run.
+        const QString program = helper == "fake" ? TestSupport::fakeHelperPath()
+                                                 : TestSupport::appDir() + "/data/edgetts";
+        QVERIFY(writeScript(installed, "echo \"$*\" >> \"" + m_work->filePath("runs.log").toUtf8() +
+                                           "\"\nexec \"" + program.toUtf8() + "\" \"$@\"\n"));
     }
+    if (!failure.isEmpty()) {
+        qputenv("FAKEHELPER_STARTUP_ERROR", failure);
+        qputenv("FAKEHELPER_FAIL_STATUS", QByteArray::number(status));
+    }
+    const QStringList kept{"0-900000:kept"};
     m_fixture->fillSubtitleRow({"kept"});
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
-    QVERIFY(!m_media->generateSubtitleByHelper(m_work->filePath("media.mp4")));
+    if (job == "recognition") {
+        QString media = m_work->filePath("media.mp4");
+        if (helper == "real") {
+            // A second of silence, through the real media tool.
+            QFile::remove(m_app.filePath("ffmpeg"));
+            media = m_work->filePath("silence.mp4");
+            QVERIFY(TestSupport::makeMedia(media, {"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono",
+                                                   "-t", "1", "-c:a", "aac"}));
+        }
+        QVERIFY(!m_media->generateSubtitleByHelper(media));
+        QCOMPARE(m_fixture->subtitleRow(), kept);
+    } else {
+        QVERIFY(!m_media->translateSubtitleByHelper(language));
+        QCOMPARE(translations(), QStringList{"|"});
+    }
     QVERIFY(responder.allAnswered());
-    QVERIFY(responder.seenTexts().value(0).contains("(AI generation failed.)"));
-    QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
+    QVERIFY2(responder.seenTexts().value(0).contains(message),
+             qPrintable(responder.seenTexts().join(" | ")));
+    const QByteArray log = readAll(m_work->filePath("runs.log"));
+    QCOMPARE(log.count('\n'), runs);
 }
 
 void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
@@ -458,7 +539,9 @@ void TestMediaJobs::translatorFollowsTheSetting()
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(!m_media->translateSubtitleByHelper("fr"));
-    QVERIFY(responder.seenTexts().value(0).contains("(AI translate failed.)"));
+    QVERIFY2(responder.seenTexts().value(0).contains(
+                 "(The helper program failed: fakehelper: injected failure of call 2)"),
+             qPrintable(responder.seenTexts().join(" | ")));
     QStringList seen;
     for (const QString &call : helperCalls())
         seen << call.split(' ').value(3);
@@ -545,8 +628,9 @@ void TestMediaJobs::closingTheWindowKillsTheHelperTree()
     const MediaJobProcess::Outcome outcome = MediaJobProcess::run(
         TestSupport::fakeHelperPath(),
         {"--action", "bcutasr", "--input", input, "--output", m_work->filePath("out.srt")}, window,
-        "Generating");
+        "Generating", StepFailure::Program::Helper);
     QVERIFY(outcome.started);
+    QVERIFY(outcome.cancelled);
     const qint64 helper = readAll(m_work->filePath("helper.pid")).trimmed().toLongLong();
     const qint64 child = readAll(m_work->filePath("child.pid")).trimmed().toLongLong();
     QVERIFY(helper > 0 && child > 0);

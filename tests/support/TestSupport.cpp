@@ -73,6 +73,17 @@ bool isLibraryLoaded(const QString &name)
     return maps.open(QIODevice::ReadOnly) && QString::fromLatin1(maps.readAll()).contains(name);
 }
 
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the command name, which may hold blanks and ')'.
+    const QByteArray line = stat.readAll();
+    const int nameEnd = line.lastIndexOf(')');
+    return nameEnd > 0 && line.mid(nameEnd + 2, 1) != "Z";
+}
+
 bool anyHoldsAll(const QStringList &messages, const QStringList &parts)
 {
     for (const QString &message : messages) {

@@ -32,6 +32,10 @@ bool makeMedia(const QString &path, const QStringList &ffmpegArguments);
 // Whether a library whose file name contains `name` is loaded in this process.
 bool isLibraryLoaded(const QString &name);
 
+// Whether the process runs (or is stopped): not gone, nor a zombie waiting
+// for whoever adopted it to reap it.
+bool processAlive(qint64 pid);
+
 // True when one of the messages holds every part.
 bool anyHoldsAll(const QStringList &messages, const QStringList &parts);
 

@@ -259,10 +259,17 @@ void TestBatchFailures::staleWorkFilesGoAtStartUp()
     const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
     const QString cache = MyQtCustom::QCommonUtils::GetMainTempFolder("cache");
     const QString md5 = MyQtCustom::QCommonUtils::GetStringMD5("/videos/talk.mp4");
-    const QStringList stale{temp + "/" + md5 + ".wav", temp + "/" + md5 + ".part.srt",
-                            temp + "/" + md5 + ".part.json.tmp", cache + "/" + md5 + ".ass"};
+    // The editor's jobs name theirs with the process id and a serial too.
+    const QStringList stale{temp + "/" + md5 + ".wav",
+                            temp + "/" + md5 + ".part.srt",
+                            temp + "/" + md5 + ".part.json.tmp",
+                            cache + "/" + md5 + ".ass",
+                            temp + "/" + md5 + "-4242-1.wav",
+                            temp + "/tmptranslate-4242-3.srt",
+                            temp + "/tmptranslate-4242-4.json.tmp"};
     const QStringList kept{temp + "/notes.txt", cache + "/" + md5 + ".png",
-                           temp + "/" + md5.left(31) + ".wav"};
+                           temp + "/" + md5.left(31) + ".wav", temp + "/tmptranslate.srt",
+                           temp + "/mytranslate-4242-3.srt"};
     for (const QString &path : stale + kept)
         QVERIFY(TestSupport::writeFile(path, "left"));
     QVERIFY(QDir().mkpath(temp + "/" + md5 + ".part.srt.engine"));

@@ -184,6 +184,9 @@ void TestSpeechToText::languageChoiceResetsRowsAndRetranslationResetsLanguage()
     page->retranslateUi();
     QCOMPARE(g_GenVideoLanguage, QString());
     QCOMPARE(page->languageComboBox->currentIndex(), 0);
+    // The hint names the only speech language recognised offline.
+    QVERIFY(page->helpNoteLabel->text().contains("in English only"));
+    QVERIFY(!page->helpNoteLabel->text().contains("Chinese"));
 }
 
 void TestSpeechToText::spokenClipBecomesSubtitles()

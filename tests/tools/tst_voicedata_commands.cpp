@@ -1,6 +1,7 @@
 #include "FakePrograms.h"
 
 #include "common/ProgramPaths.h"
+#include "common/StepFailure.h"
 #include "tools/VoiceData.h"
 
 #include <QSignalSpy>
@@ -480,7 +481,7 @@ void TestVoiceDataCommands::failureLineOfAProgram()
     QFETCH(QString, output);
     QFETCH(QString, expected);
     const QStringList arguments{"-i", "/v/notes.mp4", "-y", "/t/out.wav"};
-    QCOMPARE(VoiceData::errorLineOf(output, arguments), expected);
+    QCOMPARE(StepFailure::errorLineOf(output, arguments), expected);
 }
 
 void TestVoiceDataCommands::helperFailureWording_data()
@@ -502,7 +503,7 @@ void TestVoiceDataCommands::helperFailureWording()
 {
     QFETCH(QString, line);
     QFETCH(QString, expected);
-    QCOMPARE(VoiceData::helperFailureText(line, "Japanese"), expected);
+    QCOMPARE(StepFailure::helperFailureText(line, "Japanese"), expected);
 }
 
 void TestVoiceDataCommands::parseTimeField_data()

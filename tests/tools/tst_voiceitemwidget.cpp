@@ -23,6 +23,7 @@ private slots:
     void lookPerState();
     void runningRowShowsStageAndProgress_data();
     void runningRowShowsStageAndProgress();
+    void refreshRepolishesOnlyWhatChanged();
     void mediaLineSkipsEmptyParts_data();
     void mediaLineSkipsEmptyParts();
     void longNameIsElidedInTheMiddle();
@@ -175,6 +176,53 @@ void TestVoiceItemWidget::runningRowShowsStageAndProgress()
     m_item->progress = 10;
     m_row->updateProgressText();
     QCOMPARE(m_row->progressBar->value(), 4321);
+}
+
+namespace {
+
+// Counts the style changes (a style sheet set, the widget re-polished) that
+// reach the widgets it watches.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    QMap<QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++counts[watched];
+        return false;
+    }
+};
+
+} // namespace
+
+void TestVoiceItemWidget::refreshRepolishesOnlyWhatChanged()
+{
+    // A running batch refreshes its rows many times a second; a refresh that
+    // re-polishes the row's frame lays out and repaints all of its widgets.
+    m_item->state = VoiceData::StateRunning;
+    m_item->stage = 2;
+    m_item->progress = 1000;
+    m_row->updateStatus();
+    StyleChangeCounter counter({m_row->frameWidget, m_row->statusLabel, m_row->nameLabel});
+    m_item->progress = 2000;
+    m_row->updateStatus();
+    QCOMPARE(m_row->progressBar->value(), 2000);
+    QCOMPARE(counter.counts, (QMap<QObject *, int>()));
+
+    // A failure turns the status red: that one label changes its style.
+    m_item->state = VoiceData::StateFailed;
+    m_row->updateStatus();
+    QVERIFY(m_row->statusLabel->styleSheet().contains("red"));
+    QVERIFY(counter.counts.value(m_row->statusLabel) > 0);
+    QCOMPARE(counter.counts.value(m_row->frameWidget), 0);
 }
 
 void TestVoiceItemWidget::mediaLineSkipsEmptyParts_data()

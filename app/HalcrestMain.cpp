@@ -1,0 +1,59 @@
+#include "app/HalcrestMain.h"
+
+#include "app/MainWidget.h"
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "common/TerminationSignals.h"
+#include "resources/HalcrestResources.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
+
+#include <thread>
+
+using MyQtCustom::QCommonUtils;
+
+int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &shown)
+{
+    // The interface is laid out in pixels times one scale factor; Qt's own
+    // high-DPI scaling would have to be chosen before the application exists.
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    auto *application = new QApplication(argc, argv);
+    // The two largest parts of reaching the first paint, the list of image
+    // format plug-ins and the font database, are filled on a worker while the
+    // window is built; the first picture or text waits only for what is left
+    // (both have their locks).
+    std::thread warmUp([] {
+        QImageReader::supportedImageFormats();
+        QFontDatabase().families();
+    });
+    g_AppDirPath = QCoreApplication::applicationDirPath();
+    QCommonUtils::CheckApplicationRunningPath(*application);
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    halcrestInitResources();
+    QCommonUtils::MyInstallMessageHandler();
+    QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
+    if (QCommonUtils::CheckCurrentProgramisRunning()) {
+        warmUp.join();
+        delete application;
+        return 0;
+    }
+    QCommonUtils::SetLocaleLangUTF8();
+    TerminationSignals *terminationSignals = TerminationSignals::install();
+
+    int result = 0;
+    {
+        MainWidget window;
+        if (terminationSignals)
+            QObject::connect(terminationSignals, &TerminationSignals::received, &window,
+                             &MainWidget::closeOnSignal);
+        window.show();
+        if (shown)
+            shown(window);
+        result = application->exec();
+    }
+    warmUp.join();
+    delete application;
+    return result;
+}

@@ -1,0 +1,176 @@
+// The real program asked to end (SIGTERM, SIGHUP, SIGINT) or killed outright
+// while a job's helper program runs, for a batch job of the tools mode and
+// for a job of the editor: asked, it closes as a user's close does (the
+// helper and what it started are gone, no work file is left); killed, it
+// leaves no helper running, and the real helper takes its translation engine
+// and its temporary files with it.
+
+#include "TestSupport.h"
+#include "common/JobProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+bool processGone(qint64 pid)
+{
+    return !TestSupport::processAlive(pid);
+}
+
+// The processes below `pid`, with the first one named `name` (0 when none is).
+QList<qint64> processTree(qint64 pid, const QByteArray &name, qint64 *named)
+{
+    const QList<qint64> tree = JobProcess::descendantsOf(pid, JobProcess::readProcessTable());
+    *named = 0;
+    for (const qint64 member : tree) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(member));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) {
+            *named = member;
+            break;
+        }
+    }
+    return tree;
+}
+
+qint64 readPid(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+} // namespace
+
+class TestProgramEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endsWhileAHelperRuns_data();
+    void endsWhileAHelperRuns();
+};
+
+void TestProgramEnd::endsWhileAHelperRuns_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("realHelper");
+    QTest::newRow("speech-to-text page, SIGTERM") << "speech" << int(SIGTERM) << false;
+    QTest::newRow("editor translation, SIGHUP") << "translate" << int(SIGHUP) << false;
+    QTest::newRow("speech-to-text page, SIGINT") << "speech" << int(SIGINT) << false;
+    QTest::newRow("speech-to-text page, killed") << "speech" << int(SIGKILL) << false;
+    QTest::newRow("editor translation, killed") << "translate" << int(SIGKILL) << false;
+    QTest::newRow("editor translation, real helper, killed") << "translate" << int(SIGKILL) << true;
+}
+
+void TestProgramEnd::endsWhileAHelperRuns()
+{
+    QFETCH(QString, job);
+    QFETCH(int, signalNumber);
+    QFETCH(bool, realHelper);
+    const bool killed = signalNumber == SIGKILL;
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    // The application folder: the fake helper, told to take its time; the
+    // media tool is Debian's.
+    const QString app = scratch.filePath("app");
+    QVERIFY(QDir().mkpath(app + "/data"));
+    QVERIFY(QFile::link(realHelper ? TestSupport::appDir() + "/data/edgetts"
+                                   : TestSupport::fakeHelperPath(),
+                        app + "/data/edgetts"));
+    QString input;
+    if (job == "speech") {
+        input = scratch.filePath("talk.mp4");
+        QVERIFY(TestSupport::makeMedia(
+            input, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"}));
+    } else if (realHelper) {
+        // Enough to keep the translation engine busy for a while.
+        QByteArray srt;
+        for (int i = 0; i < 40000; ++i)
+            srt += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n"
+                                               "The quick brown fox jumps over the lazy dog.\n\n";
+        input = scratch.filePath("long.srt");
+        QVERIFY(TestSupport::writeFile(input, srt));
+    } else {
+        input = scratch.filePath("talk.srt");
+        QVERIFY(TestSupport::writeFile(input, "1\n00:00:01,000 --> 00:00:02,000\nGood morning\n\n"
+                                              "2\n00:00:03,000 --> 00:00:04,000\nThe house\n"));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        const QString folder = scratch.filePath(QString::fromLatin1(name));
+        QVERIFY(QDir().mkpath(folder));
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No update check reaches for the network meanwhile.
+    QSettings(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf", QSettings::IniFormat)
+        .setValue("AutoCheckUpdate", "FALSE");
+    environment.insert("FAKEHELPER_SLEEP_MS", "120000");
+    environment.insert("FAKEHELPER_PIDFILE", scratch.filePath("helper.pid"));
+    if (!killed) {
+        // A child that leaves the helper's process group: only a walk of the
+        // process tree finds it.
+        environment.insert("FAKEHELPER_SPAWN_CHILD", "1");
+        environment.insert("FAKEHELPER_CHILD_NEW_GROUP", "1");
+        environment.insert("FAKEHELPER_CHILD_PIDFILE", scratch.filePath("child.pid"));
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationDirPath() + "/halcrest_withjob", {job, app, input});
+    QVERIFY(program.waitForStarted());
+    const QDir work(scratch.filePath("XDG_CACHE_HOME") + "/Velmorin/Halcrest/temp");
+    qint64 helper = 0;
+    qint64 child = 0;
+    QList<qint64> tree;
+    if (realHelper) {
+        // The helper runs its translation engine: the program has more
+        // than the one child.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tree = processTree(program.processId(), "edgetts", &helper), tree.size() > 1) ||
+                program.state() == QProcess::NotRunning,
+            60000);
+    } else {
+        const QString readyFile = scratch.filePath(killed ? "helper.pid" : "child.pid");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(readyFile) || program.state() == QProcess::NotRunning, 60000);
+        helper = readPid(scratch.filePath("helper.pid"));
+        child = readPid(scratch.filePath("child.pid"));
+    }
+    QVERIFY2(program.state() == QProcess::Running, "the program ended before its helper ran");
+    QVERIFY(helper > 0);
+    QVERIFY2(!work.entryList(QDir::Files).isEmpty(), "the job has no work file to remove");
+
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(60000));
+    if (killed) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
+        // The real helper, told by the end of its starter, stopped as if
+        // asked: its engine is gone and its temporary folder removed.
+        for (const qint64 pid : qAsConst(tree))
+            QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+        QCOMPARE(work.entryList({"*.apertium-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        return;
+    }
+    // Closed, not killed: the way a user's close ends it.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(child > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
+    QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestProgramEnd)
+#include "tst_programend.moc"
