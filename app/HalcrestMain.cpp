@@ -7,6 +7,10 @@
 #include "resources/HalcrestResources.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
+
+#include <thread>
 
 using MyQtCustom::QCommonUtils;
 
@@ -16,6 +20,14 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     // high-DPI scaling would have to be chosen before the application exists.
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     auto *application = new QApplication(argc, argv);
+    // The two largest parts of reaching the first paint, the list of image
+    // format plug-ins and the font database, are filled on a worker while the
+    // window is built; the first picture or text waits only for what is left
+    // (both have their locks).
+    std::thread warmUp([] {
+        QImageReader::supportedImageFormats();
+        QFontDatabase().families();
+    });
     g_AppDirPath = QCoreApplication::applicationDirPath();
     QCommonUtils::CheckApplicationRunningPath(*application);
     QCommonUtils::InitName("Velmorin", "Halcrest");
@@ -23,6 +35,7 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     QCommonUtils::MyInstallMessageHandler();
     QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
     if (QCommonUtils::CheckCurrentProgramisRunning()) {
+        warmUp.join();
         delete application;
         return 0;
     }
@@ -40,6 +53,7 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
             shown(window);
         result = application->exec();
     }
+    warmUp.join();
     delete application;
     return result;
 }

@@ -96,7 +96,7 @@ QString InterfaceLanguage::storedValue()
 void InterfaceLanguage::setStoredValue(const QString &value)
 {
     QScopedPointer<QSettings> settings(openSettings());
-    settings->setValue("Language", value);
+    MyQtCustom::QCommonUtils::storeSetting(*settings, "Language", value);
 }
 
 void InterfaceLanguage::install(const QString &langFolder, const QString &code)

@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -111,7 +112,6 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
     loadSkin();
     retranslateUi();
 
-    cleanTempFiles();
     qDebug("Soft Name: %s", "Halcrest");
     qDebug("Current Version: %s", kVersion);
     // The start page stays up until the user picks a mode.
@@ -146,7 +146,7 @@ MainWidget *MainWidget::getInstance()
 
 void MainWidget::pushUndoCommand(const QString &record)
 {
-    if (MyUndoCommand *command = MyUndoCommand::create(record, m_timeline, m_undoStack))
+    if (MyUndoCommand *command = MyUndoCommand::create(record, timeline(), m_undoStack))
         m_undoStack->push(command);
 }
 
@@ -201,9 +201,27 @@ void MainWidget::createWidgets()
     m_undoStack->setUndoLimit(50);
     m_container = new QWidget(this);
     m_topWidget = new TopWidget(this);
+    m_toolsWidget = nullptr;
+    // The editor's panels are made after the first paint or when they are
+    // first needed (editor()).
+    m_firstShowWidget = new FirstShowWidget(this);
+    connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
+            SLOT(openproject_slots(QString)));
+    setAcceptDrops(true);
+    m_currentItem = nullptr;
+    m_currentLine = nullptr;
+    // The constructor's texts pass lays the bar out.
+    m_topWidget->showMenuControls(false);
+    m_firstShowWidget->show();
+    m_firstShowWidget->raise();
+}
+
+MainWidget *MainWidget::editor()
+{
+    if (m_player)
+        return this;
     m_player = new PlayWidget(this);
     m_sidePanel = new AttrabuteWidget(this);
-    m_toolsWidget = nullptr;
     m_timelineArea = new QWidget(this);
     m_toolBar = new TimeLineToolsBarWidget(this);
     m_timeline = new TimeLineWidget(this);
@@ -215,15 +233,21 @@ void MainWidget::createWidgets()
         m_topWidget->createTranslateMenu(menu);
         connect(menu, &QMenu::triggered, m_topWidget, &TopWidget::translateMenu_slots);
     });
-    m_firstShowWidget = new FirstShowWidget(this);
-    connect(m_firstShowWidget, SIGNAL(openproject(QString)), this,
-            SLOT(openproject_slots(QString)));
-    setAcceptDrops(true);
-    m_currentItem = nullptr;
-    m_currentLine = nullptr;
-    m_topWidget->setMenuControlsHidden(true);
-    m_firstShowWidget->show();
-    m_firstShowWidget->raise();
+    // They show dimmed under the start page and in the project mode, and stay
+    // under the start page and the tools area.
+    for (QWidget *widget : editorWidgets()) {
+        widget->setVisible(m_mode != Mode::Tools);
+        if (m_firstShowWidget)
+            widget->stackUnder(m_firstShowWidget);
+        if (m_toolsWidget)
+            widget->stackUnder(m_toolsWidget);
+    }
+    // In the order of the window's own passes: sizes first, for the pictures
+    // made to fit the buttons.
+    layoutEditor();
+    loadEditorSkin();
+    retranslateEditor();
+    return this;
 }
 
 void MainWidget::resetNormalGeometry()
@@ -334,20 +358,9 @@ void MainWidget::resetLayout()
     const int h = height();
     const int m = UiScale::scaled(12);
     const int T = UiScale::scaled(45);
-    const int L = UiScale::scaled(260);
-    const int R = UiScale::scaled(m_maximized ? 480 : 384);
 
     m_container->setGeometry(0, 0, w, h);
     m_topWidget->setGeometry(0, 0, w, T);
-    const QRect player(m, T, w - 3 * m - R, h - T - L - 2 * m);
-    m_player->setGeometry(player);
-    m_sidePanel->setGeometry(w - m - R, player.y(), R, player.height());
-    const QRect area(m, h - L - m, w - 2 * m, L);
-    m_timelineArea->setGeometry(area);
-    const QRect toolBar(area.x() + m, area.y() + m, area.width() - 2 * m, UiScale::scaled(20));
-    m_toolBar->setGeometry(toolBar);
-    m_timeline->setGeometry(area.x() + m, toolBar.y() + toolBar.height() + m, area.width() - 2 * m,
-                            L - UiScale::scaled(20) - 3 * m);
     if (m_toolsWidget) {
         m_toolsWidget->setGeometry(1, T, w - 2, h - 1 - T);
         m_toolsWidget->layoutWidgets();
@@ -357,6 +370,28 @@ void MainWidget::resetLayout()
         m_firstShowWidget->Layout();
     }
     m_topWidget->resetLayout();
+    layoutEditor();
+}
+
+void MainWidget::layoutEditor()
+{
+    if (!m_player)
+        return;
+    const int w = width();
+    const int h = height();
+    const int m = UiScale::scaled(12);
+    const int T = UiScale::scaled(45);
+    const int L = UiScale::scaled(260);
+    const int R = UiScale::scaled(m_maximized ? 480 : 384);
+    const QRect player(m, T, w - 3 * m - R, h - T - L - 2 * m);
+    m_player->setGeometry(player);
+    m_sidePanel->setGeometry(w - m - R, player.y(), R, player.height());
+    const QRect area(m, h - L - m, w - 2 * m, L);
+    m_timelineArea->setGeometry(area);
+    const QRect toolBar(area.x() + m, area.y() + m, area.width() - 2 * m, UiScale::scaled(20));
+    m_toolBar->setGeometry(toolBar);
+    m_timeline->setGeometry(area.x() + m, toolBar.y() + toolBar.height() + m, area.width() - 2 * m,
+                            L - UiScale::scaled(20) - 3 * m);
     m_player->Layout();
     m_sidePanel->Layout();
     m_toolBar->resetLayout();
@@ -368,29 +403,45 @@ void MainWidget::loadSkin()
     m_container->setStyleSheet(
         "QWidget{border: 1px solid " + skinValue("main", "bgbordercolor") +
         ";border-radius: 0px; background-color:" + skinValue("main", "topbgcolor") + ";}");
-    m_timelineArea->setStyleSheet(
-        "QWidget{border: 0px solid " + skinValue("main", "bgbordercolor") +
-        ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
     m_topWidget->loadSkin();
-    m_player->initUI();
-    m_sidePanel->initUI();
-    m_toolBar->loadSkin();
-    m_timeline->loadSkin();
+    loadEditorSkin();
     if (m_firstShowWidget)
         m_firstShowWidget->initUI();
-    const QIcon icon(":/images/program.png");
+    // From the picture the title bar's logo already holds: an icon made from
+    // a file name would look for icon engine plugins first.
+    const QIcon icon(QPixmap(":/images/program.png"));
     setWindowIcon(icon);
     if (m_parent)
         m_parent->setWindowIcon(icon);
 }
 
-void MainWidget::retranslateUi()
+void MainWidget::loadEditorSkin()
 {
-    m_topWidget->retranslateUi();
+    if (!m_player)
+        return;
+    m_timelineArea->setStyleSheet(
+        "QWidget{border: 0px solid " + skinValue("main", "bgbordercolor") +
+        ";border-radius: 8px; background-color:" + skinValue("main", "bgcolor") + ";}");
+    m_player->initUI();
+    m_sidePanel->initUI();
+    m_toolBar->loadSkin();
+    m_timeline->loadSkin();
+}
+
+void MainWidget::retranslateEditor()
+{
+    if (!m_player)
+        return;
     m_player->retranslateUi();
     m_sidePanel->retranslateUi();
     m_toolBar->retranslateUi();
     m_timeline->retranslateUi();
+}
+
+void MainWidget::retranslateUi()
+{
+    m_topWidget->retranslateUi();
+    retranslateEditor();
     if (m_firstShowWidget)
         m_firstShowWidget->retranslateUi();
     if (m_toolsWidget)
@@ -428,6 +479,20 @@ void MainWidget::cleanTempFiles()
         QCommonUtils::DeleteFFmpeg(ffmpegCopies);
     // Batch jobs cut short by a crash or a kill left their work files.
     VoiceData::removeStaleWorkFiles();
+}
+
+void MainWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // What the start page does not need waits until it is on the screen: the
+    // editor it dims and the housekeeping.
+    QTimer::singleShot(0, this, [this] {
+        editor();
+        cleanTempFiles();
+    });
 }
 
 void MainWidget::reLoadandLayout_slots()
@@ -504,6 +569,7 @@ void MainWidget::disposeStartPage()
 
 void MainWidget::enterProjectMode()
 {
+    editor();
     m_mode = Mode::Project;
     if (m_toolsWidget)
         m_toolsWidget->hide();

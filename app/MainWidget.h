@@ -70,7 +70,7 @@ public:
     void showToolsPage(int page);
 
     TopWidget *topWidget() const { return m_topWidget; }
-    QWidget *timelineArea() const { return m_timelineArea; }
+    QWidget *timelineArea() { return editor()->m_timelineArea; }
     // The tools area; null until the tools mode is first entered.
     ToolsMainWidget *toolsWidget() const { return m_toolsWidget; }
     // The start page; null once a mode has been entered.
@@ -84,10 +84,12 @@ public:
     QUndoStack *undoStack() override { return m_undoStack; }
     void pushUndoCommand(const QString &record) override;
     void refreshCurrentItem() override;
-    PlayWidget *player() override { return m_player; }
-    TimeLineWidget *timeline() override { return m_timeline; }
-    TimeLineToolsBarWidget *timelineToolBar() override { return m_toolBar; }
-    AttrabuteWidget *sidePanel() override { return m_sidePanel; }
+    // The editor's panels, made after the window's first paint or on first
+    // use, whichever comes first.
+    PlayWidget *player() override { return editor()->m_player; }
+    TimeLineWidget *timeline() override { return editor()->m_timeline; }
+    TimeLineToolsBarWidget *timelineToolBar() override { return editor()->m_toolBar; }
+    AttrabuteWidget *sidePanel() override { return editor()->m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
     MediaOperations *mediaOperations() override;
@@ -109,6 +111,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class Mode { StartPage, Tools, Project };
@@ -118,8 +121,15 @@ private:
     void enterProjectMode();
     // Names the media files the opened project misses; its items stay.
     void tellMissingMedia();
-    // The editor's widgets: player, side panel, tool bar, timeline and its area.
+    // The editor's widgets: player, side panel, tool bar, timeline and its
+    // area; empty until they are made.
     QList<QWidget *> editorWidgets() const;
+    // Makes the editor's widgets (hidden in the tools mode) the first time;
+    // returns this window.
+    MainWidget *editor();
+    void layoutEditor();
+    void loadEditorSkin();
+    void retranslateEditor();
     // Saves the project before the window closes; false when the user keeps
     // the window open after a failed save.
     bool saveBeforeClose();
@@ -145,6 +155,8 @@ private:
     QPointer<TrackLine> m_currentLine;
     // Set while closeWindow closes the window, whose save has already run.
     bool m_closeSaved = false;
+    // Set by the window's first paint.
+    bool m_painted = false;
     bool m_maximized = false;
     bool m_dragging = false;
     int m_pressX = 0;

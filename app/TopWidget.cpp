@@ -401,12 +401,17 @@ void TopWidget::updateCommandStates()
 
 void TopWidget::setMenuControlsHidden(bool hide)
 {
+    showMenuControls(!hide);
+    retranslateUi();
+}
+
+void TopWidget::showMenuControls(bool show)
+{
     for (QWidget *widget : std::initializer_list<QWidget *>{m_menuButton, m_exportButton,
                                                             m_lineLabel, m_minButton, m_maxButton})
-        widget->setVisible(!hide);
+        widget->setVisible(show);
     m_minButton->hide();
     m_maxButton->hide();
-    retranslateUi();
 }
 
 void TopWidget::showToolButtons()

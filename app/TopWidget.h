@@ -29,7 +29,10 @@ public:
     void resetLayout();
     void loadSkin();
     void retranslateUi();
+    // Hides or shows the menu, export and window buttons and lays the bar out.
     void setMenuControlsHidden(bool hide);
+    // The same without the layout, for a caller whose texts pass follows.
+    void showMenuControls(bool show);
     void showToolButtons();
     // Appends the translate targets to `menu`, which owns them.
     void createTranslateMenu(QMenu *menu);

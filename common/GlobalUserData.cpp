@@ -1,5 +1,7 @@
 #include "common/GlobalUserData.h"
 
+#include "common/QCommonUtils.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSettings>
@@ -26,8 +28,9 @@ void GlobalUserData::createInstace(QWidget *mainWindow, const QString &organizat
     {
         // Installed tools are found by these two keys in their own stores.
         QSettings settings(organization, application);
-        settings.setValue("CurrentVersion", version);
-        settings.setValue("ExecuteFilename", QCoreApplication::applicationFilePath());
+        MyQtCustom::QCommonUtils::storeSetting(settings, "CurrentVersion", version);
+        MyQtCustom::QCommonUtils::storeSetting(settings, "ExecuteFilename",
+                                               QCoreApplication::applicationFilePath());
     }
     instance = created;
     instance->m_mainWindow = mainWindow;
@@ -53,7 +56,7 @@ void GlobalUserData::setLanguage(const QString &code)
 {
     m_language = code;
     QSettings settings(m_organization, m_application);
-    settings.setValue("Lang", code);
+    MyQtCustom::QCommonUtils::storeSetting(settings, "Lang", code);
 }
 
 QString GlobalUserData::languageCodeFor(const QLocale &locale)

@@ -278,6 +278,12 @@ void QCommonUtils::SetUserUsedPath(const QString &key, const QString &path)
     settings.setValue(key, path);
 }
 
+void QCommonUtils::storeSetting(QSettings &settings, const QString &key, const QVariant &value)
+{
+    if (!settings.contains(key) || settings.value(key) != value)
+        settings.setValue(key, value);
+}
+
 QString QCommonUtils::GetUserUsedPath(const QString &key)
 {
     const QSettings settings(organizationName, applicationName);

@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 class QApplication;
+class QSettings;
+class QVariant;
 class QMessageLogContext;
 class QWidget;
 
@@ -35,6 +37,9 @@ public:
     static void SetUserUsedPath(const QString &key, const QString &path);
     static QString GetUserUsedPath(const QString &key);
     static QString GetUpdateTempFolder();
+    // Stores `value` under `key` unless the store holds it already: a start
+    // that changes nothing writes no settings file.
+    static void storeSetting(QSettings &settings, const QString &key, const QVariant &value);
 
     // ---- File kinds, files, folders and digests -----------------------------
     static bool CheckfileIsVideo(const QString &path);

@@ -11,9 +11,15 @@ SubtitleFileReader::Outcome SubtitleFileReader::readFile(const QString &path,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return CannotOpen;
-    if (file.size() > kMaxFileSize)
+    const qint64 size = file.size();
+    if (size > kMaxFileSize)
         return TooLarge;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // A buffer of what the file holds, not of the largest file allowed (that
+    // alone costs more than parsing a large file); a file that grew since,
+    // or that tells no size, is read on up to the limit.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(kMaxFileSize + 1 - bytes.size());
     if (bytes.size() > kMaxFileSize)
         return TooLarge;
     file.close();

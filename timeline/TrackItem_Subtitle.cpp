@@ -44,6 +44,11 @@ void TrackItem_Subtitle::loadThumbnails()
 {
     if (!textLabel)
         return;
+    if (m_textFromItem) {
+        m_textFromItem = false;
+        if (auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(sdkItem))
+            subtitleText = QString::fromStdString(subtitle->text);
+    }
     // The words, as the preview shows them: SRT markup is no text.
     textLabel->setText(SrtMarkup::toPlainText(subtitleText));
     textLabel->setGeometry(UiScale::scaled(5), UiScale::scaled(2), width() - UiScale::scaled(10),
@@ -53,13 +58,15 @@ void TrackItem_Subtitle::loadThumbnails()
 void TrackItem_Subtitle::setSDKItem(VESDKManager::CItemBaseInterface *item)
 {
     CTrackItem::setSDKItem(item);
-    if (auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(item))
-        subtitleText = QString::fromStdString(subtitle->text);
+    // The text is read when the item is shown: a row of a hundred thousand
+    // subtitles shows a few dozen.
+    m_textFromItem = true;
     loadThumbnails();
 }
 
 void TrackItem_Subtitle::setText(const QString &text)
 {
     subtitleText = text;
+    m_textFromItem = false;
     loadThumbnails();
 }

@@ -21,10 +21,15 @@ public:
 
     void setText(const QString &text);
 
+    // The text the item shows; read from its engine item when it is shown.
     QString subtitleText;
     // Null until the item is realized.
     QLabel *textLabel = nullptr;
 
 protected:
     void createContent() override;
+
+private:
+    // Set while subtitleText still has to be read from the engine item.
+    bool m_textFromItem = false;
 };

@@ -210,7 +210,6 @@ CTrackItem *TrackLine::newItemWidget(int type)
         widget = new TrackItem_Audio(this);
     else
         widget = new TrackItem_Subtitle(this);
-    widget->resize(widget->width(), height());
     widget->timeLineWidget = timeLineWidget;
     widget->graduation = graduation;
     widget->trackLine = this;
@@ -450,8 +449,10 @@ void TrackLine::startLoader()
         m_loaderTimer->setSingleShot(true);
         connect(m_loaderTimer, &QTimer::timeout, this, &TrackLine::delayAddItems_slots);
     }
-    // The cover shows before the first item goes in.
-    m_loaderTimer->start(50);
+    // The first slice runs as soon as the event loop is back: the cover is
+    // painted after it, as after every slice.
+    m_coverClock.start();
+    m_loaderTimer->start(0);
 }
 
 void TrackLine::delayAddItems_slots()
@@ -471,6 +472,13 @@ void TrackLine::delayAddItems_slots()
         showLoaderProgress();
         // Input and painting get their turn before the next slice.
         m_loaderTimer->start(0);
+        return;
+    }
+    // A cover that came and went at once would only flicker: it stays up for
+    // a moment even when the items took less.
+    const qint64 shown = m_coverClock.isValid() ? m_coverClock.elapsed() : kCoverMinimumMs;
+    if (loadingWidget && shown < kCoverMinimumMs) {
+        m_loaderTimer->start(int(kCoverMinimumMs - shown));
         return;
     }
     finishLoader();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -41,6 +42,8 @@ class TrackLine : public QWidget
 public:
     // Work the loader does before it lets the event loop run again.
     static constexpr int kLoaderSliceMs = 8;
+    // The least time the loader's cover stays up.
+    static constexpr int kCoverMinimumMs = 50;
     // Rows of up to this many items are filled at once, larger ones by the loader.
     static constexpr int kAtOnceLimit = 10;
 
@@ -217,6 +220,8 @@ private:
 
     std::vector<PendingItem> m_pending;
     QTimer *m_loaderTimer = nullptr;
+    // Since the loader's cover went up.
+    QElapsedTimer m_coverClock;
     // Widgets of removed items waiting to be deleted, oldest first: a row of
     // a hundred thousand items goes without holding the window.
     std::vector<CTrackItem *> m_retired;

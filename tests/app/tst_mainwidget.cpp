@@ -54,9 +54,15 @@ void MainWidgetTest::initTestCase()
 {
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     g_AppDirPath = QCoreApplication::applicationDirPath();
+    // A helper copy an older build left behind goes once the window is up.
+    const QString staleCopy = MyQtCustom::QCommonUtils::GetDocumentPath("run") + "/edgetts.exe";
+    QFile stale(staleCopy);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
     m_window = new MainWidget;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(!QFileInfo::exists(staleCopy));
 }
 
 void MainWidgetTest::cleanupTestCase()
@@ -76,6 +82,10 @@ void MainWidgetTest::startsOnTheStartPage()
     QCOMPARE(page->geometry(), QRect(12, 45, 1082, 619));
     QVERIFY(!m_window->toolsWidget());
     QVERIFY(!m_window->isProjectMode());
+    // The editor the start page dims arrives after the first paint, under the page.
+    QTRY_VERIFY(m_window->findChild<TimeLineWidget *>());
+    QVERIFY(m_window->player()->isVisible());
+    QVERIFY(m_window->timeline()->isVisible());
     // The three entries and the library, on top of everything else.
     for (QWidget *entry :
          {static_cast<QWidget *>(page->easyButton()), static_cast<QWidget *>(page->newButton()),

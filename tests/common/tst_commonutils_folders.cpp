@@ -164,6 +164,41 @@ private slots:
         QCOMPARE(settings.value("lastexportfolder").toString(), chosen);
     }
 
+    // A value the store holds already is not written again: the file stays
+    // the same file (a write replaces it with a new one).
+    void storedSettingsWriteOnlyChanges()
+    {
+        const QString store = QDir::tempPath() + "/store-only-changes.conf";
+        QFile::remove(store);
+        const auto inode = [&] {
+            struct stat info;
+            return ::stat(QFile::encodeName(store).constData(), &info) == 0 ? qint64(info.st_ino)
+                                                                          : qint64(-1);
+        };
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCommonUtils::storeSetting(settings, "Language", "EN");
+        }
+        const qint64 written = inode();
+        QVERIFY(written >= 0);
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCommonUtils::storeSetting(settings, "Language", "EN");
+        }
+        QCOMPARE(inode(), written);
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCommonUtils::storeSetting(settings, "Language", "ZH");
+            // An empty value is a value too, not the key's absence.
+            QCommonUtils::storeSetting(settings, "Empty", QString());
+        }
+        QVERIFY(inode() != written);
+        const QSettings settings(store, QSettings::IniFormat);
+        QCOMPARE(settings.value("Language").toString(), QString("ZH"));
+        QVERIFY(settings.contains("Empty"));
+        QFile::remove(store);
+    }
+
 private:
     QString m_home;
 };

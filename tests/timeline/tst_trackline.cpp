@@ -563,9 +563,8 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     QVERIFY(finished.wait(60000));
     QVERIFY(turnsWhileLoading > 1);
     QVERIFY2(texts.size() > 1, qPrintable(texts.join(" | ")));
-    QCOMPARE(texts.first(), QString("Loading..."));
     int lastPercent = 0;
-    for (const QString &text : texts.mid(1)) {
+    for (const QString &text : texts) {
         const QRegularExpressionMatch match =
             QRegularExpression("^Loading\\.\\.\\. (\\d+)%$").match(text);
         QVERIFY2(match.hasMatch(), qPrintable(text));
