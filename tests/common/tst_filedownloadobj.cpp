@@ -179,7 +179,7 @@ private slots:
         downloader.setNoResponseTimeout(600000);
         if (!ok)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: larger than 262144"));
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString(), 15000), QList<bool>{ok});
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{ok});
         QCOMPARE(m_server->requestCount("/file.bin"), 1);
         QCOMPARE(readFile(target()), ok ? body(int(limit)) : QByteArray("the old file"));
         QVERIFY(!QFileInfo::exists(temporary()));
