@@ -100,6 +100,9 @@ private slots:
             << QList<Response>{announced, Response::ok("from curl")} << "" << 1;
         Response unsized = Response::ok(QByteArray(1024 * 1024 + 1, 'x'));
         unsized.reportLength = false;
+        // The whole body, then the connection held open: only the refusal can
+        // end the fetch (a server that closed it could see Qt send the GET again).
+        unsized.stallAfter = unsized.body.size();
         QTest::newRow("a byte over a megabyte without a length")
             << QList<Response>{unsized, Response::ok("from curl")} << "" << 1;
         const QByteArray full(1024 * 1024, 'y');

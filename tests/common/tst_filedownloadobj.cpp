@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("a length of 10^15 and a short body") << huge << false;
         Response unsized = Response::ok(body(int(limit) + 1));
         unsized.reportLength = false;
+        unsized.stallAfter = unsized.body.size(); // held open, as above
         QTest::newRow("a byte over the limit without a length") << unsized << false;
         QTest::newRow("exactly the limit") << Response::ok(body(int(limit))) << true;
     }
