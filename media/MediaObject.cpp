@@ -158,6 +158,10 @@ void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
     line->delayShowItems(items);
     line->updateAllItemsPos(true);
+    // A row filled at once is reached from here on; one the loader fills,
+    // once the loader ends.
+    if (line->timeLineWidget)
+        line->timeLineWidget->coverItems();
 }
 
 bool MediaObject::parseSrtTime(const QString &line, qint64 *start, qint64 *end)

@@ -114,7 +114,7 @@ void MediaObject::generateSubtitleAI()
         return;
     }
     TrackLine *line = subtitleLine();
-    if (line && !line->trackItems.isEmpty()) {
+    if (line && !line->isEmpty()) {
         const int answer = MyQMessageBox::information(
             tr("Important"),
             tr("Using AI to generate subtitles (warning: subtitle items on the original "

@@ -108,6 +108,7 @@ TrackLine *TimeLineWidget::addTrackLine(int type)
     connect(line, SIGNAL(showAutoaglinLine(bool, int)), this,
             SLOT(autoAglinLineWidgetShow_slots(bool, int)));
     connect(line, SIGNAL(updateTimelineLen(bool)), this, SLOT(updateTimelineLen_slots(bool)));
+    connect(line, &TrackLine::delayedLoadFinished, this, &TimeLineWidget::coverItems);
     connect(line, SIGNAL(TrackItem_clicked(void *, void *)), this,
             SLOT(TrackItem_clicked_slots(void *, void *)));
     connect(line, SIGNAL(TrackItem_deleteItem(void *)), this, SLOT(deleteTrackItem_slots()));
@@ -383,6 +384,27 @@ void TimeLineWidget::setTimelineLength(qint64 length)
     graduation->update();
     relayoutTrackLines(false);
     realignRulerAndCursor();
+    coverItems();
+}
+
+int TimeLineWidget::itemsRightEdge() const
+{
+    int right = 0;
+    for (TrackLine *line : trackLines)
+        right = std::max(right, line->getItemsRightEdge());
+    return right;
+}
+
+void TimeLineWidget::coverItems()
+{
+    const double pps = graduation->pixelsPerSecond;
+    const int right = itemsRightEdge();
+    if (right <= graduation->lengthSeconds * pps)
+        return;
+    graduation->lengthSeconds = right / pps + 3.0;
+    graduation->update();
+    relayoutTrackLines(false);
+    realignRulerAndCursor();
 }
 
 void TimeLineWidget::setTrackHintVisible(int type, bool visible)
@@ -576,9 +598,7 @@ void TimeLineWidget::autoAglinLineWidgetShow_slots(bool show, int posx)
 
 void TimeLineWidget::updateTimelineLen_slots(bool)
 {
-    int right = 0;
-    for (TrackLine *line : qAsConst(trackLines))
-        right = std::max(right, line->getItemsRightEdge());
+    const int right = itemsRightEdge();
     const double pps = graduation->pixelsPerSecond;
     const double over = right - graduation->lengthSeconds * pps;
     if (over > 0) {

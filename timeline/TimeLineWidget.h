@@ -45,7 +45,11 @@ public:
     void setCursorTime(qint64 time);
     void moveCursorTo(int x);
     void setScale(int pixelsPerSecond);
+    // Sets the ruler's length, lengthened where a row's items run past it.
     void setTimelineLength(qint64 length);
+    // Lengthens the ruler to reach every row's items (never shortens it):
+    // an item past the ruler's end could not be scrolled to.
+    void coverItems();
     void setTrackHintVisible(int type, bool visible);
     void deleteTrackItem();
     void pushDeleteItemCommand(TrackLine *line, CTrackItem *item);
@@ -116,6 +120,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The largest right edge (pixels) of every row's items.
+    int itemsRightEdge() const;
     void dragCursorTo(int mouseX);
     void moveTrackByHeader(int mouseY);
     void relayoutOtherLines();

@@ -192,9 +192,104 @@ CItemBaseInterface *TrackLine::addItem4Json(const QString &json)
     CItemBaseInterface *item = SDKTracklist->AddItem(json.toUtf8().toStdString());
     if (!item)
         return nullptr;
-    if (CTrackItem *widget = createTrackItem(item))
-        addTrackItem(widget);
+    takeItem(item);
     return item;
+}
+
+void TrackLine::takeItem(CItemBaseInterface *item)
+{
+    if (item->MediaType != 2 || isSpanInView(spanOf(item))) {
+        if (CTrackItem *widget = createTrackItem(item))
+            addTrackItem(widget);
+        return;
+    }
+    // As addTrackItem does: the row takes the type of what it holds.
+    if (lineType != 3) {
+        setLineType(3, true);
+        emit updatelayout_onlyTimeline();
+    }
+    if (m_unseenSorted && !m_unseen.empty() && m_unseen.back() &&
+        m_unseen.back()->TimeLineStartPos > item->TimeLineStartPos)
+        m_unseenSorted = false;
+    m_unseen.push_back(item);
+    m_unseenLongest =
+        std::max(m_unseenLongest, qint64(item->TimeLineEndPos - item->TimeLineStartPos));
+    setHintVisible(false);
+}
+
+std::pair<int, int> TrackLine::spanOf(const CItemBaseInterface *item) const
+{
+    const double pps = pixelsPerSecond();
+    const qint64 start = item->TimeLineStartPos;
+    const qint64 end = item->TimeLineEndPos;
+    // The width comes from the length, not from two truncated edges.
+    return {int(qint64(double(start) / 1000000.0 * pps)),
+            int(qint64(double(end - start) / 1000000.0 * pps))};
+}
+
+bool TrackLine::isSpanInView(std::pair<int, int> span) const
+{
+    return qint64(span.first) + span.second >= m_viewLeft && span.first <= m_viewRight;
+}
+
+CTrackItem *TrackLine::realizeUnseen(size_t index)
+{
+    CItemBaseInterface *item = std::exchange(m_unseen[index], nullptr);
+    ++m_unseenGone;
+    CTrackItem *widget = createTrackItem(item);
+    if (widget)
+        addTrackItem(widget);
+    return widget;
+}
+
+template <typename Match> CTrackItem *TrackLine::realizeFirstUnseen(Match matches)
+{
+    for (size_t i = 0; i < m_unseen.size(); ++i) {
+        if (m_unseen[i] && matches(m_unseen[i]))
+            return realizeUnseen(i);
+    }
+    return nullptr;
+}
+
+void TrackLine::tidyUnseen()
+{
+    if (m_unseenGone > 0) {
+        m_unseen.erase(std::remove(m_unseen.begin(), m_unseen.end(), nullptr), m_unseen.end());
+        m_unseenGone = 0;
+    }
+    if (!m_unseenSorted) {
+        std::stable_sort(m_unseen.begin(), m_unseen.end(),
+                         [](const CItemBaseInterface *a, const CItemBaseInterface *b) {
+                             return a->TimeLineStartPos < b->TimeLineStartPos;
+                         });
+        m_unseenSorted = true;
+    }
+}
+
+void TrackLine::realizeUnseenInView()
+{
+    // Making a widget may lay the row out again, which lands here once more.
+    if (m_unseen.size() == m_unseenGone || m_realizingUnseen)
+        return;
+    m_realizingUnseen = true;
+    tidyUnseen();
+    // x grows with the start, and no unseen subtitle is wider than the
+    // longest one: the search starts that far before the view.
+    const double pps = pixelsPerSecond();
+    const qint64 reach = qint64(double(m_unseenLongest) / 1000000.0 * pps) + 2;
+    const qint64 firstX = qint64(m_viewLeft) - reach;
+    auto it =
+        std::partition_point(m_unseen.begin(), m_unseen.end(), [&](const CItemBaseInterface *item) {
+            return spanOf(item).first < firstX;
+        });
+    for (size_t i = size_t(it - m_unseen.begin()); i < m_unseen.size(); ++i) {
+        const std::pair<int, int> span = spanOf(m_unseen[i]);
+        if (span.first > m_viewRight)
+            break;
+        if (isSpanInView(span))
+            realizeUnseen(i);
+    }
+    m_realizingUnseen = false;
 }
 
 CTrackItem *TrackLine::newItemWidget(int type)
@@ -317,7 +412,7 @@ void TrackLine::removeTrackItem(CTrackItem *item)
         emit TrackItem_clicked(this, nullptr);
     item->hide();
     item->deleteLater();
-    if (trackItems.isEmpty())
+    if (itemCount() == 0)
         setHintVisible(true);
 }
 
@@ -329,6 +424,15 @@ void TrackLine::removeAllTrackItems()
         if (m_pending[i].item)
             engineItems.push_back(m_pending[i].item);
     }
+    const bool hadUnseen = unseenCount() > 0;
+    for (CItemBaseInterface *item : m_unseen) {
+        if (item)
+            engineItems.push_back(item);
+    }
+    m_unseen.clear();
+    m_unseenGone = 0;
+    m_unseenSorted = true;
+    m_unseenLongest = 0;
     stopLoader();
     const QList<CTrackItem *> items = std::exchange(trackItems, {});
     for (CTrackItem *item : items) {
@@ -360,7 +464,7 @@ void TrackLine::removeAllTrackItems()
     }
     if (selectionGone)
         emit TrackItem_clicked(this, nullptr);
-    if (!items.isEmpty())
+    if (!items.isEmpty() || hadUnseen)
         setHintVisible(true);
 }
 
@@ -409,10 +513,8 @@ void TrackLine::delayAddItems(const QList<QString> &jsons)
 void TrackLine::delayShowItems(const std::vector<CItemBaseInterface *> &items)
 {
     if (!loadingWidget && items.size() <= size_t(kAtOnceLimit)) {
-        for (CItemBaseInterface *item : items) {
-            if (CTrackItem *widget = createTrackItem(item))
-                addTrackItem(widget);
-        }
+        for (CItemBaseInterface *item : items)
+            takeItem(item);
         return;
     }
     m_pending.reserve(m_pending.size() + items.size());
@@ -487,8 +589,7 @@ void TrackLine::delayAddItems_slots()
 void TrackLine::addPendingItem(const PendingItem &pending)
 {
     if (pending.item) {
-        if (CTrackItem *widget = createTrackItem(pending.item))
-            addTrackItem(widget);
+        takeItem(pending.item);
         return;
     }
     if (!addItem4Json(pending.json))
@@ -526,53 +627,67 @@ void TrackLine::stopLoader()
     }
 }
 
-CTrackItem *TrackLine::getTrackItem4ID(int id) const
+CTrackItem *TrackLine::getTrackItem4ID(int id)
 {
-    for (CTrackItem *item : trackItems) {
-        if (item->sdkItem && item->sdkItem->id == id)
+    const auto matches = [id](const CItemBaseInterface *item) { return item->id == id; };
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem && matches(item->sdkItem))
             return item;
     }
-    return nullptr;
+    return realizeFirstUnseen(matches);
 }
 
-CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *sdkItem) const
+CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *sdkItem)
 {
-    for (CTrackItem *item : trackItems) {
-        if (sdkItem && item->sdkItem == sdkItem)
+    if (!sdkItem)
+        return nullptr;
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem == sdkItem)
             return item;
     }
-    return nullptr;
+    return realizeFirstUnseen(
+        [sdkItem](const CItemBaseInterface *item) { return item == sdkItem; });
 }
 
-CTrackItem *TrackLine::getTrackItem4Json(const QString &json) const
+CTrackItem *TrackLine::getTrackItem4Json(const QString &json)
 {
-    for (CTrackItem *item : trackItems) {
-        if (item->sdkItem && QString::fromStdString(item->sdkItem->getItem4Json()) == json)
+    const std::string wanted = json.toStdString();
+    const auto matches = [&wanted](CItemBaseInterface *item) {
+        return item->getItem4Json() == wanted;
+    };
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem && matches(item->sdkItem))
             return item;
     }
-    return nullptr;
+    return realizeFirstUnseen(matches);
 }
 
-CTrackItem *TrackLine::getTrackItem4FileName(const QString &fileName) const
+CTrackItem *TrackLine::getTrackItem4FileName(const QString &fileName)
 {
-    for (CTrackItem *item : trackItems) {
-        if (item->sdkItem && QString::fromStdString(item->sdkItem->getFileName()) == fileName)
+    const std::string wanted = fileName.toStdString();
+    const auto matches = [&wanted](CItemBaseInterface *item) {
+        return item->getFileName() == wanted;
+    };
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem && matches(item->sdkItem))
             return item;
     }
-    return nullptr;
+    return realizeFirstUnseen(matches);
 }
 
 bool TrackLine::isTimeOutsideItems(qint64 time) const
 {
-    if (trackItems.isEmpty())
+    if (itemCount() == 0)
         return true;
+    const auto outside = [time](const CItemBaseInterface *item) {
+        return item->TimeLineStartPos > time || item->TimeLineEndPos < time;
+    };
     for (CTrackItem *item : trackItems) {
-        if (!item->sdkItem)
-            continue;
-        if (item->sdkItem->TimeLineStartPos > time || item->sdkItem->TimeLineEndPos < time)
+        if (item->sdkItem && outside(item->sdkItem))
             return true;
     }
-    return false;
+    return std::any_of(m_unseen.begin(), m_unseen.end(),
+                       [&](const CItemBaseInterface *item) { return item && outside(item); });
 }
 
 int TrackLine::getItemsRightEdge() const
@@ -580,17 +695,19 @@ int TrackLine::getItemsRightEdge() const
     int right = 0;
     for (CTrackItem *item : trackItems)
         right = std::max(right, item->x() + item->width());
+    for (const CItemBaseInterface *item : m_unseen) {
+        if (item) {
+            const std::pair<int, int> span = spanOf(item);
+            right = std::max(right, span.first + span.second);
+        }
+    }
     return right;
 }
 
 void TrackLine::placeItem(CTrackItem *item)
 {
-    const double pps = pixelsPerSecond();
-    const qint64 start = item->sdkItem->TimeLineStartPos;
-    const qint64 end = item->sdkItem->TimeLineEndPos;
-    // The width comes from the length, not from two truncated edges.
-    item->setGeometry(int(qint64(double(start) / 1000000.0 * pps)), 0,
-                      int(qint64(double(end - start) / 1000000.0 * pps)), height());
+    const std::pair<int, int> span = spanOf(item->sdkItem);
+    item->setGeometry(span.first, 0, span.second, height());
     applyVisibility(item);
 }
 
@@ -622,6 +739,7 @@ void TrackLine::setVisibleRange(int left, int right)
     m_viewRight = right;
     for (CTrackItem *item : qAsConst(trackItems))
         applyVisibility(item);
+    realizeUnseenInView();
 }
 
 void TrackLine::updateTrackItemPos(CTrackItem *item, bool reload)
@@ -643,6 +761,7 @@ void TrackLine::updateAllItemsPos(bool reload)
 {
     for (CTrackItem *item : qAsConst(trackItems))
         updateTrackItemPos(item, reload);
+    realizeUnseenInView();
 }
 
 void TrackLine::updateLayout(bool repositionItems)
@@ -693,13 +812,8 @@ int TrackLine::getAutoAlignPos(int x, CTrackItem *moving, int mode) const
     const int d = UiScale::scaled(20);
     if (x < d)
         return 0;
-    if (trackItems.isEmpty())
-        return kNoSnap;
-    for (CTrackItem *item : trackItems) {
-        if (item == moving)
-            continue;
-        const int left = item->x();
-        const int right = item->x() + item->width();
+    // The edge of an item at left..right that x snaps to, or kNoSnap.
+    const auto snap = [&](int left, int right) {
         if (mode == 0) {
             if (std::abs(x - right) < d)
                 return right;
@@ -712,6 +826,22 @@ int TrackLine::getAutoAlignPos(int x, CTrackItem *moving, int mode) const
             if (std::abs(right - (x + w)) < d)
                 return right - w;
         }
+        return kNoSnap;
+    };
+    for (CTrackItem *item : trackItems) {
+        if (item == moving)
+            continue;
+        const int found = snap(item->x(), item->x() + item->width());
+        if (found != kNoSnap)
+            return found;
+    }
+    for (const CItemBaseInterface *item : m_unseen) {
+        if (!item)
+            continue;
+        const std::pair<int, int> span = spanOf(item);
+        const int found = snap(span.first, span.first + span.second);
+        if (found != kNoSnap)
+            return found;
     }
     return kNoSnap;
 }

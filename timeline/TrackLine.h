@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 class CTrackItem;
@@ -35,6 +36,12 @@ class CItemlistInterface;
 // the event loop run between them, behind a "Loading..." cover that shows how
 // far it got. Until it is done, the items it still holds belong to the row:
 // saves ask for them (pendingItemJsons), and clearing the row drops them.
+//
+// A subtitle gets its widget when it first comes into view, or when anything
+// looks it up; until then it is an engine item of the row only (an unseen
+// subtitle). The row's whole-row operations (count, emptiness, clearing,
+// shifting, its right edge, snapping) take those in as well, so a row of a
+// hundred thousand subtitles makes the few dozen widgets it shows.
 class TrackLine : public QWidget
 {
     Q_OBJECT
@@ -67,8 +74,8 @@ public:
     CTrackItem *createTmpTrackItem(const QString &json, int x);
     void addTrackItem(CTrackItem *item);
     void removeTrackItem(CTrackItem *item);
-    // Removes every item of the row, those the loader still holds included,
-    // from the widgets and from the engine list.
+    // Removes every item of the row, those the loader still holds and the
+    // unseen subtitles included, from the widgets and from the engine list.
     void removeAllTrackItems();
     void removeTmpTrackItem();
     // Adds items from their item JSON texts through the delayed loader.
@@ -81,13 +88,18 @@ public:
     QList<QString> pendingItemJsons() const;
     int pendingCount() const { return int(m_pending.size()) - m_pendingNext; }
 
-    CTrackItem *getTrackItem4ID(int id) const;
-    CTrackItem *getTrackItem4SDKItem(VESDKManager::CItemBaseInterface *item) const;
-    CTrackItem *getTrackItem4Json(const QString &json) const;
-    CTrackItem *getTrackItem4FileName(const QString &fileName) const;
-    bool isEmpty() const { return trackItems.isEmpty(); }
+    // The lookups make the widget of an unseen subtitle they find.
+    CTrackItem *getTrackItem4ID(int id);
+    CTrackItem *getTrackItem4SDKItem(VESDKManager::CItemBaseInterface *item);
+    CTrackItem *getTrackItem4Json(const QString &json);
+    CTrackItem *getTrackItem4FileName(const QString &fileName);
+    // The row's items: those with a widget and the unseen subtitles.
+    int itemCount() const { return trackItems.size() + unseenCount(); }
+    int unseenCount() const { return int(m_unseen.size() - m_unseenGone); }
+    // No item, none unseen and none waiting in the loader.
+    bool isEmpty() const { return itemCount() == 0 && pendingCount() == 0; }
     bool isTimeOutsideItems(qint64 time) const;
-    // The largest right edge (pixels) of the line's items, 0 without items.
+    // The largest right edge (pixels) of the row's items, 0 without items.
     int getItemsRightEdge() const;
 
     void updateTrackItemPos(CTrackItem *item, bool reload);
@@ -190,6 +202,21 @@ private:
 
     void startLoader();
     void addPendingItem(const PendingItem &pending);
+    // Gives an engine item of the row its widget, or keeps it as an unseen
+    // subtitle while it lies out of view.
+    void takeItem(VESDKManager::CItemBaseInterface *item);
+    // Where an engine item is drawn (x, width), as placeItem places it.
+    std::pair<int, int> spanOf(const VESDKManager::CItemBaseInterface *item) const;
+    bool isSpanInView(std::pair<int, int> span) const;
+    // Makes the widget of the unseen subtitle at `index`.
+    CTrackItem *realizeUnseen(size_t index);
+    // The widget of an unseen subtitle matching `matches`, made for it; null
+    // when none matches.
+    template <typename Match> CTrackItem *realizeFirstUnseen(Match matches);
+    // Makes the widgets of the unseen subtitles now in view.
+    void realizeUnseenInView();
+    // Unseen subtitles in order of start, without the places of realized ones.
+    void tidyUnseen();
     void showLoaderProgress();
     // Places every item, takes the cover away and says so.
     void finishLoader();
@@ -219,6 +246,13 @@ private:
     static void pushRecord(const JsonRecord &record);
 
     std::vector<PendingItem> m_pending;
+    // Unseen subtitles; a realized one leaves a null behind until tidyUnseen.
+    std::vector<VESDKManager::CItemBaseInterface *> m_unseen;
+    size_t m_unseenGone = 0;
+    bool m_unseenSorted = true;
+    // The longest unseen subtitle (µs): how far before the view one may start.
+    qint64 m_unseenLongest = 0;
+    bool m_realizingUnseen = false;
     QTimer *m_loaderTimer = nullptr;
     // Since the loader's cover went up.
     QElapsedTimer m_coverClock;

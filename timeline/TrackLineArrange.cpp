@@ -71,16 +71,24 @@ void TrackLine::shiftItems(qint64 offset, CTrackItem *pivot, int mode)
         return;
     const qint64 pivotTime =
         pivot && pivot->sdkItem ? qint64(pivot->sdkItem->TimeLineStartPos) : -1;
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        CItemBaseInterface *engineItem = item->sdkItem;
-        if (!engineItem)
-            continue;
+    const auto shift = [&](CItemBaseInterface *engineItem) {
         const qint64 start = engineItem->TimeLineStartPos;
         if (pivotTime >= 0 && mode == 1 && start <= pivotTime)
-            continue;
+            return;
         if (pivotTime >= 0 && mode == -1 && start >= pivotTime)
-            continue;
+            return;
         setTimes(engineItem, start + offset, engineItem->TimeLineEndPos + offset);
+    };
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem)
+            shift(item->sdkItem);
     }
+    // Subtitles not yet shown move with the rest; a shift of one side may
+    // change their order.
+    for (CItemBaseInterface *item : m_unseen) {
+        if (item)
+            shift(item);
+    }
+    m_unseenSorted = m_unseen.empty();
     updateAllItemsPos(false);
 }

@@ -629,6 +629,8 @@ bool ProjectConfig::OpenProject(const QString &path)
     TrackLine *subtitles = timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
     if (subtitles && subtitles->SDKTracklist && !subtitles->SDKTracklist->getItemList()->empty())
         timeline->setTrackHintVisible(3, false);
+    // Rows filled at once are reached now; rows still loading when they end.
+    timeline->coverItems();
     return true;
 }
 

@@ -96,7 +96,7 @@ Times openProject(TrackLine *line, const QString &description, int count)
         }
         QEventLoop wait;
         auto check = [&] {
-            if (!line->isLoading() && line->trackItems.size() >= count)
+            if (!line->isLoading() && line->itemCount() >= count)
                 wait.quit();
         };
         QObject::connect(line, &TrackLine::delayedLoadFinished, &wait, check,

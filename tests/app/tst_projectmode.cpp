@@ -35,6 +35,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QUndoStack>
@@ -87,11 +89,12 @@ private slots:
 private:
     void chooseOnStartPage(const QString &choice);
     TrackLine *subtitleRow() const;
-    // Adds subtitles "<prefix> i" two seconds apart through the undo stack.
-    void addSubtitles(const QString &prefix, int count);
+    // Adds subtitles "<prefix> i" two seconds apart, from `first` (µs) on,
+    // through the undo stack.
+    void addSubtitles(const QString &prefix, int count, qint64 first = 0);
     QStringList shownSubtitles() const;
     // Makes a saved project of subtitles through the window and closes it.
-    QString makeSavedProject(const QString &prefix, int count);
+    QString makeSavedProject(const QString &prefix, int count, qint64 first = 0);
     void newWindow();
     // Opens the style editor on the current profile and sets its font size.
     ProfileItemData *editCurrentStyle(int fontSize);
@@ -137,7 +140,7 @@ TrackLine *ProjectModeTest::subtitleRow() const
     return m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
 }
 
-void ProjectModeTest::addSubtitles(const QString &prefix, int count)
+void ProjectModeTest::addSubtitles(const QString &prefix, int count, qint64 first)
 {
     for (int i = 0; i < count; ++i) {
         JsonRecord record;
@@ -145,7 +148,7 @@ void ProjectModeTest::addSubtitles(const QString &prefix, int count)
         record.add("DefaultText", prefix + " " + QString::number(i));
         record.add("Duration", qint64(1500000));
         record.add("TrackLine", TimeLineWidget::kSubtitleListId);
-        record.add("TimeLineStartPos", qint64(i) * 2000000);
+        record.add("TimeLineStartPos", first + qint64(i) * 2000000);
         m_window->pushUndoCommand(record.print());
     }
 }
@@ -160,15 +163,15 @@ QStringList ProjectModeTest::shownSubtitles() const
                      .arg(item->TimeLineStartPos)
                      .arg(item->TimeLineEndPos);
     }
-    if (subtitleRow()->trackItems.size() != texts.size())
-        texts << QString("%1 widgets").arg(subtitleRow()->trackItems.size());
+    if (subtitleRow()->itemCount() != texts.size())
+        texts << QString("%1 items on the row").arg(subtitleRow()->itemCount());
     return texts;
 }
 
-QString ProjectModeTest::makeSavedProject(const QString &prefix, int count)
+QString ProjectModeTest::makeSavedProject(const QString &prefix, int count, qint64 first)
 {
     chooseOnStartPage("NULL");
-    addSubtitles(prefix, count);
+    addSubtitles(prefix, count, first);
     const QString description = m_window->project()->descriptionFile();
     if (!m_window->closeWindow())
         return QString();
@@ -294,19 +297,25 @@ void ProjectModeTest::openingFromTheStartPage()
 void ProjectModeTest::reopenFromTheLibrary_data()
 {
     QTest::addColumn<int>("count");
-    QTest::newRow("added at once") << 3;
-    QTest::newRow("added by the loader") << 12;
+    QTest::addColumn<qint64>("first");
+    QTest::newRow("added at once") << 3 << qint64(0);
+    QTest::newRow("added by the loader") << 12 << qint64(0);
+    // Past the ruler's first length (30 minutes), with no media to set it.
+    QTest::newRow("at once, past the ruler") << 3 << qint64(2400000000);
+    QTest::newRow("by the loader, past the ruler") << 12 << qint64(2400000000);
 }
 
 void ProjectModeTest::reopenFromTheLibrary()
 {
     QFETCH(int, count);
-    const QString description = makeSavedProject("Line", count);
+    QFETCH(qint64, first);
+    const QString description = makeSavedProject("Line", count, first);
     QVERIFY(QFileInfo::exists(description));
     QStringList expected;
-    for (int i = 0; i < count; ++i)
-        expected
-            << QString("Line %1 %2..%3").arg(i).arg(i * 2000000LL).arg(i * 2000000LL + 1500000);
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = first + i * 2000000LL;
+        expected << QString("Line %1 %2..%3").arg(i).arg(start).arg(start + 1500000);
+    }
 
     // The next start lists the project; a click on its row opens it.
     for (TrackLine *line : m_window->timeline()->trackLines)
@@ -330,6 +339,19 @@ void ProjectModeTest::reopenFromTheLibrary()
     QTRY_COMPARE(shownSubtitles(), expected);
     QTRY_VERIFY(!subtitleRow()->isLoading());
     QCOMPARE(m_window->undoStack()->count(), 0);
+    // The timeline reaches the last subtitle: scrolled as far towards it as
+    // it goes, the row shows it.
+    TimeLineWidget *timeline = m_window->timeline();
+    CTrackItem *last =
+        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->back());
+    QVERIFY(last);
+    QScrollBar *scroll = timeline->scrollArea->horizontalScrollBar();
+    scroll->setValue(std::min(scroll->maximum(), last->x()));
+    QWidget *viewport = timeline->scrollArea->viewport();
+    const QRect onScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    QVERIFY2(
+        subtitleRow()->rect().contains(last->geometry()) && viewport->rect().contains(onScreen),
+        qPrintable(QString("item at %1, row %2 wide").arg(last->x()).arg(subtitleRow()->width())));
 }
 
 void ProjectModeTest::openingReplacesTheOpenProject()

@@ -1,6 +1,6 @@
 // Imports an SRT file of 100,000 cues into the subtitle row of a window, as
-// the import menu does, until every item has its widget and the loading
-// cover is gone. Prints the longest stall of the interface thread (how late a
+// the import menu does, until the row holds every item (a widget for those in
+// view) and the loading cover is gone. Prints the longest stall of the interface thread (how late a
 // 10 ms timer fires, at most 100 ms wanted) and the total time against the
 // shared reader core (SrtFormat) reading the same file, its best of three
 // runs (at most 20 times wanted). The order flips each round; medians are
@@ -92,7 +92,7 @@ Import importOnce(MediaTest::MediaFixture &fixture, const QString &path, int cou
     QEventLoop wait;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!line->isLoading() && line->trackItems.size() >= count)
+        if (!line->isLoading() && line->itemCount() >= count)
             wait.quit();
     });
     poll.start(1);
@@ -170,9 +170,10 @@ int main(int argc, char *argv[])
     }
     const double reader = median(readerTimes);
     const double import = median(importTimes);
-    std::printf("\n%d cues: reader %.1f ms | import until every widget %.1f ms | longest stall "
-                "%.1f ms (median), %.1f ms (worst)\n",
-                count, reader, import, median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf(
+        "\n%d cues: reader %.1f ms | import until the row holds all %.1f ms | longest stall "
+        "%.1f ms (median), %.1f ms (worst)\n",
+        count, reader, import, median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     std::printf("import / reader = %.2f (at most 20 wanted); longest stall at most 100 ms wanted\n",
                 import / reader);
     return 0;

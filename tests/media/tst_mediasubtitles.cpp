@@ -22,6 +22,8 @@
 
 #include <QFileDialog>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -61,6 +63,8 @@ private slots:
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
     void largeFileFillsTheRowBehindTheCover();
+    void timelineReachesTheLastCue_data();
+    void timelineReachesTheLastCue();
     void exportBodiesFollowDisplayMode_data();
     void exportBodiesFollowDisplayMode();
     void textExportShowsNoMarkup();
@@ -111,9 +115,10 @@ void TestMediaSubtitles::cleanup()
 QStringList TestMediaSubtitles::row() const
 {
     QStringList texts = m_fixture->subtitleRow();
-    // Every engine item has its widget on the row.
-    if (line()->trackItems.size() != texts.size())
-        texts << QStringLiteral("(%1 widgets)").arg(line()->trackItems.size());
+    // Every engine item is one of the row's items (a widget, or a subtitle
+    // not yet in view), and nothing else is.
+    if (line()->itemCount() != texts.size())
+        texts << QStringLiteral("(%1 items on the row)").arg(line()->itemCount());
     return texts;
 }
 
@@ -234,22 +239,62 @@ void TestMediaSubtitles::largeFileFillsTheRowBehindTheCover()
     // it); the widgets follow through the loader, with the window live.
     QCOMPARE(m_fixture->subtitleRow().size(), 2000);
     QVERIFY(line()->isLoading());
-    QVERIFY(line()->trackItems.size() < 2000);
+    QVERIFY(line()->itemCount() < 2000);
     // Importing again while the row loads replaces it, never adds to it.
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
     QCOMPARE(m_fixture->subtitleRow().size(), 2000);
     QTRY_VERIFY(!line()->isLoading());
-    QCOMPARE(line()->trackItems.size(), 2000);
+    QCOMPARE(line()->itemCount(), 2000);
     QCOMPARE(row().first(), QString("0-900000:Cue 0"));
     QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
-    QSet<VESDKManager::CItemBaseInterface *> bound;
-    for (CTrackItem *item : line()->trackItems)
-        bound.insert(item->sdkItem);
-    QCOMPARE(bound.size(), 2000);
-    QVERIFY(!bound.contains(nullptr));
+    // Only the cues in view have widgets; every other one is found through
+    // the row all the same, and gets its widget then.
+    QVERIFY(line()->trackItems.size() < 2000);
+    QSet<CTrackItem *> widgets;
+    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
+        CTrackItem *widget = line()->getTrackItem4SDKItem(item);
+        QVERIFY(widget && widget->sdkItem == item);
+        widgets.insert(widget);
+    }
+    QCOMPARE(widgets.size(), 2000);
+    QCOMPARE(line()->trackItems.size(), 2000);
+    QCOMPARE(line()->unseenCount(), 0);
     QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+void TestMediaSubtitles::timelineReachesTheLastCue_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("placed at once") << 3;
+    QTest::newRow("placed by the loader") << 40;
+}
+
+void TestMediaSubtitles::timelineReachesTheLastCue()
+{
+    // Cues from 40 minutes on, past the ruler's first length, with no media.
+    QFETCH(int, count);
+    QVector<SubtitleEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = 2400000000LL + i * 60000000LL;
+        entries.append({start, start + 900000, QString("Cue %1").arg(i), {}});
+    }
+    const QString path = work("late.srt");
+    QVERIFY(TestSupport::writeFile(path, SubtitleFileWriter::srtText(entries, 0).toUtf8()));
+    m_media->importSubtitle(path);
+    QTRY_VERIFY(!line()->isLoading());
+    QCOMPARE(row().size(), count);
+    // Scrolled as far as it goes, the timeline shows the last cue.
+    TimeLineWidget *timeline = m_fixture->panel.panel;
+    CTrackItem *last = line()->getTrackItem4SDKItem(line()->SDKTracklist->getItemList()->back());
+    QVERIFY(last);
+    QScrollBar *scroll = timeline->scrollArea->horizontalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QWidget *viewport = timeline->scrollArea->viewport();
+    const QRect onScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    QVERIFY2(line()->rect().contains(last->geometry()) && viewport->rect().contains(onScreen),
+             qPrintable(QString("cue at %1, row %2 wide").arg(last->x()).arg(line()->width())));
 }
 
 void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()

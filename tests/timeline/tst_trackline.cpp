@@ -131,6 +131,7 @@ private slots:
     void secondLoadJoinsTheRunningLoader();
     void emptyLoadOnlyReplaces();
     void loaderWorksInSlicesAndShowsProgress();
+    void subtitlesNotYetSeenAreTheRowsAllTheSame();
     void clearingDuringALoadDropsWhatItHolds();
 };
 
@@ -555,7 +556,7 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
         if (texts.isEmpty() || texts.last() != shown.first()->textLabel()->text())
             texts << shown.first()->textLabel()->text();
         // What is still waiting is what a save would write besides the row.
-        QCOMPARE(fixture.line->trackItems.size() + refused.count() +
+        QCOMPARE(fixture.line->itemCount() + refused.count() +
                      fixture.line->pendingItemJsons().size(),
                  count + 1);
     });
@@ -571,28 +572,93 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
         QVERIFY(match.captured(1).toInt() >= lastPercent);
         lastPercent = match.captured(1).toInt();
     }
-    QCOMPARE(fixture.line->trackItems.size(), count);
+    QCOMPARE(fixture.line->itemCount(), count);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.first().first().toString(), QString("{\"MediaType\": 7}"));
     QCOMPARE(fixture.line->pendingCount(), 0);
-    // Only the items in view were drawn; the others have no children yet.
+    // Only the items in view have widgets; the others are engine items only.
+    QCOMPARE(fixture.line->trackItems.size(), 4);
+    QCOMPARE(fixture.line->unseenCount(), count - 4);
     auto *first = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first());
-    auto *far = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.last());
     QVERIFY(first->isRealized() && first->textLabel && first->bgWidget);
     QCOMPARE(first->textLabel->text(), QString("cue 0"));
-    QVERIFY(!far->isRealized() && !far->textLabel && !far->bgWidget && !far->itemMenu);
-    fixture.line->setVisibleRange(far->x(), far->x() + 200);
+    // Scrolling to the end makes the widgets of what comes into view.
+    const int farX = (count - 1) * 60;
+    fixture.line->setVisibleRange(farX, farX + 200);
+    QCOMPARE(fixture.line->trackItems.size(), 5);
+    auto *far = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.last());
     QVERIFY(far->isRealized() && !far->isHidden());
     QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
+    QCOMPARE(far->geometry(), QRect(farX, 0, 45, 40));
     QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 45, 36));
-    // A selection the program makes of an item never shown reaches the line.
-    CTrackItem *middle = fixture.line->trackItems.at(count / 2);
-    QVERIFY(!middle->isRealized());
+    // A selection the program makes of an item never shown finds it through
+    // the row, and the selection reaches the line.
+    VESDKManager::CItemBaseInterface *middleItem = nullptr;
+    for (VESDKManager::CItemBaseInterface *item : *fixture.line->SDKTracklist->getItemList()) {
+        if (item->TimeLineStartPos == (count / 2) * 2000000LL)
+            middleItem = item;
+    }
+    QVERIFY(middleItem);
+    CTrackItem *middle = fixture.line->getTrackItem4SDKItem(middleItem);
+    QVERIFY(middle && middle->sdkItem == middleItem);
+    QCOMPARE(fixture.line->itemCount(), count);
     QSignalSpy clicks(fixture.line.get(), &TrackLine::TrackItem_clicked);
     middle->selectItem();
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.first().at(1).value<void *>(), static_cast<void *>(middle));
     QCOMPARE(middle->selectState, 1);
+    QCOMPARE(fixture.line->getTrackItem4ID(middleItem->id), middle);
+}
+
+void tst_TrackLine::subtitlesNotYetSeenAreTheRowsAllTheSame()
+{
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    // Subtitle i spans 2i .. 2i + 1.5 s: x = 60 i, 45 px wide.
+    fixture.line->setVisibleRange(600, 800);
+    std::vector<VESDKManager::CItemBaseInterface *> items;
+    for (int i = 0; i < 20; ++i)
+        items.push_back(fixture.line->SDKTracklist->AddSubTitleItem(
+            QString("cue %1").arg(i).toStdString(), i * 2000000LL, i * 2000000LL + 1500000));
+    fixture.line->delayShowItems(items);
+    QTRY_VERIFY(!fixture.line->isLoading());
+    const auto widgetStarts = [&] {
+        QList<qint64> starts;
+        for (CTrackItem *item : fixture.line->trackItems)
+            starts << item->sdkItem->TimeLineStartPos / 1000000;
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    };
+    QCOMPARE(widgetStarts(), (QList<qint64>{20, 22, 24, 26}));
+    QCOMPARE(fixture.line->itemCount(), 20);
+    QVERIFY(!fixture.line->isEmpty());
+
+    // The row's right edge and its snapping reach the last subtitle.
+    QCOMPARE(fixture.line->getItemsRightEdge(), 1185);
+    QCOMPARE(fixture.line->getAutoAlignPos(1195, nullptr, 0), 1185);
+    QCOMPARE(fixture.line->getAutoAlignPos(65, nullptr, 0), 60);
+
+    // A shift moves every item, and what it brings into view gets a widget.
+    fixture.line->shiftItems(6000000, fixture.line->getTrackItem4SDKItem(items[10]), -1);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(qint64(items[size_t(i)]->TimeLineStartPos),
+                 (i < 10 ? 2 * i + 6 : 2 * i) * 1000000LL);
+    QCOMPARE(widgetStarts(), (QList<qint64>{20, 20, 22, 22, 24, 24, 26}));
+    verifyPlaced(fixture.line->trackItems, 30);
+
+    // So does a zoom.
+    fixture.ruler.pixelsPerSecond = 60;
+    fixture.line->updateLayout(true);
+    QCOMPARE(widgetStarts(), (QList<qint64>{10, 12, 20, 20, 22, 22, 24, 24, 26}));
+    verifyPlaced(fixture.line->trackItems, 60);
+
+    // Clearing the row releases every item from the engine, seen or not.
+    fixture.line->removeAllTrackItems();
+    QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
+    QCOMPARE(fixture.line->itemCount(), 0);
+    QVERIFY(fixture.line->isEmpty());
+    fixture.line->setVisibleRange(0, 4000);
+    QVERIFY(fixture.line->trackItems.isEmpty());
 }
 
 void tst_TrackLine::clearingDuringALoadDropsWhatItHolds()
