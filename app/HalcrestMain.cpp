@@ -19,6 +19,12 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     // The interface is laid out in pixels times one scale factor; Qt's own
     // high-DPI scaling would have to be chosen before the application exists.
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Every window is drawn by the raster engine: loading OpenGL and its driver
+    // for the first window only delays the first paint. The programs we start
+    // get the user's environment back.
+    const bool ownGlSetting = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (ownGlSetting)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     auto *application = new QApplication(argc, argv);
     // The two largest parts of reaching the first paint, the list of image
     // format plug-ins and the font database, are filled on a worker while the
@@ -49,6 +55,8 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
             QObject::connect(terminationSignals, &TerminationSignals::received, &window,
                              &MainWidget::closeOnSignal);
         window.show();
+        if (ownGlSetting)
+            qunsetenv("QT_XCB_GL_INTEGRATION");
         if (shown)
             shown(window);
         result = application->exec();

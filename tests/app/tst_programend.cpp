@@ -3,13 +3,15 @@
 // for a job of the editor: asked, it closes as a user's close does (the
 // helper and what it started are gone, no work file is left); killed, it
 // leaves no helper running, and the real helper takes its translation engine
-// and its temporary files with it.
+// and its temporary files with it. The helper gets the user's environment,
+// not the settings the program makes for itself at start-up.
 
 #include "TestSupport.h"
 #include "common/JobProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -45,6 +47,43 @@ qint64 readPid(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
+// The environment the process was started with.
+QMap<QByteArray, QByteArray> environmentOf(qint64 pid)
+{
+    QMap<QByteArray, QByteArray> variables;
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return variables;
+    const QList<QByteArray> entries = file.readAll().split('\0');
+    for (const QByteArray &entry : entries) {
+        const int equals = entry.indexOf('=');
+        if (equals > 0)
+            variables.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    return variables;
+}
+
+// The real program's environment: its own home and cache in `scratch`, the
+// offscreen platform, no update check, and a helper that takes its time and
+// writes its process id to "helper.pid". Empty when a folder was not made.
+QProcessEnvironment programEnvironment(const QTemporaryDir &scratch)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        const QString folder = scratch.filePath(QString::fromLatin1(name));
+        if (!QDir().mkpath(folder))
+            return {};
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No update check reaches for the network meanwhile.
+    QSettings(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf", QSettings::IniFormat)
+        .setValue("AutoCheckUpdate", "FALSE");
+    environment.insert("FAKEHELPER_SLEEP_MS", "120000");
+    environment.insert("FAKEHELPER_PIDFILE", scratch.filePath("helper.pid"));
+    return environment;
+}
+
 } // namespace
 
 class TestProgramEnd : public QObject
@@ -54,6 +93,8 @@ class TestProgramEnd : public QObject
 private slots:
     void endsWhileAHelperRuns_data();
     void endsWhileAHelperRuns();
+    void helperGetsTheUserGlSetting_data();
+    void helperGetsTheUserGlSetting();
 };
 
 void TestProgramEnd::endsWhileAHelperRuns_data()
@@ -104,18 +145,8 @@ void TestProgramEnd::endsWhileAHelperRuns()
                                               "2\n00:00:03,000 --> 00:00:04,000\nThe house\n"));
     }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
-        const QString folder = scratch.filePath(QString::fromLatin1(name));
-        QVERIFY(QDir().mkpath(folder));
-        environment.insert(QString::fromLatin1(name), folder);
-    }
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    // No update check reaches for the network meanwhile.
-    QSettings(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf", QSettings::IniFormat)
-        .setValue("AutoCheckUpdate", "FALSE");
-    environment.insert("FAKEHELPER_SLEEP_MS", "120000");
-    environment.insert("FAKEHELPER_PIDFILE", scratch.filePath("helper.pid"));
+    QProcessEnvironment environment = programEnvironment(scratch);
+    QVERIFY(!environment.isEmpty());
     if (!killed) {
         // A child that leaves the helper's process group: only a walk of the
         // process tree finds it.
@@ -170,6 +201,58 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestProgramEnd::helperGetsTheUserGlSetting_data()
+{
+    QTest::addColumn<bool>("userSet");
+    QTest::addColumn<QByteArray>("userValue");
+    QTest::newRow("not set") << false << QByteArray();
+    QTest::newRow("set empty") << true << QByteArray("");
+    QTest::newRow("set") << true << QByteArray("xcb_egl");
+}
+
+// The program keeps OpenGL from its own windows through the environment; the
+// programs it starts see the user's setting as it was, or none.
+void TestProgramEnd::helperGetsTheUserGlSetting()
+{
+    QFETCH(bool, userSet);
+    QFETCH(QByteArray, userValue);
+    const QByteArray variable = "QT_XCB_GL_INTEGRATION";
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString app = scratch.filePath("app");
+    QVERIFY(QDir().mkpath(app + "/data"));
+    QVERIFY(QFile::link(TestSupport::fakeHelperPath(), app + "/data/edgetts"));
+    const QString input = scratch.filePath("talk.srt");
+    QVERIFY(TestSupport::writeFile(input, "1\n00:00:01,000 --> 00:00:02,000\nGood morning\n"));
+    QProcessEnvironment environment = programEnvironment(scratch);
+    QVERIFY(!environment.isEmpty());
+    environment.remove(QString::fromLatin1(variable));
+    if (userSet)
+        environment.insert(QString::fromLatin1(variable), QString::fromLatin1(userValue));
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationDirPath() + "/halcrest_withjob",
+                  {"translate", app, input});
+    QVERIFY(program.waitForStarted());
+    const QString pidFile = scratch.filePath("helper.pid");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) || program.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(program.state() == QProcess::Running, "the program ended before its helper ran");
+    const qint64 helper = readPid(pidFile);
+    QVERIFY(helper > 0);
+    const QMap<QByteArray, QByteArray> helperEnvironment = environmentOf(helper);
+    QCOMPARE(helperEnvironment.value("HOME"), scratch.filePath("HOME").toLocal8Bit());
+    QCOMPARE(helperEnvironment.contains(variable), userSet);
+    QCOMPARE(helperEnvironment.value(variable), userValue);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestProgramEnd)
