@@ -242,8 +242,12 @@ CTrackItem *TrackLine::realizeUnseen(size_t index)
     return widget;
 }
 
-template <typename Match> CTrackItem *TrackLine::realizeFirstUnseen(Match matches)
+template <typename Match> CTrackItem *TrackLine::findTrackItem(Match matches)
 {
+    for (CTrackItem *item : qAsConst(trackItems)) {
+        if (item->sdkItem && matches(item->sdkItem))
+            return item;
+    }
     for (size_t i = 0; i < m_unseen.size(); ++i) {
         if (m_unseen[i] && matches(m_unseen[i]))
             return realizeUnseen(i);
@@ -629,50 +633,28 @@ void TrackLine::stopLoader()
 
 CTrackItem *TrackLine::getTrackItem4ID(int id)
 {
-    const auto matches = [id](const CItemBaseInterface *item) { return item->id == id; };
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem && matches(item->sdkItem))
-            return item;
-    }
-    return realizeFirstUnseen(matches);
+    return findTrackItem([id](const CItemBaseInterface *item) { return item->id == id; });
 }
 
 CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *sdkItem)
 {
     if (!sdkItem)
         return nullptr;
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem == sdkItem)
-            return item;
-    }
-    return realizeFirstUnseen(
-        [sdkItem](const CItemBaseInterface *item) { return item == sdkItem; });
+    return findTrackItem([sdkItem](const CItemBaseInterface *item) { return item == sdkItem; });
 }
 
 CTrackItem *TrackLine::getTrackItem4Json(const QString &json)
 {
     const std::string wanted = json.toStdString();
-    const auto matches = [&wanted](CItemBaseInterface *item) {
-        return item->getItem4Json() == wanted;
-    };
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem && matches(item->sdkItem))
-            return item;
-    }
-    return realizeFirstUnseen(matches);
+    return findTrackItem(
+        [&wanted](CItemBaseInterface *item) { return item->getItem4Json() == wanted; });
 }
 
 CTrackItem *TrackLine::getTrackItem4FileName(const QString &fileName)
 {
     const std::string wanted = fileName.toStdString();
-    const auto matches = [&wanted](CItemBaseInterface *item) {
-        return item->getFileName() == wanted;
-    };
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem && matches(item->sdkItem))
-            return item;
-    }
-    return realizeFirstUnseen(matches);
+    return findTrackItem(
+        [&wanted](CItemBaseInterface *item) { return item->getFileName() == wanted; });
 }
 
 bool TrackLine::isTimeOutsideItems(qint64 time) const

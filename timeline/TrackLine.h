@@ -210,9 +210,9 @@ private:
     bool isSpanInView(std::pair<int, int> span) const;
     // Makes the widget of the unseen subtitle at `index`.
     CTrackItem *realizeUnseen(size_t index);
-    // The widget of an unseen subtitle matching `matches`, made for it; null
-    // when none matches.
-    template <typename Match> CTrackItem *realizeFirstUnseen(Match matches);
+    // The first item whose engine item `matches`: a widget of the row, else
+    // an unseen subtitle, whose widget is made for it; null when none does.
+    template <typename Match> CTrackItem *findTrackItem(Match matches);
     // Makes the widgets of the unseen subtitles now in view.
     void realizeUnseenInView();
     // Unseen subtitles in order of start, without the places of realized ones.
