@@ -427,6 +427,17 @@ void TestMediaJobs::recognitionEntryChecks()
     QVERIFY(responder.allAnswered());
     QVERIFY(responder.seenTexts().value(2).contains("subtitle items on the original timeline"));
     QCOMPARE(m_fixture->subtitleRow(), QStringList{"0-900000:kept"});
+    // A row whose subtitles all lie out of view (no widget yet) is asked for
+    // just the same.
+    line()->removeAllTrackItems();
+    line()->delayShowItems(
+        {line()->SDKTracklist->AddSubTitleItem("far", 7200000000LL, 7201000000LL)});
+    QVERIFY(line()->trackItems.isEmpty());
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->generateSubtitleAI();
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().value(3).contains("subtitle items on the original timeline"));
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"7200000000-7201000000:far"});
     QVERIFY(helperCalls().isEmpty());
     QVERIFY(!QFile::exists(m_work->filePath("ffmpeg.log")));
 }
