@@ -531,7 +531,8 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     LineFixture fixture(3);
     // The first 200 px are in view; every item is 45 px wide, 60 px apart.
     fixture.line->setVisibleRange(0, 200);
-    const int count = 3000;
+    // Enough items for several slices on any machine.
+    const int count = 20000;
     QList<QString> jsons;
     for (int i = 0; i < count; ++i)
         jsons << subtitleJson(QString("cue %1").arg(i), i * 2000000LL, i * 2000000LL + 1500000);
