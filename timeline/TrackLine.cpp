@@ -208,8 +208,10 @@ void TrackLine::takeItem(CItemBaseInterface *item)
         setLineType(3, true);
         emit updatelayout_onlyTimeline();
     }
-    if (m_unseenSorted && !m_unseen.empty() && m_unseen.back() &&
-        m_unseen.back()->TimeLineStartPos > item->TimeLineStartPos)
+    // Rows arrive in order of start; anything else is sorted when next needed
+    // (the place of a realized subtitle tells nothing of the order).
+    if (!m_unseen.empty() &&
+        (!m_unseen.back() || m_unseen.back()->TimeLineStartPos > item->TimeLineStartPos))
         m_unseenSorted = false;
     m_unseen.push_back(item);
     m_unseenLongest =
