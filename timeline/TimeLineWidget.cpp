@@ -381,10 +381,10 @@ void TimeLineWidget::setScale(int pps)
 void TimeLineWidget::setTimelineLength(qint64 length)
 {
     graduation->lengthSeconds = double(length) / 1000000.0;
+    lengthenToItems();
     graduation->update();
     relayoutTrackLines(false);
     realignRulerAndCursor();
-    coverItems();
 }
 
 int TimeLineWidget::itemsRightEdge() const
@@ -395,13 +395,20 @@ int TimeLineWidget::itemsRightEdge() const
     return right;
 }
 
-void TimeLineWidget::coverItems()
+bool TimeLineWidget::lengthenToItems()
 {
     const double pps = graduation->pixelsPerSecond;
     const int right = itemsRightEdge();
     if (right <= graduation->lengthSeconds * pps)
-        return;
+        return false;
     graduation->lengthSeconds = right / pps + 3.0;
+    return true;
+}
+
+void TimeLineWidget::coverItems()
+{
+    if (!lengthenToItems())
+        return;
     graduation->update();
     relayoutTrackLines(false);
     realignRulerAndCursor();

@@ -122,6 +122,8 @@ protected:
 private:
     // The largest right edge (pixels) of every row's items.
     int itemsRightEdge() const;
+    // Lengthens the ruler's length to reach every row's items; true if it did.
+    bool lengthenToItems();
     void dragCursorTo(int mouseX);
     void moveTrackByHeader(int mouseY);
     void relayoutOtherLines();

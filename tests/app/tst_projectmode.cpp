@@ -35,8 +35,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QUndoStack>
@@ -341,17 +339,8 @@ void ProjectModeTest::reopenFromTheLibrary()
     QCOMPARE(m_window->undoStack()->count(), 0);
     // The timeline reaches the last subtitle: scrolled as far towards it as
     // it goes, the row shows it.
-    TimeLineWidget *timeline = m_window->timeline();
-    CTrackItem *last =
-        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->back());
-    QVERIFY(last);
-    QScrollBar *scroll = timeline->scrollArea->horizontalScrollBar();
-    scroll->setValue(std::min(scroll->maximum(), last->x()));
-    QWidget *viewport = timeline->scrollArea->viewport();
-    const QRect onScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
-    QVERIFY2(
-        subtitleRow()->rect().contains(last->geometry()) && viewport->rect().contains(onScreen),
-        qPrintable(QString("item at %1, row %2 wide").arg(last->x()).arg(subtitleRow()->width())));
+    const QString blocked = TimelineTest::scrollToLastItem(m_window->timeline(), subtitleRow());
+    QVERIFY2(blocked.isEmpty(), qPrintable(blocked));
 }
 
 void ProjectModeTest::openingReplacesTheOpenProject()

@@ -22,8 +22,6 @@
 
 #include <QFileDialog>
 #include <QProgressBar>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -285,16 +283,9 @@ void TestMediaSubtitles::timelineReachesTheLastCue()
     m_media->importSubtitle(path);
     QTRY_VERIFY(!line()->isLoading());
     QCOMPARE(row().size(), count);
-    // Scrolled as far as it goes, the timeline shows the last cue.
-    TimeLineWidget *timeline = m_fixture->panel.panel;
-    CTrackItem *last = line()->getTrackItem4SDKItem(line()->SDKTracklist->getItemList()->back());
-    QVERIFY(last);
-    QScrollBar *scroll = timeline->scrollArea->horizontalScrollBar();
-    scroll->setValue(scroll->maximum());
-    QWidget *viewport = timeline->scrollArea->viewport();
-    const QRect onScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
-    QVERIFY2(line()->rect().contains(last->geometry()) && viewport->rect().contains(onScreen),
-             qPrintable(QString("cue at %1, row %2 wide").arg(last->x()).arg(line()->width())));
+    // Scrolled as far towards it as it goes, the timeline shows the last cue.
+    const QString blocked = TimelineTest::scrollToLastItem(m_fixture->panel.panel, line());
+    QVERIFY2(blocked.isEmpty(), qPrintable(blocked));
 }
 
 void TestMediaSubtitles::fileWithoutCueLeavesTheRow_data()

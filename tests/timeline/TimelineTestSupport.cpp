@@ -11,6 +11,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace TimelineTest {
 
@@ -90,6 +94,22 @@ TrackLine *PanelFixture::subtitleLine() const
 TrackLine *PanelFixture::videoLine() const
 {
     return panel->GetTrackLine4ID(TimeLineWidget::kVideoListId);
+}
+
+QString scrollToLastItem(TimeLineWidget *panel, TrackLine *line)
+{
+    if (line->SDKTracklist->getItemList()->empty())
+        return QStringLiteral("the row is empty");
+    CTrackItem *last = line->getTrackItem4SDKItem(line->SDKTracklist->getItemList()->back());
+    if (!last)
+        return QStringLiteral("the last item has no widget");
+    QScrollBar *scroll = panel->scrollArea->horizontalScrollBar();
+    scroll->setValue(std::min(scroll->maximum(), last->x()));
+    QWidget *viewport = panel->scrollArea->viewport();
+    const QRect onScreen(last->mapTo(viewport, QPoint(0, 0)), last->size());
+    if (line->rect().contains(last->geometry()) && viewport->rect().contains(onScreen))
+        return QString();
+    return QString("item at %1, row %2 wide").arg(last->x()).arg(line->width());
 }
 
 } // namespace TimelineTest

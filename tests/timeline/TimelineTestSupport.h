@@ -39,6 +39,11 @@ CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int
 // length to the line.
 CTrackItem *addMedia(TrackLine *line, int64_t start, int64_t sourceLength, bool video, bool audio);
 
+// Scrolls the panel as far towards the last item of the line's engine list as
+// it goes; empty when the line then shows that item in the panel's view, else
+// what stands in the way.
+QString scrollToLastItem(TimeLineWidget *panel, TrackLine *line);
+
 // Media operations that only write down what they were asked:
 // "media:<path>", "subtitle:<path>", "generate", "translate:<language>".
 class RecordingMedia : public MediaOperations
