@@ -24,6 +24,8 @@
 #include "timeline/TimeLineWidget.h"
 #include "widgets/ModalResponder.h"
 
+#include "BenchmarkSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,7 +60,7 @@ int main(int argc, char **argv)
     g_AppDirPath = QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath();
     qputenv("HALCREST_APP_DIR", g_AppDirPath.toUtf8());
     const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/bench-media";
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : BenchmarkSupport::generatedMediaFolder();
     QDir().mkpath(folder);
     const QDir work(folder);
 

@@ -15,6 +15,8 @@
 #include "media/GetVideoInfoThread.h"
 #include "media/WaveAudioImage.h"
 
+#include "BenchmarkSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,7 +35,7 @@ int main(int argc, char **argv)
     qputenv("HALCREST_APP_DIR",
             QDir(QCoreApplication::applicationDirPath() + "/../../bin").absolutePath().toUtf8());
     const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/bench-media";
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : BenchmarkSupport::generatedMediaFolder();
     QDir().mkpath(folder);
     const QString clip = QDir(folder).absoluteFilePath("probe-720p-10min.mp4");
     if (!QFile::exists(clip)) {

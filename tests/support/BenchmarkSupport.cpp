@@ -1,5 +1,7 @@
 #include "BenchmarkSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -137,6 +139,14 @@ double childProcessorSeconds()
     rusage usage = {};
     getrusage(RUSAGE_CHILDREN, &usage);
     return seconds(usage);
+}
+
+QString generatedMediaFolder()
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath() + "/../../bench-media").absolutePath();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 } // namespace BenchmarkSupport

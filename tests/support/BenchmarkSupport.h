@@ -32,4 +32,9 @@ QString allowedCores();
 double processorSeconds();
 double childProcessorSeconds();
 
+// Where a benchmark keeps the media it generates and reuses between runs:
+// "bench-media" in the build folder (benchmarks run from build/tests/bin),
+// never the source tree.
+QString generatedMediaFolder();
+
 } // namespace BenchmarkSupport
