@@ -55,6 +55,11 @@ int64_t CTimeLineRender::clockSleepForLead(int64_t lead)
     return 0;
 }
 
+void CTimeLineRender::setTickSource(TickSource source)
+{
+    m_tickSource = source;
+}
+
 void CTimeLineRender::report(int code, int value)
 {
     if (EngineMsgCallBack callback = msgCallBack)
@@ -107,6 +112,7 @@ int CTimeLineRender::start(bool pausedAtStart)
     abort = 0;
     paused = pausedAtStart;
     m_endReported = false;
+    m_playedFrames = 0;
     updateRequest = false;
     clockLoopEnded = false;
     frameLoopEnded = false;
@@ -254,7 +260,9 @@ void CTimeLineRender::froceUpdateRender()
 
 void CTimeLineRender::ClockLoop()
 {
-    int64_t anchor = GetTickCount() - curTime / 1000;
+    const TickSource source = m_tickSource;
+    const TickSource now = source ? source : &GetTickCount;
+    int64_t anchor = now() - curTime / 1000;
     while (abort != 1) {
         // Seeks come first, so a paused preview still follows the play position.
         int64_t seek = -1;
@@ -273,19 +281,19 @@ void CTimeLineRender::ClockLoop()
                     curTime = seekTarget;
             }
             updateRequest = true;
-            anchor = GetTickCount() - curTime / 1000;
+            anchor = now() - curTime / 1000;
             continue;
         }
         if (paused) {
             MySleep(1);
-            anchor = GetTickCount() - curTime / 1000;
+            anchor = now() - curTime / 1000;
             continue;
         }
         if (curTime > duration) {
             if (!m_endReported.exchange(true))
                 report(kMsgEnd, 0);
             MySleep(10);
-            anchor = GetTickCount() - curTime / 1000;
+            anchor = now() - curTime / 1000;
             continue;
         }
         updateRequest = true;
@@ -293,15 +301,16 @@ void CTimeLineRender::ClockLoop()
         if (audioRender)
             audioRender->PlayWave(audioBuffer, int(frameIndex), dstData.AudioBytesPerFrame);
         NextTime();
-        const int64_t lead = curTime - (GetTickCount() - anchor) * 1000;
+        ++m_playedFrames;
+        const int64_t lead = curTime - (now() - anchor) * 1000;
         const int64_t sleep = clockSleepForLead(lead);
         if (sleep < 0) {
-            anchor = GetTickCount() - curTime / 1000;
+            anchor = now() - curTime / 1000;
             continue;
         }
         // Sleep in short steps so that Stop, Pause and seeks take effect at once.
-        const int64_t wakeAt = GetTickCount() + sleep;
-        while (abort != 1 && !paused && GetTickCount() < wakeAt) {
+        const int64_t wakeAt = now() + sleep;
+        while (abort != 1 && !paused && now() < wakeAt) {
             {
                 MyClsLockGuard guard(seekLock);
                 if (seekTarget >= 0)

@@ -44,6 +44,14 @@ public:
     // The sink's output while playing, else null (for tests and diagnostics).
     AudioRenderOutput *audioOutput() { return m_audioOutput; }
 
+    // The millisecond clock that playback keeps pace with: GetTickCount unless
+    // another is set (null sets it back). Taken when playback starts.
+    using TickSource = int64_t (*)();
+    void setTickSource(TickSource source);
+    // Frames played since playback started: each moved the play position on
+    // by one frame and handed that frame's sound to the sink.
+    int64_t playedFrames() const { return m_playedFrames; }
+
 private:
     int start(bool pausedAtStart);
     void ClockLoop();
@@ -67,6 +75,8 @@ private:
     AudioRenderOutput *m_audioOutput = nullptr;
     // Whether the end of the timeline has been reported since the last seek.
     std::atomic<bool> m_endReported{false};
+    std::atomic<TickSource> m_tickSource{nullptr};
+    std::atomic<int64_t> m_playedFrames{0};
 };
 
 } // namespace VESDKManager

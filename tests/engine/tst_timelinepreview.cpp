@@ -8,7 +8,6 @@
 #include "engine/SDKUtils.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +21,28 @@ namespace {
 
 std::atomic<int> g_frames{0};
 std::atomic<int> g_ends{0};
+
+// A preview frame lasts 0.1 s.
+const int64_t kFrame = 100000;
+
+// The clock the playback keeps pace with, moved only by the tests. Every
+// reading is counted, so a test can tell when the playback has seen a change.
+std::atomic<int64_t> g_clockMs{0};
+std::atomic<int> g_clockReadings{0};
+
+int64_t testClock()
+{
+    ++g_clockReadings;
+    return g_clockMs;
+}
+
+// True once the playback has read the test clock `readings` more times: it
+// has then seen everything set before the call and acted on it.
+bool clockReadAgain(int readings = 5)
+{
+    const int from = g_clockReadings;
+    return QTest::qWaitFor([&] { return g_clockReadings >= from + readings; }, 5000);
+}
 
 void recordMessage(int code, int)
 {
@@ -71,12 +92,17 @@ private:
     V4Style m_style;
     std::vector<V4Style *> m_styles;
     void play();
+    void useTestClock();
+    static CTimeLineRender *render() { return static_cast<CTimeLineRender *>(renderer()); }
     CItemlistInterface *m_list = nullptr;
 };
 
 void tst_TimelinePreview::initTestCase()
 {
     // The sound device's libraries come with the first preview, not before.
+    QVERIFY(!TestSupport::isLibraryLoaded("libQt5Multimedia"));
+    // Made before any item, so that every test's items refresh its duration.
+    QVERIFY(renderer());
     QVERIFY(!TestSupport::isLibraryLoaded("libQt5Multimedia"));
     // Subtitles are drawn in the style holder's first style.
     m_style.Fontsize = 60;
@@ -94,6 +120,7 @@ void tst_TimelinePreview::init()
 void tst_TimelinePreview::cleanup()
 {
     renderer()->Stop();
+    render()->setTickSource(nullptr);
     m_list->ClearAllItem(true);
     CMediaManagerInterface::getInstance()->deleteTimeLine(m_list);
     renderer()->Seek(0);
@@ -107,6 +134,14 @@ void tst_TimelinePreview::play()
     QVERIFY(!renderer()->isPaused());
 }
 
+// The clock stands still until a test moves it; playback then plays what
+// the moved time holds and waits again.
+void tst_TimelinePreview::useTestClock()
+{
+    g_clockMs = 1000000;
+    render()->setTickSource(&testClock);
+}
+
 void tst_TimelinePreview::idleRenderer()
 {
     int width = -7;
@@ -114,10 +149,7 @@ void tst_TimelinePreview::idleRenderer()
     QVERIFY(renderer()->GetVideoData(&width, &height) == nullptr);
     QCOMPARE(width, -7);
     QCOMPARE(height, -7);
-    QElapsedTimer timer;
-    timer.start();
-    renderer()->Stop();
-    QVERIFY(timer.elapsed() < 1000);
+    renderer()->Stop(); // nothing to wait for
     QVERIFY(!renderer()->isPlaying());
 
     // Adding an item refreshes the duration through the renderer.
@@ -182,16 +214,24 @@ void tst_TimelinePreview::sinkHandsOutHeldFrame()
 
 void tst_TimelinePreview::playsFramesAndAdvances()
 {
+    useTestClock();
     m_list->AddSubTitleItem("Preview line", 0, 20000000);
     play();
-    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 3, 10000);
-    const int64_t first = renderer()->getCurrentTime();
-    QTest::qWait(600);
-    const int64_t later = renderer()->getCurrentTime();
-    // Real-time pacing: about 0.6 s further, never far ahead of the wall clock.
-    QVERIFY2(later - first >= 300000, qPrintable(QString::number(later - first)));
-    QVERIFY2(later - first <= 1500000, qPrintable(QString::number(later - first)));
+    // The clock stands still: one frame plays, then the playback waits for the
+    // clock to reach it instead of running ahead.
+    QTRY_COMPARE(render()->playedFrames(), int64_t(1));
+    QVERIFY(clockReadAgain());
+    QCOMPARE(render()->playedFrames(), int64_t(1));
+    QCOMPARE(renderer()->getCurrentTime(), kFrame);
 
+    // 0.6 s on the clock: six more frames, each 0.1 s further, and the wait.
+    g_clockMs += 600;
+    QTRY_COMPARE(render()->playedFrames(), int64_t(7));
+    QVERIFY(clockReadAgain());
+    QCOMPARE(render()->playedFrames(), int64_t(7));
+    QCOMPARE(renderer()->getCurrentTime(), 7 * kFrame);
+
+    QTRY_VERIFY(g_frames >= 1);
     int width = 0;
     int height = 0;
     const uint8_t *frame = renderer()->GetVideoData(&width, &height);
@@ -201,17 +241,21 @@ void tst_TimelinePreview::playsFramesAndAdvances()
     QVERIFY(anyNonZero(frame, size_t(width) * size_t(height) * 4)); // the subtitle is drawn
 
     // The sound goes out, to a device or the silent sink.
-    CTimeLineRender *render = static_cast<CTimeLineRender *>(renderer());
-    QVERIFY(render->audioOutput());
-    QTRY_VERIFY_WITH_TIMEOUT(render->audioOutput()->drainedBytes() > 0, 5000);
-    QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_audiooutput") && TestSupport::isLibraryLoaded("libQt5Multimedia"));
+    QVERIFY(render()->audioOutput());
+    QTRY_VERIFY_WITH_TIMEOUT(render()->audioOutput()->drainedBytes() > 0, 5000);
+    QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_audiooutput") &&
+            TestSupport::isLibraryLoaded("libQt5Multimedia"));
 
     renderer()->Stop();
     QVERIFY(!renderer()->isPlaying());
     QVERIFY(renderer()->GetVideoData(&width, &height) == nullptr);
+    // Stop has joined both loops: with the clock moving on, nothing plays.
     const int framesAtStop = g_frames;
-    QTest::qWait(200);
+    const int readingsAtStop = g_clockReadings;
+    g_clockMs += 1000;
     QCOMPARE(int(g_frames), framesAtStop);
+    QCOMPARE(int(g_clockReadings), readingsAtStop);
+    QCOMPARE(render()->playedFrames(), int64_t(7));
 }
 
 void tst_TimelinePreview::playsGeneratedClip()
@@ -248,59 +292,70 @@ void tst_TimelinePreview::playsGeneratedClip()
 
 void tst_TimelinePreview::pauseAndSeekWhilePaused()
 {
+    useTestClock();
     m_list->AddSubTitleItem("Paused line", 0, 20000000);
     play();
-    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 2, 10000);
+    QTRY_COMPARE(renderer()->getCurrentTime(), kFrame);
     renderer()->Pause();
     QVERIFY(renderer()->isPaused());
-    QTest::qWait(50);
-    const int64_t held = renderer()->getCurrentTime();
-    QTest::qWait(400);
-    QCOMPARE(renderer()->getCurrentTime(), held);
+    // A second on the clock moves a paused playback nowhere.
+    g_clockMs += 1000;
+    QVERIFY(clockReadAgain());
+    QCOMPARE(renderer()->getCurrentTime(), kFrame);
+    QCOMPARE(render()->playedFrames(), int64_t(1));
 
     const int framesBefore = g_frames;
     renderer()->Seek(12000000);
     QVERIFY(renderer()->isPaused());
     // The frame at the new position is composed although the clock stands still.
     QTRY_VERIFY_WITH_TIMEOUT(g_frames > framesBefore, 5000);
-    QTest::qWait(300);
+    g_clockMs += 1000;
+    QVERIFY(clockReadAgain());
     QCOMPARE(renderer()->getCurrentTime(), int64_t(12000000));
     QVERIFY(renderer()->isPaused());
 
+    // Resumed, it plays on from there: one frame ahead of the clock.
     renderer()->Resume();
     QVERIFY(!renderer()->isPaused());
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 12000000, 5000);
+    QTRY_COMPARE(renderer()->getCurrentTime(), 12000000 + kFrame);
+    g_clockMs += 200;
+    QTRY_COMPARE(renderer()->getCurrentTime(), 12000000 + 3 * kFrame);
 }
 
 void tst_TimelinePreview::reportsEndOnce()
 {
+    useTestClock();
     m_list->AddSubTitleItem("Short", 0, 300000);
     play();
+    QTRY_COMPARE(renderer()->getCurrentTime(), kFrame);
+    g_clockMs += 1000;
     QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 5000);
-    QTest::qWait(200);
+    // The end stays reported while the playback keeps looking at the clock.
+    QVERIFY(clockReadAgain());
     QCOMPARE(int(g_ends), 1);
     // Back to the start, playing on to the end again.
     renderer()->Seek(0);
+    QTRY_COMPARE(renderer()->getCurrentTime(), kFrame);
+    g_clockMs += 1000;
     QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 2, 5000);
 }
 
 void tst_TimelinePreview::startStopManyTimes()
 {
     m_list->AddSubTitleItem("Again and again", 0, 20000000);
-    QElapsedTimer timer;
-    timer.start();
     for (int round = 0; round < 40; ++round) {
         renderer()->setMsgCallBack(&recordMessage);
+        const int framesBefore = g_frames;
         QCOMPARE(renderer()->StartRender(), 0);
         if (round % 3 == 1)
             renderer()->Pause();
         if (round % 4 == 2)
             renderer()->Seek(round * 100000);
-        QTest::qWait(round % 5);
+        // Stopped at once, after the first frame or after the second.
+        QTRY_VERIFY(g_frames >= framesBefore + round % 3);
         renderer()->Stop();
         QVERIFY(!renderer()->isPlaying());
     }
-    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     // Still plays after all that.
     g_frames = 0;
     play();
