@@ -99,6 +99,10 @@ public:
     static void moveDialogToCenter(QWidget *dialog, QWidget *parent);
     static void UISleep(int milliseconds);
     static bool IntervalTime(int milliseconds);
+    // The clock IntervalTime measures with, in milliseconds that never go
+    // back; null is the steady clock. Setting one starts a new window.
+    using MillisecondClock = qint64 (*)();
+    static void setIntervalClock(MillisecondClock clock);
     // Starts `program` (a path, not split at blanks) detached.
     static bool Run_ExecuteFile(const QString &program);
 

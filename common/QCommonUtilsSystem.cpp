@@ -176,19 +176,36 @@ void QCommonUtils::UISleep(int milliseconds)
     loop.exec();
 }
 
-bool QCommonUtils::IntervalTime(int milliseconds)
+namespace {
+
+// A monotonic clock, so that a change of the wall clock cannot stall the throttle.
+qint64 steadyMilliseconds()
 {
-    // A monotonic clock, so that a change of the wall clock cannot stall it.
     static QElapsedTimer clock;
-    static qint64 stamp = -1;
     if (!clock.isValid())
         clock.start();
-    const qint64 now = clock.elapsed();
-    if (stamp < 0)
-        stamp = now;
-    if (now - stamp < milliseconds)
+    return clock.elapsed();
+}
+
+QCommonUtils::MillisecondClock intervalClock = nullptr;
+qint64 intervalStamp = -1;
+
+} // namespace
+
+void QCommonUtils::setIntervalClock(MillisecondClock clock)
+{
+    intervalClock = clock;
+    intervalStamp = -1;
+}
+
+bool QCommonUtils::IntervalTime(int milliseconds)
+{
+    const qint64 now = intervalClock ? intervalClock() : steadyMilliseconds();
+    if (intervalStamp < 0)
+        intervalStamp = now;
+    if (now - intervalStamp < milliseconds)
         return true;
-    stamp = now;
+    intervalStamp = now;
     return false;
 }
 

@@ -2,10 +2,20 @@
 #include "common/QCommonUtils.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QtTest>
 
 using MyQtCustom::QCommonUtils;
+
+namespace {
+
+qint64 g_clockMs = 0;
+
+qint64 testClock()
+{
+    return g_clockMs;
+}
+
+} // namespace
 
 class EnvironmentTest : public QObject
 {
@@ -16,6 +26,7 @@ private slots:
     void dialogCentredOnMainWindow_data();
     void dialogCentredOnMainWindow();
     void dialogCentredOnParent();
+    void throttleWindow_data();
     void throttleWindow();
     void chineseFontFollowsLanguageCode_data();
     void chineseFontFollowsLanguageCode();
@@ -59,21 +70,38 @@ void EnvironmentTest::dialogCentredOnParent()
     QCOMPARE(box.pos(), QPoint(200, 175));
 }
 
+void EnvironmentTest::throttleWindow_data()
+{
+    // Calls at these clock times, and what each answers: true while less than
+    // the window has passed since the stamp, false (and a new stamp) after.
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<bool>>("inside");
+    QTest::newRow("the first call stamps")
+        << 500 << QList<int>{0, 200, 499} << QList<bool>{true, true, true};
+    QTest::newRow("the window's end moves the stamp")
+        << 500 << QList<int>{0, 200, 500, 600, 999, 1000}
+        << QList<bool>{true, true, false, true, true, false};
+    QTest::newRow("a long pause") << 500 << QList<int>{0, 60000, 60001, 60500}
+                                  << QList<bool>{true, false, true, false};
+    QTest::newRow("no window") << 0 << QList<int>{0, 0, 5} << QList<bool>{false, false, false};
+}
+
 void EnvironmentTest::throttleWindow()
 {
-    // Calls at about 0, 200, 600 and 700 ms: inside, inside, past (reset), inside.
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(QCommonUtils::IntervalTime(500));
-    QTest::qSleep(200);
-    const bool second = QCommonUtils::IntervalTime(500);
-    if (clock.elapsed() < 500)
-        QVERIFY(second);
-    while (clock.elapsed() < 600)
-        QTest::qSleep(10);
-    QVERIFY(!QCommonUtils::IntervalTime(500));
-    QTest::qSleep(100);
-    QVERIFY(QCommonUtils::IntervalTime(500));
+    QFETCH(int, window);
+    QFETCH(QList<int>, times);
+    QFETCH(QList<bool>, inside);
+    g_clockMs = 7000;
+    QCommonUtils::setIntervalClock(&testClock);
+    for (int call = 0; call < times.size(); ++call) {
+        g_clockMs = 7000 + times.at(call);
+        QVERIFY2(QCommonUtils::IntervalTime(window) == inside.at(call),
+                 qPrintable(QString("call at %1 ms").arg(times.at(call))));
+    }
+    QCommonUtils::setIntervalClock(nullptr);
+    // The steady clock starts a window of its own.
+    QVERIFY(QCommonUtils::IntervalTime(60000));
 }
 
 void EnvironmentTest::chineseFontFollowsLanguageCode_data()
