@@ -137,9 +137,14 @@ public:
     // The maker's web server: the "WebServerBaseUrl" setting, else
     // "https://velmorin.example"; never ends with "/".
     static QString GetWebServerBaseUrl();
-    // Blocks in a local event loop that keeps processing user input.
-    static QString MyGetHtmlData(const QString &url, bool useSystemProxy);
-    static QString MyGetHtmlDataByCurl(const QString &url);
+    // Blocks in a local event loop that keeps processing user input. A page
+    // that has not arrived within `waitMs` is given up (a secure one is then
+    // asked of curl); the log says so.
+    static constexpr int kPageWaitMs = 5000;
+    static QString MyGetHtmlData(const QString &url, bool useSystemProxy, int waitMs = kPageWaitMs);
+    // A curl still running after `waitMs` is killed and gives "".
+    static constexpr int kCurlWaitMs = 3000;
+    static QString MyGetHtmlDataByCurl(const QString &url, int waitMs = kCurlWaitMs);
     static void MySendHtmlData(const QString &url);
     static bool GetSystemProxyConfig(QString &type, QString &host, QString &port);
 

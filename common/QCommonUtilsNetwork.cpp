@@ -119,7 +119,7 @@ QString QCommonUtils::GetWebServerBaseUrl()
     return base.isEmpty() ? QString::fromLatin1(kDefaultWebServer) : base;
 }
 
-QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
+QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy, int waitMs)
 {
     const bool secure = url.contains("https://");
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
@@ -162,7 +162,7 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
-    timer.start(5000);
+    timer.start(waitMs);
     loop.exec();
 
     const bool timedOut = !timer.isActive();
@@ -172,6 +172,7 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
     if (timedOut && !reply->isFinished()) {
         // A plain page that did not arrive in time gives "", never a partial body;
         // a secure one is tried once more through curl.
+        qDebug("page not received within %d ms: %s", waitMs, qPrintable(url));
         reply->abort();
         failed = secure;
     } else {
@@ -193,7 +194,7 @@ QString QCommonUtils::MyGetHtmlData(const QString &url, bool useSystemProxy)
     return result;
 }
 
-QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
+QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url, int waitMs)
 {
     // Only web pages: anything else (a local file, a bare word that curl would
     // take for a host name) is not fetched.
@@ -234,7 +235,7 @@ QString QCommonUtils::MyGetHtmlDataByCurl(const QString &url)
             loop.quit();
         }
     });
-    timer.start(3000);
+    timer.start(waitMs);
     process.start(program, arguments, QIODevice::ReadWrite);
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();

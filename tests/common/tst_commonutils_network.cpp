@@ -3,7 +3,6 @@
 #include "LocalHttpServer.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QtTest>
 
@@ -138,16 +137,16 @@ private slots:
     {
         LocalHttpServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The page would come long after the wait, though within the usual
+        // five seconds: only the wait given can have ended the fetch. Had curl
+        // been asked, it would have brought the second answer.
         Response late = Response::ok("too late");
-        late.delayMs = 8000;
+        late.delayMs = 4000;
         server.setRoutes("/slow", {late, Response::ok("from curl")});
 
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(QCommonUtils::MyGetHtmlData(server.url("/slow"), false), QString());
-        QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 7500,
-                 qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(server.requestCount("/slow"), 1);
+        QTest::ignoreMessage(
+            QtDebugMsg, qPrintable("page not received within 1000 ms: " + server.url("/slow")));
+        QCOMPARE(QCommonUtils::MyGetHtmlData(server.url("/slow"), false, 1000), QString());
     }
 
     void fetchKeepsUserInterfaceAlive()
@@ -155,14 +154,13 @@ private slots:
         LocalHttpServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         Response slow = Response::ok("done");
-        slow.delayMs = 600;
+        slow.delayMs = 300;
         server.setRoute("/page", slow);
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(50);
+        // Queued before the fetch, run while it waits.
+        bool ranDuringFetch = false;
+        QTimer::singleShot(0, [&ranDuringFetch] { ranDuringFetch = true; });
         QCOMPARE(QCommonUtils::MyGetHtmlData(server.url("/page"), false), QString("done"));
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY(ranDuringFetch);
     }
 
     void secureFetchWithTrustedAuthority()
@@ -239,10 +237,8 @@ private slots:
         Response stalled = Response::ok("partial page body");
         stalled.stallAfter = 7;
         server.setRoute("/page", stalled);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(QCommonUtils::MyGetHtmlDataByCurl(server.url("/page")), QString());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // The server never ends the transfer: only the kill can end the call.
+        QCOMPARE(QCommonUtils::MyGetHtmlDataByCurl(server.url("/page"), 1000), QString());
     }
 
     void send_data()
@@ -323,11 +319,18 @@ private slots:
         mute.setRawReply(QByteArray(), 0, true);
         const QString closed = "127.0.0.1:" + QString::number(LocalHttpServer::closedPort());
         const QStringList servers{closed, "127.0.0.1:" + QString::number(mute.port()), closed};
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(QCommonUtils::GetCurrentNetDateTime_UTC(servers), QString());
-        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QCommonUtils::GetCurrentNetDateTime_Locale({closed}), QString());
+    }
+
+    void networkTimeWaitsForALateAnswer()
+    {
+        LocalHttpServer late;
+        QVERIFY(late.start());
+        late.setRawReply("60743 25-03-09 07:05:00 50 0 0 522.1 UTC(NIST) *\n", 300);
+        QCOMPARE(
+            QCommonUtils::GetCurrentNetDateTime_UTC({"127.0.0.1:" + QString::number(late.port())}),
+            QString("2025-03-09 07:05:00"));
     }
 
     void networkTimeRefusesPortsAbove65535()
