@@ -718,6 +718,7 @@ void ToolKitItemWidget::m_timer_check_slots()
     }
     checkInstalled();
     updateContent();
+    emit installedChecked();
 }
 
 void ToolKitItemWidget::mousePressEvent(QMouseEvent *event)

@@ -82,6 +82,10 @@ public:
     QLabel *badge() const { return m_badge; }
     QLabel *iconLabel() const { return m_icon; }
 
+signals:
+    // A tick of the check timer has looked for the installation again.
+    void installedChecked();
+
 public slots:
     void downloadProgress_slots(qint64 received, qint64 total);
     void downloadreadyRead_slots();

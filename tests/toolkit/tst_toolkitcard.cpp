@@ -365,7 +365,8 @@ void ToolkitCardTest::wrongDigestIsNotFetchedAgain()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QTest::qWait(1500); // a check tick would show any installation
+    // The card sets no check of its own after a refusal: look now.
+    card->m_timer_check_slots();
     // The same address would bring the same package: it is asked once.
     QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 1);
     QCOMPARE(card->attemptCount(), 1);
@@ -431,10 +432,11 @@ void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()
     auto record = packageRecord(m_server->url("/pkg/evil.zip"), md5Of(zip));
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused"));
+    QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QTest::qWait(1500);
+    QVERIFY(checked.wait(10000)); // the check that would show an installation
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
     QVERIFY(!QFileInfo::exists(installFolder() + "/../evil.txt"));
@@ -489,9 +491,15 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
     if (!installed)
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("package refused, it is larger than"));
+    QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
-    QTest::qWait(1200); // a check tick would show any installation
+    // An installation shows at the check that follows it; a refusal sets no
+    // check, so the test looks itself.
+    if (installed)
+        QVERIFY(checked.wait(10000));
+    else
+        card->m_timer_check_slots();
 
     QCOMPARE(card->state(), installed ? 0 : 1);
     QCOMPARE(QFileInfo::exists(installFolder() + "/bin/tool.sh"), installed);
@@ -514,10 +522,11 @@ void ToolkitCardTest::linkUnderAFatHostIsRefusedBeforeUnpacking()
     auto record = packageRecord(m_server->url("/pkg/link.zip"), md5Of(zip));
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused.*link"));
+    QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QTest::qWait(1200);
+    QVERIFY(checked.wait(10000));
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo(installFolder() + "/bin/lib").isSymLink());
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
@@ -555,9 +564,10 @@ void ToolkitCardTest::packageWithoutArchiveSuffixIsNotUnpacked()
     m_server->setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
     auto record = packageRecord(m_server->url("/pkg/tool.zip?build=7"), md5Of(m_zip));
     ToolKitItemWidget *card = makeCard(record);
+    QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QTest::qWait(1500);
+    QVERIFY(checked.wait(10000));
     QVERIFY(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5));
     QVERIFY(!QFileInfo::exists(installFolder()));
     QCOMPARE(card->state(), 1);
@@ -585,12 +595,16 @@ void ToolkitCardTest::installerRunsOnlyWithTheNamedDigest()
     QCOMPARE(card->state(), 3);
     if (!matching)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("installer not run"));
+    QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     if (matching) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 15000);
     } else {
-        QTest::qWait(1000);
+        // Refused at the click (the warning above); the check after it finds
+        // no installation.
+        QVERIFY(checked.wait(10000));
         QVERIFY(!QFileInfo::exists(marker));
+        QCOMPARE(card->state(), 3);
     }
 }
 

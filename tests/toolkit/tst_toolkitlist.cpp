@@ -531,7 +531,6 @@ void ToolkitListTest::emptyListShowsTheHintWhoseLinkReloads()
     QSignalSpy finished(widget, &ToolKitListWidget::loadFinished);
     emit widget->emptyHint()->linkActivated("reflush");
     QVERIFY(widget->emptyHint()->isHidden());
-    QTest::qWait(300);
     QCOMPARE(m_server->requestCount(listPath), before); // not yet: the reload waits 800 ms
     QVERIFY(finished.wait(20000));
     QVERIFY(m_server->requestCount(listPath) > before);
@@ -555,12 +554,19 @@ void ToolkitListTest::reloadDuringTheServerWaitRunsAfterIt()
             [&] { finishedWith << titles(widget); });
     QStringList seenDuringWait;
     bool stillLoading = false;
-    QTimer::singleShot(600, &widget, [&] {
-        // Inside the server wait: a second load must not clear the first one's records.
+    // Once the server holds the request (it answers 1.5 s later): a second
+    // load inside the wait must not clear the first one's records.
+    QTimer serverHasIt;
+    serverHasIt.setInterval(5);
+    connect(&serverHasIt, &QTimer::timeout, &widget, [&] {
+        if (m_server->requestCount(listPath) == 0)
+            return;
+        serverHasIt.stop();
         stillLoading = widget.isLoading();
         widget.loadToolkits();
         seenDuringWait = titles(widget);
     });
+    serverHasIt.start();
     widget.loadToolkits();
     QTRY_COMPARE_WITH_TIMEOUT(finishedWith.size(), 2, 20000);
     QVERIFY(stillLoading);
