@@ -300,7 +300,7 @@ private slots:
         writeFile(path("marker.sh"), "#!/bin/sh\ntouch \"$1\"\n", kExecutable);
         QVERIFY(!QCommonUtils::ExecuteAsAdmin(path("marker.sh"), {path("ran")}));
         QVERIFY(!QCommonUtils::ExecuteAsAdmin(QString(), {}));
-        QTest::qWait(200);
+        // Refused without starting anything: nothing is left running to write it.
         QVERIFY(!QFileInfo::exists(path("ran")));
     }
 

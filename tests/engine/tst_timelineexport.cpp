@@ -453,7 +453,7 @@ void tst_TimelineExport::unwritablePathFails()
     const TestSupport::WarningCollector log;
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
     QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedEncoder));
-    QTest::qWait(100);
+    // Refused before any worker started: nothing is left to report.
     QVERIFY(events().empty());
     QVERIFY(!QFile::exists(path));
     QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),

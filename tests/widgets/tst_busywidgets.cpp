@@ -167,7 +167,14 @@ void TestBusyWidgets::startAndStop()
     QTRY_VERIFY_WITH_TIMEOUT(widget.currentFrame() >= 3, 5000);
     widget.stop();
     const int stoppedAt = widget.currentFrame();
-    QTest::qWait(200);
+    // A widget still running would tick before this timer, of twice its
+    // interval and started now, comes due.
+    QTimer nextTickPassed;
+    nextTickPassed.setSingleShot(true);
+    nextTickPassed.setTimerType(Qt::PreciseTimer);
+    QSignalSpy passed(&nextTickPassed, &QTimer::timeout);
+    nextTickPassed.start(2 * 60);
+    QVERIFY(passed.wait());
     QCOMPARE(widget.currentFrame(), stoppedAt);
     widget.start();
     widget.start(); // a restart keeps one timer and goes on from where it stopped

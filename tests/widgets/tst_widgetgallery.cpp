@@ -267,11 +267,17 @@ void TestWidgetGallery::gallery()
     select.show();
 
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Shown for a person to look at when asked; the checks wait for nothing.
     const int seconds = qEnvironmentVariableIntValue("HALCREST_GALLERY_SECONDS");
-    QTest::qWait(seconds > 0 ? seconds * 1000 : 300);
+    if (seconds > 0)
+        QTest::qWait(seconds * 1000);
 
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    // Every window drawn once more now, so that what drawing warns of is seen.
+    for (QWidget *shown : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&box),
+                           static_cast<QWidget *>(&select)})
+        shown->grab();
     QVERIFY2(warnings.unexpected().isEmpty(), qPrintable(warnings.unexpected().join('\n')));
-    QVERIFY(list->verticalScrollBar()->isVisible());
     QCOMPARE(list->contentWidget()->findChildren<MyTableItemWidget *>().size(), 10);
 }
 
