@@ -252,8 +252,8 @@ void TestMessageBox::outsideTextIsShownLiterally()
 {
     // With a tag in it, and with entities alone (which a label that guesses
     // the format would show as "&quot;").
-    for (const QString fileName : {QString("<img src=x>clip&\"one\".mp4"),
-                                   QString("clip \"one\" --> two.srt")}) {
+    for (const QString &fileName :
+         {QString("<img src=x>clip&\"one\".mp4"), QString("clip \"one\" --> two.srt")}) {
         MyQMessageBox box(480, 252);
         box.setText("Could not open " + MyQMessageBox::escapeOutsideText(fileName), QPixmap(),
                     QString());
