@@ -2,12 +2,11 @@
 
 #include "widgets/PictureBrush.h"
 
-#include <QMouseEvent>
-#include <QPointer>
+#include <QResizeEvent>
 
 namespace MyQtCustom {
 
-BgIconButton::BgIconButton(QWidget *parent) : QWidget(parent)
+BgIconButton::BgIconButton(QWidget *parent) : ClickOnReleaseButton(parent)
 {
     qRegisterMetaType<MyQtCustom::BgIconButton *>("MyQtCustom::BgIconButton*");
     m_background = new QWidget(this);
@@ -21,7 +20,7 @@ void BgIconButton::setBgStyeSheet(const QString &normal, const QString &light,
     m_lightSheet = light;
     m_disabledSheet = disabled;
     m_checkedSheet = checked;
-    setEnabled(m_enabled);
+    setEnabled(isButtonEnabled());
 }
 
 void BgIconButton::setIconPixmap(const QPixmap &normal, const QPixmap &light,
@@ -46,92 +45,40 @@ void BgIconButton::setIconRotate(int degrees)
     m_disabledPixmap = rotatedPicture(m_disabledPixmap, degrees);
 }
 
-void BgIconButton::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-    m_enabled = enabled;
-    applyStoredLook();
-}
-
-void BgIconButton::setChecked(bool checked)
-{
-    m_checked = checked;
-    applyStoredLook();
-}
-
-void BgIconButton::applyStoredLook()
+void BgIconButton::showLook(ButtonLook look)
 {
     QPixmap picture;
-    if (m_enabled) {
+    switch (look) {
+    case NormalLook:
+    case CheckedLook:
         if (!m_normalSheet.isEmpty())
             m_background->setStyleSheet(m_normalSheet);
         picture = m_normalPixmap;
-        if (m_checked) {
+        if (look == CheckedLook) {
             if (!m_checkedSheet.isEmpty())
                 m_background->setStyleSheet(m_checkedSheet);
             picture = m_checkedPixmap;
         }
-    } else {
+        break;
+    case DisabledLook:
         if (!m_disabledSheet.isEmpty())
             m_background->setStyleSheet(m_disabledSheet);
         picture = m_disabledPixmap;
+        break;
+    case LightLook:
+    case ClickedLook:
+        // An empty light sheet keeps whatever background shows now.
+        if (!m_lightSheet.isEmpty())
+            m_background->setStyleSheet(m_lightSheet);
+        picture = m_lightPixmap;
+        break;
     }
     showPictureOn(m_icon, picture, palette());
 }
 
-void BgIconButton::applyLightLook()
-{
-    // An empty light sheet keeps whatever background shows now.
-    if (!m_lightSheet.isEmpty())
-        m_background->setStyleSheet(m_lightSheet);
-    showPictureOn(m_icon, m_lightPixmap, palette());
-}
-
-void BgIconButton::enterEvent(QEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (!m_enabled)
-        return;
-    applyLightLook();
-    emit mouseEnter();
-}
-
-void BgIconButton::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (!m_enabled)
-        return;
-    applyStoredLook();
-    emit mouseLeave();
-}
-
-void BgIconButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_enabled || event->button() != Qt::LeftButton)
-        return;
-    applyLightLook();
-    emit Pressclicked();
-}
-
-void BgIconButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_enabled || event->button() != Qt::LeftButton)
-        return;
-    applyStoredLook();
-    if (!rect().contains(event->pos()))
-        return;
-    // A slot may close the window; the second signal only if we still exist.
-    QPointer<BgIconButton> self(this);
-    emit clicked();
-    if (self)
-        emit clicked(this);
-}
-
 void BgIconButton::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    ClickOnReleaseButton::resizeEvent(event);
     m_background->setGeometry(0, 0, width(), height());
     m_icon->setGeometry(0, 0, width(), height());
     applyStoredLook();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ClickOnReleaseButton.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -9,7 +11,7 @@ namespace MyQtCustom {
 // A picture button: a background area styled by a sheet, covered by a
 // picture stretched over the whole button. Keeps its own enabled and checked
 // flags and swaps sheet and picture on hover, press, setEnabled, setChecked.
-class BgIconButton : public QWidget
+class BgIconButton : public ClickOnReleaseButton<BgIconButton, QWidget>
 {
     Q_OBJECT
 
@@ -26,11 +28,6 @@ public:
     // Turns the normal, light and disabled pictures; turns add up over calls.
     void setIconRotate(int degrees);
 
-    void setEnabled(bool enabled);
-    void setChecked(bool checked);
-    bool isButtonEnabled() const { return m_enabled; }
-    bool isChecked() const { return m_checked; }
-
     QWidget *backgroundWidget() const { return m_background; }
     QWidget *iconWidget() const { return m_icon; }
     QPixmap normalPixmap() const { return m_normalPixmap; }
@@ -46,18 +43,13 @@ signals:
     void mouseLeave();
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applyStoredLook();
-    void applyLightLook();
+    friend class ClickOnReleaseButton<BgIconButton, QWidget>;
+    // A press shows the light look: there is no clicked sheet or picture.
+    void showLook(ButtonLook look);
 
-    bool m_enabled = true;
-    bool m_checked = false;
     QWidget *m_background = nullptr;
     QWidget *m_icon = nullptr;
     QPixmap m_normalPixmap;

@@ -4,17 +4,14 @@
 #include "widgets/PictureBrush.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPointer>
 
 namespace MyQtCustom {
 
 namespace {
-enum Look { Normal = 0, Light = 1, Clicked = 2, Disabled = 3, Checked = 4 };
 enum Picture { NormalPicture = 0, LightPicture = 1, DisabledPicture = 2, CheckedPicture = 3 };
 } // namespace
 
-BgIconTextButton::BgIconTextButton(QWidget *parent) : QWidget(parent)
+BgIconTextButton::BgIconTextButton(QWidget *parent) : ClickOnReleaseButton(parent)
 {
     qRegisterMetaType<MyQtCustom::BgIconTextButton *>("MyQtCustom::BgIconTextButton*");
     m_background = new QWidget(this);
@@ -42,24 +39,16 @@ void BgIconTextButton::setBgStyeSheet(const QString &normal, const QString &ligh
                                       const QString &clicked, const QString &disabled,
                                       const QString &checked)
 {
-    m_bgSheets[Normal] = normal;
-    m_bgSheets[Light] = light;
-    m_bgSheets[Clicked] = clicked;
-    m_bgSheets[Disabled] = disabled;
-    m_bgSheets[Checked] = checked;
-    setEnabled(m_enabled);
+    storeLookSheets(m_bgSheets, normal, light, clicked, disabled, checked);
+    setEnabled(isButtonEnabled());
 }
 
 void BgIconTextButton::setTextStyeSheet(const QString &normal, const QString &light,
                                         const QString &clicked, const QString &disabled,
                                         const QString &checked)
 {
-    m_textSheets[Normal] = normal;
-    m_textSheets[Light] = light;
-    m_textSheets[Clicked] = clicked;
-    m_textSheets[Disabled] = disabled;
-    m_textSheets[Checked] = checked;
-    setEnabled(m_enabled);
+    storeLookSheets(m_textSheets, normal, light, clicked, disabled, checked);
+    setEnabled(isButtonEnabled());
 }
 
 void BgIconTextButton::setIconPixmap(const QPixmap &normal, const QPixmap &light,
@@ -69,7 +58,7 @@ void BgIconTextButton::setIconPixmap(const QPixmap &normal, const QPixmap &light
     m_pixmaps[LightPicture] = light;
     m_pixmaps[DisabledPicture] = disabled;
     m_pixmaps[CheckedPicture] = checked;
-    setEnabled(m_enabled);
+    setEnabled(isButtonEnabled());
 }
 
 void BgIconTextButton::setIconRotate(int degrees)
@@ -102,82 +91,21 @@ int BgIconTextButton::setTextadjustSize()
     return m_text->width() + 10;
 }
 
-void BgIconTextButton::setEnabled(bool enabled)
+void BgIconTextButton::showLook(ButtonLook look)
 {
-    QWidget::setEnabled(enabled);
-    m_enabled = enabled;
-    applyStoredLook();
-}
-
-void BgIconTextButton::setChecked(bool checked)
-{
-    m_checked = checked;
-    applyStoredLook();
-}
-
-void BgIconTextButton::showLook(int look, const QPixmap &picture)
-{
+    static const int pictureOf[5] = {NormalPicture, LightPicture, LightPicture, DisabledPicture,
+                                     CheckedPicture};
+    const QPixmap &picture = m_pixmaps[pictureOf[look]];
     m_background->setStyleSheet(m_bgSheets[look]);
     m_text->setStyleSheet(m_textSheets[look]);
     // A missing picture leaves the icon area with the button's own palette;
     // a missing hover picture leaves it as it is.
-    if (picture.isNull() && look != Light && look != Clicked) {
+    if (picture.isNull() && look != LightLook && look != ClickedLook) {
         m_icon->setPalette(palette());
         m_icon->setAutoFillBackground(true);
     } else if (!picture.isNull()) {
         showPictureOn(m_icon, picture, palette());
     }
-}
-
-void BgIconTextButton::applyStoredLook()
-{
-    if (!m_enabled)
-        showLook(Disabled, m_pixmaps[DisabledPicture]);
-    else if (m_checked)
-        showLook(Checked, m_pixmaps[CheckedPicture]);
-    else
-        showLook(Normal, m_pixmaps[NormalPicture]);
-}
-
-void BgIconTextButton::enterEvent(QEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (!m_enabled)
-        return;
-    showLook(Light, m_pixmaps[LightPicture]);
-    emit mouseEnter();
-}
-
-void BgIconTextButton::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (!m_enabled)
-        return;
-    applyStoredLook();
-    emit mouseLeave();
-}
-
-void BgIconTextButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_enabled || event->button() != Qt::LeftButton)
-        return;
-    showLook(Clicked, m_pixmaps[LightPicture]);
-    emit Pressclicked();
-}
-
-void BgIconTextButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_enabled || event->button() != Qt::LeftButton)
-        return;
-    applyStoredLook();
-    if (!rect().contains(event->pos()))
-        return;
-    QPointer<BgIconTextButton> self(this);
-    emit clicked();
-    if (self)
-        emit clicked(this);
 }
 
 } // namespace MyQtCustom

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ClickOnReleaseButton.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -10,7 +12,7 @@ namespace MyQtCustom {
 
 // A button with a styled background, a picture area and a text label, each
 // placed by the owner. Background and text take one sheet per look.
-class BgIconTextButton : public QWidget
+class BgIconTextButton : public ClickOnReleaseButton<BgIconTextButton, QWidget>
 {
     Q_OBJECT
 
@@ -33,11 +35,6 @@ public:
     // Fits the text label to its text; returns its new width plus 10.
     int setTextadjustSize();
 
-    void setEnabled(bool enabled);
-    void setChecked(bool checked);
-    bool isButtonEnabled() const { return m_enabled; }
-    bool isChecked() const { return m_checked; }
-
     QWidget *backgroundWidget() const { return m_background; }
     QWidget *iconWidget() const { return m_icon; }
     QLabel *textLabel() const { return m_text; }
@@ -53,18 +50,11 @@ signals:
     void mouseEnter();
     void mouseLeave();
 
-protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    void applyStoredLook();
-    void showLook(int look, const QPixmap &picture);
+    friend class ClickOnReleaseButton<BgIconTextButton, QWidget>;
+    // A press shows the clicked sheets over the light picture.
+    void showLook(ButtonLook look);
 
-    bool m_enabled = true;
-    bool m_checked = false;
     QWidget *m_background = nullptr;
     QWidget *m_icon = nullptr;
     QLabel *m_text = nullptr;

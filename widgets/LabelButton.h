@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ClickOnReleaseButton.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -8,7 +10,7 @@ namespace MyQtCustom {
 // A text button: a label whose own style sheet changes with its look
 // (normal, light, clicked, disabled, checked). Dialog buttons and the text
 // buttons of pages and bars are of this kind.
-class LabelButton : public QLabel
+class LabelButton : public ClickOnReleaseButton<LabelButton, QLabel, true>
 {
     Q_OBJECT
 
@@ -21,10 +23,6 @@ public:
     void setBgStyeSheet(const QString &normal, const QString &light, const QString &clicked,
                         const QString &disabled, const QString &checked);
 
-    void setEnabled(bool enabled);
-    void setChecked(bool checked);
-    bool isButtonEnabled() const { return m_enabled; }
-    bool isChecked() const { return m_checked; }
     // The sheet of look 0 normal, 1 light, 2 clicked, 3 disabled, 4 checked.
     QString lookSheet(int look) const;
 
@@ -35,17 +33,10 @@ signals:
     void mouseEnter();
     void mouseLeave();
 
-protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    void applyStoredLook();
+    friend class ClickOnReleaseButton<LabelButton, QLabel, true>;
+    void showLook(ButtonLook look) { setStyleSheet(m_sheets[look]); }
 
-    bool m_enabled = true;
-    bool m_checked = false;
     QString m_sheets[5];
 };
 
