@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,39 @@ bool noteFailure(QString *failedEntry, const QString &path)
     if (failedEntry && failedEntry->isEmpty())
         *failedEntry = path;
     return false;
+}
+
+enum class SourceFolders { Keep, RemoveEmptied };
+
+// The walk of RenameFolder and CopyFolder: makes the target folders, goes into
+// every real subfolder, and hands each other entry with its path in the
+// target to `place`. Goes on past a failure; false names the first one.
+bool placeFolderTree(const QString &source, const QString &target, QString *failedEntry,
+                     const std::function<bool(const QFileInfo &, const QString &)> &place,
+                     SourceFolders sourceFolders)
+{
+    QString destination = target;
+    if (destination.endsWith("/"))
+        destination.chop(1);
+    if (!isRealFolder(QFileInfo(source)))
+        return noteFailure(failedEntry, source);
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
+        return noteFailure(failedEntry, source);
+    bool placed = true;
+    for (const QString &name : visibleEntries(source)) {
+        const QFileInfo entry(source + "/" + name);
+        const QString entryTarget = destination + "/" + name;
+        if (isRealFolder(entry)) {
+            placed =
+                placeFolderTree(entry.filePath(), entryTarget, failedEntry, place, sourceFolders) &&
+                placed;
+        } else if (!place(entry, entryTarget)) {
+            placed = noteFailure(failedEntry, entry.filePath());
+        }
+    }
+    if (sourceFolders == SourceFolders::RemoveEmptied)
+        QDir().rmdir(source);
+    return placed;
 }
 
 QString md5Hex(const QByteArray &data)
@@ -405,52 +439,20 @@ void QCommonUtils::Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
     QDir().rmdir(folder);
 }
 
-bool QCommonUtils::RenameFolder(const QString &source, const QString &target,
-                               QString *failedEntry)
+bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QString *failedEntry)
 {
-    QString destination = target;
-    if (destination.endsWith("/"))
-        destination.chop(1);
-    if (!isRealFolder(QFileInfo(source)))
-        return noteFailure(failedEntry, source);
-    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        return noteFailure(failedEntry, source);
-    bool moved = true;
-    for (const QString &name : visibleEntries(source)) {
-        const QFileInfo entry(source + "/" + name);
-        if (isRealFolder(entry)) {
-            moved = RenameFolder(entry.filePath(), destination + "/" + name, failedEntry) && moved;
-        } else if (!moveEntry(entry, destination + "/" + name)) {
-            moved = noteFailure(failedEntry, entry.filePath());
-        }
-    }
-    QDir().rmdir(source);
-    return moved;
+    return placeFolderTree(source, target, failedEntry, &moveEntry, SourceFolders::RemoveEmptied);
 }
 
 bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry)
 {
-    QString destination = target;
-    if (destination.endsWith("/"))
-        destination.chop(1);
-    if (!isRealFolder(QFileInfo(source)))
-        return noteFailure(failedEntry, source);
-    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        return noteFailure(failedEntry, source);
-    bool copied = true;
-    for (const QString &name : visibleEntries(source)) {
-        const QFileInfo entry(source + "/" + name);
-        const QString copy = destination + "/" + name;
-        if (isRealFolder(entry)) {
-            copied = CopyFolder(entry.filePath(), copy, failedEntry) && copied;
-        } else if (entryExists(copy)) {
-            continue; // an existing entry is kept, and never written through
-        } else if (entry.isSymLink() ? !copyLink(entry.filePath(), copy)
-                                     : !QFile::copy(entry.filePath(), copy)) {
-            copied = noteFailure(failedEntry, entry.filePath());
-        }
-    }
-    return copied;
+    const auto copyEntry = [](const QFileInfo &entry, const QString &copy) {
+        if (entryExists(copy))
+            return true; // an existing entry is kept, and never written through
+        return entry.isSymLink() ? copyLink(entry.filePath(), copy)
+                                 : QFile::copy(entry.filePath(), copy);
+    };
+    return placeFolderTree(source, target, failedEntry, copyEntry, SourceFolders::Keep);
 }
 
 // ---- Digests -------------------------------------------------------------------

@@ -281,6 +281,40 @@ private slots:
         QVERIFY(!QCommonUtils::CopyFolder(path("no-such-folder"), target));
     }
 
+    // Both walks go on past an entry they cannot place and name the first.
+    void folderTreeGoesOnPastAFailure_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("rename") << true;
+        QTest::newRow("copy") << false;
+    }
+
+    void folderTreeGoesOnPastAFailure()
+    {
+        QFETCH(bool, move);
+        const QString source = path(QString("walk-src-%1").arg(move));
+        const QString target = path(QString("walk-dst-%1").arg(move));
+        writeFile(source + "/a.txt", "a");
+        writeFile(source + "/blocked/b.txt", "b");
+        writeFile(source + "/later-blocked/c.txt", "c");
+        writeFile(source + "/z.txt", "z");
+        // Files where the two folders would go: neither can be made.
+        writeFile(target + "/blocked", "in the way");
+        writeFile(target + "/later-blocked", "in the way too");
+
+        QString failed;
+        QVERIFY(!(move ? QCommonUtils::RenameFolder(source, target, &failed)
+                       : QCommonUtils::CopyFolder(source, target, &failed)));
+        QCOMPARE(failed, source + "/blocked");
+        QCOMPARE(readFile(target + "/a.txt"), QByteArray("a"));
+        QCOMPARE(readFile(target + "/z.txt"), QByteArray("z"));
+        QCOMPARE(readFile(target + "/blocked"), QByteArray("in the way"));
+        // What could not be placed stays where it was, and so does its folder.
+        QCOMPARE(readFile(source + "/blocked/b.txt"), QByteArray("b"));
+        QCOMPARE(readFile(source + "/later-blocked/c.txt"), QByteArray("c"));
+        QCOMPARE(QFileInfo::exists(source + "/a.txt"), !move);
+    }
+
     void stringDigest()
     {
         QCOMPARE(QCommonUtils::GetStringMD5("abc"), md5("abc").toUpper());
