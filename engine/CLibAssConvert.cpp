@@ -95,18 +95,7 @@ std::string CLibAssConvert::ExporttoAssText()
         return std::string();
 
     MyClsLockGuard guard(Lock);
-    refreshPlayResolution();
-    std::string out = header();
-    out += scriptInfoText();
-    out += '\n';
-    out += "[V4+ Styles]\n";
-    out += kStyleFormat;
-    out += '\n';
-    out += styleText(false);
-    out += "\n\n";
-    out += "[Events]\n";
-    out += kEventFormat;
-    out += '\n';
+    std::string events;
     for (CItemBaseInterface *item : *list->getItemList()) {
         // Only subtitle items carry text; anything else on the track is not ours to cast.
         if (!item || item->MediaType != 2)
@@ -114,10 +103,10 @@ std::string CLibAssConvert::ExporttoAssText()
         const CSubTitleItem *subtitle = static_cast<const CSubTitleItem *>(item);
         if (subtitle->text.empty())
             continue;
-        out += dialogueLine(*subtitle);
-        out += '\n';
+        events += dialogueLine(*subtitle);
+        events += '\n';
     }
-    return out;
+    return scriptDocument(false, events);
 }
 
 void CLibAssConvert::setSubtitleShowMode(int mode)
@@ -214,19 +203,7 @@ void CLibAssConvert::bend32bpp(uint8_t *buffer, int stride, int x, int y, int wi
 std::string CLibAssConvert::convertTestAssString()
 {
     MyClsLockGuard guard(Lock);
-    std::string out = header();
-    out += scriptInfoText();
-    out += '\n';
-    out += "[V4+ Styles]\n";
-    out += kStyleFormat;
-    out += '\n';
-    out += styleText(true);
-    out += "\n\n";
-    out += "[Events]\n";
-    out += kEventFormat;
-    out += '\n';
-    out += "Dialogue: 0,00:00:00.00,00:00:05.00,DEDO,,0,0,0,,T";
-    return out;
+    return scriptDocument(true, "Dialogue: 0,00:00:00.00,00:00:05.00,DEDO,,0,0,0,,T");
 }
 
 std::string CLibAssConvert::convertTestV4StyletoAssString()
@@ -314,6 +291,24 @@ std::string CLibAssConvert::styleText(bool forSample) const
         out += number(marginL) + "," + number(marginR) + "," + number(marginV) + ",";
         out += number(style->Encoding) + "\n";
     }
+    return out;
+}
+
+std::string CLibAssConvert::scriptDocument(bool forSample, const std::string &events)
+{
+    refreshPlayResolution();
+    std::string out = header();
+    out += scriptInfoText();
+    out += '\n';
+    out += "[V4+ Styles]\n";
+    out += kStyleFormat;
+    out += '\n';
+    out += styleText(forSample);
+    out += "\n\n";
+    out += "[Events]\n";
+    out += kEventFormat;
+    out += '\n';
+    out += events;
     return out;
 }
 

@@ -75,6 +75,9 @@ private:
     std::string scriptInfoText() const;
     std::string styleText(bool forSample) const;
     std::string header() const;
+    // A whole script around `events`; the play resolution is settled first,
+    // so that every script names the output frame.
+    std::string scriptDocument(bool forSample, const std::string &events);
     std::string dialogueLine(const CSubTitleItem &item) const;
     void refreshPlayResolution();
 };

@@ -257,8 +257,6 @@ private slots:
         m_style.Fontsize = 80;
         m_style.MarginL = 30;
         auto *holder = static_cast<CLibAssConvert *>(m_holder);
-        addItem("Hello", 0, 1000000);
-        m_holder->ExporttoAssText(); // settles the play resolution
         const QString expected = QString(kHeader) + kDefaultInfo + "\n" + kStylesSection +
                                  "Style: DEDO,Arial,60,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,"
                                  "0,0,0,0,100,100,0,0,1,2,2,5,0,0,0,1\n"
@@ -268,6 +266,27 @@ private slots:
         QCOMPARE(QString::fromStdString(holder->convertTestAssString()), expected);
         m_style.Fontsize = -1;
         QVERIFY(holder->convertTestV4StyletoAssString().find(",Arial,25,") != std::string::npos);
+    }
+
+    // The sample script names the output frame as the exported one does,
+    // without an export before it.
+    void sampleScriptNamesTheOutputFrame()
+    {
+        CMediaManagerInterface *manager = CMediaManagerInterface::getInstance();
+        CItemlistInterface *videoList = manager->addTimeLine();
+        MyUtilsDecoder::VACoderINFO info;
+        info.Duration = 10000000;
+        info.bVideoStream = 1;
+        info.Width = 1280;
+        info.Height = 720;
+        QVERIFY(videoList->AddVideoItem("/nonexistent/clip.mp4", &info, 0));
+        const QString sample =
+            QString::fromStdString(static_cast<CLibAssConvert *>(m_holder)->convertTestAssString());
+        manager->setMainVideoItem(nullptr);
+        videoList->ClearAllItem(true);
+        manager->deleteTimeLine(videoList);
+        QVERIFY2(sample.contains("WrapStyle: 0\nPlayResX: 1280\nPlayResY: 720\nTimer: 100.0000\n"),
+                 qPrintable(sample));
     }
 
     void fillsRectanglesBytewise()
