@@ -1,27 +1,43 @@
 // Start-up until the first paint: the program (which shows its start page)
 // against a minimal Qt widgets program (startup_reference) until its first
-// paint, started alternately, each in a fresh scratch home. The first paint
-// is Qt's own "Painting and flushing dirty" message (logging category
-// qt.widgets.painting), read from the program's output. Prints each round and
-// the ratio of the medians. Not a test: run by hand, headless or under a
-// display (DISPLAY set: the X11 platform, else offscreen):
+// paint, each start in a fresh scratch home. The program asks Qt for no
+// OpenGL integration, so the headline reference is the minimal program
+// started the same way; the minimal program with Qt's defaults (which loads
+// the OpenGL driver under X11) is shown beside it. The three take turns in an
+// order that changes every round. The first paint is Qt's own "Painting and
+// flushing dirty" message (logging category qt.widgets.painting), read from
+// the output. Prints each round and the ratios of the medians. Not a test:
+// run by hand, headless or under a display (DISPLAY set: the X11 platform,
+// where the OpenGL driver matters; else offscreen):
 //
 //   bench_startup [rounds]
+#include "BenchmarkSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QVector>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
+struct Contender
+{
+    const char *name;
+    QString program;
+    bool withoutOpenGl;
+    std::vector<double> times;
+};
+
 // Milliseconds from the start of `program` until it reports its first paint;
 // negative when it ended or never painted within a minute.
-double untilFirstPaint(const QString &program)
+double untilFirstPaint(const QString &program, bool withoutOpenGl)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -34,6 +50,11 @@ double untilFirstPaint(const QString &program)
     environment.insert("QT_LOGGING_RULES", "qt.widgets.painting=true");
     if (!environment.contains("DISPLAY") && !environment.contains("QT_QPA_PLATFORM"))
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // What the program sets for itself; the program is always run without it,
+    // so that a user's own setting can never decide its figure.
+    environment.remove("QT_XCB_GL_INTEGRATION");
+    if (withoutOpenGl)
+        environment.insert("QT_XCB_GL_INTEGRATION", "none");
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -55,12 +76,6 @@ double untilFirstPaint(const QString &program)
     return painted;
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,29 +85,51 @@ int main(int argc, char *argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     const QString program = QDir(folder + "/../../bin").absoluteFilePath("Halcrest");
     const QString reference = folder + "/startup_reference";
-    QVector<double> programTimes;
-    QVector<double> referenceTimes;
+    std::array<Contender, 3> contenders{{{"program", program, false, {}},
+                                         {"reference without OpenGL", reference, true, {}},
+                                         {"reference with Qt's defaults", reference, false, {}}}};
+    const bool x11 =
+        qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    // The starts run on the two least busy cores: on a busy machine the
+    // others' work would otherwise decide the figures.
+    const QString cores = BenchmarkSupport::quietCores(2);
+    const bool bound = BenchmarkSupport::bindToCores(cores);
+    std::printf("platform: %s; machine load %s, %d cores; starts on cores %s\n",
+                x11 ? "X11" : "offscreen (the OpenGL driver plays no part)",
+                qPrintable(BenchmarkSupport::machineLoad()), QThread::idealThreadCount(),
+                bound ? qPrintable(cores) : "of any");
+
     for (int round = 0; round < rounds; ++round) {
-        // The order flips each round, so neither always finds the caches warm.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool programTurn = (round + turn) % 2 == 0;
-            const double ms = untilFirstPaint(programTurn ? program : reference);
+        // Each takes each place in turn: rotated every round, reversed every other.
+        std::array<int, 3> order{0, 1, 2};
+        std::rotate(order.begin(), order.begin() + round % 3, order.end());
+        if (round % 2 == 1)
+            std::reverse(order.begin(), order.end());
+        for (int index : order) {
+            Contender &contender = contenders[size_t(index)];
+            const double ms = untilFirstPaint(contender.program, contender.withoutOpenGl);
             if (ms < 0) {
-                std::fprintf(stderr, "%s did not paint\n",
-                             qPrintable(programTurn ? program : reference));
+                std::fprintf(stderr, "%s did not paint\n", qPrintable(contender.program));
                 return 1;
             }
-            (programTurn ? programTimes : referenceTimes) << ms;
+            contender.times.push_back(ms);
         }
-        std::printf("round %d: program %.1f ms, reference %.1f ms\n", round + 1,
-                    programTimes.last(), referenceTimes.last());
+        std::printf("round %d: program %.1f ms, reference without OpenGL %.1f ms, with Qt's "
+                    "defaults %.1f ms\n",
+                    round + 1, contenders[0].times.back(), contenders[1].times.back(),
+                    contenders[2].times.back());
         std::fflush(stdout);
     }
-    const double programMs = median(programTimes);
-    const double referenceMs = median(referenceTimes);
-    std::printf("\nmedians: program %.1f ms, minimal Qt widgets program %.1f ms\n", programMs,
-                referenceMs);
-    std::printf("start-up until the first paint / reference = %.2f (at most 1.20 wanted)\n",
-                programMs / referenceMs);
+    const double programMs = BenchmarkSupport::median(contenders[0].times);
+    const double withoutOpenGlMs = BenchmarkSupport::median(contenders[1].times);
+    const double defaultsMs = BenchmarkSupport::median(contenders[2].times);
+    std::printf("\nmedians: program %.1f ms, minimal Qt widgets program without OpenGL %.1f ms, "
+                "with Qt's defaults %.1f ms\n",
+                programMs, withoutOpenGlMs, defaultsMs);
+    std::printf("start-up until the first paint / reference without OpenGL = %.2f "
+                "(at most 1.20 wanted)\n",
+                programMs / withoutOpenGlMs);
+    std::printf("  (against the reference with Qt's defaults: %.2f)\n", programMs / defaultsMs);
+    std::printf("machine load after: %s\n", qPrintable(BenchmarkSupport::machineLoad()));
     return 0;
 }
