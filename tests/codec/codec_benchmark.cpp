@@ -1,7 +1,10 @@
 // Decode and encode speed of libMyEncoder.so at 1080p, set beside the ffmpeg
-// command line doing the same work with the same settings. Run by hand:
-//   HALCREST_APP_DIR=build/bin build/tests/bin/codec_benchmark [seconds]
+// command line doing the same work with the same settings, in rounds whose
+// order flips (the clip is made once, in the build folder's bench-media).
+// Run by hand:
+//   HALCREST_APP_DIR=build/bin build/tests/bin/codec_benchmark [seconds] [rounds]
 
+#include "BenchmarkSupport.h"
 #include "CodecTestClips.h"
 #include "TestSupport.h"
 
@@ -9,7 +12,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,33 +56,16 @@ double commandLineSeconds(const QStringList &arguments)
     return timer.nsecsElapsed() / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct ExportTiming
 {
-    QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int frames = seconds * kRate;
-    if (!MyEncoderLoader::isLoaded()) {
-        std::fprintf(stderr, "%s\n", MyEncoderLoader::errorText().c_str());
-        return 1;
-    }
-    QTemporaryDir dir;
-    const QString clip = dir.filePath("source.mp4");
-    std::printf("making a %d s 1080p clip ...\n", seconds);
-    if (!TestSupport::makeMedia(clip, {"-f", "lavfi", "-i",
-                                       QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                                           .arg(kWidth)
-                                           .arg(kHeight)
-                                           .arg(kRate)
-                                           .arg(seconds),
-                                       "-f", "lavfi", "-i",
-                                       QString("sine=sample_rate=48000:duration=%1").arg(seconds),
-                                       "-c:v", "libx264", "-b:v", QString::number(kVideoBitRate),
-                                       "-c:a", "aac", "-ac", "2"}))
-        return 1;
+    double seconds = -1;
+    double encodeSeconds = 0;
+    int frames = 0;
+};
 
-    // Decoding: pictures in the engine's layout and one frame of sound each.
+// Decoding: pictures in the engine's layout and one frame of sound each.
+double decodeOurs(const QString &clip, int frames, int *decoded)
+{
     const MyUtilsDecoder::VDecoderParam param = decodeParam();
     std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 4);
     const int audioBytes = audioBytesPerFrame(48000, 2, 1, kRate);
@@ -86,23 +75,27 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     decoder->Start();
-    int decoded = 0;
-    for (; decoded < frames && !decoder->IsEOF(); ++decoded) {
+    *decoded = 0;
+    for (; *decoded < frames && !decoder->IsEOF(); ++*decoded) {
         decoder->GetAudio(pcm.data(), audioBytes);
         decoder->GetPicture(picture.data(), int(picture.size()));
         decoder->NextFrame();
     }
-    const double decodeSeconds = timer.nsecsElapsed() / 1e9;
-    decoder.reset();
+    return timer.nsecsElapsed() / 1e9;
+}
 
-    const double ffmpegDecode =
-        commandLineSeconds({"-hide_banner", "-loglevel", "error", "-i", clip, "-pix_fmt", "bgra",
-                            "-ac", "2", "-ar", "48000", "-f", "null", "-"});
+double decodeFfmpeg(const QString &clip)
+{
+    return commandLineSeconds({"-hide_banner", "-loglevel", "error", "-i", clip, "-pix_fmt", "bgra",
+                               "-ac", "2", "-ar", "48000", "-f", "null", "-"});
+}
 
-    // Export: decode, then encode with the settings the export passes.
-    const QString exported = dir.filePath("ours.mp4");
+// Export: decode, then encode with the settings the export passes.
+ExportTiming exportOurs(const QString &clip, const QString &output, int frames)
+{
+    ExportTiming timing;
     MyUtilsEncoder::VEncoderParam encodeParam;
-    encodeParam.OutFileName = exported.toStdString();
+    encodeParam.OutFileName = output.toStdString();
     encodeParam.FormatName = "mp4";
     encodeParam.VideoCodec = "libx264";
     encodeParam.VideoBitRate = kVideoBitRate;
@@ -120,15 +113,20 @@ int main(int argc, char **argv)
     encoder->SetHardwareEncode(0);
     if (!encoder->Open(&encodeParam)) {
         std::fprintf(stderr, "the encoder did not open\n");
-        return 1;
+        MyUtilsEncoder::VideoEncoderInterface::delInstance(encoder);
+        return timing;
     }
-    decoder = openDecoder(clip);
+    const MyUtilsDecoder::VDecoderParam param = decodeParam();
+    std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 4);
+    const int audioBytes = audioBytesPerFrame(48000, 2, 1, kRate);
+    std::vector<uint8_t> pcm(static_cast<size_t>(audioBytes));
+    DecoderPointer decoder = openDecoder(clip);
     decoder->SetParam(&param);
     decoder->Start();
     qint64 encodeNanoseconds = 0;
-    timer.restart();
-    int exportedFrames = 0;
-    for (; exportedFrames < frames && !decoder->IsEOF(); ++exportedFrames) {
+    QElapsedTimer timer;
+    timer.start();
+    for (; timing.frames < frames && !decoder->IsEOF(); ++timing.frames) {
         decoder->GetAudio(pcm.data(), audioBytes);
         decoder->GetPicture(picture.data(), int(picture.size()));
         decoder->NextFrame();
@@ -142,40 +140,115 @@ int main(int argc, char **argv)
     finishTimer.start();
     encoder->Finish();
     encodeNanoseconds += finishTimer.nsecsElapsed();
-    const double exportSeconds = timer.nsecsElapsed() / 1e9;
+    timing.seconds = timer.nsecsElapsed() / 1e9;
+    timing.encodeSeconds = encodeNanoseconds / 1e9;
     MyUtilsEncoder::VideoEncoderInterface::delInstance(encoder);
+    return timing;
+}
 
-    const double ffmpegExport = commandLineSeconds({"-hide_banner",
-                                                    "-loglevel",
-                                                    "error",
-                                                    "-y",
-                                                    "-i",
-                                                    clip,
-                                                    "-c:v",
-                                                    "libx264",
-                                                    "-b:v",
-                                                    QString::number(kVideoBitRate),
-                                                    "-pix_fmt",
-                                                    "yuv420p",
-                                                    "-r",
-                                                    QString::number(kRate),
-                                                    "-c:a",
-                                                    "aac",
-                                                    "-b:a",
-                                                    QString::number(kAudioBitRate),
-                                                    "-ar",
-                                                    "48000",
-                                                    "-ac",
-                                                    "2",
-                                                    dir.filePath("ffmpeg.mp4")});
+double exportFfmpeg(const QString &clip, const QString &output)
+{
+    return commandLineSeconds({"-hide_banner", "-loglevel",
+                               "error",        "-y",
+                               "-i",           clip,
+                               "-c:v",         "libx264",
+                               "-b:v",         QString::number(kVideoBitRate),
+                               "-pix_fmt",     "yuv420p",
+                               "-r",           QString::number(kRate),
+                               "-c:a",         "aac",
+                               "-b:a",         QString::number(kAudioBitRate),
+                               "-ar",          "48000",
+                               "-ac",          "2",
+                               output});
+}
 
-    std::printf("\n%d frames of %dx%d at %d fps, libx264 %d bit/s + aac %d bit/s\n", frames, kWidth,
-                kHeight, kRate, kVideoBitRate, kAudioBitRate);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int frames = seconds * kRate;
+    if (!MyEncoderLoader::isLoaded()) {
+        std::fprintf(stderr, "%s\n", MyEncoderLoader::errorText().c_str());
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString clip = QString("%1/codec-1080p-%2s.mp4")
+                             .arg(BenchmarkSupport::generatedMediaFolder())
+                             .arg(seconds);
+    if (!QFileInfo::exists(clip)) {
+        std::printf("making a %d s 1080p clip ...\n", seconds);
+        const QString partial = dir.filePath("source.mp4");
+        if (!TestSupport::makeMedia(partial,
+                                    {"-f", "lavfi", "-i",
+                                     QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                         .arg(kWidth)
+                                         .arg(kHeight)
+                                         .arg(kRate)
+                                         .arg(seconds),
+                                     "-f", "lavfi", "-i",
+                                     QString("sine=sample_rate=48000:duration=%1").arg(seconds),
+                                     "-c:v", "libx264", "-b:v", QString::number(kVideoBitRate),
+                                     "-c:a", "aac", "-ac", "2"}) ||
+            !QFile::copy(partial, clip))
+            return 1;
+    }
+    std::printf("machine load %s, %d cores\n", qPrintable(BenchmarkSupport::machineLoad()),
+                QThread::idealThreadCount());
+
+    std::vector<double> oursDecodeFps, ffmpegDecodeFps, oursExportFps, ffmpegExportFps,
+        oursEncodeFps;
+    int decoded = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Neither always goes first, so neither always finds the caches warm.
+        const bool oursFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                const double took = decodeOurs(clip, frames, &decoded);
+                oursDecodeFps.push_back(decoded / took);
+            } else {
+                const double took = decodeFfmpeg(clip);
+                if (took < 0)
+                    return 1;
+                ffmpegDecodeFps.push_back(frames / took);
+            }
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                const ExportTiming timing = exportOurs(clip, dir.filePath("ours.mp4"), frames);
+                if (timing.seconds < 0)
+                    return 1;
+                oursExportFps.push_back(timing.frames / timing.seconds);
+                oursEncodeFps.push_back(timing.frames / timing.encodeSeconds);
+            } else {
+                const double took = exportFfmpeg(clip, dir.filePath("ffmpeg.mp4"));
+                if (took < 0)
+                    return 1;
+                ffmpegExportFps.push_back(frames / took);
+            }
+        }
+        std::printf("round %d (%s first): decode ours %.1f fps, ffmpeg %.1f fps; export ours "
+                    "%.1f fps, ffmpeg %.1f fps\n",
+                    round + 1, oursFirst ? "ours" : "ffmpeg", oursDecodeFps.back(),
+                    ffmpegDecodeFps.back(), oursExportFps.back(), ffmpegExportFps.back());
+        std::fflush(stdout);
+    }
+
+    using BenchmarkSupport::median;
+    std::printf("\n%d frames of %dx%d at %d fps, libx264 %d bit/s + aac %d bit/s, medians of %d "
+                "rounds\n",
+                frames, kWidth, kHeight, kRate, kVideoBitRate, kAudioBitRate, rounds);
     std::printf("decode  ours:   %7.1f fps (%d frames, pictures in ARGB32 and PCM)\n",
-                decoded / decodeSeconds, decoded);
-    std::printf("decode  ffmpeg: %7.1f fps (to BGRA and PCM, -f null)\n", frames / ffmpegDecode);
+                median(oursDecodeFps), decoded);
+    std::printf("decode  ffmpeg: %7.1f fps (to BGRA and PCM, -f null)\n", median(ffmpegDecodeFps));
     std::printf("export  ours:   %7.1f fps (decode + encode; encoding alone %.1f fps)\n",
-                exportedFrames / exportSeconds, exportedFrames / (encodeNanoseconds / 1e9));
-    std::printf("export  ffmpeg: %7.1f fps (same clip, same settings)\n", frames / ffmpegExport);
+                median(oursExportFps), median(oursEncodeFps));
+    std::printf("export  ffmpeg: %7.1f fps (same clip, same settings)\n", median(ffmpegExportFps));
+    std::printf("ours / ffmpeg: decode %.2f, export %.2f (speed; above 1 is faster)\n",
+                median(oursDecodeFps) / median(ffmpegDecodeFps),
+                median(oursExportFps) / median(ffmpegExportFps));
+    std::printf("machine load after: %s\n", qPrintable(BenchmarkSupport::machineLoad()));
     return 0;
 }
