@@ -125,6 +125,20 @@ void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoin
     QApplication::sendEvent(widget, &event);
 }
 
+// Counts the presses that travel on to it from a child.
+class PressRecorder : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
 void perform(QWidget *widget, const QString &action)
 {
     const QPoint inside = widget->rect().center();
@@ -157,6 +171,8 @@ private slots:
     void initTestCase();
     void lookAndSignals_data();
     void lookAndSignals();
+    void pressTravelsOnOnlyFromALabel_data();
+    void pressTravelsOnOnlyFromALabel();
     void checkedWhileDisabledShowsOnceEnabled();
     void resizeKeepsCheckedLook();
     void emptyLightSheetKeepsBackgroundOnHover();
@@ -255,6 +271,34 @@ void TestSkinnedButtons::lookAndSignals()
     QCOMPARE(fired, signalsSeen);
     for (QSignalSpy *spy : {&enter, &leave, &press, &click, &clickSelf})
         QVERIFY(spy->count() <= 1);
+}
+
+void TestSkinnedButtons::pressTravelsOnOnlyFromALabel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reachesParent");
+    QTest::newRow("LabelButton") << "LabelButton" << true;
+    QTest::newRow("BgIconButton") << "BgIconButton" << false;
+    QTest::newRow("BgIconTextButton") << "BgIconTextButton" << false;
+}
+
+// A label hands the press to its own handler, which lets a plain-text label's
+// press go on to the parent; the picture buttons keep theirs.
+void TestSkinnedButtons::pressTravelsOnOnlyFromALabel()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reachesParent);
+    PressRecorder parent;
+    parent.resize(100, 100);
+    ButtonUnderTest button = makeButton(kind);
+    QWidget *widget = button.widget.get();
+    widget->setParent(&parent);
+    widget->setGeometry(10, 10, 60, 30);
+    QSignalSpy press(widget, SIGNAL(Pressclicked()));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(press.count(), 1);
+    QCOMPARE(parent.presses, reachesParent ? 1 : 0);
+    widget->setParent(nullptr); // the button's owner deletes it
 }
 
 void TestSkinnedButtons::checkedWhileDisabledShowsOnceEnabled()
