@@ -632,9 +632,12 @@ void ToolkitCardTest::packageOverHttpsNeedsATrustedCertificate()
 
 void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
 {
+    // Half the package in small pieces, then the connection held open: the
+    // download runs until the reload ends it, however long the list takes.
     LocalHttpServer::Response slow = LocalHttpServer::Response::ok(m_zip);
     slow.chunkSize = 16;
     slow.chunkIntervalMs = 200;
+    slow.stallAfter = m_zip.size() / 2;
     m_server->setRoute("/pkg/tool.zip", slow);
     QVERIFY(writeFile(m_appDir->path() + "/data/toolkits_static_list.xml",
                       list({"toolkits_static_cutter.xml"})));
