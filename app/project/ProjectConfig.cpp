@@ -9,6 +9,8 @@
 #include "engine/CVideoItemInterface.h"
 #include "engine/EngineUtils.h"
 #include "engine/ItemJson.h"
+#include "engine/SDKUtils.h"
+#include "engine/VDstData.h"
 #include "style/AttrabuteWidget.h"
 #include "style/ProfileItemData.h"
 #include "timeline/CTrackItem.h"
@@ -165,6 +167,24 @@ QString describeItemRecord(const QString &json)
     if (cJSON_IsString(file) && file->valuestring)
         return time + QFileInfo(QString::fromUtf8(file->valuestring)).fileName();
     return time + ProjectConfig::tr("an item of an unknown kind");
+}
+
+// A media item's picture size, "W x H", when it is larger than the engine
+// composes in; "" for every other record.
+QString oversizedPicture(const QString &json)
+{
+    if (!mayHoldKey(json, QLatin1String("Info")))
+        return QString();
+    const QByteArray text = json.toUtf8();
+    JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+    const cJSON *info = cJSON_GetObjectItemCaseSensitive(root.get(), "Info");
+    if (!cJSON_IsString(info) || !info->valuestring)
+        return QString();
+    MyUtilsDecoder::VACoderINFO media;
+    VESDKManager::SDKUtils::SetJson_VACoderINFO(&media, info->valuestring);
+    if (media.Width <= VESDKManager::kMaxFrameSide && media.Height <= VESDKManager::kMaxFrameSide)
+        return QString();
+    return QStringLiteral("%1 x %2").arg(media.Width).arg(media.Height);
 }
 
 } // namespace
@@ -696,6 +716,20 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
         m_unplacedRecords << tr("a track (list %1) with %n item(s)", nullptr, items.size())
                                  .arg(listId);
         return;
+    }
+    // The engine sizes its frames from the main item's picture: one larger
+    // than it composes in stays in the file and out of the engine.
+    for (auto item = items.begin(); item != items.end();) {
+        const QString picture = oversizedPicture(*item);
+        if (picture.isEmpty()) {
+            ++item;
+            continue;
+        }
+        keepRefusedItem(listId, *item);
+        m_unplacedRecords.last() += " " + tr("(a picture of %1, larger than %2 x %2)")
+                                              .arg(picture)
+                                              .arg(VESDKManager::kMaxFrameSide);
+        item = items.erase(item);
     }
     for (QString &item : items) {
         item = itemJsonInsideFolder(item, m_projectFolder);
