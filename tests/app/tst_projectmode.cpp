@@ -90,6 +90,8 @@ private slots:
     void openingKeepsWhatNoRowTakes();
     void oversizedPictureStaysOutOfThePreview_data();
     void oversizedPictureStaysOutOfThePreview();
+    void trackIdBeyondAnIntIsKept_data();
+    void trackIdBeyondAnIntIsKept();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -852,6 +854,45 @@ void ProjectModeTest::oversizedPictureStaysOutOfThePreview()
     m_window->topWidget()->saveAction_slots();
     const QString tracksFile = m_window->project()->timeLineConfigFile();
     QCOMPARE(savedItems(tracksFile, TimeLineWidget::kVideoListId), QStringList{item});
+}
+
+void ProjectModeTest::trackIdBeyondAnIntIsKept_data()
+{
+    QTest::addColumn<double>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1e300") << 1e300 << "1e+300";
+    QTest::newRow("2147483648") << 2147483648.0 << "2147483648";
+    QTest::newRow("-2147483649") << -2147483649.0 << "-2147483649";
+}
+
+// An id no row can have is one more record the window cannot place.
+void ProjectModeTest::trackIdBeyondAnIntIsKept()
+{
+    QFETCH(double, id);
+    QFETCH(QString, shown);
+    const QString orphan = "{\"MediaType\": 2, \"DefaultText\": \"far away\"}";
+    const QString description = makeSavedProject("Far", 2);
+    const QString told = openEditedProject(description, [&](QJsonArray &tracks) {
+        tracks.append(QJsonObject{{"Index", tracks.size()},
+                                  {"ListID", id},
+                                  {"ItemList", QJsonArray{QJsonObject{{"Item", orphan}}}}});
+    });
+    QVERIFY2(told.contains(QString("a track (list %1) with 1 item(s)").arg(shown)),
+             qPrintable(told));
+    QCOMPARE(shownSubtitles().size(), 2);
+
+    m_window->topWidget()->saveAction_slots();
+    QFile file(m_window->project()->timeLineConfigFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int kept = 0;
+    for (const QJsonValue &track : QJsonDocument::fromJson(file.readAll()).array()) {
+        if (track["ListID"].toDouble() != id)
+            continue;
+        ++kept;
+        QCOMPARE(track["ItemList"].toArray().size(), 1);
+        QCOMPARE(track["ItemList"][0]["Item"].toString(), orphan);
+    }
+    QCOMPARE(kept, 1);
 }
 
 QTEST_MAIN(ProjectModeTest)
