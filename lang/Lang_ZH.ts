@@ -1120,6 +1120,14 @@
         <source>Delete Item</source>
         <translation>删除条目</translation>
     </message>
+    <message>
+        <source>Save Logfile</source>
+        <translation>保存日志文件</translation>
+    </message>
+    <message>
+        <source>Logfile (*.log)</source>
+        <translation>日志文件 (*.log)</translation>
+    </message>
 </context>
 <context>
     <name>SrtFormat</name>
