@@ -55,13 +55,17 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
             QObject::connect(terminationSignals, &TerminationSignals::received, &window,
                              &MainWidget::closeOnSignal);
         window.show();
+        // The warm-up reads the environment (fontconfig does), and unsetenv
+        // is not safe while another thread reads it: the setting is taken
+        // back once the warm-up has ended. The first paint would wait for
+        // what is left of it (fonts, image readers) in any case.
+        warmUp.join();
         if (ownGlSetting)
             qunsetenv("QT_XCB_GL_INTEGRATION");
         if (shown)
             shown(window);
         result = application->exec();
     }
-    warmUp.join();
     delete application;
     return result;
 }

@@ -19,6 +19,8 @@ FileDownloadObj::FileDownloadObj(QObject *parent) : QObject(parent)
     m_noResponseTimer.setSingleShot(true);
     m_noResponseTimer.setInterval(kDefaultNoResponseTimeoutMs);
     connect(&m_noResponseTimer, SIGNAL(timeout()), this, SLOT(downloadTimer_slots()));
+    connect(&m_rateWatch, &DownloadRateWatch::tooSlow, this,
+            [this] { giveUp(m_rateWatch.reason()); });
 }
 
 FileDownloadObj::~FileDownloadObj()
@@ -88,6 +90,7 @@ bool FileDownloadObj::startDownload(const QString &url, const QString &file, con
     }
 
     m_ceiling.start(m_sizeLimit);
+    m_rateWatch.start();
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(DownloadCeiling::kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
@@ -152,6 +155,7 @@ void FileDownloadObj::downloadreadyRead_slots()
     }
     if (m_file->write(data) != data.size())
         m_writeFailed = true;
+    m_rateWatch.arrived(data.size());
 }
 
 void FileDownloadObj::refuseOversized()
@@ -219,8 +223,15 @@ void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
 
 void FileDownloadObj::downloadTimer_slots()
 {
+    giveUp(QStringLiteral("nothing arrived for %1 s").arg(m_noResponseTimer.interval() / 1000.0));
+}
+
+void FileDownloadObj::giveUp(const QString &reason)
+{
     if (!m_reply)
         return;
+    qWarning("Download of %s given up: %s", qPrintable(m_url), qPrintable(reason));
+    m_noResponseTimer.stop();
     disconnect(m_reply, nullptr, this, nullptr);
     disconnect(m_manager, nullptr, this, nullptr);
     m_reply->abort();
@@ -233,6 +244,7 @@ void FileDownloadObj::downloadTimer_slots()
 
 void FileDownloadObj::releaseAttempt()
 {
+    m_rateWatch.stop();
     if (m_reply) {
         m_reply->close();
         m_reply->abort();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DownloadCeiling.h"
+#include "common/DownloadRateWatch.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,8 @@ namespace MyQtCustom {
 // within the size limit, matches the expected MD5 and passes the caller's
 // check. Failed transfers are tried up to three more times; a file that was
 // refused (too large, another digest, its content) is not fetched again, and a
-// transfer that receives nothing for the no-response time is given up.
+// transfer that receives nothing for the no-response time, or stays under the
+// least rate for a whole window, is given up.
 // One object per download.
 class FileDownloadObj : public QObject
 {
@@ -38,6 +40,9 @@ public:
     // up; every download of the program uses the same default.
     static constexpr int kDefaultNoResponseTimeoutMs = 120000;
     void setNoResponseTimeout(int milliseconds);
+    // How long a transfer may stay under the least rate before it is given
+    // up (DownloadRateWatch).
+    void setSlowTransferWindow(int milliseconds) { m_rateWatch.setWindow(milliseconds); }
     // The most the download may bring, DownloadCeiling::kDefaultBytes unless
     // set; a longer announced length or body ends it.
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
@@ -60,6 +65,8 @@ private slots:
 
 private:
     void refuseOversized();
+    // Ends the download without a further attempt, saying why in the log.
+    void giveUp(const QString &reason);
     void releaseAttempt();
     bool replyIsUsable() const;
 
@@ -72,6 +79,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     QTimer m_noResponseTimer;
+    DownloadRateWatch m_rateWatch;
     qint64 m_sizeLimit = DownloadCeiling::kDefaultBytes;
     DownloadCeiling m_ceiling;
     std::function<bool(const QString &file)> m_contentCheck;

@@ -88,6 +88,8 @@ public:
     static void MyInstallMessageHandler();
     static void ResetDebugLogs(const QString &organization, const QString &application);
     static QString LogFilePath();
+    // Asks for a file name and copies the log there; an existing file is kept.
+    static void Exportlogs();
     static bool CheckCurrentProgramisRunning();
 
     // ---- Start-up and interface environment ---------------------------------
@@ -107,6 +109,9 @@ public:
     static bool Run_ExecuteFile(const QString &program);
 
     // ---- Desktop integration -------------------------------------------------
+    // Where save dialogs start: the user's Desktop, or the home folder when
+    // there is no Desktop folder.
+    static QString DesktopFolder();
     static void QDesktopServices_OpenFolder(const QString &path);
     static void QDesktopServices_PlayFile(const QString &file);
     static bool CheckDesktopShortcut(const QString &name);

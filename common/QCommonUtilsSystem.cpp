@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
@@ -81,6 +82,21 @@ void QCommonUtils::ResetDebugLogs(const QString &organization, const QString &ap
     qDebug().noquote() << QString(5, '\n') + QString(93, '-') + "\n";
     qDebug().noquote() << QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss ddd");
     qDebug().noquote() << QString(45, '-') + "Logs start" + QString(45, '-') + "\n";
+}
+
+void QCommonUtils::Exportlogs()
+{
+    const QString proposed = DesktopFolder() + "/" + OrganizationName() + "-" + ApplicationName() +
+                             "-" + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
+    QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save Logfile"), proposed,
+                                                  QObject::tr("Logfile (*.log)"));
+    if (chosen.isEmpty())
+        return;
+    chosen.replace('\\', '/');
+    const QString log = LogFilePath().replace('\\', '/');
+    // QFile::copy never replaces a file already at the chosen path.
+    if (QFileInfo::exists(log))
+        QFile::copy(log, chosen);
 }
 
 bool QCommonUtils::CheckCurrentProgramisRunning()
@@ -215,6 +231,14 @@ bool QCommonUtils::Run_ExecuteFile(const QString &program)
 }
 
 // ---- Desktop integration ----------------------------------------------------------
+
+QString QCommonUtils::DesktopFolder()
+{
+    // A dialog told to start in a folder that is not there starts in the
+    // program's working folder instead.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
 
 void QCommonUtils::QDesktopServices_OpenFolder(const QString &path)
 {

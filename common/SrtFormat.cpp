@@ -47,6 +47,23 @@ int guessUtf16(const QByteArray &bytes)
     return 0;
 }
 
+// The UTF-16 and UTF-32 decoders pass a surrogate without its partner
+// through; no encoder writes one back, so the text would change on its way
+// to a file. The replacement character is what the UTF-8 reader makes of it.
+void replaceLoneSurrogates(QString &text)
+{
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 // Which order of UTF-32 units the bytes are in: 0 for none, 1 for
 // little-endian, 2 for big-endian. Every unit must be a code point, and text
 // outside the rarely used planes has its top two bytes zero.
@@ -265,8 +282,10 @@ QString SrtDocument::firstProblemText() const
 QString SrtFormat::decode(const QByteArray &bytes)
 {
     QString text;
+    bool wide = true; // UTF-16 or UTF-32
     if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr)) {
         text = codec->toUnicode(bytes);
+        wide = codec->mibEnum() != 106; // UTF-8
     } else if (const int order = guessUtf32(bytes)) {
         text = QTextCodec::codecForName(order == 1 ? "UTF-32LE" : "UTF-32BE")->toUnicode(bytes);
     } else {
@@ -279,9 +298,12 @@ QString SrtFormat::decode(const QByteArray &bytes)
             break;
         default:
             text = QString::fromUtf8(bytes.constData(), bytes.size());
+            wide = false;
             break;
         }
     }
+    if (wide)
+        replaceLoneSurrogates(text);
     // The mark is no text; a NUL is never meant as text and must not end it.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -5,6 +5,8 @@
 #include "engine/CVideoItemInterface.h"
 #include "engine/YuvFrame.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,14 +74,20 @@ void CTimeLineBase::Init()
     curTime = 0;
     frameIndex = 0;
     timelineFrameSize(&dstData.Width, &dstData.Height);
-    videoSize = dstData.Width * 4 * dstData.Height;
+    const int64_t frame = VDstDataFrameBytes(dstData.Width, dstData.Height);
+    if (frame < 0) {
+        qWarning("The frame size %d x %d is larger than the engine composes (%d a side)",
+                 dstData.Width, dstData.Height, kMaxFrameSide);
+        videoSize = 0;
+        audioSize = 0;
+        return;
+    }
+    videoSize = int32_t(frame);
     // One sample frame more than a frame's share: the export hands some frames one
     // extra sample so that the sound keeps in step with the pictures.
     audioSize = dstData.AudioBytesPerFrame > 0
                     ? dstData.AudioBytesPerFrame + dstData.Channels * dstData.BitsPerSample / 8
                     : 0;
-    delete[] videoBuffer;
-    delete[] audioBuffer;
     videoBuffer = new uint8_t[size_t(videoSize)]();
     audioBuffer = audioSize > 0 ? new uint8_t[size_t(audioSize)]() : nullptr;
     FlushDurationTime();

@@ -22,6 +22,7 @@ public:
     CTimeLineBase &operator=(const CTimeLineBase &) = delete;
 
     // Clock to 0, frame size from the main video item, fresh buffers, duration.
+    // A frame size out of bounds leaves no buffers: nothing is composed.
     virtual void Init();
     // Frees both buffers and uninitialises every track list.
     virtual void UnInit();

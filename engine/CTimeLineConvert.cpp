@@ -89,6 +89,11 @@ int CTimeLineConvert::convert(ConvertOpts *options)
     else if (!options->AudioDisable &&
              (options->SampleRate <= 0 || options->Channels <= 0 || options->BitsPerSample != 16))
         unusable = "the sound format is not 16-bit PCM with a rate and channels";
+    int width = 0;
+    int height = 0;
+    timelineFrameSize(&width, &height);
+    if (!unusable && VDstDataFrameBytes(width, height) < 0)
+        unusable = "the frame size is larger than the engine composes";
     if (unusable) {
         qWarning("Export of %s refused: %s", options->OutFileName.c_str(), unusable);
         return refuse(kRefusedOptions);

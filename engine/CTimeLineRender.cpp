@@ -89,6 +89,13 @@ int CTimeLineRender::start(bool pausedAtStart)
     }
     const int64_t position = curTime;
     Init();
+    if (!videoBuffer) {
+        qWarning("Preview refused: no frame of this size can be composed");
+        UnInit();
+        releaseTracks();
+        curTime = position;
+        return -1;
+    }
     {
         MyClsLockGuard guard(frameLock);
         delete[] frameCopy;

@@ -2,6 +2,13 @@
 
 namespace VESDKManager {
 
+int64_t VDstDataFrameBytes(int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
+        return -1;
+    return static_cast<int64_t>(width) * 4 * height;
+}
+
 int64_t VDstDataFrameTime(const VDstData &format, int64_t frameIndex)
 {
     if (format.FrameRateNum == 0)

@@ -20,6 +20,13 @@ struct VDstData
     int32_t Reserved = 0;
 };
 
+// The largest side of a frame the engine composes in. A larger size read from
+// outside (a project file, say) is refused before any buffer is sized from it.
+constexpr int32_t kMaxFrameSide = 16384;
+
+// Bytes of one frame of that size, or -1 when a side lies outside 1..kMaxFrameSide.
+int64_t VDstDataFrameBytes(int32_t width, int32_t height);
+
 // Start of frame n in microseconds: trunc(FrameRateDen * n * 1000000 / FrameRateNum),
 // the numerator in 64-bit integers, the division in double precision. 0 when the
 // rate is not set.

@@ -164,20 +164,25 @@ double ParallelRecognizer::idleAtEndSeconds() const
     return m_firstDone < 0 ? 0.0 : qMax(0.0, m_lastDone - m_firstDone);
 }
 
+int ParallelRecognizer::decoderCount(int threads, double soundSeconds, qint64 soundBytes,
+                                     qint64 freeMemory, qint64 decoderMemory)
+{
+    const int count = qBound(
+        1, qMin(threads, static_cast<int>(soundSeconds / LeastSecondsPerThread)), qMax(1, threads));
+    if (freeMemory < 0)
+        return count;
+    // Each further thread loads a decoder of its own: never more than free
+    // memory holds, keeping half of it for everything else. A missing model
+    // weighs nothing, so the quotient can be far beyond an int.
+    const qint64 fitting =
+        qMax<qint64>(1, (freeMemory - soundBytes) / 2 / qMax<qint64>(1, decoderMemory));
+    return static_cast<int>(qMin<qint64>(count, fitting));
+}
+
 void ParallelRecognizer::startLoading(int threads, double soundSeconds, qint64 soundBytes)
 {
-    int count = qBound(1, qMin(threads, static_cast<int>(soundSeconds / LeastSecondsPerThread)),
-                       qMax(1, threads));
-    // Each further thread loads a decoder of its own: never more than free
-    // memory holds, keeping half of it for everything else.
-    const qint64 freeMemory = WavReader::availableMemory();
-    const qint64 decoderMemory =
-        qMax<qint64>(1, SpeechRecognizer::modelSize() * DecoderMemoryPerModelByte);
-    if (freeMemory >= 0) {
-        count =
-            qMin(count,
-                 static_cast<int>(qMax<qint64>(1, (freeMemory - soundBytes) / 2 / decoderMemory)));
-    }
+    const int count = decoderCount(threads, soundSeconds, soundBytes, WavReader::availableMemory(),
+                                   SpeechRecognizer::modelSize() * DecoderMemoryPerModelByte);
     m_memoryBefore = residentMemory();
     m_start = std::chrono::steady_clock::now();
     m_loading = count;

@@ -36,6 +36,10 @@ public:
     // memory would not hold more decoders beside the `soundBytes` the sound
     // is still to take.
     void startLoading(int threads, double soundSeconds, qint64 soundBytes = 0);
+    // How many decoders startLoading() loads, given the free memory (-1 when
+    // unknown) and what one decoder takes; at least one.
+    static int decoderCount(int threads, double soundSeconds, qint64 soundBytes, qint64 freeMemory,
+                            qint64 decoderMemory);
     // The memory one decoder took while loading, once all have loaded.
     qint64 decoderMemory() const;
 

@@ -1059,6 +1059,10 @@
         <source>The subtitle style could not be saved to %1.</source>
         <translation>无法将字幕样式保存到 %1。</translation>
     </message>
+    <message>
+        <source>(a picture of %1, larger than %2 x %2)</source>
+        <translation>（画面尺寸 %1，超过 %2 x %2）</translation>
+    </message>
 </context>
 <context>
     <name>ProjectItemWidget</name>
@@ -1115,6 +1119,14 @@
     <message>
         <source>Delete Item</source>
         <translation>删除条目</translation>
+    </message>
+    <message>
+        <source>Save Logfile</source>
+        <translation>保存日志文件</translation>
+    </message>
+    <message>
+        <source>Logfile (*.log)</source>
+        <translation>日志文件 (*.log)</translation>
     </message>
 </context>
 <context>

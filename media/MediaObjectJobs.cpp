@@ -5,6 +5,7 @@
 #include "media/MediaObject.h"
 
 #include "app/services/MainWindowServices.h"
+#include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
@@ -55,11 +56,12 @@ qint64 fileSize(const QString &path)
     return info.exists() ? info.size() : -1;
 }
 
+// A helper killed while it worked (the window closed, the program asked to
+// end) leaves its temporary files beside its output: they go too.
 void removeFiles(std::initializer_list<QString> paths)
 {
     for (const QString &path : paths)
-        if (!path.isEmpty())
-            QFile::remove(path);
+        HelperLeftovers::remove(path);
 }
 
 QString setting(const char *key)

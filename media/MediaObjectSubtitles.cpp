@@ -63,7 +63,7 @@ QString MediaObject::exportFolder() const
 {
     const QSettings settings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName());
     const QString folder = settings.value(QStringLiteral("lastexportfolder")).toString();
-    return folder.isEmpty() ? QDir::homePath() + QStringLiteral("/Desktop") : folder;
+    return folder.isEmpty() ? QCommonUtils::DesktopFolder() : folder;
 }
 
 QString MediaObject::proposeFileName(const QString &base, const QString &extension)

@@ -102,6 +102,13 @@ ToolKitItemWidget::ToolKitItemWidget(QWidget *parent) : QWidget(parent)
         qWarning() << "toolkit: the archiver took too long and was stopped";
         archiverFinished(false);
     });
+    // Ended as a failed transfer, as one that receives nothing is.
+    connect(&m_rateWatch, &MyQtCustom::DownloadRateWatch::tooSlow, this, [this] {
+        qWarning().noquote() << "toolkit: download of" << m_downloadUrl
+                             << "given up:" << m_rateWatch.reason();
+        if (m_reply)
+            m_reply->abort();
+    });
 }
 
 ToolKitItemWidget::~ToolKitItemWidget()
@@ -408,6 +415,7 @@ void ToolKitItemWidget::startDownload()
         request.setSslConfiguration(configuration);
     }
     m_ceiling.start(packageSizeLimit());
+    m_rateWatch.start();
     m_manager = new QNetworkAccessManager(this);
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(MyQtCustom::DownloadCeiling::kReplyBufferBytes);
@@ -452,6 +460,7 @@ void ToolKitItemWidget::downloadreadyRead_slots()
         return;
     }
     m_downloadFile->write(chunk);
+    m_rateWatch.arrived(chunk.size());
 }
 
 void ToolKitItemWidget::refuseOversizedPackage()
@@ -479,6 +488,7 @@ void ToolKitItemWidget::downloadfinished_slots(QNetworkReply *reply)
         return;
     }
     m_reply = nullptr;
+    m_rateWatch.stop();
     m_manager->deleteLater();
     m_manager = nullptr;
     showBusy(false);

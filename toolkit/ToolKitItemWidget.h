@@ -73,6 +73,8 @@ public:
     int attemptCount() const { return m_attempts; }
     // How long a package download may go without receiving anything.
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+    // How long a package download may stay under the least rate (DownloadRateWatch).
+    void setSlowTransferWindow(int milliseconds) { m_rateWatch.setWindow(milliseconds); }
     // True while a download or an unpack runs.
     bool isBusy() const;
     MyQtCustom::MyTempButton2 *actionButton() const { return m_button; }
@@ -130,6 +132,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     MyQtCustom::DownloadCeiling m_ceiling;
+    MyQtCustom::DownloadRateWatch m_rateWatch;
     int m_transferTimeoutMs = MyQtCustom::FileDownloadObj::kDefaultNoResponseTimeoutMs;
     int m_state = OpenState;
     QPoint m_pressPosition;

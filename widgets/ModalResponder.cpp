@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace MyQtCustom {
@@ -73,6 +76,14 @@ void ModalResponder::poll()
     if (QWidget *focus = modal->focusWidget())
         focus->clearFocus();
     answer(modal);
+}
+
+void ModalResponder::forgetLastFileDialogFolder()
+{
+    QTemporaryDir gone;
+    const QString folder = gone.filePath("parent/folder");
+    QDir().mkpath(folder);
+    const QFileDialog dialog(nullptr, QString(), folder);
 }
 
 void ModalResponder::click(QWidget *widget)

@@ -64,6 +64,12 @@ public:
     // press and release at the centre of `widget`.
     static void click(QWidget *widget);
 
+    // A file dialog given no folder that exists opens where the last one
+    // looked, else in the working folder. After this the last one looked
+    // into a folder that is gone with its parent, as in a program that has
+    // shown no file dialog yet.
+    static void forgetLastFileDialogFolder();
+
 private:
     void poll();
 

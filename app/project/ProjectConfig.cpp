@@ -9,6 +9,8 @@
 #include "engine/CVideoItemInterface.h"
 #include "engine/EngineUtils.h"
 #include "engine/ItemJson.h"
+#include "engine/SDKUtils.h"
+#include "engine/VDstData.h"
 #include "style/AttrabuteWidget.h"
 #include "style/ProfileItemData.h"
 #include "timeline/CTrackItem.h"
@@ -30,6 +32,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <limits>
 #include <memory>
 
 using MyQtCustom::QCommonUtils;
@@ -165,6 +168,43 @@ QString describeItemRecord(const QString &json)
     if (cJSON_IsString(file) && file->valuestring)
         return time + QFileInfo(QString::fromUtf8(file->valuestring)).fileName();
     return time + ProjectConfig::tr("an item of an unknown kind");
+}
+
+// A media item's picture size, "W x H", when it is larger than the engine
+// composes in; "" for every other record.
+QString oversizedPicture(const QString &json)
+{
+    if (!mayHoldKey(json, QLatin1String("Info")))
+        return QString();
+    const QByteArray text = json.toUtf8();
+    JsonTree root(cJSON_ParseWithLength(text.constData(), static_cast<size_t>(text.size())));
+    const cJSON *info = cJSON_GetObjectItemCaseSensitive(root.get(), "Info");
+    if (!cJSON_IsString(info) || !info->valuestring)
+        return QString();
+    MyUtilsDecoder::VACoderINFO media;
+    VESDKManager::SDKUtils::SetJson_VACoderINFO(&media, info->valuestring);
+    if (media.Width <= VESDKManager::kMaxFrameSide && media.Height <= VESDKManager::kMaxFrameSide)
+        return QString();
+    return QStringLiteral("%1 x %2").arg(media.Width).arg(media.Height);
+}
+
+// A track's list id, when the number the file holds is one an int can be.
+bool readListId(const cJSON *number, int *id)
+{
+    const double value = number->valuedouble;
+    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
+        return false;
+    *id = int(value);
+    return true;
+}
+
+// A number of the file as it is written there.
+QString numberText(const cJSON *number)
+{
+    char *printed = cJSON_PrintUnformatted(number);
+    const QString text = printed ? QString::fromUtf8(printed) : QString();
+    cJSON_free(printed);
+    return text;
 }
 
 } // namespace
@@ -673,17 +713,24 @@ void ProjectConfig::LoadTimeLineConfig(const cJSON *tracks)
 void ProjectConfig::LoadTrackList(const cJSON *element)
 {
     int listId = 0;
+    // An id no int can hold belongs to no row: its track is kept as it came.
+    QString unplaceableId;
     QList<QString> items;
     for (const cJSON *member = element ? element->child : nullptr; member; member = member->next) {
         if (!member->string)
             continue;
-        if (qstrcmp(member->string, "ListID") == 0 && cJSON_IsNumber(member))
-            listId = int(member->valuedouble);
-        else if (qstrcmp(member->string, "ItemList") == 0 && cJSON_IsArray(member))
+        if (qstrcmp(member->string, "ListID") == 0 && cJSON_IsNumber(member)) {
+            if (readListId(member, &listId))
+                unplaceableId.clear();
+            else
+                unplaceableId = numberText(member);
+        } else if (qstrcmp(member->string, "ItemList") == 0 && cJSON_IsArray(member)) {
             Json2ItemList(member, items);
+        }
     }
     TimeLineWidget *timeline = timelinePanel();
-    TrackLine *line = timeline ? timeline->GetTrackLine4ID(listId) : nullptr;
+    TrackLine *line =
+        timeline && unplaceableId.isEmpty() ? timeline->GetTrackLine4ID(listId) : nullptr;
     if (!line) {
         qDebug("Error......");
         // Kept whole, to go back into the file at the next save.
@@ -694,8 +741,23 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
             cJSON_free(printed);
         }
         m_unplacedRecords << tr("a track (list %1) with %n item(s)", nullptr, items.size())
-                                 .arg(listId);
+                                 .arg(unplaceableId.isEmpty() ? QString::number(listId)
+                                                              : unplaceableId);
         return;
+    }
+    // The engine sizes its frames from the main item's picture: one larger
+    // than it composes in stays in the file and out of the engine.
+    for (auto item = items.begin(); item != items.end();) {
+        const QString picture = oversizedPicture(*item);
+        if (picture.isEmpty()) {
+            ++item;
+            continue;
+        }
+        keepRefusedItem(listId, *item);
+        m_unplacedRecords.last() += " " + tr("(a picture of %1, larger than %2 x %2)")
+                                              .arg(picture)
+                                              .arg(VESDKManager::kMaxFrameSide);
+        item = items.erase(item);
     }
     for (QString &item : items) {
         item = itemJsonInsideFolder(item, m_projectFolder);

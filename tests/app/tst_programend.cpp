@@ -108,6 +108,10 @@ void TestProgramEnd::endsWhileAHelperRuns_data()
     QTest::newRow("speech-to-text page, killed") << "speech" << int(SIGKILL) << false;
     QTest::newRow("editor translation, killed") << "translate" << int(SIGKILL) << false;
     QTest::newRow("editor translation, real helper, killed") << "translate" << int(SIGKILL) << true;
+    QTest::newRow("editor translation, real helper, SIGTERM")
+        << "translate" << int(SIGTERM) << true;
+    QTest::newRow("editor translation, real helper, SIGHUP") << "translate" << int(SIGHUP) << true;
+    QTest::newRow("editor translation, real helper, SIGINT") << "translate" << int(SIGINT) << true;
 }
 
 void TestProgramEnd::endsWhileAHelperRuns()
@@ -147,7 +151,7 @@ void TestProgramEnd::endsWhileAHelperRuns()
 
     QProcessEnvironment environment = programEnvironment(scratch);
     QVERIFY(!environment.isEmpty());
-    if (!killed) {
+    if (!killed && !realHelper) {
         // A child that leaves the helper's process group: only a walk of the
         // process tree finds it.
         environment.insert("FAKEHELPER_SPAWN_CHILD", "1");
@@ -166,9 +170,10 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QList<qint64> tree;
     if (realHelper) {
         // The helper runs its translation engine: the program has more
-        // than the one child.
+        // than the one child, and the engine's folder is in the work folder.
         QTRY_VERIFY_WITH_TIMEOUT(
-            (tree = processTree(program.processId(), "edgetts", &helper), tree.size() > 1) ||
+            (tree = processTree(program.processId(), "edgetts", &helper),
+             tree.size() > 1 && !work.entryList({"*.apertium-*"}, QDir::Dirs).isEmpty()) ||
                 program.state() == QProcess::NotRunning,
             60000);
     } else {
@@ -197,9 +202,13 @@ void TestProgramEnd::endsWhileAHelperRuns()
     // Closed, not killed: the way a user's close ends it.
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY(child > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(child), 10000);
+    if (realHelper)
+        tree << helper;
+    else
+        tree << helper << child;
+    QVERIFY(!tree.contains(0));
+    for (const qint64 pid : qAsConst(tree))
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 

@@ -8,8 +8,10 @@
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
+#include "engine/CRenderInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/CVideoItemInterface.h"
+#include "engine/SDKUtils.h"
 #include "style/AttrabuteProfileWidget.h"
 #include "style/AttrabuteStyleWidget.h"
 #include "style/AttrabuteWidget.h"
@@ -39,6 +41,9 @@
 #include <QTextEdit>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -83,6 +88,10 @@ private slots:
     void savingWhileTheRowLoadsKeepsEveryItem_data();
     void savingWhileTheRowLoadsKeepsEveryItem();
     void openingKeepsWhatNoRowTakes();
+    void oversizedPictureStaysOutOfThePreview_data();
+    void oversizedPictureStaysOutOfThePreview();
+    void trackIdBeyondAnIntIsKept_data();
+    void trackIdBeyondAnIntIsKept();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -99,6 +108,10 @@ private:
     static int savedFontSize(const QString &profileFile);
     // The "Item" texts project.tlconf holds for a list id.
     static QStringList savedItems(const QString &tracksFile, int listId);
+    // Opens a saved project whose track-list file `edit` has changed, and
+    // answers the one message it should bring; returns what that said.
+    QString openEditedProject(const QString &description,
+                              const std::function<void(QJsonArray &)> &edit);
 
     MainWidget *m_window = nullptr;
     QTemporaryDir m_scratch;
@@ -726,39 +739,26 @@ void ProjectModeTest::openingKeepsWhatNoRowTakes()
 {
     const QString description = makeSavedProject("Kept", 2);
     const QString tracksFile = QFileInfo(description).absolutePath() + "/project/project.tlconf";
-    QFile file(tracksFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QJsonArray tracks = QJsonDocument::fromJson(file.readAll()).array();
-    file.close();
     // One item the engine cannot take on the subtitle row, and a whole track
     // for a row this window does not have.
     const QString refused = "{\"MediaType\": 7, \"DefaultText\": \"odd one\"}";
     const QString orphan = "{\"MediaType\": 2, \"DefaultText\": \"elsewhere\"}";
-    for (QJsonValueRef track : tracks) {
-        QJsonObject object = track.toObject();
-        if (object["ListID"].toInt() != TimeLineWidget::kSubtitleListId)
-            continue;
-        QJsonArray items = object["ItemList"].toArray();
-        items.append(QJsonObject{{"Item", refused}});
-        object["ItemList"] = items;
-        track = object;
-    }
-    tracks.append(QJsonObject{{"Index", tracks.size()},
-                              {"ListID", 555},
-                              {"ItemList", QJsonArray{QJsonObject{{"Item", orphan}}}}});
-    QVERIFY(TestSupport::writeFile(tracksFile, QJsonDocument(tracks).toJson()));
-    for (TrackLine *line : m_window->timeline()->trackLines)
-        line->removeAllTrackItems();
-    newWindow();
-
     // The user is told once, and the rest of the project opens.
-    ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
-    chooseOnStartPage(description);
-    QTRY_VERIFY(responder.allAnswered());
-    QCOMPARE(responder.unexpectedCount(), 0);
-    QVERIFY2(responder.seenTexts().join(" ").contains("2 record(s)"),
-             qPrintable(responder.seenTexts().join(" ")));
+    const QString told = openEditedProject(description, [&](QJsonArray &tracks) {
+        for (QJsonValueRef track : tracks) {
+            QJsonObject object = track.toObject();
+            if (object["ListID"].toInt() != TimeLineWidget::kSubtitleListId)
+                continue;
+            QJsonArray items = object["ItemList"].toArray();
+            items.append(QJsonObject{{"Item", refused}});
+            object["ItemList"] = items;
+            track = object;
+        }
+        tracks.append(QJsonObject{{"Index", tracks.size()},
+                                  {"ListID", 555},
+                                  {"ItemList", QJsonArray{QJsonObject{{"Item", orphan}}}}});
+    });
+    QVERIFY2(told.contains("2 record(s)"), qPrintable(told));
     QCOMPARE(shownSubtitles().size(), 2);
 
     // Saving writes both records back as they came.
@@ -767,6 +767,132 @@ void ProjectModeTest::openingKeepsWhatNoRowTakes()
     QCOMPARE(subtitles.size(), 3);
     QVERIFY(subtitles.contains(refused));
     QCOMPARE(savedItems(tracksFile, 555), QStringList{orphan});
+}
+
+QString ProjectModeTest::openEditedProject(const QString &description,
+                                           const std::function<void(QJsonArray &)> &edit)
+{
+    const QString tracksFile = QFileInfo(description).absolutePath() + "/project/project.tlconf";
+    QFile file(tracksFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    QJsonArray tracks = QJsonDocument::fromJson(file.readAll()).array();
+    file.close();
+    edit(tracks);
+    if (!TestSupport::writeFile(tracksFile, QJsonDocument(tracks).toJson()))
+        return "unwritten";
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    chooseOnStartPage(description);
+    if (!QTest::qWaitFor([&] { return responder.allAnswered(); }) ||
+        responder.unexpectedCount() != 0)
+        return "not one message";
+    return responder.seenTexts().join(" ");
+}
+
+void ProjectModeTest::oversizedPictureStaysOutOfThePreview_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    // 65536 x 4 x 65537 bytes is 256 KiB in 32 bits.
+    QTest::newRow("65536 x 65537") << 65536 << 65537;
+    QTest::newRow("2147483647 wide") << 2147483647 << 1080;
+    QTest::newRow("one side just over") << 1920 << 16385;
+}
+
+// A project file that claims a picture larger than any the engine composes
+// in: the item is named to the user and kept in the file, and the preview
+// plays the rest.
+void ProjectModeTest::oversizedPictureStaysOutOfThePreview()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString media = m_scratch.filePath("huge.mp4");
+    QVERIFY(TestSupport::writeFile(media, QByteArray(64, '\0')));
+    MyUtilsDecoder::VACoderINFO info;
+    info.Duration = 4000000;
+    info.bVideoStream = 1;
+    info.Width = width;
+    info.Height = height;
+    const std::unique_ptr<VESDKManager::CVideoItemInterface> video(
+        VESDKManager::CVideoItemInterface::newInstance());
+    video->setMedia(media.toStdString(), &info, 0);
+    const QString item = QString::fromStdString(video->getItem4Json());
+    const QString description = makeSavedProject("Over", 2);
+    const QString told = openEditedProject(description, [&](QJsonArray &tracks) {
+        for (QJsonValueRef track : tracks) {
+            QJsonObject object = track.toObject();
+            if (object["ListID"].toInt() == TimeLineWidget::kVideoListId) {
+                object["ItemList"] = QJsonArray{QJsonObject{{"Item", item}}};
+                track = object;
+            }
+        }
+    });
+    QVERIFY2(told.contains(QString("huge.mp4 (a picture of %1 x %2, larger than 16384 x 16384)")
+                               .arg(width)
+                               .arg(height)),
+             qPrintable(told));
+    QVERIFY(!CMediaManagerInterface::getInstance()->getMainVideoItem());
+    QCOMPARE(shownSubtitles().size(), 2);
+
+    // The preview plays the subtitles in a frame of the usual size.
+    VESDKManager::CRenderInterface *render = VESDKManager::CRenderInterface::getInstance();
+    m_window->player()->playButton_slots();
+    QVERIFY(render->isPlaying());
+    QTRY_VERIFY(render->getCurrentTime() > 300000);
+    int shownWidth = 0;
+    int shownHeight = 0;
+    QTRY_VERIFY(render->GetVideoData(&shownWidth, &shownHeight));
+    QCOMPARE(QSize(shownWidth, shownHeight), QSize(1920, 1080));
+    m_window->player()->pauseButton_slots();
+    render->Stop();
+
+    m_window->topWidget()->saveAction_slots();
+    const QString tracksFile = m_window->project()->timeLineConfigFile();
+    QCOMPARE(savedItems(tracksFile, TimeLineWidget::kVideoListId), QStringList{item});
+}
+
+void ProjectModeTest::trackIdBeyondAnIntIsKept_data()
+{
+    QTest::addColumn<double>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1e300") << 1e300 << "1e+300";
+    QTest::newRow("2147483648") << 2147483648.0 << "2147483648";
+    QTest::newRow("-2147483649") << -2147483649.0 << "-2147483649";
+}
+
+// An id no row can have is one more record the window cannot place.
+void ProjectModeTest::trackIdBeyondAnIntIsKept()
+{
+    QFETCH(double, id);
+    QFETCH(QString, shown);
+    const QString orphan = "{\"MediaType\": 2, \"DefaultText\": \"far away\"}";
+    const QString description = makeSavedProject("Far", 2);
+    const QString told = openEditedProject(description, [&](QJsonArray &tracks) {
+        tracks.append(QJsonObject{{"Index", tracks.size()},
+                                  {"ListID", id},
+                                  {"ItemList", QJsonArray{QJsonObject{{"Item", orphan}}}}});
+    });
+    QVERIFY2(told.contains(QString("a track (list %1) with 1 item(s)").arg(shown)),
+             qPrintable(told));
+    QCOMPARE(shownSubtitles().size(), 2);
+
+    m_window->topWidget()->saveAction_slots();
+    QFile file(m_window->project()->timeLineConfigFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int kept = 0;
+    for (const QJsonValue &track : QJsonDocument::fromJson(file.readAll()).array()) {
+        if (track["ListID"].toDouble() != id)
+            continue;
+        ++kept;
+        QCOMPARE(track["ItemList"].toArray().size(), 1);
+        QCOMPARE(track["ItemList"][0]["Item"].toString(), orphan);
+    }
+    QCOMPARE(kept, 1);
 }
 
 QTEST_MAIN(ProjectModeTest)

@@ -1,6 +1,7 @@
 #include "common/FileDownloadObj.h"
 
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -309,6 +310,54 @@ private slots:
         downloader.setNoResponseTimeout(1500);
         QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
         QCOMPARE(readFile(target()), body(8000));
+    }
+
+    // A server that keeps sending a byte now and then is never quiet long
+    // enough for the no-response time; under the least rate for a whole
+    // window, the download is given up all the same, and the log says why.
+    void tricklingTransferIsGivenUp()
+    {
+        Response trickle = Response::ok(body(4000));
+        trickle.chunkSize = 1;
+        trickle.chunkIntervalMs = 50; // about 20 bytes a second, for over three minutes
+        m_server->setRoute("/file.bin", trickle);
+        writeFile(target(), "the old file");
+
+        FileDownloadObj downloader;
+        downloader.setSlowTransferWindow(1500);
+        const TestSupport::WarningCollector log;
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString(), 30000), QList<bool>{false});
+        QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                          {"Download of", m_server->url("/file.bin"),
+                                           "given up: it stayed under 1 KiB/s for 1.5 s"}),
+                 qPrintable(log.warnings().join('\n')));
+        QCOMPARE(m_server->requestCount("/file.bin"), 1);
+        QCOMPARE(readFile(target()), QByteArray("the old file"));
+        QVERIFY(!QFileInfo::exists(temporary()));
+    }
+
+    void transferAboveTheLeastRateGoesOn_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("from the start") << 0;
+        // Until the first byte only the no-response time counts.
+        QTest::newRow("after a wait longer than the window") << 2500;
+    }
+
+    void transferAboveTheLeastRateGoesOn()
+    {
+        QFETCH(int, delayMs);
+        // About 40 KiB a second for some three seconds: twice the window.
+        Response steady = Response::ok(body(120000));
+        steady.chunkSize = 4000;
+        steady.chunkIntervalMs = 100;
+        steady.delayMs = delayMs;
+        m_server->setRoute("/file.bin", steady);
+
+        FileDownloadObj downloader;
+        downloader.setSlowTransferWindow(1500);
+        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QCOMPARE(readFile(target()), body(120000));
     }
 
     void stopEndsTheDownload()

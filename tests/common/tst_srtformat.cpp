@@ -65,6 +65,7 @@ private slots:
     void decoding_data();
     void decoding();
     void writtenCuesReadBack();
+    void loneSurrogatesReadAsWritten();
     void fileThatCannotBeRead();
 };
 
@@ -288,6 +289,17 @@ void TestSrtFormat::decoding_data()
     QTest::newRow("NUL units in UTF-16")
         << QByteArray("\xFF\xFE") + utf16(QString("AB") + QChar(0) + "CD", false)
         << QString("ABCD");
+    // A surrogate without its partner stands for no character.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QChar high(0xD83D);
+    const QChar low(0xDE01);
+    const QChar replacement = QChar::ReplacementCharacter;
+    QTest::newRow("lone surrogates in UTF-16")
+        << QByteArray("\xFF\xFE") + utf16(QString("a") + high + "b" + low + pair + high, false)
+        << QString("a") + replacement + "b" + replacement + pair + replacement;
+    QTest::newRow("a low surrogate before a high one in UTF-16")
+        << utf16(QString("ab") + low + high + "cd", true)
+        << QString("ab") + replacement + replacement + "cd";
 }
 
 void TestSrtFormat::decoding()
@@ -314,6 +326,20 @@ void TestSrtFormat::writtenCuesReadBack()
         QCOMPARE(document.cues.at(i).endMs, cues.at(i).endMs);
         QCOMPARE(document.cues.at(i).text, cues.at(i).text);
     }
+}
+
+// Text that reached the screen is what a save writes and the next reading
+// shows.
+void TestSrtFormat::loneSurrogatesReadAsWritten()
+{
+    const QString text = QString("1\n00:00:01,000 --> 00:00:02,000\nhalf ") + QChar(0xD800) +
+                         " and " + QChar(0xDFFF) + "\n";
+    const SrtDocument read = SrtFormat::parse(QByteArray("\xFF\xFE") + utf16(text, false));
+    QCOMPARE(read.cues.size(), 1);
+    const SrtDocument again = SrtFormat::parse(SrtFormat::toSrt(read.cues));
+    QCOMPARE(again.cues.size(), 1);
+    QCOMPARE(again.cues.at(0).text, read.cues.at(0).text);
+    QVERIFY(read.cues.at(0).text.startsWith("half "));
 }
 
 void TestSrtFormat::fileThatCannotBeRead()

@@ -204,6 +204,8 @@ private slots:
     void unwritablePathFails_data();
     void unwritablePathFails();
     void exportAndPreviewNeverShareTheTracks();
+    void frameLargerThanTheEngineComposesIsRefused_data();
+    void frameLargerThanTheEngineComposesIsRefused();
     void exportedFramesShowTheTimeline();
     void planesAgreeWithThirtyTwoBitFrames();
 
@@ -506,6 +508,47 @@ void tst_TimelineExport::exportAndPreviewNeverShareTheTracks()
     QVERIFY(preview->isPlaying());
     preview->Stop();
     QVERIFY(!preview->isPlaying());
+}
+
+void tst_TimelineExport::frameLargerThanTheEngineComposesIsRefused_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    // 65536 x 4 x 65537 bytes is 256 KiB in 32 bits.
+    QTest::newRow("65536 x 65537") << 65536 << 65537;
+    QTest::newRow("2147483647 wide") << 2147483647 << 1080;
+    QTest::newRow("2147483647 high") << 1920 << 2147483647;
+}
+
+// A main item whose picture claims a size no frame of the engine can have
+// (as a damaged project file may say): neither the preview nor the export
+// sizes a buffer from it, and both say why.
+void tst_TimelineExport::frameLargerThanTheEngineComposesIsRefused()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    MyUtilsDecoder::VACoderINFO info;
+    info.Duration = 4000000;
+    info.bVideoStream = 1;
+    info.Width = width;
+    info.Height = height;
+    m_list->AddVideoItem(m_dir.filePath("absent.mp4").toStdString(), &info, 0);
+    m_list->AddSubTitleItem("Drawn into the frame", 0, 4000000);
+    const TestSupport::WarningCollector log;
+
+    CRenderInterface *preview = CRenderInterface::getInstance();
+    QCOMPARE(preview->StartRender(), -1);
+    QVERIFY(!preview->isPlaying());
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {"Preview refused"}),
+             qPrintable(log.warnings().join('\n')));
+
+    const QString path = m_dir.filePath("oversized.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
+    QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedOptions));
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {"Export of", path, "frame size"}),
+             qPrintable(log.warnings().join('\n')));
+    QVERIFY(!QFile::exists(path));
 }
 
 // The exported pictures, losslessly stored, are the timeline's: a clip's frames

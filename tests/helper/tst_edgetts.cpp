@@ -1,6 +1,7 @@
 #include "HelperTestSupport.h"
 #include "TestSupport.h"
 
+#include "helper/SpeechRecognizer.h"
 #include "helper/SrtReader.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ private slots:
     void sameWordsOnOneAndTwoCores();
     void recognitionFailures_data();
     void recognitionFailures();
+    void missingModelIsNamed();
     void readsRf64Speech();
     void readsWavOver2GiB();
     void usageErrors_data();
@@ -288,6 +290,33 @@ void EdgeTtsTest::recognitionFailures()
     // An output that cannot be written is found before any recognition.
     if (output != "out.srt")
         QVERIFY2(!result.output.contains("recognising"), qPrintable(result.output));
+}
+
+// The installed model hidden behind an empty folder, in a mount namespace of
+// the helper's own, as if its package had been removed.
+void EdgeTtsTest::missingModelIsNamed()
+{
+    const QString model = SpeechRecognizer::modelPaths().first();
+    const QString modelFolder = QFileInfo(model).path();
+    QVERIFY(QDir().mkpath(path("empty")));
+    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+        QSKIP("needs unshare and user namespaces to hide the model");
+    QVERIFY(speak("Hello world.", "slt", path("hello.wav")) > 0);
+    const QStringList hidden =
+        QStringList{"-rm",       "sh",
+                    "-c",        "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
+                    "sh",        path("empty"),
+                    modelFolder, helperPath()} +
+        recognition("bcutasr", path("hello.wav"), path("unreached.srt"));
+    // How many decoders fit was once worked out from the free memory in a way
+    // that failed for some amounts of it: a few runs meet different amounts.
+    for (int i = 0; i < 5; ++i) {
+        const Run result = run(hidden, "unshare");
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains("the English speech model is missing (\"" + model + "\")"),
+                 qPrintable(result.errors));
+    }
+    QVERIFY(!QFile::exists(path("unreached.srt")));
 }
 
 void EdgeTtsTest::readsRf64Speech()

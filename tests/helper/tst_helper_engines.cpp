@@ -39,6 +39,8 @@ private slots:
     void sharesBalanceTheThreads();
     void threadsChooseByTheirSpeed_data();
     void threadsChooseByTheirSpeed();
+    void decodersFitTheMemory_data();
+    void decodersFitTheMemory();
 };
 
 namespace {
@@ -470,6 +472,39 @@ void HelperEnginesTest::threadsChooseByTheirSpeed()
     QFETCH(QVector<double>, cost);
     QFETCH(int, chosen);
     QCOMPARE(ParallelRecognizer::bestNextStretch(lengths, thread, freeAt, cost), chosen);
+}
+
+void HelperEnginesTest::decodersFitTheMemory_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<double>("soundSeconds");
+    QTest::addColumn<qint64>("freeMemory");
+    QTest::addColumn<qint64>("decoderMemory");
+    QTest::addColumn<int>("count");
+
+    const qint64 megabyte = 1 << 20;
+    const qint64 gigabyte = 1 << 30;
+    QTest::newRow("a short recording: one") << 8 << 5.0 << 8 * gigabyte << 111 * megabyte << 1;
+    QTest::newRow("a long recording: all cores")
+        << 8 << 600.0 << 8 * gigabyte << 111 * megabyte << 8;
+    QTest::newRow("little memory: fewer") << 8 << 600.0 << gigabyte << 111 * megabyte << 4;
+    QTest::newRow("no memory to speak of: still one") << 8 << 600.0 << megabyte << gigabyte << 1;
+    QTest::newRow("free memory unknown") << 4 << 600.0 << qint64(-1) << 111 * megabyte << 4;
+    // The model's files are missing: the one decoder must still be tried, so
+    // that its failure names what is missing.
+    QTest::newRow("model missing, 6 GiB free") << 8 << 2.4 << 6 * gigabyte << qint64(0) << 1;
+    QTest::newRow("model missing, 13 GiB free") << 8 << 600.0 << 13 * gigabyte << qint64(0) << 8;
+}
+
+void HelperEnginesTest::decodersFitTheMemory()
+{
+    QFETCH(int, threads);
+    QFETCH(double, soundSeconds);
+    QFETCH(qint64, freeMemory);
+    QFETCH(qint64, decoderMemory);
+    QFETCH(int, count);
+    QCOMPARE(ParallelRecognizer::decoderCount(threads, soundSeconds, 0, freeMemory, decoderMemory),
+             count);
 }
 
 QTEST_GUILESS_MAIN(HelperEnginesTest)

@@ -68,6 +68,8 @@ private slots:
     void textExportShowsNoMarkup();
     void exportOfEmptyRowIsTheMarkOnly();
     void exportProposesFreeNames();
+    void exportStartsOnTheDesktopOrAtHome_data();
+    void exportStartsOnTheDesktopOrAtHome();
     void exportReplacesALongerFile();
     void exportReportsUnwritableTarget();
     void exportThenImportGivesTheSameItems();
@@ -153,8 +155,7 @@ void TestMediaSubtitles::finishedMessageTellsTheOutcome_data()
     QTest::newRow("succeeded") << int(VESDKManager::kConvertSucceeded)
                                << "Conversion succeeded. Do you want open the folder?"
                                << "No";
-    QTest::newRow("stopped") << int(VESDKManager::kConvertStopped)
-                             << "The export was cancelled."
+    QTest::newRow("stopped") << int(VESDKManager::kConvertStopped) << "The export was cancelled."
                              << "OK";
     QTest::newRow("failed") << int(VESDKManager::kConvertFailed) << "conversion error."
                             << "Yes";
@@ -479,6 +480,54 @@ void TestMediaSubtitles::exportProposesFreeNames()
     QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("lastexportfolder"), folder.path());
 
     QCOMPARE(MediaObject::proposeFileName(folder.filePath("Q"), ".txt"), folder.filePath("Q.txt"));
+}
+
+void TestMediaSubtitles::exportStartsOnTheDesktopOrAtHome_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("desktop");
+    for (const char *kind : {"srt", "ass", "txt"}) {
+        QTest::newRow(qPrintable(QString("%1, with a Desktop").arg(kind))) << kind << true;
+        QTest::newRow(qPrintable(QString("%1, without a Desktop").arg(kind))) << kind << false;
+    }
+}
+
+// With no folder remembered, the dialog opens on the Desktop; a home without
+// one opens the home folder, never the program's working folder.
+void TestMediaSubtitles::exportStartsOnTheDesktopOrAtHome()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, desktop);
+    const QString home = QDir::homePath();
+    const QString desktopFolder = home + "/Desktop";
+    QDir(desktopFolder).removeRecursively();
+    if (desktop)
+        QVERIFY(QDir().mkpath(desktopFolder));
+    QSettings(MyQtCustom::QCommonUtils::OrganizationName(),
+              MyQtCustom::QCommonUtils::ApplicationName())
+        .remove("lastexportfolder");
+    ModalResponder::forgetLastFileDialogFolder();
+    QString folder;
+    QString proposal;
+    ModalResponder responder;
+    responder.answerNext([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        folder = dialog->directory().absolutePath();
+        proposal = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    if (kind == "srt")
+        m_media->exportSRT();
+    else if (kind == "ass")
+        m_media->exportASS();
+    else
+        m_media->exportTXT();
+    QDir(desktopFolder).removeRecursively();
+    QVERIFY(responder.allAnswered());
+    const QString expected = desktop ? desktopFolder : home;
+    QCOMPARE(folder, expected);
+    QCOMPARE(proposal, expected + "/P." + kind);
 }
 
 void TestMediaSubtitles::exportReplacesALongerFile()

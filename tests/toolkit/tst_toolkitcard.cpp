@@ -56,6 +56,7 @@ private slots:
     void secondAddressIsTriedAfterANetworkError();
     void failedDownloadsDropTheCachedServerList();
     void stalledDownloadIsGivenUp();
+    void tricklingDownloadIsGivenUp();
     void archiveWithAnEscapingEntryIsRefused();
     void packagesOverTheSizeLimitAreRefusedWhileArriving_data();
     void packagesOverTheSizeLimitAreRefusedWhileArriving();
@@ -416,6 +417,29 @@ void ToolkitCardTest::stalledDownloadIsGivenUp()
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QVERIFY(card->isBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
+    QCOMPARE(card->state(), 1);
+    QVERIFY(!card->actionButton()->isHidden());
+    QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!QFileInfo::exists(installFolder()));
+}
+
+// A byte now and then keeps the transfer from ever going quiet: under the
+// least rate for a whole window, it is given up all the same.
+void ToolkitCardTest::tricklingDownloadIsGivenUp()
+{
+    LocalHttpServer::Response trickle = LocalHttpServer::Response::ok(m_zip);
+    trickle.chunkSize = 1;
+    trickle.chunkIntervalMs = 50;
+    m_server->setRoute("/pkg/tool.zip", trickle);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    ToolKitItemWidget *card = makeCard(record);
+    card->setSlowTransferWindow(1500);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("toolkit: download of .* given up: it stayed under "
+                                            "1 KiB/s for 1.5 s"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QVERIFY(card->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 20000);
     QCOMPARE(card->state(), 1);
     QVERIFY(!card->actionButton()->isHidden());
     QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());

@@ -1,0 +1,34 @@
+#include "common/HelperLeftovers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void removeEntry(const QString &path)
+{
+    const QFileInfo entry(path);
+    if (entry.isDir() && !entry.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+} // namespace
+
+void HelperLeftovers::remove(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const QString besides = name + QLatin1Char('.');
+    const QDir folder = file.absoluteDir();
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry == name || entry.startsWith(besides))
+            removeEntry(folder.filePath(entry));
+    }
+}

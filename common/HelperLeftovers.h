@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A job's work file with what the helper program leaves beside it when it is
+// killed outright (it removes them itself when it is asked to stop): its
+// engine's temporary folder and its result's temporary file, each named after
+// the file followed by a dot and more.
+class HelperLeftovers
+{
+public:
+    // Removes `path` (a file, or a folder with what it holds) and every entry
+    // beside it named "<its name>.<anything>".
+    static void remove(const QString &path);
+};
