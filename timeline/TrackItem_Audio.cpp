@@ -1,6 +1,7 @@
 #include "timeline/TrackItem_Audio.h"
 
 #include "skin/UiScale.h"
+#include "timeline/TrackWaveWidget.h"
 
 #include <QLabel>
 #include <QtDebug>
@@ -13,7 +14,7 @@ TrackItem_Audio::TrackItem_Audio(QWidget *parent) : CTrackItem(parent)
     // A clip is drawn whole from the start: a row holds one or a few.
     createContentNow();
     thumbArea = new QWidget(this);
-    waveWidget = new QWidget(thumbArea);
+    waveWidget = new TrackWaveWidget(thumbArea);
     nameLabel = TrackPictures::makeMediaLabel(this);
     durationLabel = TrackPictures::makeMediaLabel(this);
     letMouseThrough(thumbArea);
@@ -41,7 +42,7 @@ void TrackItem_Audio::loadThumbnails()
     const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
     if (!waveform.isNull())
         waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
-    TrackPictures::showWaveform(waveWidget, waveform, TrackPictures::sourceRatio(sdkItem));
+    waveWidget->setWaveform(waveform, TrackPictures::sourceRatio(sdkItem));
 }
 
 void TrackItem_Audio::updateDurationText()
