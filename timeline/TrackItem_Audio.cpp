@@ -3,6 +3,7 @@
 #include "skin/UiScale.h"
 #include "timeline/TrackWaveWidget.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QtDebug>
 
@@ -39,10 +40,13 @@ void TrackItem_Audio::loadThumbnails()
     TrackPictures::placeMediaLabels(nameLabel, durationLabel, fileName);
     updateDurationText();
     thumbArea->setGeometry(1, 1, width() - 2, height() - 2);
-    const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
-    if (!waveform.isNull())
-        waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
-    waveWidget->setWaveform(waveform, TrackPictures::sourceRatio(sdkItem));
+    const QString waveform = thumbName + "_wav.png";
+    if (!QFileInfo(waveform).isFile()) {
+        waveWidget->hide();
+        return;
+    }
+    waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
+    waveWidget->showWaveformFile(waveform, TrackPictures::sourceRatio(sdkItem));
 }
 
 void TrackItem_Audio::updateDurationText()

@@ -24,7 +24,4 @@ public:
     TrackWaveWidget *waveWidget = nullptr;
     QLabel *nameLabel = nullptr;
     QLabel *durationLabel = nullptr;
-
-private:
-    TrackPictures::Cache m_waveCache;
 };

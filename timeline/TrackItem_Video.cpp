@@ -98,10 +98,13 @@ void TrackItem_Video::loadThumbnails()
     } else {
         showPoster(stripHeight);
     }
-    const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
-    if (!waveform.isNull())
-        waveWidget->setGeometry(0, stripHeight, w - UiScale::scaled(4), areaHeight - stripHeight);
-    waveWidget->setWaveform(waveform, ratio);
+    const QString waveform = thumbName + "_wav.png";
+    if (!QFileInfo(waveform).isFile()) {
+        waveWidget->hide();
+        return;
+    }
+    waveWidget->setGeometry(0, stripHeight, w - UiScale::scaled(4), areaHeight - stripHeight);
+    waveWidget->showWaveformFile(waveform, ratio);
 }
 
 void TrackItem_Video::showStillPicture()

@@ -34,5 +34,4 @@ private:
     void showPoster(int stripHeight);
 
     TrackPictures::Cache m_posterCache;
-    TrackPictures::Cache m_waveCache;
 };

@@ -326,6 +326,8 @@ void tst_MediaTrackItems::waveformStartsAtTheOffset()
     auto *item = qobject_cast<TrackItem_Video *>(fixture.addClip(b, 60000000, true, true));
     QVERIFY(item->waveWidget->isVisible());
     QCOMPARE(item->waveWidget->geometry(), QRect(0, 52, 1800 - 4, 88 - 52));
+    // Read in the background.
+    QTRY_VERIFY(!item->waveWidget->isLoading());
     QCOMPARE(qGray(item->waveWidget->grab().toImage().pixel(10, 10)), 0);
     QCOMPARE(qGray(item->waveWidget->grab().toImage().pixel(1780, 10)), 255);
     // From half-way into the source, the waveform shows its second half.
@@ -360,8 +362,10 @@ void tst_MediaTrackItems::waveformPaintedInPartsLinesUp()
         for (int x = 0; x < size.width(); ++x)
             worst =
                 std::max(worst, std::abs(qGray(whole.pixel(x, 15)) - qGray(strips.pixel(x, 15))));
-        // Nowhere a column's step (7 levels) apart.
-        QVERIFY2(worst < 7, qPrintable(QString("%1 grey levels apart").arg(worst)));
+        // Nowhere as far apart as the ramp climbs in a pixel (or a column,
+        // when a column is wider than a pixel).
+        const double pixelStep = 7.0 * std::max(1.0, 3000.0 / size.width());
+        QVERIFY2(worst < pixelStep, qPrintable(QString("%1 grey levels apart").arg(worst)));
     }
 }
 
@@ -375,6 +379,9 @@ void tst_MediaTrackItems::audioItemShowsWaveform()
     QCOMPARE(fixture.line->height(), 60);
     QCOMPARE(item->waveWidget->geometry(), QRect(0, 1, 300 - 4, 60 - 2));
     QVERIFY(item->waveWidget->isVisible());
+    QTRY_VERIFY(!item->waveWidget->isLoading());
+    QCOMPARE(item->waveWidget->grab().toImage().pixelColor(100, 20).rgb(),
+             QColor(Qt::yellow).rgb());
     // An audio item shows its selection: 3 px borders at the sides (the
     // right one beside the waveform).
     const QPoint border(item->width() - 3, item->height() / 2);
