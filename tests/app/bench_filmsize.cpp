@@ -233,19 +233,22 @@ bool makeVideo(const QString &path, int seconds)
     std::printf("making %s (once)...\n", qPrintable(QFileInfo(path).fileName()));
     std::fflush(stdout);
     const QString partial = path + ".part.mp4";
-    const bool made = TestSupport::makeMedia(
-        partial, {"-f",       "lavfi",
-                  "-i",       "testsrc2=size=640x360:rate=1",
-                  "-f",       "lavfi",
-                  "-i",       "aevalsrc='0.8*sin(2*PI*330*t)*abs(sin(2*PI*t/7))':s=8000",
-                  "-t",       QString::number(seconds),
-                  "-c:v",     "libx264",
-                  "-preset",  "ultrafast",
-                  "-g",       "10",
-                  "-pix_fmt", "yuv420p",
-                  "-c:a",     "aac",
-                  "-b:a",     "16k",
-                  "-ac",      "1"});
+    // About 25 MB for the film: 20 kb/s of picture, 8 kb/s of sound.
+    const QStringList arguments = {
+        "-f",       "lavfi",
+        "-i",       "testsrc2=size=640x360:rate=1",
+        "-f",       "lavfi",
+        "-i",       "aevalsrc='0.8*sin(2*PI*330*t)*abs(sin(2*PI*t/7))':s=8000",
+        "-t",       QString::number(seconds),
+        "-c:v",     "libx264",
+        "-preset",  "ultrafast",
+        "-g",       "10",
+        "-b:v",     "20k",
+        "-pix_fmt", "yuv420p",
+        "-c:a",     "aac",
+        "-b:a",     "8k",
+        "-ac",      "1"};
+    const bool made = TestSupport::makeMedia(partial, arguments);
     return made && QFile::rename(partial, path);
 }
 
@@ -503,7 +506,7 @@ int main(int argc, char **argv)
     small.seconds = 60;
     small.cues = 20;
     for (ProjectSpec *spec : {&film, &small}) {
-        spec->video = media + QStringLiteral("/filmsize-%1s-640x360.mp4").arg(spec->seconds);
+        spec->video = media + QStringLiteral("/filmsize-%1s-640x360-20k.mp4").arg(spec->seconds);
         if (!makeVideo(spec->video, spec->seconds)) {
             std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(spec->video));
             return 1;
