@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
@@ -93,8 +92,9 @@ bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height)
         return false;
     image.fill(Qt::transparent);
     if ((m_channels == 1 || m_channels == 2) && width >= 1) {
-        QPainter painter(&image);
-        painter.setPen(QColor(0, 110, 0, 255));
+        // The lines are set pixel by pixel: a painter draws nothing right of
+        // x 32767, which a waveform passes after 18 minutes of sound.
+        const QRgb colour = qRgba(0, 110, 0, 255);
         const double amplitude = m_bytesPerSample == 1 ? 128.0 : 32768.0;
         const int middle = height / 2;
         const qint64 count = m_samples.size();
@@ -114,7 +114,10 @@ bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height)
                 high = std::max(high, value);
                 low = std::min(low, value);
             }
-            painter.drawLine(x, rowOf(high), x, rowOf(low));
+            const int top = std::max(0, std::min(rowOf(high), rowOf(low)));
+            const int bottom = std::min(height - 1, std::max(rowOf(high), rowOf(low)));
+            for (int y = top; y <= bottom; ++y)
+                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = colour;
         }
     }
     return image.save(path);

@@ -135,6 +135,8 @@ TrackLine *TimeLineWidget::addUntypedTrackLine()
 
 void TimeLineWidget::resetLayout()
 {
+    const ViewAnchor anchor = viewAnchor();
+    parkRows();
     const int w = width();
     const int h = height();
     const int headerWidth = UiScale::scaled(84);
@@ -159,6 +161,7 @@ void TimeLineWidget::resetLayout()
             hint.first->setGeometry(headerWidth, line->y() + rulerHeight + 1, w - 1 - headerWidth,
                                     line->height() - 2);
     }
+    scrollToAnchor(anchor);
     realignRulerAndCursor();
 }
 
@@ -220,6 +223,8 @@ void TimeLineWidget::relayoutOtherLines()
 
 void TimeLineWidget::updateVisibleRanges()
 {
+    if (m_rowsParked)
+        return;
     // One screen either side stays laid out, so scrolling shows items at once.
     // The viewport gets its size only when first shown; the area has it before.
     const int viewWidth = std::max(scrollArea->viewport()->width(), scrollArea->width());
@@ -227,6 +232,62 @@ void TimeLineWidget::updateVisibleRanges()
     const int right = -scrollContent->x() + 2 * viewWidth;
     for (TrackLine *line : qAsConst(trackLines))
         line->setVisibleRange(left, right);
+}
+
+int TimeLineWidget::viewWidth() const
+{
+    // The viewport is laid out only once the area is shown.
+    return scrollArea->isVisible() ? scrollArea->viewport()->width() : scrollArea->width();
+}
+
+TimeLineWidget::ViewAnchor TimeLineWidget::viewAnchor() const
+{
+    const int scroll = scrollArea->horizontalScrollBar()->value();
+    const int w = viewWidth();
+    const double pps = graduation->pixelsPerSecond;
+    const int cursorX = cursorLine->x();
+    const bool cursorShown = cursorX >= 0 && cursorX < w;
+    if (scroll == m_anchorScroll && pps == m_anchorPps && w == m_anchorViewWidth &&
+        cursorShown == m_anchor.atCursor && (!cursorShown || m_cursorTime == m_anchorCursorTime))
+        return m_anchor;
+    ViewAnchor anchor;
+    anchor.atCursor = cursorShown;
+    if (cursorShown) {
+        // Where the cursor's time lies, not the whole pixel the line is drawn at.
+        anchor.seconds = double(m_cursorTime) / 1000000.0;
+        anchor.viewX = anchor.seconds * pps - scroll;
+    } else {
+        anchor.viewX = w / 2.0;
+        anchor.seconds = pps > 0 ? (scroll + anchor.viewX) / pps : 0.0;
+    }
+    return anchor;
+}
+
+void TimeLineWidget::parkRows()
+{
+    m_rowsParked = true;
+    // A span left of time 0: no item lies in it.
+    for (TrackLine *line : qAsConst(trackLines))
+        line->setVisibleRange(-2, -1);
+}
+
+void TimeLineWidget::scrollToAnchor(const ViewAnchor &anchor)
+{
+    const int w = viewWidth();
+    const double pps = graduation->pixelsPerSecond;
+    const double x =
+        anchor.atCursor ? std::clamp(anchor.viewX, 0.0, double(std::max(0, w - 1))) : w / 2.0;
+    QScrollBar *bar = scrollArea->horizontalScrollBar();
+    const double wanted = std::round(anchor.seconds * pps - x);
+    bar->setValue(int(std::clamp(wanted, double(bar->minimum()), double(bar->maximum()))));
+    m_anchor = anchor;
+    m_anchor.viewX = x;
+    m_anchorScroll = bar->value();
+    m_anchorPps = pps;
+    m_anchorViewWidth = w;
+    m_anchorCursorTime = m_cursorTime;
+    m_rowsParked = false;
+    updateVisibleRanges();
 }
 
 void TimeLineWidget::loadSkin()
@@ -370,11 +431,14 @@ void TimeLineWidget::realignRulerAndCursor()
 
 void TimeLineWidget::setScale(int pps)
 {
+    const ViewAnchor anchor = viewAnchor();
     const qint64 cursorTime = m_cursorTime;
+    parkRows();
     graduation->setScale(pps);
     graduation->update();
     relayoutTrackLines(true);
     m_cursorTime = cursorTime;
+    scrollToAnchor(anchor);
     realignRulerAndCursor();
 }
 

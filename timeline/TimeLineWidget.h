@@ -120,6 +120,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A time held at a place in the view while the view changes (zoom,
+    // resize): the cursor's time where the cursor shows, else the time at
+    // the centre.
+    struct ViewAnchor
+    {
+        double seconds = 0.0;
+        double viewX = 0.0;
+        bool atCursor = false;
+    };
+
     // The largest right edge (pixels) of every row's items.
     int itemsRightEdge() const;
     // Lengthens the ruler's length to reach every row's items; true if it did.
@@ -132,6 +142,14 @@ private:
     void realignRulerAndCursor();
     void placeCursorAtTime(qint64 time);
     void updateVisibleRanges();
+    int viewWidth() const;
+    ViewAnchor viewAnchor() const;
+    // Hides the rows' items until scrollToAnchor, so that re-placing them
+    // lays none out for the part of the timeline the view is leaving.
+    void parkRows();
+    // Scrolls the anchor's time to its place (a centre anchor to the new
+    // centre), as near as the content allows, and shows the rows' view.
+    void scrollToAnchor(const ViewAnchor &anchor);
     void seekPlayer(qint64 time);
     void refreshToolBarButtons();
     void clearItemSelection();
@@ -140,4 +158,13 @@ private:
     // The exact time the cursor was last put at; a zoom or resize re-places
     // the cursor there rather than keeping its pixel x.
     qint64 m_cursorTime = 0;
+    // The anchor last scrolled to and the view it was placed in. While the
+    // view stays as it was left, the next zoom holds the same exact time, so
+    // repeated zooms do not drift by the rounding of scroll positions.
+    ViewAnchor m_anchor;
+    int m_anchorScroll = -1;
+    double m_anchorPps = 0.0;
+    int m_anchorViewWidth = -1;
+    qint64 m_anchorCursorTime = -1;
+    bool m_rowsParked = false;
 };

@@ -1,7 +1,9 @@
 #include "timeline/TrackItem_Audio.h"
 
 #include "skin/UiScale.h"
+#include "timeline/TrackWaveWidget.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QtDebug>
 
@@ -13,7 +15,7 @@ TrackItem_Audio::TrackItem_Audio(QWidget *parent) : CTrackItem(parent)
     // A clip is drawn whole from the start: a row holds one or a few.
     createContentNow();
     thumbArea = new QWidget(this);
-    waveWidget = new QWidget(thumbArea);
+    waveWidget = new TrackWaveWidget(thumbArea);
     nameLabel = TrackPictures::makeMediaLabel(this);
     durationLabel = TrackPictures::makeMediaLabel(this);
     letMouseThrough(thumbArea);
@@ -38,10 +40,13 @@ void TrackItem_Audio::loadThumbnails()
     TrackPictures::placeMediaLabels(nameLabel, durationLabel, fileName);
     updateDurationText();
     thumbArea->setGeometry(1, 1, width() - 2, height() - 2);
-    const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
-    if (!waveform.isNull())
-        waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
-    TrackPictures::showWaveform(waveWidget, waveform, TrackPictures::sourceRatio(sdkItem));
+    const QString waveform = thumbName + "_wav.png";
+    if (!QFileInfo(waveform).isFile()) {
+        waveWidget->hide();
+        return;
+    }
+    waveWidget->setGeometry(0, 1, width() - UiScale::scaled(4), height() - 2);
+    waveWidget->showWaveformFile(waveform, TrackPictures::sourceRatio(sdkItem));
 }
 
 void TrackItem_Audio::updateDurationText()

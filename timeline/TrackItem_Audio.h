@@ -4,6 +4,7 @@
 #include "timeline/TrackPictures.h"
 
 class QLabel;
+class TrackWaveWidget;
 
 // The item of a clip without a picture: file name, length and waveform.
 class TrackItem_Audio : public CTrackItem
@@ -20,10 +21,7 @@ public:
     void leftEdgeTrimmed(int dx) override;
 
     QWidget *thumbArea = nullptr;
-    QWidget *waveWidget = nullptr;
+    TrackWaveWidget *waveWidget = nullptr;
     QLabel *nameLabel = nullptr;
     QLabel *durationLabel = nullptr;
-
-private:
-    TrackPictures::Cache m_waveCache;
 };

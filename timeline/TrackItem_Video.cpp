@@ -5,6 +5,7 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "timeline/ShowVThumbsWidget.h"
+#include "timeline/TrackWaveWidget.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -38,10 +39,11 @@ TrackItem_Video::TrackItem_Video(QWidget *parent) : CTrackItem(parent)
     createContentNow();
     thumbArea = new QWidget(this);
     thumbStrip = new ShowVThumbsWidget(thumbArea);
-    waveWidget = new QWidget(thumbArea);
+    waveWidget = new TrackWaveWidget(thumbArea);
     nameLabel = TrackPictures::makeMediaLabel(this);
     durationLabel = TrackPictures::makeMediaLabel(this);
-    for (QWidget *child : {thumbArea, static_cast<QWidget *>(thumbStrip), waveWidget})
+    for (QWidget *child :
+         {thumbArea, static_cast<QWidget *>(thumbStrip), static_cast<QWidget *>(waveWidget)})
         letMouseThrough(child);
     setSelected(0);
 }
@@ -96,10 +98,13 @@ void TrackItem_Video::loadThumbnails()
     } else {
         showPoster(stripHeight);
     }
-    const QImage waveform = m_waveCache.get(thumbName + "_wav.png");
-    if (!waveform.isNull())
-        waveWidget->setGeometry(0, stripHeight, w - UiScale::scaled(4), areaHeight - stripHeight);
-    TrackPictures::showWaveform(waveWidget, waveform, ratio);
+    const QString waveform = thumbName + "_wav.png";
+    if (!QFileInfo(waveform).isFile()) {
+        waveWidget->hide();
+        return;
+    }
+    waveWidget->setGeometry(0, stripHeight, w - UiScale::scaled(4), areaHeight - stripHeight);
+    waveWidget->showWaveformFile(waveform, ratio);
 }
 
 void TrackItem_Video::showStillPicture()

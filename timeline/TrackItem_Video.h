@@ -5,6 +5,7 @@
 
 class QLabel;
 class ShowVThumbsWidget;
+class TrackWaveWidget;
 
 // The item of a clip with a picture: file name and length, a thumbnail strip
 // (or the poster) and the waveform under it; a still picture is tiled instead.
@@ -24,7 +25,7 @@ public:
 
     QWidget *thumbArea = nullptr;
     ShowVThumbsWidget *thumbStrip = nullptr;
-    QWidget *waveWidget = nullptr;
+    TrackWaveWidget *waveWidget = nullptr;
     QLabel *nameLabel = nullptr;
     QLabel *durationLabel = nullptr;
 
@@ -33,5 +34,4 @@ private:
     void showPoster(int stripHeight);
 
     TrackPictures::Cache m_posterCache;
-    TrackPictures::Cache m_waveCache;
 };

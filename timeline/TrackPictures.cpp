@@ -94,19 +94,6 @@ double sourceRatio(VESDKManager::CItemBaseInterface *item)
     return double(media->getMediaStartOffset()) / double(length);
 }
 
-void showWaveform(QWidget *widget, const QImage &waveform, double ratio)
-{
-    if (waveform.isNull() || widget->width() < 1 || widget->height() < 1) {
-        widget->hide();
-        return;
-    }
-    const int from = qBound(0, int(ratio * waveform.width()), waveform.width() - 1);
-    const QImage part = waveform.copy(from, 0, waveform.width() - from, waveform.height());
-    setBackground(widget,
-                  part.scaled(widget->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    widget->show();
-}
-
 QImage Cache::get(const QString &path)
 {
     const QDateTime modified = QFileInfo(path).lastModified();

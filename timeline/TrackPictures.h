@@ -36,10 +36,6 @@ void placeMediaLabels(QLabel *nameLabel, QLabel *durationLabel, const QString &f
 // or a known length.
 double sourceRatio(VESDKManager::CItemBaseInterface *item);
 
-// Shows the waveform from the share `ratio` of its width to its right end,
-// squeezed into `widget`; hides the widget when there is no picture.
-void showWaveform(QWidget *widget, const QImage &waveform, double ratio);
-
 // Remembers the last picture read from a path, so relayouts (every zoom step)
 // do not decode the same file again while it is unchanged.
 class Cache

@@ -83,6 +83,7 @@ private slots:
     void audioOnlyMp4HasNoStrip();
     void unreadableMediaFailsAndMakesNothing_data();
     void unreadableMediaFailsAndMakesNothing();
+    void waveformRowsFollowPeaks_data();
     void waveformRowsFollowPeaks();
     void stereoAndMonoDrawTheSame();
     void sampleFileHeaderChecks_data();
@@ -267,23 +268,36 @@ void TestMediaProbe::unreadableMediaFailsAndMakesNothing()
     QVERIFY2(made.isEmpty(), qPrintable(made.join(", ")));
 }
 
+void TestMediaProbe::waveformRowsFollowPeaks_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("10 columns") << 10;
+    // Over 18 minutes of sound: wider than a painter reaches.
+    QTest::newRow("40,000 columns") << 40000;
+}
+
 void TestMediaProbe::waveformRowsFollowPeaks()
 {
+    QFETCH(int, columns);
     // 30 values a column, swinging between +16384 and -16384: each column
     // is one line from row 40 - 20 to row 40 + 20 of an 80-row picture.
     QVector<qint16> frames;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 30 * columns; ++i)
         frames << qint16(i % 2 ? 16384 : -16384);
     const QString samples = m_dir.filePath("swing.wav");
     QVERIFY(writeBytes(samples, sampleFile(frames, 1)));
     WaveAudioImage image;
     QVERIFY(image.loadWaveFile(samples));
-    QCOMPARE(image.samples().size(), 300);
+    QCOMPARE(image.samples().size(), 30 * columns);
     const QString picture = m_dir.filePath("swing.png");
-    QVERIFY(image.drawWaveImage(picture, 10, 80));
+    QVERIFY(image.drawWaveImage(picture, columns, 80));
     const QImage drawn(picture);
-    QCOMPARE(drawn.size(), QSize(10, 80));
-    for (int x = 0; x < 10; ++x) {
+    QCOMPARE(drawn.size(), QSize(columns, 80));
+    QList<int> looked;
+    for (int x = 0; x < columns; x += std::max(1, columns / 97))
+        looked << x;
+    looked << columns - 1;
+    for (int x : looked) {
         QCOMPARE(drawn.pixel(x, 20), qRgba(0, 110, 0, 255));
         QCOMPARE(drawn.pixel(x, 40), qRgba(0, 110, 0, 255));
         QCOMPARE(drawn.pixel(x, 60), qRgba(0, 110, 0, 255));

@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -147,6 +149,37 @@ QString generatedMediaFolder()
         QDir(QCoreApplication::applicationDirPath() + "/../../bench-media").absolutePath();
     QDir().mkpath(folder);
     return folder;
+}
+
+BareSleeper::~BareSleeper()
+{
+    if (m_thread.joinable())
+        stop();
+}
+
+void BareSleeper::start()
+{
+    m_running = true;
+    m_longestMs = 0.0;
+    m_thread = std::thread([this] {
+        double longest = 0.0;
+        auto last = std::chrono::steady_clock::now();
+        while (m_running) {
+            ::poll(nullptr, 0, m_tickMs);
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(now - last).count() - m_tickMs);
+            last = now;
+        }
+        m_longestMs = longest;
+    });
+}
+
+double BareSleeper::stop()
+{
+    m_running = false;
+    m_thread.join();
+    return m_longestMs;
 }
 
 } // namespace BenchmarkSupport

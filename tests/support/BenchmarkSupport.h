@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 // What the benchmark programs share: where to run (the quiet cores of a
@@ -36,5 +38,24 @@ double childProcessorSeconds();
 // "bench-media" in the build folder (benchmarks run from build/tests/bin),
 // never the source tree.
 QString generatedMediaFolder();
+
+// A thread that only sleeps `tickMs` at a time and notes how much later than
+// asked it woke: what holds it up holds up the whole process (a busy
+// machine), so it is the reference beside a stall of the interface thread.
+class BareSleeper
+{
+public:
+    explicit BareSleeper(int tickMs = 5) : m_tickMs(tickMs) {}
+    ~BareSleeper();
+    void start();
+    // The longest lateness since the start, in milliseconds.
+    double stop();
+
+private:
+    int m_tickMs;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    double m_longestMs = 0.0;
+};
 
 } // namespace BenchmarkSupport

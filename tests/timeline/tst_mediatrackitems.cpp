@@ -12,13 +12,17 @@
 #include "timeline/TrackItem_Video.h"
 #include "timeline/TrackLine.h"
 #include "timeline/TrackPictures.h"
+#include "timeline/TrackWaveWidget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -102,11 +106,13 @@ private slots:
     void tileTimes_data();
     void tileTimes();
     void stripShowsStoredThumbnails();
+    void stripDrawsOnlyWhatIsInView();
     void badConfigFallsBackToPoster_data();
     void badConfigFallsBackToPoster();
     void missingPosterShowsPlaceholder();
     void unreadableAndOversizedPicturesAreRefused();
     void waveformStartsAtTheOffset();
+    void waveformPaintedInPartsLinesUp();
     void audioItemShowsWaveform();
     void stillPictureIsTiled();
     void labelsShowNameAndLength();
@@ -163,15 +169,52 @@ void tst_MediaTrackItems::stripShowsStoredThumbnails()
     ShowVThumbsWidget *strip = item->thumbStrip;
     QCOMPARE(strip->geometry(), QRect(0, 1, 500, 52));
     QCOMPARE(strip->tileWidth(), 52);
-    QTRY_VERIFY(!strip->m_timer->isActive());
+    QCOMPARE(strip->tileCount(), 10);
+    QTRY_VERIFY(strip->isTileLoaded(9));
     const QList<int> times = {0, 5, 10, 20, 25, 30, 35, 45, 50, 55};
-    QVERIFY(strip->tiles.size() >= times.size());
+    const QImage shown = strip->grab().toImage();
     for (int i = 0; i < times.size(); ++i) {
-        QWidget *tile = strip->tiles.at(i);
-        QVERIFY(tile->isVisible());
-        QCOMPARE(tile->geometry(), QRect(i * 52, 0, 52, 52));
-        QCOMPARE(background(tile).pixelColor(26, 26).rgb(), colourOf(times.at(i)).rgb());
+        QVERIFY(strip->isTileLoaded(i));
+        // Each tile fills its 52 px from edge to edge.
+        for (int x : {i * 52 + 1, i * 52 + 26, std::min(i * 52 + 50, 499)})
+            QCOMPARE(shown.pixelColor(x, 26).rgb(), colourOf(times.at(i)).rgb());
     }
+}
+
+void tst_MediaTrackItems::stripDrawsOnlyWhatIsInView()
+{
+    const QString b = base("long-strip");
+    QVERIFY(QDir().mkpath(b));
+    writeConfig(b, "5", "100", "100");
+    for (int t = 0; t <= 3600; t += 5)
+        QVERIFY(solid(100, 100, colourOf(t)).save(b + "/" + QString::number(t) + ".bmp"));
+    // An hour at 30 px/s in a window 600 px wide: 2,000 tiles, 12 on screen.
+    MediaFixture fixture(m_dir.path());
+    fixture.content.resize(600, 400);
+    fixture.line->resize(108000, fixture.line->height());
+    auto *item = qobject_cast<TrackItem_Video *>(fixture.addClip(b, 3600000000LL, true, true));
+    ShowVThumbsWidget *strip = item->thumbStrip;
+    QCOMPARE(strip->tileCount(), (108000 - 4) / 52 + 1);
+    int first = 0;
+    int last = 0;
+    strip->tilesInView(&first, &last);
+    QCOMPARE(first, 0);
+    QCOMPARE(last, 600 / 52);
+    QTRY_VERIFY(strip->isTileLoaded(last));
+    QTRY_VERIFY(!strip->m_timer->isActive());
+    // A screen beyond the view is loaded ahead, no further.
+    QVERIFY(strip->isTileLoaded(2 * last + 1));
+    QVERIFY(!strip->isTileLoaded(3 * last + 3));
+    // The row scrolled to its end: the last tiles come, not the ones between.
+    fixture.line->move(-(108000 - 600), fixture.line->y());
+    strip->tilesInView(&first, &last);
+    QCOMPARE(last, strip->tileCount() - 1);
+    QTRY_VERIFY(strip->isTileLoaded(last) && strip->isTileLoaded(first));
+    QVERIFY(!strip->isTileLoaded(1000));
+    const QImage shown = item->grab(QRect(108000 - 600, 0, 600, 90)).toImage();
+    const QPoint inTile(strip->mapTo(item, QPoint(first * 52 + 26, 26)) - QPoint(108000 - 600, 0));
+    QCOMPARE(shown.pixelColor(inTile).rgb(),
+             colourOf(ShowVThumbsWidget::tileTime(first, 52, strip->width(), 3600, 0, 5)).rgb());
 }
 
 void tst_MediaTrackItems::badConfigFallsBackToPoster_data()
@@ -213,8 +256,7 @@ void tst_MediaTrackItems::badConfigFallsBackToPoster()
     auto *item = qobject_cast<TrackItem_Video *>(fixture.addClip(b, 20000000, true, true));
     ShowVThumbsWidget *strip = item->thumbStrip;
     QVERIFY(!strip->m_timer->isActive());
-    for (QWidget *tile : strip->tiles)
-        QVERIFY(!tile->isVisible());
+    QVERIFY(!strip->isShowingTiles());
     // The poster, 40 px high-scaled: 80 x 40 keeps its 2:1 shape.
     QCOMPARE(strip->geometry(), QRect(0, 1, 80, 52));
     QCOMPARE(background(strip).pixelColor(40, 26).rgb(), QColor(Qt::blue).rgb());
@@ -284,11 +326,47 @@ void tst_MediaTrackItems::waveformStartsAtTheOffset()
     auto *item = qobject_cast<TrackItem_Video *>(fixture.addClip(b, 60000000, true, true));
     QVERIFY(item->waveWidget->isVisible());
     QCOMPARE(item->waveWidget->geometry(), QRect(0, 52, 1800 - 4, 88 - 52));
-    QCOMPARE(qGray(background(item->waveWidget).pixel(10, 10)), 0);
+    // Read in the background.
+    QTRY_VERIFY(!item->waveWidget->isLoading());
+    QCOMPARE(qGray(item->waveWidget->grab().toImage().pixel(10, 10)), 0);
+    QCOMPARE(qGray(item->waveWidget->grab().toImage().pixel(1780, 10)), 255);
     // From half-way into the source, the waveform shows its second half.
     item->mediaItem()->setMediaStartOffset(30000000);
     item->loadThumbnails();
-    QCOMPARE(qGray(background(item->waveWidget).pixel(10, 10)), 255);
+    QCOMPARE(item->waveWidget->firstColumn(), 900);
+    QCOMPARE(qGray(item->waveWidget->grab().toImage().pixel(10, 10)), 255);
+}
+
+void tst_MediaTrackItems::waveformPaintedInPartsLinesUp()
+{
+    // Grey ramps up and down, 7 levels a column: a column out of place shows.
+    QImage wave(3000, 80, QImage::Format_RGB32);
+    for (int x = 0; x < 3000; ++x) {
+        const int grey = std::abs(x % 64 - 32) * 7;
+        for (int y = 0; y < 80; ++y)
+            wave.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+    for (const QSize size : {QSize(6000, 30), QSize(1000, 30)}) {
+        TrackWaveWidget widget(nullptr);
+        widget.resize(size);
+        widget.setWaveform(wave, 0.0);
+        const QImage whole = widget.grab().toImage();
+        // Painted as a scroll exposes it: in narrow strips, each scaled on its own.
+        QImage strips(size, QImage::Format_ARGB32_Premultiplied);
+        for (int left = 0; left < size.width(); left += 37) {
+            const QRect part(left, 0, std::min(37, size.width() - left), size.height());
+            QPainter painter(&strips);
+            painter.drawImage(part.topLeft(), widget.grab(part).toImage());
+        }
+        int worst = 0;
+        for (int x = 0; x < size.width(); ++x)
+            worst =
+                std::max(worst, std::abs(qGray(whole.pixel(x, 15)) - qGray(strips.pixel(x, 15))));
+        // Nowhere as far apart as the ramp climbs in a pixel (or a column,
+        // when a column is wider than a pixel).
+        const double pixelStep = 7.0 * std::max(1.0, 3000.0 / size.width());
+        QVERIFY2(worst < pixelStep, qPrintable(QString("%1 grey levels apart").arg(worst)));
+    }
 }
 
 void tst_MediaTrackItems::audioItemShowsWaveform()
@@ -301,6 +379,9 @@ void tst_MediaTrackItems::audioItemShowsWaveform()
     QCOMPARE(fixture.line->height(), 60);
     QCOMPARE(item->waveWidget->geometry(), QRect(0, 1, 300 - 4, 60 - 2));
     QVERIFY(item->waveWidget->isVisible());
+    QTRY_VERIFY(!item->waveWidget->isLoading());
+    QCOMPARE(item->waveWidget->grab().toImage().pixelColor(100, 20).rgb(),
+             QColor(Qt::yellow).rgb());
     // An audio item shows its selection: 3 px borders at the sides (the
     // right one beside the waveform).
     const QPoint border(item->width() - 3, item->height() / 2);

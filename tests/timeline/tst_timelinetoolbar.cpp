@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
@@ -54,6 +56,65 @@ void click(QWidget *button)
     sendMouse(button, QEvent::MouseButtonRelease, QPoint(2, 2));
 }
 
+// A film's timeline: 110 minutes.
+constexpr qint64 kFilmLength = 6600000000LL;
+
+QScrollBar *scrollBar(TimeLineWidget *panel)
+{
+    return panel->scrollArea->horizontalScrollBar();
+}
+
+double pixelsPerSecond(TimeLineWidget *panel)
+{
+    return panel->graduation->pixelsPerSecond;
+}
+
+int viewWidth(TimeLineWidget *panel)
+{
+    return panel->scrollArea->viewport()->width();
+}
+
+// The time (s) at the middle of what the panel shows.
+double centreTime(TimeLineWidget *panel)
+{
+    return (scrollBar(panel)->value() + viewWidth(panel) / 2.0) / pixelsPerSecond(panel);
+}
+
+// Scrolls so that `seconds` is at the middle of the view.
+void centreOn(TimeLineWidget *panel, double seconds)
+{
+    scrollBar(panel)->setValue(qRound(seconds * pixelsPerSecond(panel) - viewWidth(panel) / 2.0));
+}
+
+// Empty when the ruler lies over the content and the cursor over its time;
+// else what is out of line.
+QString misaligned(TimeLineWidget *panel, qint64 cursorTime)
+{
+    const int contentX = panel->scrollContent->x();
+    if (contentX != -scrollBar(panel)->value())
+        return QString("content at %1, scrolled by %2")
+            .arg(contentX)
+            .arg(scrollBar(panel)->value());
+    if (panel->graduation->x() != contentX)
+        return QString("ruler at %1, content at %2").arg(panel->graduation->x()).arg(contentX);
+    const int cursorX = contentX + int(cursorTime / 1e6 * pixelsPerSecond(panel));
+    if (qAbs(panel->cursorLine->x() - cursorX) > 1)
+        return QString("cursor at %1, its time at %2").arg(panel->cursorLine->x()).arg(cursorX);
+    return QString();
+}
+
+// Whether the centre is `seconds`, to half a pixel of the current zoom.
+QString centreDiffers(TimeLineWidget *panel, double seconds)
+{
+    const double centre = centreTime(panel);
+    if (qAbs(centre - seconds) <= 0.5 / pixelsPerSecond(panel) + 1e-9)
+        return QString();
+    return QString("centre at %1 s instead of %2 s (zoom %3)")
+        .arg(centre, 0, 'f', 3)
+        .arg(seconds, 0, 'f', 3)
+        .arg(pixelsPerSecond(panel));
+}
+
 } // namespace
 
 class tst_TimelineToolBar : public QObject
@@ -67,6 +128,13 @@ private slots:
     void zoomSteps_data();
     void zoomSteps();
     void sliderSetsZoom();
+    void zoomKeepsTheCentre_data();
+    void zoomKeepsTheCentre();
+    void zoomInFromTheEndOfAFilm();
+    void repeatedZoomsComeBackToTheSamePlace();
+    void zoomKeepsTheCursorWhereItShows();
+    void resizeKeepsThePlace_data();
+    void resizeKeepsThePlace();
     void addAtCursor_data();
     void addAtCursor();
     void deleteFollowsSelection();
@@ -150,6 +218,156 @@ void tst_TimelineToolBar::sliderSetsZoom()
     QCOMPARE(fixture.panel.panel->graduation->pixelsPerSecond, 10.0);
     emit fixture.bar->zoomLineSlider->sliderMoved(45);
     QCOMPARE(fixture.panel.panel->graduation->pixelsPerSecond, 45.0);
+}
+
+void tst_TimelineToolBar::zoomKeepsTheCentre_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<double>("centre");
+    QTest::addColumn<int>("to");
+    QTest::newRow("zoom in at 01:49") << "in" << 30 << 6540.0 << 40;
+    QTest::newRow("zoom out at 01:49") << "out" << 30 << 6540.0 << 20;
+    QTest::newRow("zoom in at 01:49, closest") << "in" << 55 << 6540.0 << 60;
+    QTest::newRow("zoom out to the widest in the middle") << "out" << 10 << 3300.0 << 3;
+    QTest::newRow("slider in the middle") << "slider" << 10 << 3300.0 << 47;
+    QTest::newRow("slider near the start") << "slider" << 30 << 100.0 << 12;
+}
+
+void tst_TimelineToolBar::zoomKeepsTheCentre()
+{
+    QFETCH(QString, control);
+    QFETCH(int, from);
+    QFETCH(double, centre);
+    QFETCH(int, to);
+    BarFixture fixture;
+    TimeLineWidget *panel = fixture.panel.panel;
+    panel->setTimelineLength(kFilmLength);
+    panel->setScale(from);
+    centreOn(panel, centre);
+    // The cursor at 0 is out of view: the centre holds.
+    const double before = centreTime(panel);
+    QVERIFY(qAbs(before - centre) < 1.0);
+    if (control == "slider") {
+        fixture.bar->zoomLineSlider->setValue(to);
+        emit fixture.bar->zoomLineSlider->sliderMoved(to);
+    } else {
+        click(control == "in" ? fixture.bar->zoomin1LineButton : fixture.bar->zoomoutLineButton);
+    }
+    QCOMPARE(int(pixelsPerSecond(panel)), to);
+    QVERIFY2(centreDiffers(panel, before).isEmpty(), qPrintable(centreDiffers(panel, before)));
+    QVERIFY2(misaligned(panel, 0).isEmpty(), qPrintable(misaligned(panel, 0)));
+}
+
+void tst_TimelineToolBar::zoomInFromTheEndOfAFilm()
+{
+    BarFixture fixture;
+    TimeLineWidget *panel = fixture.panel.panel;
+    panel->setTimelineLength(kFilmLength);
+    QScrollBar *bar = scrollBar(panel);
+    bar->setValue(bar->maximum());
+    const double end = centreTime(panel);
+    QVERIFY(end > 6500);
+    for (int i = 0; i < 6; ++i) {
+        click(fixture.bar->zoomin1LineButton);
+        QVERIFY2(centreDiffers(panel, end).isEmpty(), qPrintable(centreDiffers(panel, end)));
+        QVERIFY2(misaligned(panel, 0).isEmpty(), qPrintable(misaligned(panel, 0)));
+    }
+    QCOMPARE(int(pixelsPerSecond(panel)), 60);
+    // Zoomed out as far as it goes, the view ends with the timeline.
+    while (int(pixelsPerSecond(panel)) > 3)
+        click(fixture.bar->zoomoutLineButton);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY2(misaligned(panel, 0).isEmpty(), qPrintable(misaligned(panel, 0)));
+}
+
+void tst_TimelineToolBar::repeatedZoomsComeBackToTheSamePlace()
+{
+    BarFixture fixture;
+    TimeLineWidget *panel = fixture.panel.panel;
+    panel->setTimelineLength(kFilmLength);
+    panel->setScale(30);
+    centreOn(panel, 4321.7);
+    const int startValue = scrollBar(panel)->value();
+    const double start = centreTime(panel);
+    for (int round = 0; round < 5; ++round) {
+        while (int(pixelsPerSecond(panel)) < 60)
+            click(fixture.bar->zoomin1LineButton);
+        while (int(pixelsPerSecond(panel)) > 3)
+            click(fixture.bar->zoomoutLineButton);
+        QVERIFY2(centreDiffers(panel, start).isEmpty(), qPrintable(centreDiffers(panel, start)));
+    }
+    fixture.bar->zoomLineSlider->setValue(30);
+    emit fixture.bar->zoomLineSlider->sliderMoved(30);
+    QCOMPARE(scrollBar(panel)->value(), startValue);
+    QVERIFY2(misaligned(panel, 0).isEmpty(), qPrintable(misaligned(panel, 0)));
+}
+
+void tst_TimelineToolBar::zoomKeepsTheCursorWhereItShows()
+{
+    BarFixture fixture;
+    TimeLineWidget *panel = fixture.panel.panel;
+    panel->setTimelineLength(kFilmLength);
+    panel->setScale(30);
+    centreOn(panel, 3000.0);
+    // A quarter of the way into the view, not at its middle.
+    const qint64 cursor = qint64((scrollBar(panel)->value() + viewWidth(panel) / 4) / 30.0 * 1e6);
+    panel->setCursorTime(cursor);
+    const int cursorX = panel->cursorLine->x();
+    const int startValue = scrollBar(panel)->value();
+    QVERIFY(cursorX > 0 && cursorX < viewWidth(panel) / 2);
+    for (MyQtCustom::BgIconButton *button :
+         {fixture.bar->zoomin1LineButton, fixture.bar->zoomin1LineButton,
+          fixture.bar->zoomoutLineButton, fixture.bar->zoomoutLineButton,
+          fixture.bar->zoomoutLineButton, fixture.bar->zoomoutLineButton,
+          fixture.bar->zoomin1LineButton, fixture.bar->zoomin1LineButton}) {
+        click(button);
+        QVERIFY2(qAbs(panel->cursorLine->x() - cursorX) <= 1,
+                 qPrintable(QString("cursor at %1, was at %2 (zoom %3)")
+                                .arg(panel->cursorLine->x())
+                                .arg(cursorX)
+                                .arg(pixelsPerSecond(panel))));
+        QVERIFY2(misaligned(panel, cursor).isEmpty(), qPrintable(misaligned(panel, cursor)));
+    }
+    QCOMPARE(int(pixelsPerSecond(panel)), 30);
+    QCOMPARE(scrollBar(panel)->value(), startValue);
+}
+
+void tst_TimelineToolBar::resizeKeepsThePlace_data()
+{
+    QTest::addColumn<bool>("cursorInView");
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrower, cursor out of view") << false << 700;
+    QTest::newRow("wider, cursor out of view") << false << 1400;
+    QTest::newRow("narrower, cursor in view") << true << 700;
+    QTest::newRow("wider, cursor in view") << true << 1400;
+}
+
+void tst_TimelineToolBar::resizeKeepsThePlace()
+{
+    QFETCH(bool, cursorInView);
+    QFETCH(int, width);
+    BarFixture fixture;
+    TimeLineWidget *panel = fixture.panel.panel;
+    fixture.panel.services.window.resize(1500, 300);
+    panel->setTimelineLength(kFilmLength);
+    panel->setScale(30);
+    centreOn(panel, 5000.0);
+    const qint64 cursor = cursorInView ? qint64(4992 * 1e6) : 0;
+    // Put out of view before the view is chosen: putting it there scrolls.
+    if (!cursorInView)
+        panel->setCursorTime(cursor);
+    centreOn(panel, 5000.0);
+    if (cursorInView)
+        panel->setCursorTime(cursor);
+    const double centre = centreTime(panel);
+    const int cursorX = panel->cursorLine->x();
+    panel->resize(width, panel->height());
+    if (cursorInView)
+        QVERIFY(qAbs(panel->cursorLine->x() - cursorX) <= 1);
+    else
+        QVERIFY2(centreDiffers(panel, centre).isEmpty(), qPrintable(centreDiffers(panel, centre)));
+    QVERIFY2(misaligned(panel, cursor).isEmpty(), qPrintable(misaligned(panel, cursor)));
 }
 
 void tst_TimelineToolBar::addAtCursor_data()

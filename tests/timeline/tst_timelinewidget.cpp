@@ -194,11 +194,17 @@ void tst_TimelineWidget::cursorFollowsTimeOutOfView()
 void tst_TimelineWidget::cursorKeepsItsTimeAcrossZoomAndResize()
 {
     PanelFixture fixture;
+    QScrollBar *bar = fixture.panel->scrollArea->horizontalScrollBar();
     fixture.panel->setCursorTime(2000000);
+    // The cursor is in view: its time stays where it shows, the content moves.
     fixture.panel->setScale(60);
-    QCOMPARE(fixture.panel->cursorLine->x(), 120);
+    QCOMPARE(fixture.panel->cursorLine->x(), 60);
+    QCOMPARE(bar->value(), 60);
     QCOMPARE(fixture.panel->getCursorTime(), qint64(2000000));
+    // Zoomed out, the content cannot move right of its start.
     fixture.panel->setScale(7);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(fixture.panel->cursorLine->x(), 14);
     fixture.panel->setScale(30);
     QCOMPARE(fixture.panel->cursorLine->x(), 60);
     fixture.panel->resize(800, 300);
