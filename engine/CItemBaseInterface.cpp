@@ -130,6 +130,7 @@ std::string CItemBaseInterface::baseJson(int32_t mediaType, int64_t start, int64
                                          int32_t showIndex)
 {
     std::string text;
+    text.reserve(128);
     JsonTextWriter json(&text);
     json.beginObject();
     json.key("MediaType");

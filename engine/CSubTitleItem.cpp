@@ -54,6 +54,7 @@ std::string CSubTitleItem::subtitleJson(const std::string &base, const std::stri
 {
     // A text with a zero byte is written up to it, as the item texts always were.
     std::string printed;
+    printed.reserve(base.size() * 5 / 4 + text.size() + translation.size() + language.size() + 128);
     JsonTextWriter json(&printed);
     json.beginObject();
     json.key("CBaseContext");

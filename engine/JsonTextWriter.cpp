@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -9,22 +10,19 @@ namespace VESDKManager {
 
 namespace {
 
-// What the library writes for a byte of a string, "" for a byte it copies.
-const char *escapeOf(unsigned char byte)
+// How many more bytes the library writes for a byte of a string than the
+// byte itself.
+constexpr std::array<unsigned char, 256> escapeExtras()
 {
-    static const char *const controls[32] = {
-        "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
-        "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
-        "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
-        "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
-    if (byte < 32)
-        return controls[byte];
-    if (byte == '"')
-        return "\\\"";
-    if (byte == '\\')
-        return "\\\\";
-    return "";
+    std::array<unsigned char, 256> extra{};
+    for (int byte = 0; byte < 32; ++byte)
+        extra[size_t(byte)] = 5;
+    for (int byte : {'\b', '\t', '\n', '\f', '\r', '"', '\\'})
+        extra[size_t(byte)] = 1;
+    return extra;
 }
+
+constexpr std::array<unsigned char, 256> kEscapeExtra = escapeExtras();
 
 } // namespace
 
@@ -152,19 +150,57 @@ std::string JsonTextWriter::print(const cJSON *tree)
 
 void JsonTextWriter::appendString(const char *text, size_t length)
 {
-    m_out->reserve(m_out->size() + length + 2);
-    m_out->push_back('"');
-    size_t copied = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 32 && byte != '"' && byte != '\\')
-            continue;
-        m_out->append(text + copied, i - copied);
-        m_out->append(escapeOf(byte));
-        copied = i + 1;
+    // Measured first, so the text goes into the string in one pass with no
+    // growth on the way: item texts are full of line feeds, tabs and quotes.
+    size_t escapes = 0;
+    for (size_t i = 0; i < length; ++i)
+        escapes += kEscapeExtra[static_cast<unsigned char>(text[i])];
+    const size_t start = m_out->size();
+    m_out->resize(start + length + escapes + 2);
+    char *out = &(*m_out)[start];
+    *out++ = '"';
+    if (escapes == 0) {
+        std::memcpy(out, text, length);
+        out += length;
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (!kEscapeExtra[byte]) {
+                *out++ = char(byte);
+                continue;
+            }
+            *out++ = '\\';
+            switch (byte) {
+            case '"':
+            case '\\':
+                *out++ = char(byte);
+                break;
+            case '\b':
+                *out++ = 'b';
+                break;
+            case '\f':
+                *out++ = 'f';
+                break;
+            case '\n':
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = 'r';
+                break;
+            case '\t':
+                *out++ = 't';
+                break;
+            default:
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = "0123456789abcdef"[byte >> 4];
+                *out++ = "0123456789abcdef"[byte & 15];
+                break;
+            }
+        }
     }
-    m_out->append(text + copied, length - copied);
-    m_out->push_back('"');
+    *out = '"';
 }
 
 void JsonTextWriter::appendNumber(double number)
