@@ -626,10 +626,13 @@ void TopWidget::saveAction_slots()
     ProjectConfig *project = openProject();
     if (!project)
         return;
-    if (project->SaveProject(false))
-        showStatus(tr("save successful"));
-    else
-        showSaveFailure(project->lastError());
+    // Written on a worker thread; the outcome is shown once it is known.
+    project->SaveProjectInBackground(this, [this](bool saved, const QString &error) {
+        if (saved)
+            showStatus(tr("save successful"));
+        else
+            showSaveFailure(error);
+    });
 }
 
 void TopWidget::saveAsAction_slots()
@@ -647,8 +650,8 @@ void TopWidget::saveAsAction_slots()
 void TopWidget::showSaveFailure(const QString &reason)
 {
     showStatus(tr("save failed"));
-    MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(reason), tr("OK"),
-                           QString(), QPixmap());
+    MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(reason), tr("OK"), QString(),
+                           QPixmap());
 }
 
 void TopWidget::startAutoSaveTimer()
@@ -675,9 +678,9 @@ void TopWidget::autoSaveTimer_slots()
         ProjectConfig *project = openProject();
         if (!project)
             return;
-        showStatus(project->SaveProject(false)
-                       ? tr("Auto save successful")
-                       : tr("Auto save failed: %1").arg(project->lastError()));
+        project->SaveProjectInBackground(this, [this](bool saved, const QString &error) {
+            showStatus(saved ? tr("Auto save successful") : tr("Auto save failed: %1").arg(error));
+        });
     } else if (m_autoSaveCount >= 21) {
         m_statusLabel->hide();
     }

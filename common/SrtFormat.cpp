@@ -176,27 +176,34 @@ QString translated(const char *text)
     return QCoreApplication::translate("SrtFormat", text);
 }
 
-// Lines without their line ends (LF, CRLF or CR), trimmed.
-QVector<QStringView> splitLines(const QString &text)
+// The lines of a text one after the other, without their line ends (LF,
+// CRLF or CR), trimmed; a line end at the very end starts no further line.
+// Read as the parser goes, so no list of a large file's lines is kept.
+class LineReader
 {
-    QVector<QStringView> lines;
-    lines.reserve(text.size() / 16 + 1);
-    const QChar *data = text.constData();
-    const int size = text.size();
-    int start = 0;
-    for (int i = 0; i < size; ++i) {
-        const ushort unit = data[i].unicode();
-        if (unit != '\n' && unit != '\r')
-            continue;
-        lines.append(QStringView(data + start, i - start).trimmed());
-        if (unit == '\r' && i + 1 < size && data[i + 1].unicode() == '\n')
-            ++i;
-        start = i + 1;
+public:
+    explicit LineReader(const QString &text) : m_data(text.constData()), m_size(text.size()) {}
+
+    bool next(QStringView *line)
+    {
+        if (m_position >= m_size)
+            return false;
+        const int start = m_position;
+        int end = start;
+        while (end < m_size && m_data[end].unicode() != '\n' && m_data[end].unicode() != '\r')
+            ++end;
+        *line = QStringView(m_data + start, end - start).trimmed();
+        m_position = end + 1;
+        if (end + 1 < m_size && m_data[end].unicode() == '\r' && m_data[end + 1].unicode() == '\n')
+            ++m_position;
+        return true;
     }
-    if (start < size)
-        lines.append(QStringView(data + start, size - start).trimmed());
-    return lines;
-}
+
+private:
+    const QChar *m_data;
+    int m_size;
+    int m_position = 0;
+};
 
 bool startsWebVttBlock(QStringView line)
 {
@@ -371,58 +378,66 @@ SrtFormat::TimeLine SrtFormat::parseTimeLine(QStringView line, qint64 *startMs, 
 
 SrtDocument SrtFormat::parseText(const QString &text)
 {
-    const QVector<QStringView> lines = splitLines(text);
-    const bool webVtt = !lines.isEmpty() && lines.first().startsWith(QLatin1String("WEBVTT"));
-
-    // What each line is, so that a line can look at the one after it.
-    struct Kind
+    // Each line with what it is, read one ahead, so that a line can look at
+    // the one after it.
+    struct Line
     {
-        SrtFormat::TimeLine timeLine;
-        qint64 startMs;
-        qint64 endMs;
+        bool exists = false;
+        QStringView text;
+        SrtFormat::TimeLine timeLine = TimeLine::NotATimeLine;
+        qint64 startMs = 0;
+        qint64 endMs = 0;
     };
-    QVector<Kind> kinds(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        Kind &kind = kinds[i];
-        kind.timeLine = parseTimeLine(lines.at(i), &kind.startMs, &kind.endMs, nullptr, webVtt);
-    }
-    const auto startsCue = [&](int index) {
-        return index < lines.size() && kinds.at(index).timeLine != TimeLine::NotATimeLine;
+    LineReader reader(text);
+    Line current;
+    current.exists = reader.next(&current.text);
+    const bool webVtt = current.exists && current.text.startsWith(QLatin1String("WEBVTT"));
+    const auto classify = [&](Line *line) {
+        line->timeLine = parseTimeLine(line->text, &line->startMs, &line->endMs, nullptr, webVtt);
     };
+    const auto readLine = [&] {
+        Line line;
+        line.exists = reader.next(&line.text);
+        if (line.exists)
+            classify(&line);
+        return line;
+    };
+    if (current.exists)
+        classify(&current);
+    Line next = readLine();
+    const auto startsCue = [&] { return next.exists && next.timeLine != TimeLine::NotATimeLine; };
 
     SrtDocument document;
     qint64 start = 0;
     qint64 end = 0;
-    int current = -1; // the cue that takes text lines
+    int openCue = -1; // the cue that takes text lines
+    const bool mayBeMarked = text.contains(kMark);
     bool afterBlank = true;
     // The WebVTT header block (the "WEBVTT" line and its fields) is no text.
     bool skippingBlock = webVtt;
-    const bool mayBeMarked = text.contains(kMark);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringView line = lines.at(i);
-        const Kind &kind = kinds.at(i);
-        const int lineNumber = i + 1;
+    for (int lineNumber = 1; current.exists; ++lineNumber, current = next, next = readLine()) {
+        const QStringView line = current.text;
         if (line.isEmpty()) {
             afterBlank = true;
             skippingBlock = false;
             // A WebVTT cue ends at its first blank line.
             if (webVtt)
-                current = -1;
+                openCue = -1;
             continue;
         }
         if (skippingBlock)
             continue;
-        if (kind.timeLine == TimeLine::Read) {
-            document.cues.append(SrtCue{kind.startMs, kind.endMs, QString(), lineNumber});
-            current = document.cues.size() - 1;
+        if (current.timeLine == TimeLine::Read) {
+            document.cues.append(SrtCue{current.startMs, current.endMs, QString(), lineNumber});
+            openCue = document.cues.size() - 1;
             afterBlank = false;
             continue;
         }
-        if (kind.timeLine == TimeLine::Malformed) {
+        if (current.timeLine == TimeLine::Malformed) {
             QString problem;
             parseTimeLine(line, &start, &end, &problem, webVtt);
             document.problems.append(SrtProblem{lineNumber, problem});
-            current = -1;
+            openCue = -1;
             afterBlank = false;
             continue;
         }
@@ -430,9 +445,9 @@ SrtDocument SrtFormat::parseText(const QString &text)
         const bool wasAfterBlank = afterBlank;
         afterBlank = false;
         // A number just before a time line starts a block, blank line or not.
-        if (isAllDigits(line) && startsCue(i + 1))
+        if (isAllDigits(line) && startsCue())
             continue;
-        if (webVtt && startsCue(i + 1))
+        if (webVtt && startsCue())
             continue; // a cue name
         if (webVtt && wasAfterBlank && startsWebVttBlock(line)) {
             skippingBlock = true;
@@ -445,14 +460,14 @@ SrtDocument SrtFormat::parseText(const QString &text)
                 lineNumber,
                 translated(QT_TRANSLATE_NOOP("SrtFormat", "subtitle %1 has no time line"))
                     .arg(line.toString())});
-            current = -1;
+            openCue = -1;
             continue;
         }
-        if (current < 0) {
+        if (openCue < 0) {
             document.strayLines.append(SrtStrayLine{lineNumber, line.toString()});
             continue;
         }
-        appendLine(document.cues[current].text, line, mayBeMarked);
+        appendLine(document.cues[openCue].text, line, mayBeMarked);
     }
     if (webVtt) {
         for (SrtCue &cue : document.cues)
@@ -523,7 +538,8 @@ QString SrtFormat::blockText(const QString &text)
 {
     QString block;
     block.reserve(text.size() + 8);
-    for (const QStringView line : splitLines(text)) {
+    LineReader lines(text);
+    for (QStringView line; lines.next(&line);) {
         // A line of blanks ends a cue for every reader: it is left out.
         if (line.isEmpty())
             continue;
@@ -542,7 +558,8 @@ QString SrtFormat::normalizedText(const QString &text)
     QString normal;
     normal.reserve(text.size());
     const bool mayBeMarked = text.contains(kMark);
-    for (const QStringView line : splitLines(text)) {
+    LineReader lines(text);
+    for (QStringView line; lines.next(&line);) {
         if (!line.isEmpty())
             appendLine(normal, line, mayBeMarked);
     }

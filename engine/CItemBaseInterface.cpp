@@ -4,6 +4,7 @@
 #include "engine/CMediaManagerInterface.h"
 #include "engine/EngineUtils.h"
 #include "engine/ItemJson.h"
+#include "engine/JsonTextWriter.h"
 
 #include <cjson/cJSON.h>
 
@@ -122,13 +123,25 @@ void CItemBaseInterface::sortOwnerList()
 
 std::string CItemBaseInterface::getItem4Json()
 {
-    cJSON *root = cJSON_CreateObject();
-    cJSON_AddNumberToObject(root, "MediaType", MediaType);
-    cJSON_AddNumberToObject(root, "TimeLineStartPos", static_cast<double>(TimeLineStartPos));
-    cJSON_AddNumberToObject(root, "TimeLineEndPos", static_cast<double>(TimeLineEndPos));
-    cJSON_AddNumberToObject(root, "Index", ShowIndex);
-    const std::string text = ItemJson::print(root);
-    cJSON_Delete(root);
+    return baseJson(MediaType, TimeLineStartPos, TimeLineEndPos, ShowIndex);
+}
+
+std::string CItemBaseInterface::baseJson(int32_t mediaType, int64_t start, int64_t end,
+                                         int32_t showIndex)
+{
+    std::string text;
+    text.reserve(128);
+    JsonTextWriter json(&text);
+    json.beginObject();
+    json.key("MediaType");
+    json.value(double(mediaType));
+    json.key("TimeLineStartPos");
+    json.value(static_cast<double>(start));
+    json.key("TimeLineEndPos");
+    json.value(static_cast<double>(end));
+    json.key("Index");
+    json.value(double(showIndex));
+    json.endObject();
     return text;
 }
 

@@ -37,6 +37,10 @@ public:
     virtual void reservedOperation2();
     virtual bool setItem4Json(std::string json);
     virtual std::string getItem4Json();
+    // The base object's text for these values, as the base's getItem4Json
+    // writes it; callable on any thread, without an item.
+    static std::string baseJson(int32_t mediaType, int64_t start, int64_t end,
+                                int32_t showIndex);
     virtual void setThumbName(std::string name);
     virtual void setFileName(std::string name);
     virtual std::string getThumbName();

@@ -1,7 +1,7 @@
 #include "engine/CSubTitleItem.h"
 
 #include "engine/CMediaManagerInterface.h"
-#include "engine/ItemJson.h"
+#include "engine/JsonTextWriter.h"
 
 #include <cjson/cJSON.h>
 
@@ -46,13 +46,26 @@ void CSubTitleItem::setTranslation(const std::string &translation, const std::st
 
 std::string CSubTitleItem::getItem4Json()
 {
-    cJSON *root = cJSON_CreateObject();
-    cJSON_AddStringToObject(root, "CBaseContext", CItemBaseInterface::getItem4Json().c_str());
-    cJSON_AddStringToObject(root, "text", text.c_str());
-    cJSON_AddStringToObject(root, "transtate_text", transtate_text.c_str());
-    cJSON_AddStringToObject(root, "transtate_lang", transtate_lang.c_str());
-    const std::string printed = ItemJson::print(root);
-    cJSON_Delete(root);
+    return subtitleJson(CItemBaseInterface::getItem4Json(), text, transtate_text, transtate_lang);
+}
+
+std::string CSubTitleItem::subtitleJson(const std::string &base, const std::string &text,
+                                        const std::string &translation, const std::string &language)
+{
+    // A text with a zero byte is written up to it, as the item texts always were.
+    std::string printed;
+    printed.reserve(base.size() * 5 / 4 + text.size() + translation.size() + language.size() + 128);
+    JsonTextWriter json(&printed);
+    json.beginObject();
+    json.key("CBaseContext");
+    json.value(base);
+    json.key("text");
+    json.value(text.c_str());
+    json.key("transtate_text");
+    json.value(translation.c_str());
+    json.key("transtate_lang");
+    json.value(language.c_str());
+    json.endObject();
     return printed;
 }
 

@@ -26,6 +26,10 @@ public:
     ~CSubTitleItem() override;
 
     std::string getItem4Json() override;
+    // The subtitle object around a printed base object, as getItem4Json
+    // writes it; callable on any thread, without an item.
+    static std::string subtitleJson(const std::string &base, const std::string &text,
+                                    const std::string &translation, const std::string &language);
     void Init(VDstData *format, int mode) override;
     void UnInit() override;
     void ProcessVideo(uint8_t *frame, int64_t time) override;

@@ -1,5 +1,7 @@
 #include "engine/ItemJson.h"
 
+#include "engine/JsonTextWriter.h"
+
 #include <cjson/cJSON.h>
 
 #include <cmath>
@@ -73,12 +75,7 @@ int32_t toInt32(const cJSON *number)
 
 std::string print(const cJSON *value)
 {
-    char *printed = cJSON_Print(value);
-    if (!printed)
-        return std::string();
-    std::string text(printed);
-    cJSON_free(printed);
-    return text;
+    return JsonTextWriter::print(value);
 }
 
 int32_t itemKind(const cJSON *item)

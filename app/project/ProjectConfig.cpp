@@ -1,5 +1,6 @@
 #include "app/project/ProjectConfig.h"
 
+#include "app/project/ProjectSnapshot.h"
 #include "app/project/RecentProjectStore.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
@@ -9,6 +10,7 @@
 #include "engine/CVideoItemInterface.h"
 #include "engine/EngineUtils.h"
 #include "engine/ItemJson.h"
+#include "engine/ItemJsonCopy.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
 #include "style/AttrabuteWidget.h"
@@ -18,22 +20,21 @@
 #include "timeline/TrackLine.h"
 #include "widgets/MyQMessageBox.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
+#include <QtConcurrent>
 
 #include <cjson/cJSON.h>
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 using MyQtCustom::QCommonUtils;
 using VESDKManager::CItemBaseInterface;
@@ -44,7 +45,6 @@ namespace {
 
 const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 const char *const kUntitledFormat = "yyyyMMddHHmmss";
-const char *const kVersion = "1.0.41";
 
 struct JsonDeleter
 {
@@ -209,9 +209,18 @@ QString numberText(const cJSON *number)
 
 } // namespace
 
-ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent) {}
+ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent)
+{
+    // One thread, so saves are written in turn; it lives only while they are.
+    m_writer.setMaxThreadCount(1);
+    m_writer.setExpiryTimeout(0);
+}
 
-ProjectConfig::~ProjectConfig() = default;
+ProjectConfig::~ProjectConfig()
+{
+    // A save being written finishes; its report has no one left to go to.
+    m_writer.waitForDone();
+}
 
 QString ProjectConfig::descriptionFile() const
 {
@@ -291,6 +300,7 @@ void ProjectConfig::setProject(const QString &folder, const QString &name)
 
 bool ProjectConfig::NewProject(const QString &folder, const QString &name)
 {
+    waitForSaves();
     m_lastError.clear();
     // One clock reading for the name, the identity and the creation date.
     QDateTime now = QDateTime::currentDateTime();
@@ -321,6 +331,7 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
 
 bool ProjectConfig::SaveProject(bool onClose)
 {
+    waitForSaves();
     m_lastError.clear();
     if (m_projectFolder.isEmpty())
         return true;
@@ -339,53 +350,150 @@ bool ProjectConfig::SaveProject(bool onClose)
 
 bool ProjectConfig::runSaveSteps()
 {
-    bool saved = SaveProjectInfo();
-    saved = SaveTimeLineConfig() && saved;
-    saved = SaveStyleFile() && saved;
+    ProjectSnapshot snapshot;
+    takeDescription(&snapshot);
+    takeTrackLists(&snapshot);
+    takeStyleCopy(&snapshot);
+    QString error;
+    const bool saved = snapshot.write(&error);
     // The list of recent projects is a convenience: a failure there is logged
     // but leaves the project itself saved.
     SaveRecentDB();
-    return saved;
+    return saved || fail(error);
+}
+
+void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
+{
+    m_lastError.clear();
+    if (m_projectFolder.isEmpty()) {
+        if (done)
+            done(true, QString());
+        return;
+    }
+    auto snapshot = std::make_shared<ProjectSnapshot>();
+    takeDescription(snapshot.get());
+    takeTrackLists(snapshot.get());
+    takeStyleCopy(snapshot.get());
+    BackgroundSave save;
+    save.descriptionFile = descriptionFile();
+    save.hasReceiver = receiver != nullptr;
+    save.receiver = receiver;
+    save.done = std::move(done);
+    save.written = QtConcurrent::run(&m_writer, [snapshot] {
+        SaveOutcome outcome;
+        outcome.saved = snapshot->write(&outcome.error);
+        return outcome;
+    });
+    save.watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(save.watcher, &QFutureWatcherBase::finished, this, &ProjectConfig::reportWrittenSaves);
+    save.watcher->setFuture(save.written);
+    m_saves.push_back(std::move(save));
+}
+
+void ProjectConfig::waitForSaves()
+{
+    for (BackgroundSave &save : m_saves)
+        save.written.waitForFinished();
+    reportWrittenSaves();
+}
+
+void ProjectConfig::reportWrittenSaves()
+{
+    // Taken off the queue before the report: a report may run an event loop,
+    // in which the next one is reported.
+    while (!m_saves.empty() && m_saves.front().written.isFinished()) {
+        BackgroundSave save = std::move(m_saves.front());
+        m_saves.pop_front();
+        save.watcher->deleteLater();
+        const SaveOutcome outcome = save.written.result();
+        RecentProjectStore::record(save.descriptionFile);
+        if (!outcome.saved)
+            qWarning().noquote() << "project:" << outcome.error;
+        if (save.done && (!save.hasReceiver || save.receiver))
+            save.done(outcome.saved, outcome.error);
+    }
+}
+
+void ProjectConfig::takeDescription(ProjectSnapshot *snapshot) const
+{
+    snapshot->folder = m_projectFolder;
+    snapshot->name = m_projectName;
+    snapshot->uuid = m_uuid;
+    snapshot->createDate = m_createDate;
+    snapshot->modifyDate = QDateTime::currentDateTime().toString(kDateFormat);
+    if (VESDKManager::CVideoItemInterface *video =
+            CMediaManagerInterface::getInstance()->getMainVideoItem()) {
+        snapshot->hasVideo = true;
+        snapshot->thumbnailFile = QString::fromStdString(video->getThumbName());
+    } else if (const ProfileItemData *profile = currentStyleProfile()) {
+        snapshot->styleIcon = profile->IconData;
+    }
+}
+
+void ProjectConfig::takeTrackLists(ProjectSnapshot *snapshot) const
+{
+    snapshot->folder = m_projectFolder;
+    snapshot->name = m_projectName;
+    snapshot->keptTracks = m_keptTracks;
+    std::list<CItemlistInterface *> *lists = engineLists();
+    if (!lists)
+        return;
+    TimeLineWidget *timeline = timelinePanel();
+    for (CItemlistInterface *list : *lists) {
+        if (list->isListDisabled())
+            continue;
+        ProjectSnapshot::TrackList track;
+        track.listId = list->getListID();
+        // Copies of the items' values, quick to take: the texts are printed
+        // by the writer.
+        if (std::list<CItemBaseInterface *> *items = list->getItemList()) {
+            track.items.reserve(items->size());
+            for (CItemBaseInterface *item : *items)
+                track.items.emplace_back(item);
+        }
+        // Items the row's loader still holds, and those the engine refused
+        // on opening, are the project's as much as the loaded ones.
+        TrackLine *line = timeline ? timeline->GetTrackLine4ID(track.listId) : nullptr;
+        if (line)
+            track.otherItems = line->pendingItemJsons();
+        track.otherItems += m_keptItems.value(track.listId);
+        snapshot->trackLists.push_back(std::move(track));
+    }
+}
+
+bool ProjectConfig::takeStyleCopy(ProjectSnapshot *snapshot)
+{
+    snapshot->folder = m_projectFolder;
+    snapshot->name = m_projectName;
+    const ProfileItemData *profile = currentStyleProfile();
+    if (!profile || m_projectFolder.isEmpty())
+        return true;
+    // The copy is of the profile as the preview shows it, edits included;
+    // a profile that cannot be saved leaves the project's older copy.
+    AttrabuteWidget *panel = sidePanel();
+    QString failedFile;
+    if (panel && !panel->saveStyleEdits(&failedFile)) {
+        snapshot->styleError = tr("The subtitle style could not be saved to %1.").arg(failedFile);
+        return false;
+    }
+    QFile source(profile->FilePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        snapshot->styleError = tr("The style profile %1 could not be read.").arg(profile->FilePath);
+        return false;
+    }
+    snapshot->hasStyleCopy = true;
+    snapshot->styleBytes = source.readAll();
+    return true;
 }
 
 bool ProjectConfig::SaveProjectInfo()
 {
-    const QString path = descriptionFile();
-    if (path.isEmpty())
+    if (m_projectFolder.isEmpty())
         return false;
-    QSettings description(path, QSettings::IniFormat);
-    // The file is replaced by a complete new one or left as it was.
-    description.setAtomicSyncRequired(true);
-    description.setValue("SoftName",
-                         QCommonUtils::OrganizationName() + " " + QCommonUtils::ApplicationName());
-    description.setValue("SoftVersion", kVersion);
-    description.setValue("Platform", "Linux");
-    description.setValue("Name", m_projectName);
-    description.setValue("UUID", m_uuid);
-    description.setValue("CreateDate", m_createDate);
-    description.setValue("ModifyDate", QDateTime::currentDateTime().toString(kDateFormat));
-    if (description.value("IconData").toString().isEmpty()) {
-        if (VESDKManager::CVideoItemInterface *video =
-                CMediaManagerInterface::getInstance()->getMainVideoItem()) {
-            const QString thumbnail = QString::fromStdString(video->getThumbName());
-            QImage picture;
-            if (!thumbnail.isEmpty() && picture.load(thumbnail)) {
-                QBuffer png;
-                png.open(QIODevice::WriteOnly);
-                picture.save(&png, "PNG");
-                description.setValue("IconData", "data:image/png;base64," +
-                                                     QString::fromLatin1(png.data().toBase64()));
-            }
-        } else if (const ProfileItemData *profile = currentStyleProfile()) {
-            // Without a video the project shows the picture of its style.
-            if (!profile->IconData.isEmpty())
-                description.setValue("IconData", profile->IconData);
-        }
-    }
-    description.sync();
-    if (description.status() != QSettings::NoError)
-        return fail(tr("The project file %1 could not be written.").arg(path));
-    return true;
+    ProjectSnapshot snapshot;
+    takeDescription(&snapshot);
+    QString error;
+    return snapshot.writeDescription(&error) || fail(error);
 }
 
 cJSON *ProjectConfig::ItemList2Json(std::list<CItemBaseInterface *> *items)
@@ -415,62 +523,19 @@ void ProjectConfig::Json2ItemList(const cJSON *node, QList<QString> &items)
 
 QByteArray ProjectConfig::TimeLineConfigText() const
 {
-    JsonTree root(cJSON_CreateArray());
-    int index = 0;
-    if (std::list<CItemlistInterface *> *lists = engineLists()) {
-        TimeLineWidget *timeline = timelinePanel();
-        for (CItemlistInterface *list : *lists) {
-            if (list->isListDisabled())
-                continue;
-            cJSON *object = cJSON_CreateObject();
-            cJSON_AddNumberToObject(object, "Index", index);
-            cJSON_AddNumberToObject(object, "ListID", list->getListID());
-            cJSON *items = ItemList2Json(list->getItemList());
-            // Items the row's loader still holds, and those the engine
-            // refused on opening, are the project's as much as the loaded ones.
-            TrackLine *line = timeline ? timeline->GetTrackLine4ID(list->getListID()) : nullptr;
-            QList<QString> others = line ? line->pendingItemJsons() : QList<QString>();
-            others += m_keptItems.value(list->getListID());
-            for (const QString &json : qAsConst(others)) {
-                if (!items)
-                    items = cJSON_CreateArray();
-                cJSON *entry = cJSON_CreateObject();
-                cJSON_AddStringToObject(entry, "Item", json.toUtf8().constData());
-                cJSON_AddItemToArray(items, entry);
-            }
-            if (items)
-                cJSON_AddItemToObject(object, "ItemList", items);
-            cJSON_AddItemToArray(root.get(), object);
-            ++index;
-        }
-    }
-    // Track lists no row took go back as they came, counted on.
-    for (const QByteArray &kept : m_keptTracks) {
-        cJSON *element = cJSON_ParseWithLength(kept.constData(), static_cast<size_t>(kept.size()));
-        if (!element)
-            continue;
-        if (cJSON *number = cJSON_GetObjectItemCaseSensitive(element, "Index");
-            cJSON_IsNumber(number))
-            cJSON_SetNumberValue(number, index);
-        cJSON_AddItemToArray(root.get(), element);
-        ++index;
-    }
-    char *printed = cJSON_Print(root.get());
-    const QByteArray text(printed ? printed : "");
-    cJSON_free(printed);
-    return text;
+    ProjectSnapshot snapshot;
+    takeTrackLists(&snapshot);
+    return snapshot.trackListText();
 }
 
 bool ProjectConfig::SaveTimeLineConfig()
 {
-    const QString path = timeLineConfigFile();
-    if (path.isEmpty())
+    if (m_projectFolder.isEmpty())
         return false;
-    QDir().mkpath(m_projectFolder + "/project");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TimeLineConfigText()) < 0 || !file.commit())
-        return fail(tr("The project file %1 could not be written.").arg(path));
-    return true;
+    ProjectSnapshot snapshot;
+    takeTrackLists(&snapshot);
+    QString error;
+    return snapshot.writeTrackLists(&error) || fail(error);
 }
 
 bool ProjectConfig::saveStyleEdits()
@@ -484,22 +549,11 @@ bool ProjectConfig::saveStyleEdits()
 
 bool ProjectConfig::SaveStyleFile()
 {
-    const ProfileItemData *profile = currentStyleProfile();
-    if (!profile || m_projectFolder.isEmpty())
+    ProjectSnapshot snapshot;
+    QString error;
+    if (takeStyleCopy(&snapshot) && snapshot.writeStyleCopy(&error))
         return true;
-    // The copy is of the profile as the preview shows it, edits included;
-    // a profile that cannot be saved leaves the project's older copy.
-    if (!saveStyleEdits())
-        return false;
-    QFile source(profile->FilePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(tr("The style profile %1 could not be read.").arg(profile->FilePath));
-    const QByteArray bytes = source.readAll();
-    // Written beside the old copy and renamed over it, so a failure keeps it.
-    QSaveFile copy(styleFile());
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
-        return fail(tr("The project file %1 could not be written.").arg(styleFile()));
-    return true;
+    return fail(error.isEmpty() ? snapshot.styleError : error);
 }
 
 void ProjectConfig::LoadStyleFile()
@@ -576,6 +630,8 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
 
 bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newName)
 {
+    // The folder may move: nothing may still be writing into it.
+    waitForSaves();
     m_lastError.clear();
     if (m_projectFolder.isEmpty() || newFolder.length() < 3)
         return false;
@@ -619,6 +675,8 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
 
 bool ProjectConfig::OpenProject(const QString &path)
 {
+    // Reopening the project being saved reads what the save wrote.
+    waitForSaves();
     m_lastError.clear();
     const QFileInfo file(path);
     if (!file.isFile())

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <deque>
+#include <functional>
 #include <list>
 
 struct cJSON;
+class ProjectSnapshot;
 
 namespace VESDKManager {
 class CItemBaseInterface;
@@ -23,6 +30,9 @@ class CItemBaseInterface;
 //
 // Every save operation answers whether all of its files were written; after
 // a failure lastError() names the file for the message the caller shows.
+// A save in the background takes what the project holds at once and writes
+// it on a worker thread; saves are written one after the other in the order
+// they were asked for, and each is reported only once its files are written.
 class ProjectConfig : public QObject
 {
     Q_OBJECT
@@ -40,6 +50,20 @@ public:
     // (only when it holds nothing but the program's own files) and any other
     // empty project is left as it is. True when there was nothing to write.
     bool SaveProject(bool onClose);
+    // What SaveProject(false) does, without holding up the window: the
+    // project's contents are taken now (and the side panel's style edits
+    // saved), the files are written on a worker thread, and `done` is called
+    // on this thread once they are, with whether all were written and the
+    // reason when not; not when `receiver` is gone by then. With no project
+    // set, `done` is called at once.
+    using SaveDone = std::function<void(bool saved, const QString &error)>;
+    void SaveProjectInBackground(QObject *receiver, SaveDone done);
+    // Whether a save in the background has not been reported yet.
+    bool isSaving() const { return !m_saves.empty(); }
+    // Waits until every save in the background is written, and reports them.
+    // Every other operation that saves, opens or makes a project waits so
+    // first: it then reads and writes after them.
+    void waitForSaves();
     // Asks for a target file, then saves there.
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
@@ -126,7 +150,30 @@ public:
     static QString itemMediaFile(const QString &json);
 
 private:
+    struct SaveOutcome
+    {
+        bool saved = false;
+        QString error;
+    };
+    struct BackgroundSave
+    {
+        QFuture<SaveOutcome> written;
+        QFutureWatcher<SaveOutcome> *watcher = nullptr;
+        QString descriptionFile;
+        bool hasReceiver = false;
+        QPointer<QObject> receiver;
+        SaveDone done;
+    };
+
     bool runSaveSteps();
+    // The parts of what a save writes, taken on this thread. Taking the style
+    // copy first writes the side panel's unsaved style edits into their
+    // profiles; false when they, or the profile, could not be.
+    void takeDescription(ProjectSnapshot *snapshot) const;
+    void takeTrackLists(ProjectSnapshot *snapshot) const;
+    bool takeStyleCopy(ProjectSnapshot *snapshot);
+    // Reports, in order, the saves in the background whose files are written.
+    void reportWrittenSaves();
     // A row's loader could not add an item: its text is kept for the file.
     void keepRefusedItem(int listId, const QString &json);
     // Tells the user what the opened file held that no row took, once every
@@ -153,4 +200,8 @@ private:
     QHash<int, QStringList> m_keptItems;
     QStringList m_unplacedRecords;
     bool m_unplacedReported = true;
+    // The worker thread of the saves in the background, and those not yet
+    // reported, oldest first.
+    QThreadPool m_writer;
+    std::deque<BackgroundSave> m_saves;
 };

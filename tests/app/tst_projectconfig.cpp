@@ -120,7 +120,10 @@ private slots:
     void closeDeletesOnlyWhatTheProgramMade_data();
     void closeDeletesOnlyWhatTheProgramMade();
     void closingAProjectWithItemsSaves();
+    void saveIntoAReadOnlyFolderFails_data();
     void saveIntoAReadOnlyFolderFails();
+    void backgroundSavesAreWrittenInTurnAndReportedOnceWritten();
+    void closingWhileASaveIsWrittenLeavesNothingBehind();
     void killedSaveLeavesThePreviousProject();
     void openRefusesUnreadableFiles_data();
     void openRefusesUnreadableFiles();
@@ -508,8 +511,16 @@ void ProjectConfigTest::closingAProjectWithItemsSaves()
     QCOMPARE(savedItemCount(project.timeLineConfigFile()), 4);
 }
 
+void ProjectConfigTest::saveIntoAReadOnlyFolderFails_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("at once") << false;
+    QTest::newRow("in the background") << true;
+}
+
 void ProjectConfigTest::saveIntoAReadOnlyFolderFails()
 {
+    QFETCH(bool, background);
     addSubtitles(2);
     ProjectConfig project;
     QVERIFY(project.NewProject(m_scratch.filePath("readonly"), "Locked"));
@@ -522,20 +533,85 @@ void ProjectConfigTest::saveIntoAReadOnlyFolderFails()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder + "/project").constData(), 0555) == 0);
     bool saved = true;
+    QString error;
     {
         TestSupport::PermissionsEnforced enforced;
         QVERIFY(enforced.isActive());
-        saved = project.SaveProject(false);
+        if (background) {
+            bool reported = false;
+            project.SaveProjectInBackground(nullptr, [&](bool written, const QString &why) {
+                reported = true;
+                saved = written;
+                error = why;
+            });
+            QTRY_VERIFY(reported);
+        } else {
+            saved = project.SaveProject(false);
+            error = project.lastError();
+        }
     }
     ::chmod(QFile::encodeName(folder + "/project").constData(), 0755);
     ::chmod(QFile::encodeName(folder).constData(), 0755);
 
     QVERIFY(!saved);
-    QVERIFY2(project.lastError().contains(folder), qPrintable(project.lastError()));
+    QVERIFY2(error.contains(folder), qPrintable(error));
     QCOMPARE(readFile(project.descriptionFile()), description);
     QCOMPARE(readFile(project.timeLineConfigFile()), tracks);
     QCOMPARE(QDir(folder + "/project").entryList(QDir::Files | QDir::Hidden),
              QStringList{"project.tlconf"});
+}
+
+void ProjectConfigTest::backgroundSavesAreWrittenInTurnAndReportedOnceWritten()
+{
+    // Large enough that the first save is still being written when the
+    // second is asked for.
+    const int count = 20000;
+    addSubtitles(count);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("background"), "Background"));
+    const QString tracks = project.timeLineConfigFile();
+    QStringList reports;
+    QObject receiver;
+    project.SaveProjectInBackground(&receiver, [&](bool saved, const QString &error) {
+        // Reported once its files are there, whole.
+        reports << QString("first %1 %2 %3")
+                       .arg(saved)
+                       .arg(savedItemCount(tracks) >= count &&
+                            QFileInfo::exists(project.descriptionFile()))
+                       .arg(error);
+    });
+    // An edit after the first save began belongs to the second.
+    m_subtitleList->AddSubTitleItem("Late", count * 2000000LL, count * 2000000LL + 1000000LL);
+    project.SaveProjectInBackground(&receiver, [&](bool saved, const QString &error) {
+        reports << QString("second %1 %2 %3").arg(saved).arg(savedItemCount(tracks)).arg(error);
+    });
+    {
+        // A save whose receiver is gone is written all the same, unreported.
+        QObject gone;
+        project.SaveProjectInBackground(&gone, [&](bool, const QString &) { reports << "gone"; });
+    }
+    QVERIFY(project.isSaving());
+    QTRY_VERIFY_WITH_TIMEOUT(!project.isSaving(), 60000);
+    QCOMPARE(reports, QStringList({"first 1 1 ", QString("second 1 %1 ").arg(count + 1)}));
+    QCOMPARE(savedItemCount(tracks), count + 1);
+}
+
+void ProjectConfigTest::closingWhileASaveIsWrittenLeavesNothingBehind()
+{
+    addSubtitles(20000);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(QString(), QString()));
+    const QString folder = project.projectFolder();
+    bool reported = false;
+    project.SaveProjectInBackground(nullptr,
+                                    [&](bool saved, const QString &) { reported = saved; });
+    // Everything is deleted, then the window closes: the untitled project
+    // goes, and the save still being written may not bring it back.
+    m_subtitleList->ClearAllItem(true);
+    QVERIFY(project.SaveProject(true));
+    QVERIFY(reported);
+    QVERIFY(!project.isSaving());
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void ProjectConfigTest::killedSaveLeavesThePreviousProject()

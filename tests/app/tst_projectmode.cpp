@@ -92,6 +92,7 @@ private slots:
     void oversizedPictureStaysOutOfThePreview();
     void trackIdBeyondAnIntIsKept_data();
     void trackIdBeyondAnIntIsKept();
+    void closingWhileASaveIsWrittenKeepsEveryEdit();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -656,6 +657,7 @@ void ProjectModeTest::styleEditReachesTheProjectAndTheProfile()
     QVERIFY(profile);
     QVERIFY(savedFontSize(profile->FilePath) != 33);
     m_window->topWidget()->saveAction_slots();
+    QTRY_VERIFY(!m_window->project()->isSaving());
     QCOMPARE(savedFontSize(m_window->project()->styleFile()), 33);
     QCOMPARE(savedFontSize(profile->FilePath), 33);
     QVERIFY(m_window->sidePanel()->styleWidget()->isVisible());
@@ -724,6 +726,10 @@ void ProjectModeTest::savingWhileTheRowLoadsKeepsEveryItem()
     } else if (how == "auto") {
         for (int tick = 0; tick < 301; ++tick)
             QMetaObject::invokeMethod(m_window->topWidget(), "autoSaveTimer_slots");
+    }
+    if (how == "save" || how == "auto") {
+        QVERIFY(m_window->project()->isSaving());
+        QTRY_VERIFY(!m_window->project()->isSaving());
     } else {
         // The untitled project is not empty, so its folder stays.
         QVERIFY(m_window->closeWindow());
@@ -733,6 +739,26 @@ void ProjectModeTest::savingWhileTheRowLoadsKeepsEveryItem()
     QCOMPARE(saved.size(), count);
     for (int i : {0, count / 2, count - 1})
         QVERIFY2(saved.at(i).contains(QString("Long %1\"").arg(i)), qPrintable(saved.at(i)));
+}
+
+void ProjectModeTest::closingWhileASaveIsWrittenKeepsEveryEdit()
+{
+    chooseOnStartPage("NULL");
+    addSubtitles("Early", 3);
+    QLabel *status = m_window->topWidget()->statusLabel();
+    m_window->topWidget()->saveAction_slots();
+    // Not reported yet when an edit follows and the window closes.
+    QVERIFY(m_window->project()->isSaving());
+    addSubtitles("Late", 1, 10000000);
+    const QString tracksFile = m_window->project()->timeLineConfigFile();
+    QVERIFY(m_window->closeWindow());
+    // The save was reported before the window went, and the file it wrote
+    // was followed by the close's, with every edit.
+    QVERIFY(!m_window->project()->isSaving());
+    QVERIFY2(status->text().endsWith(" save successful"), qPrintable(status->text()));
+    const QStringList saved = savedItems(tracksFile, TimeLineWidget::kSubtitleListId);
+    QCOMPARE(saved.size(), 4);
+    QVERIFY2(saved.last().contains("Late 0\""), qPrintable(saved.last()));
 }
 
 void ProjectModeTest::openingKeepsWhatNoRowTakes()

@@ -88,6 +88,27 @@ ModalResponder::Answer typeFileName(const QString &path)
     };
 }
 
+// Calls `shown` each time the widget is about to show.
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(QWidget *widget, std::function<void()> shown) : m_shown(std::move(shown))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_shown();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 ModalResponder::Answer answerBox(QMessageBox::StandardButton button)
 {
     return [button](QWidget *modal) {
@@ -289,9 +310,16 @@ void TopWidgetTest::saveShowsItsOutcome()
 {
     QLabel *status = m_bar->statusLabel();
     QVERIFY(!QFileInfo::exists(m_project->descriptionFile()));
+    // The files are written on a worker thread: the message must not come
+    // before they are all there.
+    bool writtenWhenShown = false;
+    ShowWatcher watcher(status, [&] {
+        writtenWhenShown = QFileInfo::exists(m_project->descriptionFile()) &&
+                           QFileInfo::exists(m_project->timeLineConfigFile());
+    });
     entry(m_bar->mainMenu(), "Save ")->trigger();
-    QVERIFY(QFileInfo::exists(m_project->descriptionFile()));
-    QVERIFY(status->isVisible());
+    QTRY_VERIFY(status->isVisible());
+    QVERIFY(writtenWhenShown);
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d save successful$")
                 .match(status->text())
                 .hasMatch());
@@ -299,7 +327,10 @@ void TopWidgetTest::saveShowsItsOutcome()
     QFile::remove(m_project->descriptionFile());
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
-    QVERIFY(runWithReadOnlyProject([this] { entry(m_bar->mainMenu(), "Save ")->trigger(); }));
+    QVERIFY(runWithReadOnlyProject([this] {
+        entry(m_bar->mainMenu(), "Save ")->trigger();
+        QTRY_VERIFY(!m_project->isSaving());
+    }));
     QVERIFY(responder.allAnswered());
     QVERIFY(status->text().endsWith(" save failed"));
     QVERIFY2(responder.seenTexts().first().contains(m_project->projectFolder()),
@@ -343,12 +374,13 @@ void TopWidgetTest::autoSaveOnTheTick()
     const QString description = m_project->descriptionFile();
     for (int tick = 1; tick <= 300; ++tick)
         m_bar->autoSaveTimer_slots();
+    QVERIFY(!m_project->isSaving());
     QVERIFY(!QFileInfo::exists(description));
     QVERIFY(!status->isVisible());
 
     m_bar->autoSaveTimer_slots();
+    QTRY_VERIFY(status->isVisible());
     QVERIFY(QFileInfo::exists(description));
-    QVERIFY(status->isVisible());
     QVERIFY(status->text().endsWith(" Auto save successful"));
 
     // The message stays for twenty ticks and goes on the twenty-first.
@@ -363,11 +395,14 @@ void TopWidgetTest::autoSaveOnTheTick()
     for (int tick = 1; tick <= 200; ++tick)
         m_bar->autoSaveTimer_slots();
     m_bar->saveAction_slots();
+    QTRY_VERIFY(!m_project->isSaving());
     QFile::remove(description);
     for (int tick = 1; tick <= 300; ++tick)
         m_bar->autoSaveTimer_slots();
+    QVERIFY(!m_project->isSaving());
     QVERIFY(!QFileInfo::exists(description));
     m_bar->autoSaveTimer_slots();
+    QTRY_VERIFY(!m_project->isSaving());
     QVERIFY(QFileInfo::exists(description));
 }
 
@@ -381,7 +416,10 @@ void TopWidgetTest::failedAutoSaveIsShown()
     m_services->folder = m_project->projectFolder();
     for (int tick = 1; tick <= 300; ++tick)
         m_bar->autoSaveTimer_slots();
-    QVERIFY(runWithReadOnlyProject([this] { m_bar->autoSaveTimer_slots(); }));
+    QVERIFY(runWithReadOnlyProject([this] {
+        m_bar->autoSaveTimer_slots();
+        QTRY_VERIFY(!m_project->isSaving());
+    }));
     const QString text = m_bar->statusLabel()->text();
     QVERIFY(m_bar->statusLabel()->isVisible());
     QVERIFY2(text.contains(" Auto save failed: ") && text.contains(m_project->projectFolder()),

@@ -2,6 +2,7 @@
 #include "engine/CSubTitleItem.h"
 #include "engine/CVideoItem.h"
 #include "engine/EngineUtils.h"
+#include "engine/ItemJsonCopy.h"
 #include "engine/SDKUtils.h"
 #include "engine/VDstData.h"
 
@@ -16,6 +17,7 @@
 using VESDKManager::CItemBaseInterface;
 using VESDKManager::CSubTitleItem;
 using VESDKManager::CVideoItem;
+using VESDKManager::ItemJsonCopy;
 using VESDKManager::SDKUtils;
 
 namespace {
@@ -101,6 +103,7 @@ private slots:
     void kindNamedTwiceOrOtherwiseIsRefused();
     void timesOnlyFromAnItemText_data();
     void timesOnlyFromAnItemText();
+    void copiesKeepTheTextOfTheirMoment();
     void rects();
     void bgraToRgba();
 };
@@ -600,6 +603,35 @@ void tst_EngineItemJson::timesOnlyFromAnItemText()
         QCOMPARE(video, 0);
         QCOMPARE(audio, 0);
     }
+}
+
+void tst_EngineItemJson::copiesKeepTheTextOfTheirMoment()
+{
+    // A copy is printed later, on another thread, after the editor changed
+    // or deleted the item: it gives the text of the moment it was taken.
+    auto *subtitle = new CSubTitleItem(0);
+    subtitle->TimeLineStartPos = 6600000000LL;
+    subtitle->TimeLineEndPos = 6601500000LL;
+    subtitle->ShowIndex = 2;
+    subtitle->text = "<i>Line</i> \"one\"\n字幕";
+    subtitle->transtate_text = "Zeile";
+    subtitle->transtate_lang = "de";
+    const std::string subtitleText = subtitle->getItem4Json();
+    const ItemJsonCopy subtitleCopy(subtitle);
+    subtitle->text = "changed";
+    subtitle->TimeLineStartPos = 0;
+    delete subtitle;
+    QCOMPARE(QByteArray::fromStdString(subtitleCopy.text()),
+             QByteArray::fromStdString(subtitleText));
+
+    auto *media = new CVideoItem;
+    media->setFileName("/media/film.mp4");
+    media->setTimeLineEndPos(9000000000LL);
+    const std::string mediaText = media->getItem4Json();
+    const ItemJsonCopy mediaCopy(media);
+    media->setFileName("/media/other.mp4");
+    delete media;
+    QCOMPARE(QByteArray::fromStdString(mediaCopy.text()), QByteArray::fromStdString(mediaText));
 }
 
 void tst_EngineItemJson::rects()

@@ -136,6 +136,13 @@ double processorSeconds()
     return seconds(usage);
 }
 
+long pageFaults()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double childProcessorSeconds()
 {
     rusage usage = {};

@@ -33,6 +33,9 @@ QString allowedCores();
 // threads, or by the children it has waited for.
 double processorSeconds();
 double childProcessorSeconds();
+// Pages this process has touched for the first time so far (minor faults):
+// what fresh memory costs, a large share of a first run.
+long pageFaults();
 
 // Where a benchmark keeps the media it generates and reuses between runs:
 // "bench-media" in the build folder (benchmarks run from build/tests/bin),
