@@ -9,7 +9,7 @@
 extern QString g_GenVideoLanguage;
 
 // One file of the speech-to-text tool. Its job has up to three steps, each
-// leaving its result in the work folder under the MD5 of the input path:
+// leaving its result in the work folder under the item's own name:
 // the sound as a 16 kHz mono WAV, the recognised SRT, and with a target
 // language the translation JSON. A job started again goes on from the first
 // missing result.

@@ -7,6 +7,7 @@
 #include "tools/OCRExtractThread.h"
 #include "tools/TranslationJsonReader.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,9 +39,12 @@ QString absolutePath(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
+// Items are made on the interface thread and on the probe threads.
+std::atomic<int> g_itemCount{0};
+
 } // namespace
 
-VoiceData::VoiceData(QObject *parent) : QObject(parent)
+VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCount)
 {
     // Batch jobs are background work: their programs (and the pipelines the
     // helper starts) must never keep the window waiting for a processor.
@@ -452,6 +457,9 @@ void VoiceData::ffmpegProcess_StandardOutput_slots()
 
 void VoiceData::startConvert()
 {
+    // Steps and retries of a run go on with its files; a new run has none yet.
+    if (state != StateRunning)
+        removeFilesUnderOwnNames();
     state = StateRunning;
     finishIgnored = false;
     failReason.clear();
@@ -625,15 +633,44 @@ void VoiceData::removePath(const QString &path)
         QFile::remove(path);
 }
 
+QString VoiceData::workFileStem() const
+{
+    return MyQtCustom::QCommonUtils::GetStringMD5(filePath) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-row") +
+           QString::number(m_itemNumber);
+}
+
 QString VoiceData::workFile(const QString &suffix) const
 {
     const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
     if (folder.isEmpty())
         return QString();
-    const QString path =
-        folder + QLatin1Char('/') + MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    const QString path = folder + QLatin1Char('/') + workFileStem() + suffix;
     addWorkFile(path);
     return path;
+}
+
+void VoiceData::removeFilesUnderOwnNames() const
+{
+    removeFromWorkFolders({workFileStem() + QStringLiteral(".*")},
+                          [](const QString &) { return true; });
+}
+
+void VoiceData::removeFromWorkFolders(const QStringList &nameFilters,
+                                      const std::function<bool(const QString &)> &removable)
+{
+    for (const char *sub : {"temp", "cache"}) {
+        const QString folder =
+            MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));
+        if (folder.isEmpty())
+            continue;
+        const QStringList names = QDir(folder).entryList(
+            nameFilters, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            if (removable(name))
+                removePath(folder + QLatin1Char('/') + name);
+        }
+    }
 }
 
 void VoiceData::addWorkFile(const QString &path) const
@@ -751,25 +788,20 @@ void VoiceData::removeStaleWorkFiles()
         return;
     // Alone only when no other copy holds the lock; then the files are ours.
     if (::flock(g_workFolderLock, LOCK_EX | LOCK_NB) == 0) {
-        // The names the batch items give their work files (the MD5 of the
-        // input path, upper case), their partial results and what a killed
-        // helper left beside them; and those of the editor's jobs (an MD5 or
-        // "tmptranslate", then the program's process id and a serial).
+        // The names of the work files of the batch items (the MD5 of the
+        // input path, upper case, then the program's process id and the
+        // item's number; earlier versions used the MD5 alone) and of the
+        // editor's jobs (an MD5 or "tmptranslate", then the process id and a
+        // serial); their partial results and what a killed helper left beside them.
         static const QRegularExpression ours(
-            QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-\\d+-\\d+)(\\.part)?"
-                           "\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
-        for (const char *sub : {"temp", "cache"}) {
-            const QString folder =
-                MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));
-            if (folder.isEmpty())
-                continue;
-            const QStringList names = QDir(folder).entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString &name : names) {
-                if (ours.match(name).hasMatch())
-                    removePath(folder + QLatin1Char('/') + name);
-            }
-        }
+            QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-(\\d+)-(row)?\\d+)"
+                           "(\\.part)?\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
+        // The program may have started jobs before it got here.
+        const QString ownId = QString::number(QCoreApplication::applicationPid());
+        removeFromWorkFolders({}, [&ownId](const QString &name) {
+            const QRegularExpressionMatch match = ours.match(name);
+            return match.hasMatch() && match.captured(3) != ownId;
+        });
     }
     ::flock(g_workFolderLock, LOCK_SH);
 }

@@ -111,8 +111,13 @@ public:
     // Removes the work files that batch items and the editor's jobs of an
     // earlier run of the program left behind (it was killed or crashed). Nothing is removed
     // while another running copy of the program may be using them: each copy
-    // holds a shared lock on the work folder for as long as it runs.
+    // holds a shared lock on the work folder for as long as it runs. Files
+    // named with this program's process id belong to its running jobs and stay.
     static void removeStaleWorkFiles();
+    // The stem of this item's work file names: the MD5 of the input path, the
+    // program's process id and the item's own number, so that two rows of one
+    // file never share a work file and the start-up clean-up knows whose it is.
+    QString workFileStem() const;
     // True while a program of the job is alive or an end report is still to
     // come (also after a stop, until the killed program is gone): such an
     // item holds a running place and cannot be started again yet.
@@ -173,10 +178,9 @@ signals:
     void updateProgress(VoiceData *item);
 
 protected:
-    // A step result of this item in the work folder: the MD5 of the input
-    // path plus `suffix`, shared by every tool working on the same input;
-    // "" when there is no private work folder. The file is the job's: it is
-    // removed when the run ends, however it ends.
+    // A step result of this item in the work folder: workFileStem() plus
+    // `suffix`; "" when there is no private work folder. The file is the
+    // job's: it is removed when the run ends, however it ends.
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
@@ -213,6 +217,14 @@ private slots:
 private:
     void settleStepResult(bool clean);
     static void removePath(const QString &path);
+    // Removes what lies under this item's work file names when a run begins:
+    // none of it is the run's (an earlier program with the same process id
+    // left it).
+    void removeFilesUnderOwnNames() const;
+    // Removes the entries of the work folders ("temp" and "cache") that pass
+    // the name filters and `removable`.
+    static void removeFromWorkFolders(const QStringList &nameFilters,
+                                      const std::function<bool(const QString &)> &removable);
 
     void collectStepOutput(const QString &text);
 
@@ -227,4 +239,6 @@ private:
     mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
     QFuture<bool> m_resultWrite;
+    // Tells the work files of this item from those of the program's other items.
+    const int m_itemNumber;
 };
