@@ -16,11 +16,7 @@
 
 QString g_GenVideoLanguage;
 
-GenVideoSubtitleItemData::GenVideoSubtitleItemData()
-{
-    progressTimer.setSingleShot(false);
-    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-}
+GenVideoSubtitleItemData::GenVideoSubtitleItemData() = default;
 
 QString GenVideoSubtitleItemData::targetLanguage() const
 {
@@ -114,22 +110,12 @@ void GenVideoSubtitleItemData::startConvert()
         finishWithRecognition();
         return;
     }
-    progressTimer.start(20);
-}
-
-void GenVideoSubtitleItemData::m_timer_slots()
-{
-    const int cap = speechStageProgressMark(stage);
-    if (cap >= 0 && progress <= cap) {
-        progress += 2;
-        emit updateProgress(this);
-    }
+    startProgressTicks();
 }
 
 void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
-    progressTimer.stop();
     if (finishIsStopOrIgnored())
         return;
     switch (stage) {

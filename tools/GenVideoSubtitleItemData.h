@@ -2,8 +2,6 @@
 
 #include "tools/VoiceData.h"
 
-#include <QTimer>
-
 // The speech-to-text target language shared by every item of that tool;
 // empty keeps the recognised text.
 extern QString g_GenVideoLanguage;
@@ -36,12 +34,9 @@ public:
     QString srtPath() const;
     QString jsonPath() const;
 
-    QTimer progressTimer;
-
 public slots:
     void startConvert() override;
     void ffmpegProcess_Finished(int exitCode) override;
-    virtual void m_timer_slots();
 
 protected:
     // Runs the same step again, or fails with `reason` after the last retry.

@@ -14,11 +14,7 @@
 
 QString g_TranslateLanguage = QStringLiteral("zh-Hans");
 
-TranslateSubtitleItemData::TranslateSubtitleItemData()
-{
-    progressTimer.setSingleShot(false);
-    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-}
+TranslateSubtitleItemData::TranslateSubtitleItemData() = default;
 
 QString TranslateSubtitleItemData::stripLanguageSuffix(const QString &name)
 {
@@ -110,22 +106,12 @@ void TranslateSubtitleItemData::startConvert()
         return;
     }
     runTranslate(srtPath(), g_TranslateLanguage, jsonPath());
-    progressTimer.start(20);
-}
-
-void TranslateSubtitleItemData::m_timer_slots()
-{
-    const int cap = speechStageProgressMark(stage);
-    if (cap >= 0 && progress <= cap) {
-        progress += 2;
-        emit updateProgress(this);
-    }
+    startProgressTicks();
 }
 
 void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
-    progressTimer.stop();
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {

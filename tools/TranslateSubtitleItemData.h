@@ -2,8 +2,6 @@
 
 #include "tools/VoiceData.h"
 
-#include <QTimer>
-
 // The translation tool's target language, shared by its items.
 extern QString g_TranslateLanguage;
 
@@ -25,12 +23,9 @@ public:
     QString srtPath() const;
     QString jsonPath() const;
 
-    QTimer progressTimer;
-
 public slots:
     void startConvert() override;
     void ffmpegProcess_Finished(int exitCode) override;
-    void m_timer_slots();
 
 private:
     // Ends the run once the translated subtitles are written, or not.

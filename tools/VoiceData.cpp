@@ -46,6 +46,8 @@ std::atomic<int> g_itemCount{0};
 
 VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCount)
 {
+    progressTimer.setSingleShot(false);
+    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
     // Batch jobs are background work: their programs (and the pipelines the
     // helper starts) must never keep the window waiting for a processor.
     process.setNiceness(kJobNiceness);
@@ -806,8 +808,23 @@ void VoiceData::removeStaleWorkFiles()
     ::flock(g_workFolderLock, LOCK_SH);
 }
 
+void VoiceData::startProgressTicks()
+{
+    progressTimer.start(20);
+}
+
+void VoiceData::m_timer_slots()
+{
+    const int mark = speechStageProgressMark(stage);
+    if (mark >= 0 && progress <= mark) {
+        progress += 2;
+        emit updateProgress(this);
+    }
+}
+
 bool VoiceData::finishIsStopOrIgnored()
 {
+    progressTimer.stop();
     if (finishIgnored)
         return true;
     if (!aborted)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -162,6 +163,8 @@ public:
     int stage = StageAudio;
     // Why the last run failed, shown on its row; "" when nothing is known.
     QString failReason;
+    // Moves the shown progress on while a step runs (m_timer_slots).
+    QTimer progressTimer;
 
 public slots:
     virtual void startConvert();
@@ -172,6 +175,9 @@ public slots:
     virtual void ffmpegProcess_StandardOutput_slots();
     virtual void ffmpegProcess_Finished(int exitCode);
     virtual void ocrExtractThread_Finished();
+    // One tick of the shown progress: up to the mark of the speech stage that
+    // runs (speechStageProgressMark), where it waits for the step's end.
+    virtual void m_timer_slots();
 
 signals:
     void convertfinished(VoiceData *item);
@@ -201,8 +207,11 @@ protected:
     static QString noResultText();
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
-    // The tools' first look at a finished step: true when the finish is to be
-    // ignored, or when the item was stopped (then reported as finished).
+    // Starts the ticks of the shown progress for the step that starts now.
+    void startProgressTicks();
+    // The tools' first look at a finished step, which ends the progress
+    // ticks: true when the finish is to be ignored, or when the item was
+    // stopped (then reported as finished).
     bool finishIsStopOrIgnored();
     // Where a speech job's shown progress pauses while a stage runs: 3000
     // extracting audio, 6800 recognising, 9800 translating; -1 otherwise.
