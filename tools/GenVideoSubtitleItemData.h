@@ -41,8 +41,14 @@ public slots:
 protected:
     // Runs the same step again, or fails with `reason` after the last retry.
     void retryOrFail(const QString &reason);
+    // The helper's step left no usable result: fails at once when the helper
+    // said another attempt cannot change that, else tries again (failing with
+    // `cleanEndReason` after the last retry when the helper ended cleanly).
+    void helperGaveNothing(const QString &cleanEndReason);
     // Why the helper failed, in the words the row shows.
     QString helperFailure() const;
+    // Goes on once the recognised subtitles are known to be usable, or not.
+    void recognitionChecked(bool usable);
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
     // Ends the run once the output is written, or not (`failure` says why).

@@ -71,7 +71,7 @@ VoiceData::~VoiceData()
 {
     // Nothing of the job may outlive its item: no process, no thread, no
     // half-written result.
-    m_resultWrite.waitForFinished();
+    m_fileWork.waitForFinished();
     process.disconnect(this);
     if (ocrThread) {
         ocrThread->stopFlag = true;
@@ -356,16 +356,50 @@ bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-void VoiceData::writeResultInBackground(const QString &path, const QByteArray &bytes,
-                                        const std::function<void(bool)> &written)
+void VoiceData::runFileWork(const std::function<QString()> &work,
+                            const std::function<void(const QString &)> &then)
 {
-    auto *watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, written] {
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, then] {
         watcher->deleteLater();
-        written(watcher->result());
+        m_fileWorkPending = false;
+        then(watcher->result());
     });
-    m_resultWrite = QtConcurrent::run([path, bytes] { return writeResultFile(path, bytes); });
-    watcher->setFuture(m_resultWrite);
+    m_fileWorkPending = true;
+    m_fileWork = QtConcurrent::run(work);
+    watcher->setFuture(m_fileWork);
+}
+
+void VoiceData::writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
+                                             const std::function<void(bool)> &then)
+{
+    const QString output = outputPath;
+    runFileWork(
+        [jsonPath, output, doneWith] {
+            QByteArray srt;
+            if (!readJsonAsSrt(jsonPath, 0, &srt) || !writeResultFile(output, srt))
+                return QStringLiteral("not written");
+            for (const QString &path : doneWith)
+                QFile::remove(path);
+            return QString();
+        },
+        [then](const QString &failure) { then(failure.isEmpty()); });
+}
+
+void VoiceData::prepareStep(const std::function<QString()> &work,
+                            const std::function<void()> &start)
+{
+    // The step begins here: a stop of an earlier one is over.
+    aborted = false;
+    runFileWork(work, [this, start](const QString &failure) {
+        if (finishIsStopOrIgnored())
+            return;
+        if (!failure.isEmpty()) {
+            failRun(failure);
+            return;
+        }
+        start();
+    });
 }
 
 bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
@@ -459,9 +493,6 @@ void VoiceData::ffmpegProcess_StandardOutput_slots()
 
 void VoiceData::startConvert()
 {
-    // Steps and retries of a run go on with its files; a new run has none yet.
-    if (state != StateRunning)
-        removeFilesUnderOwnNames();
     state = StateRunning;
     finishIgnored = false;
     failReason.clear();
@@ -517,8 +548,9 @@ void VoiceData::stopConvert()
     aborted = true;
     const bool processRunning = process.state() != QProcess::NotRunning;
     // A step that failed to start reports its end a moment later; the OCR
-    // step ends when its thread notices the flag. Both count as running.
-    if (!processRunning && !ocrRunning && !m_startFailurePending)
+    // step ends when its thread notices the flag, file work once it is done.
+    // They all count as running.
+    if (!processRunning && !ocrRunning && !m_startFailurePending && !m_fileWorkPending)
         return;
     state = StateStopped;
     progress = 0;
@@ -536,7 +568,7 @@ void VoiceData::stopConvert()
 bool VoiceData::isBusy() const
 {
     return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
-           m_startFailurePending || m_resultWrite.isRunning();
+           m_startFailurePending || m_fileWorkPending;
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -652,10 +684,9 @@ QString VoiceData::workFile(const QString &suffix) const
     return path;
 }
 
-void VoiceData::removeFilesUnderOwnNames() const
+void VoiceData::removeFilesUnder(const QString &stem)
 {
-    removeFromWorkFolders({workFileStem() + QStringLiteral(".*")},
-                          [](const QString &) { return true; });
+    removeFromWorkFolders({stem + QStringLiteral(".*")}, [](const QString &) { return true; });
 }
 
 void VoiceData::removeFromWorkFolders(const QStringList &nameFilters,

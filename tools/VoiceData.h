@@ -64,12 +64,19 @@ public:
     static bool readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt);
     // Writes a job's result file so that it is whole on the disk, or not there.
     static bool writeResultFile(const QString &path, const QByteArray &bytes);
-    // writeResultFile on a worker thread: the flush to the disk can take long
-    // on a busy disk, and the window must not wait for it. `written` follows
-    // on the item's thread, unless the item goes first (it waits for the
-    // writing to end, and is busy until then).
-    void writeResultInBackground(const QString &path, const QByteArray &bytes,
-                                 const std::function<void(bool written)> &written);
+    // Runs `work` on a worker thread: file work (reading a step's result,
+    // writing the output, copying a step's input) can wait long for a busy
+    // disk, and the window must not wait with it. `then` follows on the
+    // item's thread with what `work` returned ("" or why it failed), unless
+    // the item goes first (it waits for the work to end). The item is busy
+    // until then. `work` must not touch the item.
+    void runFileWork(const std::function<QString()> &work,
+                     const std::function<void(const QString &failure)> &then);
+    // Writes the translation JSON at `jsonPath` as the SRT file `outputPath`
+    // (the translation alone) on a worker thread, then removes `doneWith`;
+    // `then` follows with whether the output was written.
+    void writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
+                                      const std::function<void(bool written)> &then);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
                                 int framesPerSecond, const QString &textPath);
     // Switches later helper runs to the other helper build when `output`
@@ -207,6 +214,15 @@ protected:
     static QString noResultText();
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
+    // Makes ready what the next step needs with runFileWork, then calls
+    // `start` to start it. A failure ends the run as failed with its reason;
+    // a stop meanwhile ends it as stopped once the work is done (a stop
+    // counts all file work as running).
+    void prepareStep(const std::function<QString()> &work, const std::function<void()> &start);
+    // Removes what lies in the work folders under the names of `stem`:
+    // what a run finds there when it begins is not its own (an earlier
+    // program with the same process id left it).
+    static void removeFilesUnder(const QString &stem);
     // Starts the ticks of the shown progress for the step that starts now.
     void startProgressTicks();
     // The tools' first look at a finished step, which ends the progress
@@ -226,10 +242,6 @@ private slots:
 private:
     void settleStepResult(bool clean);
     static void removePath(const QString &path);
-    // Removes what lies under this item's work file names when a run begins:
-    // none of it is the run's (an earlier program with the same process id
-    // left it).
-    void removeFilesUnderOwnNames() const;
     // Removes the entries of the work folders ("temp" and "cache") that pass
     // the name filters and `removable`.
     static void removeFromWorkFolders(const QStringList &nameFilters,
@@ -247,7 +259,9 @@ private:
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
-    QFuture<bool> m_resultWrite;
+    QFuture<QString> m_fileWork;
+    // From runFileWork until its `then` has been called.
+    bool m_fileWorkPending = false;
     // Tells the work files of this item from those of the program's other items.
     const int m_itemNumber;
 };

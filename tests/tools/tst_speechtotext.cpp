@@ -1,3 +1,4 @@
+#include "BatchPages.h"
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
@@ -42,6 +43,7 @@ private slots:
     void oneClickWritesSrtAndKeepsPace();
     void sameClipTwiceRunsAsTwoRows();
     void runTakesNothingLeftUnderItsNames();
+    void outputThatCannotBeWrittenIsReported();
 
 private:
     void useHelper(const QString &program);
@@ -502,9 +504,31 @@ void TestSpeechToText::runTakesNothingLeftUnderItsNames()
     QVERIFY(TestSupport::writeFile(item->wavPath(), QByteArray(4096, '\0')));
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();
+    // The run begins with the extraction of its own sound.
     QCOMPARE(item->stage, int(VoiceData::StageAudio));
     QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(item->state, int(VoiceData::StateDone));
+}
+
+void TestSpeechToText::outputThatCannotBeWrittenIsReported()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    // The chosen output folder is a file: nothing can be written into it.
+    const QString notAFolder = m_work->filePath("not-a-folder");
+    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+    ToolsBaseWidget::s_outputType = 1;
+    ToolsBaseWidget::s_outFolder = notAFolder;
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
+             QStringLiteral("Failed: The subtitle file cannot be written"));
+    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestSpeechToText)

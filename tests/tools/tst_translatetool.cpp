@@ -1,3 +1,4 @@
+#include "BatchPages.h"
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
@@ -40,6 +41,9 @@ private slots:
     void realHelperTranslatesIntoSpanish();
     void sameFileTwiceRunsAsTwoRows();
     void startUpCleanUpSparesTheRunningJob();
+    void stopWhileTheInputIsCopiedStartsNoHelper();
+    void outputThatCannotBeWrittenIsReported_data();
+    void outputThatCannotBeWrittenIsReported();
 
 private:
     TranstalteSubtitlesWidget *makePage(const QStringList &files);
@@ -71,7 +75,8 @@ void TestTranslateTool::init()
     m_work = new QTemporaryDir;
     QVERIFY(m_work->isValid());
     ToolsBaseWidget::s_outputType = 0;
-    for (const char *name : {"FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER", "FAKEHELPER_GO_TOKEN"})
+    for (const char *name : {"FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER", "FAKEHELPER_GO_TOKEN",
+                             "FAKEHELPER_OUTPUT_FROM"})
         qunsetenv(name);
     qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
     useHelper(TestSupport::fakeHelperPath());
@@ -83,6 +88,7 @@ void TestTranslateTool::cleanup()
     m_page = nullptr;
     delete m_work;
     m_work = nullptr;
+    QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")).removeRecursively();
 }
 
 void TestTranslateTool::useHelper(const QString &program)
@@ -356,6 +362,56 @@ void TestTranslateTool::startUpCleanUpSparesTheRunningJob()
     QVERIFY(FakePrograms::endOneAtATime({item}, token));
     QCOMPARE(item->state, int(VoiceData::StateDone));
     QVERIFY(holdsThreeFrenchCues(m_work->filePath("film.fr.srt")));
+}
+
+void TestTranslateTool::stopWhileTheInputIsCopiedStartsNoHelper()
+{
+    TranstalteSubtitlesWidget *page = makePage({writeThreeCues("film.en.srt")});
+    TranslateSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    // The copy is made away from the window; Abort comes before it is done.
+    page->convertButton_slots();
+    QCOMPARE(item->state, int(VoiceData::StateRunning));
+    page->abortButton_slots();
+    QCOMPARE(item->state, int(VoiceData::StateStopped));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateStopped));
+    QVERIFY(!item->isBusy());
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestTranslateTool::outputThatCannotBeWrittenIsReported_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("output folder is a file") << true;
+    QTest::newRow("helper result is no JSON") << false;
+}
+
+void TestTranslateTool::outputThatCannotBeWrittenIsReported()
+{
+    QFETCH(bool, folderIsAFile);
+    TranstalteSubtitlesWidget *page = makePage({writeThreeCues("film.en.srt")});
+    const QString notAFolder = m_work->filePath("not-a-folder");
+    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+    if (folderIsAFile) {
+        ToolsBaseWidget::s_outputType = 1;
+        ToolsBaseWidget::s_outFolder = notAFolder;
+    } else {
+        qputenv("FAKEHELPER_OUTPUT_FROM", notAFolder.toUtf8());
+    }
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
+             QStringLiteral("Failed: The translated subtitles cannot be written"));
+    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("film.zh-Hans.srt")));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestTranslateTool)
