@@ -12,11 +12,7 @@
 
 QString g_ExtractLanguage;
 
-ExtractVideoSubtitleItemData::ExtractVideoSubtitleItemData()
-{
-    progressTimer.setSingleShot(false);
-    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-}
+ExtractVideoSubtitleItemData::ExtractVideoSubtitleItemData() = default;
 
 QString ExtractVideoSubtitleItemData::cacheFile(const QString &suffix) const
 {
@@ -65,7 +61,7 @@ void ExtractVideoSubtitleItemData::startConvert()
         finishWithOcrResult();
         return;
     }
-    progressTimer.start(20);
+    startProgressTicks();
 }
 
 void ExtractVideoSubtitleItemData::m_timer_slots()
@@ -79,7 +75,6 @@ void ExtractVideoSubtitleItemData::m_timer_slots()
 void ExtractVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
-    progressTimer.stop();
     if (finishIsStopOrIgnored())
         return;
     if (stage == StageOcr) {

@@ -2,8 +2,6 @@
 
 #include "tools/VoiceData.h"
 
-#include <QTimer>
-
 // The hard-subtitle extraction page's language code; empty for "Original".
 extern QString g_ExtractLanguage;
 
@@ -26,12 +24,11 @@ public:
     QString ocrSrtPath() const;
     QString ocrTextPath() const;
 
-    QTimer progressTimer;
-
 public slots:
     void startConvert() override;
     void ffmpegProcess_Finished(int exitCode) override;
-    void m_timer_slots();
+    // The bar moves on to 9800 whatever the step.
+    void m_timer_slots() override;
 
 private:
     // Writes the OCR's SRT as the output (failed when there is none).

@@ -16,11 +16,7 @@
 
 QString g_GenVideoLanguage;
 
-GenVideoSubtitleItemData::GenVideoSubtitleItemData()
-{
-    progressTimer.setSingleShot(false);
-    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-}
+GenVideoSubtitleItemData::GenVideoSubtitleItemData() = default;
 
 QString GenVideoSubtitleItemData::targetLanguage() const
 {
@@ -80,6 +76,9 @@ QString GenVideoSubtitleItemData::jsonPath() const
 
 void GenVideoSubtitleItemData::startConvert()
 {
+    // Steps and retries of a run go on with its files; a new run has none yet.
+    if (state != StateRunning)
+        removeFilesUnder(workFileStem());
     VoiceData::startConvert();
     const QString code = targetLanguage();
     outputPath = outputPathFor(filePath, code);
@@ -114,22 +113,12 @@ void GenVideoSubtitleItemData::startConvert()
         finishWithRecognition();
         return;
     }
-    progressTimer.start(20);
-}
-
-void GenVideoSubtitleItemData::m_timer_slots()
-{
-    const int cap = speechStageProgressMark(stage);
-    if (cap >= 0 && progress <= cap) {
-        progress += 2;
-        emit updateProgress(this);
-    }
+    startProgressTicks();
 }
 
 void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
-    progressTimer.stop();
     if (finishIsStopOrIgnored())
         return;
     switch (stage) {
@@ -141,39 +130,23 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         retryCount = 0;
         startConvert();
         return;
-    case StageRecognition: {
-        QFile srt(srtPath());
-        const bool usable = srt.open(QIODevice::ReadOnly) && hasSubtitleBlocks(srt.readAll());
-        srt.close();
-        if (!usable) {
-            // An empty or unreadable recognition is no result at all.
-            if (srt.exists())
-                qWarning("The recognition result %s holds no subtitles", qUtf8Printable(srtPath()));
-            QFile::remove(srtPath());
-            if (lastStepPermanent()) {
-                failRun(helperFailure());
-                return;
-            }
-            retryOrFail(lastStepClean() ? tr("The speech recognition gave no subtitles")
-                                        : helperFailure());
-            return;
-        }
-        if (!targetLanguage().isEmpty()) {
-            retryCount = 0;
-            startConvert();
-            return;
-        }
-        finishWithRecognition();
+    case StageRecognition:
+        // The recognised subtitles can be long: they are read away from the window.
+        runFileWork(
+            [srt = srtPath()] {
+                QFile file(srt);
+                const bool usable =
+                    file.open(QIODevice::ReadOnly) && hasSubtitleBlocks(file.readAll());
+                return usable ? QString() : QStringLiteral("unusable");
+            },
+            [this](const QString &problem) {
+                if (!finishIsStopOrIgnored())
+                    recognitionChecked(problem.isEmpty());
+            });
         return;
-    }
     case StageTranslation: {
         if (!QFileInfo::exists(jsonPath())) {
-            if (lastStepPermanent()) {
-                failRun(helperFailure());
-                return;
-            }
-            retryOrFail(lastStepClean() ? tr("The helper program wrote no translation")
-                                        : helperFailure());
+            helperGaveNothing(tr("The helper program wrote no translation"));
             return;
         }
         if (QFileInfo::exists(outputPath)) {
@@ -184,14 +157,10 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             cleanUp();
             return;
         }
-        QByteArray srt;
-        if (!readJsonAsSrt(jsonPath(), 0, &srt)) {
-            finishWriting(false, tr("The translated subtitles cannot be written"));
-            return;
-        }
-        writeResultInBackground(outputPath, srt, [this](bool written) {
-            finishWriting(written, tr("The translated subtitles cannot be written"));
-        });
+        const QString failure = tr("The translated subtitles cannot be written");
+        writeTranslationInBackground(
+            jsonPath(), {wavPath(), srtPath(), jsonPath()},
+            [this, failure](bool written) { finishWriting(written, failure); });
         return;
     }
     default:
@@ -207,6 +176,15 @@ QString GenVideoSubtitleItemData::helperFailure() const
                                           TargetLanguages::nameOf(targetLanguage()));
 }
 
+void GenVideoSubtitleItemData::helperGaveNothing(const QString &cleanEndReason)
+{
+    if (lastStepPermanent()) {
+        failRun(helperFailure());
+        return;
+    }
+    retryOrFail(lastStepClean() ? cleanEndReason : helperFailure());
+}
+
 void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
 {
     if (retryCount < kMaximumRetries) {
@@ -219,27 +197,55 @@ void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
     cleanUp();
 }
 
+void GenVideoSubtitleItemData::recognitionChecked(bool usable)
+{
+    if (!usable) {
+        // An empty or unreadable recognition is no result at all.
+        if (QFileInfo::exists(srtPath()))
+            qWarning("The recognition result %s holds no subtitles", qUtf8Printable(srtPath()));
+        QFile::remove(srtPath());
+        helperGaveNothing(tr("The speech recognition gave no subtitles"));
+        return;
+    }
+    if (!targetLanguage().isEmpty()) {
+        retryCount = 0;
+        startConvert();
+        return;
+    }
+    finishWithRecognition();
+}
+
 void GenVideoSubtitleItemData::finishWithRecognition()
 {
-    QDir().mkpath(QFileInfo(outputPath).absolutePath());
-    QFile source(srtPath());
     // Never over another file: one that appeared meanwhile stays as it is.
-    if (QFileInfo::exists(outputPath) || !source.open(QIODevice::ReadOnly)) {
+    if (QFileInfo::exists(outputPath)) {
         qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
-        failReason = QFileInfo::exists(outputPath) ? tr("Output file exists")
-                                                   : tr("The subtitle file cannot be written");
+        failReason = tr("Output file exists");
         state = StateFailed;
         cleanUp();
         return;
     }
-    const QByteArray bytes = source.readAll();
-    if (!hasSubtitleBlocks(bytes)) {
-        finishWriting(false, tr("The subtitle file cannot be written"));
-        return;
-    }
-    writeResultInBackground(outputPath, bytes, [this](bool written) {
-        finishWriting(written, tr("The subtitle file cannot be written"));
-    });
+    const QString source = srtPath();
+    const QString output = outputPath;
+    const QStringList doneWith{wavPath(), srtPath(), jsonPath()};
+    runFileWork(
+        [source, output, doneWith] {
+            QDir().mkpath(QFileInfo(output).absolutePath());
+            QFile file(source);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringLiteral("unreadable");
+            const QByteArray bytes = file.readAll();
+            if (!hasSubtitleBlocks(bytes) || !writeResultFile(output, bytes))
+                return QStringLiteral("not written");
+            for (const QString &path : doneWith)
+                QFile::remove(path);
+            return QString();
+        },
+        [this, source](const QString &failure) {
+            if (!failure.isEmpty())
+                qDebug("Copy failed: %s -> %s", qUtf8Printable(source), qUtf8Printable(outputPath));
+            finishWriting(failure.isEmpty(), tr("The subtitle file cannot be written"));
+        });
 }
 
 void GenVideoSubtitleItemData::finishWriting(bool written, const QString &failure)

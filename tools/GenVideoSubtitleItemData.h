@@ -2,14 +2,12 @@
 
 #include "tools/VoiceData.h"
 
-#include <QTimer>
-
 // The speech-to-text target language shared by every item of that tool;
 // empty keeps the recognised text.
 extern QString g_GenVideoLanguage;
 
 // One file of the speech-to-text tool. Its job has up to three steps, each
-// leaving its result in the work folder under the MD5 of the input path:
+// leaving its result in the work folder under the item's own name:
 // the sound as a 16 kHz mono WAV, the recognised SRT, and with a target
 // language the translation JSON. A job started again goes on from the first
 // missing result.
@@ -36,18 +34,21 @@ public:
     QString srtPath() const;
     QString jsonPath() const;
 
-    QTimer progressTimer;
-
 public slots:
     void startConvert() override;
     void ffmpegProcess_Finished(int exitCode) override;
-    virtual void m_timer_slots();
 
 protected:
     // Runs the same step again, or fails with `reason` after the last retry.
     void retryOrFail(const QString &reason);
+    // The helper's step left no usable result: fails at once when the helper
+    // said another attempt cannot change that, else tries again (failing with
+    // `cleanEndReason` after the last retry when the helper ended cleanly).
+    void helperGaveNothing(const QString &cleanEndReason);
     // Why the helper failed, in the words the row shows.
     QString helperFailure() const;
+    // Goes on once the recognised subtitles are known to be usable, or not.
+    void recognitionChecked(bool usable);
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
     // Ends the run once the output is written, or not (`failure` says why).

@@ -184,7 +184,8 @@ void MergeVideoSubtitleData::startConvert()
                          noWorkFolderText());
         return;
     }
-    const QString nameStem = MyQtCustom::QCommonUtils::GetStringMD5(subtitlePath);
+    // The row's own names: another row may burn in the same subtitle file.
+    const QString nameStem = workFileStem();
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;
     addWorkFile(assPath);

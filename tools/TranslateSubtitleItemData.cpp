@@ -14,11 +14,7 @@
 
 QString g_TranslateLanguage = QStringLiteral("zh-Hans");
 
-TranslateSubtitleItemData::TranslateSubtitleItemData()
-{
-    progressTimer.setSingleShot(false);
-    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-}
+TranslateSubtitleItemData::TranslateSubtitleItemData() = default;
 
 QString TranslateSubtitleItemData::stripLanguageSuffix(const QString &name)
 {
@@ -76,56 +72,48 @@ void TranslateSubtitleItemData::startConvert()
         failRun(problem);
         return;
     }
-    // A file without cues could only make the helper fail.
-    SrtDocument document;
-    QString readError;
-    if (!SrtFormat::readFile(filePath, &document, &readError)) {
-        failRun(readError);
-        return;
-    }
-    if (std::none_of(document.cues.cbegin(), document.cues.cend(),
-                     [](const SrtCue &cue) { return !cue.text.isEmpty(); })) {
-        failRun(tr("The subtitle file holds no cues"));
-        return;
-    }
-    // The helper would translate the other blocks and leave this one out of
-    // the translated file: the user hears of it first.
-    if (!document.problems.isEmpty()) {
-        failRun(QFileInfo(filePath).fileName() + QStringLiteral(": ") +
-                document.firstProblemText());
-        return;
-    }
-    if (srtPath().isEmpty()) {
+    const QString copy = srtPath();
+    if (copy.isEmpty()) {
         failRun(noWorkFolderText());
         return;
     }
-    // The helper reads a copy made now, never one left from an earlier run
-    // of a file that may have changed since.
-    QFile::remove(srtPath());
-    if (!copyToWorkFile(filePath, srtPath())) {
-        qWarning("Cannot copy %s to %s", qUtf8Printable(filePath), qUtf8Printable(srtPath()));
-        failReason = tr("The subtitle file cannot be copied to the work folder");
-        state = StateFailed;
-        cleanUp();
-        return;
-    }
-    runTranslate(srtPath(), g_TranslateLanguage, jsonPath());
-    progressTimer.start(20);
+    const auto makeCopy = [input = filePath, copy, stem = workFileStem()] {
+        return copyInput(input, copy, stem);
+    };
+    prepareStep(makeCopy, [this] {
+        runTranslate(srtPath(), g_TranslateLanguage, jsonPath());
+        startProgressTicks();
+    });
 }
 
-void TranslateSubtitleItemData::m_timer_slots()
+QString TranslateSubtitleItemData::copyInput(const QString &input, const QString &copy,
+                                             const QString &stem)
 {
-    const int cap = speechStageProgressMark(stage);
-    if (cap >= 0 && progress <= cap) {
-        progress += 2;
-        emit updateProgress(this);
+    removeFilesUnder(stem);
+    // A file without cues could only make the helper fail.
+    SrtDocument document;
+    QString readError;
+    if (!SrtFormat::readFile(input, &document, &readError))
+        return readError;
+    if (std::none_of(document.cues.cbegin(), document.cues.cend(),
+                     [](const SrtCue &cue) { return !cue.text.isEmpty(); }))
+        return tr("The subtitle file holds no cues");
+    // The helper would translate the other blocks and leave this one out of
+    // the translated file: the user hears of it first.
+    if (!document.problems.isEmpty())
+        return QFileInfo(input).fileName() + QStringLiteral(": ") + document.firstProblemText();
+    // The helper reads a copy made now, never one left from an earlier run
+    // of a file that may have changed since.
+    if (!copyToWorkFile(input, copy)) {
+        qWarning("Cannot copy %s to %s", qUtf8Printable(input), qUtf8Printable(copy));
+        return tr("The subtitle file cannot be copied to the work folder");
     }
+    return QString();
 }
 
 void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
 {
     Q_UNUSED(exitCode)
-    progressTimer.stop();
     if (finishIsStopOrIgnored())
         return;
     if (!QFileInfo::exists(jsonPath())) {
@@ -143,12 +131,8 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         cleanUp();
         return;
     }
-    QByteArray srt;
-    if (!readJsonAsSrt(jsonPath(), 0, &srt)) {
-        finishWriting(false);
-        return;
-    }
-    writeResultInBackground(outputPath, srt, [this](bool written) { finishWriting(written); });
+    writeTranslationInBackground(jsonPath(), {srtPath(), jsonPath()},
+                                 [this](bool written) { finishWriting(written); });
 }
 
 void TranslateSubtitleItemData::finishWriting(bool written)

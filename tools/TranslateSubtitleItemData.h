@@ -2,8 +2,6 @@
 
 #include "tools/VoiceData.h"
 
-#include <QTimer>
-
 // The translation tool's target language, shared by its items.
 extern QString g_TranslateLanguage;
 
@@ -25,14 +23,14 @@ public:
     QString srtPath() const;
     QString jsonPath() const;
 
-    QTimer progressTimer;
-
 public slots:
     void startConvert() override;
     void ffmpegProcess_Finished(int exitCode) override;
-    void m_timer_slots();
 
 private:
+    // Makes the helper's copy of `input` at `copy`, once the input is known
+    // to hold cues the helper can read; "" or why it cannot.
+    static QString copyInput(const QString &input, const QString &copy, const QString &stem);
     // Ends the run once the translated subtitles are written, or not.
     void finishWriting(bool written);
     void cleanUp();

@@ -7,6 +7,7 @@
 #include "tools/OCRExtractThread.h"
 #include "tools/TranslationJsonReader.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,10 +39,15 @@ QString absolutePath(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
+// Items are made on the interface thread and on the probe threads.
+std::atomic<int> g_itemCount{0};
+
 } // namespace
 
-VoiceData::VoiceData(QObject *parent) : QObject(parent)
+VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCount)
 {
+    progressTimer.setSingleShot(false);
+    connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
     // Batch jobs are background work: their programs (and the pipelines the
     // helper starts) must never keep the window waiting for a processor.
     process.setNiceness(kJobNiceness);
@@ -64,7 +71,7 @@ VoiceData::~VoiceData()
 {
     // Nothing of the job may outlive its item: no process, no thread, no
     // half-written result.
-    m_resultWrite.waitForFinished();
+    m_fileWork.waitForFinished();
     process.disconnect(this);
     if (ocrThread) {
         ocrThread->stopFlag = true;
@@ -349,16 +356,50 @@ bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-void VoiceData::writeResultInBackground(const QString &path, const QByteArray &bytes,
-                                        const std::function<void(bool)> &written)
+void VoiceData::runFileWork(const std::function<QString()> &work,
+                            const std::function<void(const QString &)> &then)
 {
-    auto *watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, written] {
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, then] {
         watcher->deleteLater();
-        written(watcher->result());
+        m_fileWorkPending = false;
+        then(watcher->result());
     });
-    m_resultWrite = QtConcurrent::run([path, bytes] { return writeResultFile(path, bytes); });
-    watcher->setFuture(m_resultWrite);
+    m_fileWorkPending = true;
+    m_fileWork = QtConcurrent::run(work);
+    watcher->setFuture(m_fileWork);
+}
+
+void VoiceData::writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
+                                             const std::function<void(bool)> &then)
+{
+    const QString output = outputPath;
+    runFileWork(
+        [jsonPath, output, doneWith] {
+            QByteArray srt;
+            if (!readJsonAsSrt(jsonPath, 0, &srt) || !writeResultFile(output, srt))
+                return QStringLiteral("not written");
+            for (const QString &path : doneWith)
+                QFile::remove(path);
+            return QString();
+        },
+        [then](const QString &failure) { then(failure.isEmpty()); });
+}
+
+void VoiceData::prepareStep(const std::function<QString()> &work,
+                            const std::function<void()> &start)
+{
+    // The step begins here: a stop of an earlier one is over.
+    aborted = false;
+    runFileWork(work, [this, start](const QString &failure) {
+        if (finishIsStopOrIgnored())
+            return;
+        if (!failure.isEmpty()) {
+            failRun(failure);
+            return;
+        }
+        start();
+    });
 }
 
 bool VoiceData::jsonToSrt(const QString &jsonPath, const QString &srtPath, int mode)
@@ -507,8 +548,9 @@ void VoiceData::stopConvert()
     aborted = true;
     const bool processRunning = process.state() != QProcess::NotRunning;
     // A step that failed to start reports its end a moment later; the OCR
-    // step ends when its thread notices the flag. Both count as running.
-    if (!processRunning && !ocrRunning && !m_startFailurePending)
+    // step ends when its thread notices the flag, file work once it is done.
+    // They all count as running.
+    if (!processRunning && !ocrRunning && !m_startFailurePending && !m_fileWorkPending)
         return;
     state = StateStopped;
     progress = 0;
@@ -526,7 +568,7 @@ void VoiceData::stopConvert()
 bool VoiceData::isBusy() const
 {
     return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
-           m_startFailurePending || m_resultWrite.isRunning();
+           m_startFailurePending || m_fileWorkPending;
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -625,15 +667,43 @@ void VoiceData::removePath(const QString &path)
         QFile::remove(path);
 }
 
+QString VoiceData::workFileStem() const
+{
+    return MyQtCustom::QCommonUtils::GetStringMD5(filePath) + QLatin1Char('-') +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-row") +
+           QString::number(m_itemNumber);
+}
+
 QString VoiceData::workFile(const QString &suffix) const
 {
     const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
     if (folder.isEmpty())
         return QString();
-    const QString path =
-        folder + QLatin1Char('/') + MyQtCustom::QCommonUtils::GetStringMD5(filePath) + suffix;
+    const QString path = folder + QLatin1Char('/') + workFileStem() + suffix;
     addWorkFile(path);
     return path;
+}
+
+void VoiceData::removeFilesUnder(const QString &stem)
+{
+    removeFromWorkFolders({stem + QStringLiteral(".*")}, [](const QString &) { return true; });
+}
+
+void VoiceData::removeFromWorkFolders(const QStringList &nameFilters,
+                                      const std::function<bool(const QString &)> &removable)
+{
+    for (const char *sub : {"temp", "cache"}) {
+        const QString folder =
+            MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));
+        if (folder.isEmpty())
+            continue;
+        const QStringList names = QDir(folder).entryList(
+            nameFilters, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            if (removable(name))
+                removePath(folder + QLatin1Char('/') + name);
+        }
+    }
 }
 
 void VoiceData::addWorkFile(const QString &path) const
@@ -751,31 +821,41 @@ void VoiceData::removeStaleWorkFiles()
         return;
     // Alone only when no other copy holds the lock; then the files are ours.
     if (::flock(g_workFolderLock, LOCK_EX | LOCK_NB) == 0) {
-        // The names the batch items give their work files (the MD5 of the
-        // input path, upper case), their partial results and what a killed
-        // helper left beside them; and those of the editor's jobs (an MD5 or
-        // "tmptranslate", then the program's process id and a serial).
+        // The names of the work files of the batch items (the MD5 of the
+        // input path, upper case, then the program's process id and the
+        // item's number; earlier versions used the MD5 alone) and of the
+        // editor's jobs (an MD5 or "tmptranslate", then the process id and a
+        // serial); their partial results and what a killed helper left beside them.
         static const QRegularExpression ours(
-            QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-\\d+-\\d+)(\\.part)?"
-                           "\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
-        for (const char *sub : {"temp", "cache"}) {
-            const QString folder =
-                MyQtCustom::QCommonUtils::GetMainTempFolder(QString::fromLatin1(sub));
-            if (folder.isEmpty())
-                continue;
-            const QStringList names = QDir(folder).entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString &name : names) {
-                if (ours.match(name).hasMatch())
-                    removePath(folder + QLatin1Char('/') + name);
-            }
-        }
+            QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-(\\d+)-(row)?\\d+)"
+                           "(\\.part)?\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
+        // The program may have started jobs before it got here.
+        const QString ownId = QString::number(QCoreApplication::applicationPid());
+        removeFromWorkFolders({}, [&ownId](const QString &name) {
+            const QRegularExpressionMatch match = ours.match(name);
+            return match.hasMatch() && match.captured(3) != ownId;
+        });
     }
     ::flock(g_workFolderLock, LOCK_SH);
 }
 
+void VoiceData::startProgressTicks()
+{
+    progressTimer.start(20);
+}
+
+void VoiceData::m_timer_slots()
+{
+    const int mark = speechStageProgressMark(stage);
+    if (mark >= 0 && progress <= mark) {
+        progress += 2;
+        emit updateProgress(this);
+    }
+}
+
 bool VoiceData::finishIsStopOrIgnored()
 {
+    progressTimer.stop();
     if (finishIgnored)
         return true;
     if (!aborted)

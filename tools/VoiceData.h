@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -63,12 +64,19 @@ public:
     static bool readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt);
     // Writes a job's result file so that it is whole on the disk, or not there.
     static bool writeResultFile(const QString &path, const QByteArray &bytes);
-    // writeResultFile on a worker thread: the flush to the disk can take long
-    // on a busy disk, and the window must not wait for it. `written` follows
-    // on the item's thread, unless the item goes first (it waits for the
-    // writing to end, and is busy until then).
-    void writeResultInBackground(const QString &path, const QByteArray &bytes,
-                                 const std::function<void(bool written)> &written);
+    // Runs `work` on a worker thread: file work (reading a step's result,
+    // writing the output, copying a step's input) can wait long for a busy
+    // disk, and the window must not wait with it. `then` follows on the
+    // item's thread with what `work` returned ("" or why it failed), unless
+    // the item goes first (it waits for the work to end). The item is busy
+    // until then. `work` must not touch the item.
+    void runFileWork(const std::function<QString()> &work,
+                     const std::function<void(const QString &failure)> &then);
+    // Writes the translation JSON at `jsonPath` as the SRT file `outputPath`
+    // (the translation alone) on a worker thread, then removes `doneWith`;
+    // `then` follows with whether the output was written.
+    void writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
+                                      const std::function<void(bool written)> &then);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
                                 int framesPerSecond, const QString &textPath);
     // Switches later helper runs to the other helper build when `output`
@@ -111,8 +119,13 @@ public:
     // Removes the work files that batch items and the editor's jobs of an
     // earlier run of the program left behind (it was killed or crashed). Nothing is removed
     // while another running copy of the program may be using them: each copy
-    // holds a shared lock on the work folder for as long as it runs.
+    // holds a shared lock on the work folder for as long as it runs. Files
+    // named with this program's process id belong to its running jobs and stay.
     static void removeStaleWorkFiles();
+    // The stem of this item's work file names: the MD5 of the input path, the
+    // program's process id and the item's own number, so that two rows of one
+    // file never share a work file and the start-up clean-up knows whose it is.
+    QString workFileStem() const;
     // True while a program of the job is alive or an end report is still to
     // come (also after a stop, until the killed program is gone): such an
     // item holds a running place and cannot be started again yet.
@@ -157,6 +170,8 @@ public:
     int stage = StageAudio;
     // Why the last run failed, shown on its row; "" when nothing is known.
     QString failReason;
+    // Moves the shown progress on while a step runs (m_timer_slots).
+    QTimer progressTimer;
 
 public slots:
     virtual void startConvert();
@@ -167,16 +182,18 @@ public slots:
     virtual void ffmpegProcess_StandardOutput_slots();
     virtual void ffmpegProcess_Finished(int exitCode);
     virtual void ocrExtractThread_Finished();
+    // One tick of the shown progress: up to the mark of the speech stage that
+    // runs (speechStageProgressMark), where it waits for the step's end.
+    virtual void m_timer_slots();
 
 signals:
     void convertfinished(VoiceData *item);
     void updateProgress(VoiceData *item);
 
 protected:
-    // A step result of this item in the work folder: the MD5 of the input
-    // path plus `suffix`, shared by every tool working on the same input;
-    // "" when there is no private work folder. The file is the job's: it is
-    // removed when the run ends, however it ends.
+    // A step result of this item in the work folder: workFileStem() plus
+    // `suffix`; "" when there is no private work folder. The file is the
+    // job's: it is removed when the run ends, however it ends.
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
@@ -197,8 +214,20 @@ protected:
     static QString noResultText();
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
-    // The tools' first look at a finished step: true when the finish is to be
-    // ignored, or when the item was stopped (then reported as finished).
+    // Makes ready what the next step needs with runFileWork, then calls
+    // `start` to start it. A failure ends the run as failed with its reason;
+    // a stop meanwhile ends it as stopped once the work is done (a stop
+    // counts all file work as running).
+    void prepareStep(const std::function<QString()> &work, const std::function<void()> &start);
+    // Removes what lies in the work folders under the names of `stem`:
+    // what a run finds there when it begins is not its own (an earlier
+    // program with the same process id left it).
+    static void removeFilesUnder(const QString &stem);
+    // Starts the ticks of the shown progress for the step that starts now.
+    void startProgressTicks();
+    // The tools' first look at a finished step, which ends the progress
+    // ticks: true when the finish is to be ignored, or when the item was
+    // stopped (then reported as finished).
     bool finishIsStopOrIgnored();
     // Where a speech job's shown progress pauses while a stage runs: 3000
     // extracting audio, 6800 recognising, 9800 translating; -1 otherwise.
@@ -213,6 +242,10 @@ private slots:
 private:
     void settleStepResult(bool clean);
     static void removePath(const QString &path);
+    // Removes the entries of the work folders ("temp" and "cache") that pass
+    // the name filters and `removable`.
+    static void removeFromWorkFolders(const QStringList &nameFilters,
+                                      const std::function<bool(const QString &)> &removable);
 
     void collectStepOutput(const QString &text);
 
@@ -226,5 +259,9 @@ private:
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
     bool m_startFailurePending = false;
-    QFuture<bool> m_resultWrite;
+    QFuture<QString> m_fileWork;
+    // From runFileWork until its `then` has been called.
+    bool m_fileWorkPending = false;
+    // Tells the work files of this item from those of the program's other items.
+    const int m_itemNumber;
 };

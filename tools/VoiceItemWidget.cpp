@@ -20,6 +20,13 @@ bool g_UseGPUEncoder = false;
 
 namespace {
 
+// The progress bar fills in chunks of this width (unscaled pixels).
+constexpr int kProgressChunk = 10;
+
+} // namespace
+
+namespace {
+
 QString skin(const QString &section, const QString &key)
 {
     return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
@@ -129,7 +136,7 @@ void VoiceItemWidget::loadSkin()
     statusLabel->setStyleSheet(labelStyle(11, skin("main", "txtcolor2")));
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     progressBar->setStyleSheet(SkinHelper_QSetting::GetInstance()->GetQProgressBarQSS(
-        QStringLiteral("right"), 2, 10, 0.0f, QStringLiteral("QProgressBar")));
+        QStringLiteral("right"), 2, kProgressChunk, 0.0f, QStringLiteral("QProgressBar")));
 }
 
 void VoiceItemWidget::FlushText()
@@ -347,13 +354,20 @@ void VoiceItemWidget::updateProgressText()
     VoiceData *data = item();
     if (!data || data->state != VoiceData::StateRunning)
         return;
-    if (progressBar->value() != data->progress) {
-        // A progress bar repaints itself (and the row behind it) at once on
-        // each new value; with updates held it only asks for a later paint,
+    const auto chunkOf = [this](int value) {
+        return qint64(value) * progressBar->width() /
+               (qint64(progressBar->maximum()) * UiScale::scaled(kProgressChunk));
+    };
+    if (chunkOf(progressBar->value()) != chunkOf(data->progress)) {
+        // A bar that shows another chunk repaints itself (and the row behind
+        // it) at once; with updates held it only asks for a later paint,
         // which the event loop merges with the rest of the window's.
         progressBar->setUpdatesEnabled(false);
         progressBar->setValue(data->progress);
         progressBar->setUpdatesEnabled(true);
+    } else {
+        // The same chunk: nothing on the screen changes, and nothing is painted.
+        progressBar->setValue(data->progress);
     }
     statusLabel->setText(stageText(data));
 }

@@ -26,6 +26,7 @@ private slots:
     void failFirstCountsCalls();
     void controlFileOverridesEnvironment();
     void childSurvivesUntilKilled();
+    void eachGoTokenLetsOneCallOn();
 
 private:
     int run(const QStringList &arguments, const QMap<QString, QString> &settings,
@@ -216,6 +217,40 @@ void FakeHelperTest::childSurvivesUntilKilled()
     QVERIFY(QFile::exists(QString("/proc/%1").arg(child)));
     QCOMPARE(::kill(static_cast<pid_t>(child), SIGKILL), 0);
     QVERIFY(!QFile::exists(path("out.srt")));
+}
+
+void FakeHelperTest::eachGoTokenLetsOneCallOn()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKEHELPER_GO_TOKEN", path("go"));
+    environment.insert("FAKEHELPER_LOG", path("calls.log"));
+    QProcess calls[2];
+    for (int i = 0; i < 2; ++i) {
+        calls[i].setProcessEnvironment(environment);
+        calls[i].start(TestSupport::fakeHelperPath(),
+                       {"--action", "bcutasr", "--input", path("in.wav"), "--output",
+                        path(QString("out%1.srt").arg(i))});
+    }
+    const auto logged = [this] {
+        QFile log(path("calls.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), 2, 10000);
+    const auto ended = [&calls] {
+        return int(calls[0].state() == QProcess::NotRunning) +
+               int(calls[1].state() == QProcess::NotRunning);
+    };
+    QCOMPARE(ended(), 0);
+
+    writeFile("go", "");
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 1, 10000);
+    QVERIFY(!QFile::exists(path("go")));
+    QCOMPARE(int(QFile::exists(path("out0.srt"))) + int(QFile::exists(path("out1.srt"))), 1);
+
+    writeFile("go", "");
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 10000);
+    QVERIFY(QFile::exists(path("out0.srt")) && QFile::exists(path("out1.srt")));
+    QCOMPARE(QDir(m_dir->path()).entryList({"go*"}, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(FakeHelperTest)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "tools/VoiceData.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Small stand-ins for the media tool and the helper program, written into a
 // test's own application folder.
@@ -55,6 +60,40 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
         QTest::qSleep(5);
     }
     return true;
+}
+
+// Lets one helper call that waits for `token` (FAKEHELPER_GO_TOKEN) go on,
+// once the token before has been taken.
+inline bool letOneCallGoOn(const QString &token)
+{
+    if (!waitUntil([&token] { return !QFileInfo::exists(token); }))
+        return false;
+    QFile file(token);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// Running items whose helper calls wait for `token`: lets the calls go on one
+// at a time, each once the item of the one before has ended. True when every
+// item was running and has ended.
+inline bool endOneAtATime(const std::vector<VoiceData *> &items, const QString &token)
+{
+    std::vector<std::unique_ptr<QSignalSpy>> ends;
+    for (VoiceData *item : items) {
+        if (item->state != VoiceData::StateRunning)
+            return false;
+        ends.push_back(std::make_unique<QSignalSpy>(item, &VoiceData::convertfinished));
+    }
+    const auto ended = [&ends] {
+        size_t count = 0;
+        for (const auto &spy : ends)
+            count += spy->isEmpty() ? 0 : 1;
+        return count;
+    };
+    for (size_t i = 1; i <= items.size(); ++i) {
+        if (!letOneCallGoOn(token) || !waitUntil([&] { return ended() >= i; }))
+            return false;
+    }
+    return ended() == items.size();
 }
 
 // True while a process with this id exists and is not a zombie.

@@ -9,7 +9,9 @@
 // processor time each, so that a stall explains itself; the longest stall is
 // split into running, waiting for a processor and asleep, and set beside a
 // bare thread of the same process that only sleeps a tick at a time (a stall
-// that thread meets too is the machine's, not the program's).
+// that thread meets too is the machine's, not the program's). The layout
+// requests the page hands out are counted, and the last line sets the longest
+// interface event beside the goal of 15 ms.
 //   bench_translatestall [files=200] [cues=40]
 // The application folder is $HALCREST_APP_DIR, else ../../bin beside this
 // program. Settings and work files go to a scratch folder of its own.
@@ -379,6 +381,12 @@ public:
         kind.cpuMs += causes[Other].cpuMs;
         const double ms = end.wallMs - start.wallMs;
         m_longestEventMs = std::max(m_longestEventMs, ms);
+        m_longestEventCpuMs = std::max(m_longestEventCpuMs, end.cpuMs - start.cpuMs);
+        if (event->type() == QEvent::LayoutRequest) {
+            ++m_layoutRequests;
+            m_layoutRequestTime.wallMs += ms;
+            m_layoutRequestTime.cpuMs += end.cpuMs - start.cpuMs;
+        }
         if (ms >= kSlowMs)
             m_slow.push_back(Slow{ms, end.cpuMs - start.cpuMs, causes, what});
         return result;
@@ -386,6 +394,11 @@ public:
     void record(bool on) { m_recording = on; }
     // The most one event took on the interface thread, wall time.
     double longestEventMs() const { return m_longestEventMs; }
+    // The most processor time one event took on the interface thread.
+    double longestEventCpuMs() const { return m_longestEventCpuMs; }
+    // The layout requests handed out, and the time they took.
+    int layoutRequests() const { return m_layoutRequests; }
+    const Stamp &layoutRequestTime() const { return m_layoutRequestTime; }
     std::vector<Slow> slowest(size_t count) const
     {
         std::vector<Slow> sorted = m_slow;
@@ -414,6 +427,9 @@ private:
     int m_depth = 0;
     std::vector<Slow> m_slow;
     double m_longestEventMs = 0.0;
+    double m_longestEventCpuMs = 0.0;
+    int m_layoutRequests = 0;
+    Stamp m_layoutRequestTime{0, 0};
     CauseTimes m_longest{};
     CauseTimes m_total{};
     std::map<QString, Stamp> m_otherByKind;
@@ -605,6 +621,8 @@ int main(int argc, char **argv)
         std::printf("  %-38s %8.1f / %6.1f ms   %8.1f / %6.1f ms\n", kCauseNames[cause],
                     app.longest()[cause].wallMs, app.longest()[cause].cpuMs,
                     app.total()[cause].wallMs, app.total()[cause].cpuMs);
+    std::printf("  layout requests handed out: %d, %.1f / %.1f ms in all\n", app.layoutRequests(),
+                app.layoutRequestTime().wallMs, app.layoutRequestTime().cpuMs);
     std::printf("  of anything else, the most (wall / on a processor):\n");
     for (const auto &kind : app.busiestOther(5))
         std::printf("    %8.1f / %6.1f ms  %s\n", kind.second.wallMs, kind.second.cpuMs,
@@ -618,10 +636,10 @@ int main(int argc, char **argv)
         std::printf("  %7.1f ms (%5.1f ms on a processor) = %5.1f / %5.1f / %5.1f / %5.1f  %s\n",
                     slow.ms, slow.cpuMs, slow.causes[Spawn].wallMs, slow.causes[ProcessEnd].wallMs,
                     slow.causes[Layout].wallMs, slow.causes[Other].wallMs, qPrintable(slow.what));
-    std::printf("longest stall while the batch ran: %.1f ms (%s 50 ms); less the wait for a "
-                "processor: %.1f ms; the longest event: %.1f ms; a bare sleeping thread's "
-                "longest: %.1f ms\n",
-                busyLongest, busyLongest < 50.0 ? "under" : "NOT under", busyLongestOwn,
-                app.longestEventMs(), bareLongest);
+    std::printf("longest interface event while the batch ran: %.1f ms (%s 15 ms), %.1f ms on a "
+                "processor at the most; longest stall: %.1f ms, less the wait for a processor "
+                "%.1f ms; a bare sleeping thread's longest: %.1f ms\n",
+                app.longestEventMs(), app.longestEventMs() < 15.0 ? "under" : "NOT under",
+                app.longestEventCpuMs(), busyLongest, busyLongestOwn, bareLongest);
     return 0;
 }

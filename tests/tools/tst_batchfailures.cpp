@@ -259,17 +259,27 @@ void TestBatchFailures::staleWorkFilesGoAtStartUp()
     const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
     const QString cache = MyQtCustom::QCommonUtils::GetMainTempFolder("cache");
     const QString md5 = MyQtCustom::QCommonUtils::GetStringMD5("/videos/talk.mp4");
-    // The editor's jobs name theirs with the process id and a serial too.
+    // Rows and the editor's jobs name theirs with the process id and a
+    // number: those of a program that has gone are stale, this one's are not.
+    const QString dead = "-" + QString::number(QCoreApplication::applicationPid() + 1) + "-";
+    const QString own = "-" + QString::number(QCoreApplication::applicationPid()) + "-";
     const QStringList stale{temp + "/" + md5 + ".wav",
                             temp + "/" + md5 + ".part.srt",
                             temp + "/" + md5 + ".part.json.tmp",
                             cache + "/" + md5 + ".ass",
-                            temp + "/" + md5 + "-4242-1.wav",
-                            temp + "/tmptranslate-4242-3.srt",
-                            temp + "/tmptranslate-4242-4.json.tmp"};
-    const QStringList kept{temp + "/notes.txt", cache + "/" + md5 + ".png",
-                           temp + "/" + md5.left(31) + ".wav", temp + "/tmptranslate.srt",
-                           temp + "/mytranslate-4242-3.srt"};
+                            temp + "/" + md5 + dead + "1.wav",
+                            temp + "/" + md5 + dead + "row2.part.srt",
+                            cache + "/" + md5 + dead + "row2.ass",
+                            temp + "/tmptranslate" + dead + "3.srt",
+                            temp + "/tmptranslate" + dead + "4.json.tmp"};
+    const QStringList kept{temp + "/notes.txt",
+                           cache + "/" + md5 + ".png",
+                           temp + "/" + md5.left(31) + ".wav",
+                           temp + "/tmptranslate.srt",
+                           temp + "/mytranslate" + dead + "3.srt",
+                           temp + "/" + md5 + own + "row1.wav",
+                           cache + "/" + md5 + own + "row1.srt",
+                           temp + "/tmptranslate" + own + "2.json"};
     for (const QString &path : stale + kept)
         QVERIFY(TestSupport::writeFile(path, "left"));
     QVERIFY(QDir().mkpath(temp + "/" + md5 + ".part.srt.engine"));

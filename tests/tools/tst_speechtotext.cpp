@@ -1,3 +1,4 @@
+#include "BatchPages.h"
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
@@ -40,6 +41,9 @@ private slots:
     void existingOutputIsReportedNotSucceeded();
     void deletingRunningItemKillsItsHelperAndStartsNext();
     void oneClickWritesSrtAndKeepsPace();
+    void sameClipTwiceRunsAsTwoRows();
+    void runTakesNothingLeftUnderItsNames();
+    void outputThatCannotBeWrittenIsReported();
 
 private:
     void useHelper(const QString &program);
@@ -69,8 +73,9 @@ void TestSpeechToText::init()
     m_work = new QTemporaryDir;
     QVERIFY(m_work->isValid());
     ToolsBaseWidget::s_outputType = 0;
-    for (const char *name : {"FAKEHELPER_LOG", "FAKEHELPER_FAIL_FIRST", "FAKEHELPER_OUTPUT_FROM",
-                             "FAKEHELPER_CONTROL", "FAKEHELPER_COUNTER", "FAKEHELPER_PIDFILE"})
+    for (const char *name :
+         {"FAKEHELPER_LOG", "FAKEHELPER_FAIL_FIRST", "FAKEHELPER_OUTPUT_FROM", "FAKEHELPER_CONTROL",
+          "FAKEHELPER_COUNTER", "FAKEHELPER_PIDFILE", "FAKEHELPER_GO_TOKEN"})
         qunsetenv(name);
     qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
 }
@@ -448,6 +453,82 @@ void TestSpeechToText::oneClickWritesSrtAndKeepsPace()
     QCOMPARE(item->state, int(VoiceData::StateDone));
     QCOMPARE(item->outputPath, m_work->filePath("talk.srt"));
     QVERIFY(FakePrograms::readAll(item->outputPath).contains("fake helper"));
+}
+
+void TestSpeechToText::sameClipTwiceRunsAsTwoRows()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip, clip});
+    QCOMPARE(page->items().size(), 2);
+    const auto rowOf = [page](VoiceData *item) {
+        return qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(item));
+    };
+
+    // The first row writes beside the clip; the second, started while the
+    // first recognises, into another folder.
+    rowOf(itemAt(0))->startButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 1; }));
+    QTemporaryDir elsewhere;
+    ToolsBaseWidget::s_outputType = 1;
+    ToolsBaseWidget::s_outFolder = elsewhere.path();
+    rowOf(itemAt(1))->startButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 2; }));
+    // The first row to end cleans up after itself, and only after itself.
+    QVERIFY(FakePrograms::endOneAtATime({itemAt(0), itemAt(1)}, token));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QCOMPARE(itemAt(1)->state, int(VoiceData::StateDone));
+    for (const QString &output : {m_work->filePath("talk.srt"), elsewhere.filePath("talk.srt")}) {
+        const QByteArray srt = FakePrograms::readAll(output);
+        QVERIFY2(srt.contains("Hello from the fake helper.") &&
+                     srt.contains("This is the second block."),
+                 qPrintable(output));
+    }
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestSpeechToText::runTakesNothingLeftUnderItsNames()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    GenVideoSubtitleItemData *item = itemAt(0);
+    // A program that had this one's process id before left a sound file
+    // under the row's name.
+    QVERIFY(TestSupport::writeFile(item->wavPath(), QByteArray(4096, '\0')));
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    // The run begins with the extraction of its own sound.
+    QCOMPARE(item->stage, int(VoiceData::StageAudio));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+}
+
+void TestSpeechToText::outputThatCannotBeWrittenIsReported()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    // The chosen output folder is a file: nothing can be written into it.
+    const QString notAFolder = m_work->filePath("not-a-folder");
+    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+    ToolsBaseWidget::s_outputType = 1;
+    ToolsBaseWidget::s_outFolder = notAFolder;
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
+             QStringLiteral("Failed: The subtitle file cannot be written"));
+    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestSpeechToText)

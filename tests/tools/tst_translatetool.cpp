@@ -1,8 +1,10 @@
+#include "BatchPages.h"
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/GenVideoSubtitleItemData.h"
@@ -37,11 +39,19 @@ private slots:
     void failingHelperAlternatesServicesThenFails();
     void existingOutputIsDoneAtOnce();
     void realHelperTranslatesIntoSpanish();
+    void sameFileTwiceRunsAsTwoRows();
+    void startUpCleanUpSparesTheRunningJob();
+    void stopWhileTheInputIsCopiedStartsNoHelper();
+    void outputThatCannotBeWrittenIsReported_data();
+    void outputThatCannotBeWrittenIsReported();
 
 private:
     TranstalteSubtitlesWidget *makePage(const QStringList &files);
     TranslateSubtitleItemData *itemAt(int index) const;
     QString writeSrt(const QString &name, const QString &text);
+    QString writeThreeCues(const QString &name);
+    // Whether `path` holds the three cues of writeThreeCues, translated into French.
+    static bool holdsThreeFrenchCues(const QString &path);
     void useHelper(const QString &program);
     QStringList helperCalls() const;
 
@@ -65,7 +75,8 @@ void TestTranslateTool::init()
     m_work = new QTemporaryDir;
     QVERIFY(m_work->isValid());
     ToolsBaseWidget::s_outputType = 0;
-    for (const char *name : {"FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER"})
+    for (const char *name : {"FAKEHELPER_FAIL_FIRST", "FAKEHELPER_COUNTER", "FAKEHELPER_GO_TOKEN",
+                             "FAKEHELPER_OUTPUT_FROM"})
         qunsetenv(name);
     qputenv("FAKEHELPER_LOG", m_work->filePath("helper.log").toUtf8());
     useHelper(TestSupport::fakeHelperPath());
@@ -77,6 +88,7 @@ void TestTranslateTool::cleanup()
     m_page = nullptr;
     delete m_work;
     m_work = nullptr;
+    QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")).removeRecursively();
 }
 
 void TestTranslateTool::useHelper(const QString &program)
@@ -99,6 +111,30 @@ QString TestTranslateTool::writeSrt(const QString &name, const QString &text)
     if (file.open(QIODevice::WriteOnly))
         file.write(QStringLiteral("1\n00:00:00,000 --> 00:00:02,000\n%1\n\n").arg(text).toUtf8());
     return path;
+}
+
+QString TestTranslateTool::writeThreeCues(const QString &name)
+{
+    const QString path = m_work->filePath(name);
+    TestSupport::writeFile(path, "1\n00:00:00,000 --> 00:00:02,000\nOne\n\n"
+                                 "2\n00:00:02,000 --> 00:00:04,000\nTwo\n\n"
+                                 "3\n00:00:04,000 --> 00:00:06,000\nThree\n\n");
+    return path;
+}
+
+bool TestTranslateTool::holdsThreeFrenchCues(const QString &path)
+{
+    SrtDocument document;
+    QString error;
+    if (!SrtFormat::readFile(path, &document, &error) || document.cues.size() != 3)
+        return false;
+    const QStringList texts{"[fr] One", "[fr] Two", "[fr] Three"};
+    for (int i = 0; i < 3; ++i) {
+        if (document.cues.at(i).text != texts.at(i) || document.cues.at(i).startMs != i * 2000 ||
+            document.cues.at(i).endMs != i * 2000 + 2000)
+            return false;
+    }
+    return true;
 }
 
 TranstalteSubtitlesWidget *TestTranslateTool::makePage(const QStringList &files)
@@ -268,6 +304,114 @@ void TestTranslateTool::realHelperTranslatesIntoSpanish()
     const QString srt = QString::fromUtf8(FakePrograms::readAll(m_work->filePath("talk.es.srt")));
     QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
     QVERIFY(GenVideoSubtitleItemData::hasSubtitleBlocks(srt.toUtf8()));
+}
+
+void TestTranslateTool::sameFileTwiceRunsAsTwoRows()
+{
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    const QString input = writeThreeCues("film.en.srt");
+    TranstalteSubtitlesWidget *page = makePage({input, input});
+    QCOMPARE(page->items().size(), 2);
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("fr"));
+    page->translateLangComboBox_slots();
+    page->convertButton_slots();
+    // Both helpers have started and wait; the first row to end cleans up
+    // after itself, and only after itself.
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 2; }));
+    QVERIFY(FakePrograms::endOneAtATime({itemAt(0), itemAt(1)}, token));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
+    QCOMPARE(itemAt(1)->state, int(VoiceData::StateDone));
+    QVERIFY(holdsThreeFrenchCues(m_work->filePath("film.fr.srt")));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestTranslateTool::startUpCleanUpSparesTheRunningJob()
+{
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    const QString input = writeThreeCues("film.en.srt");
+    TranstalteSubtitlesWidget *page = makePage({input});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("fr"));
+    page->translateLangComboBox_slots();
+    TranslateSubtitleItemData *item = itemAt(0);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 1; }));
+
+    // What programs killed earlier left behind, beside what this program's
+    // jobs (a batch row and an editor's translation) are using.
+    const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+    const QString md5 = MyQtCustom::QCommonUtils::GetStringMD5(input);
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    const QString dead = QString::number(QCoreApplication::applicationPid() + 1);
+    const QStringList stale{temp + "/" + md5 + ".json", temp + "/" + md5 + "-" + dead + "-row1.srt",
+                            temp + "/tmptranslate-" + dead + "-1.srt"};
+    const QString editorInput = temp + "/tmptranslate-" + own + "-1.srt";
+    for (const QString &path : stale + QStringList{editorInput})
+        QVERIFY(TestSupport::writeFile(path, "left"));
+
+    // The window's first paint may come after the job has started.
+    VoiceData::removeStaleWorkFiles();
+    QVERIFY(QFileInfo::exists(editorInput));
+    QVERIFY(QFileInfo::exists(item->srtPath()));
+    for (const QString &path : stale)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+
+    QVERIFY(FakePrograms::endOneAtATime({item}, token));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    QVERIFY(holdsThreeFrenchCues(m_work->filePath("film.fr.srt")));
+}
+
+void TestTranslateTool::stopWhileTheInputIsCopiedStartsNoHelper()
+{
+    TranstalteSubtitlesWidget *page = makePage({writeThreeCues("film.en.srt")});
+    TranslateSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    // The copy is made away from the window; Abort comes before it is done.
+    page->convertButton_slots();
+    QCOMPARE(item->state, int(VoiceData::StateRunning));
+    page->abortButton_slots();
+    QCOMPARE(item->state, int(VoiceData::StateStopped));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateStopped));
+    QVERIFY(!item->isBusy());
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestTranslateTool::outputThatCannotBeWrittenIsReported_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("output folder is a file") << true;
+    QTest::newRow("helper result is no JSON") << false;
+}
+
+void TestTranslateTool::outputThatCannotBeWrittenIsReported()
+{
+    QFETCH(bool, folderIsAFile);
+    TranstalteSubtitlesWidget *page = makePage({writeThreeCues("film.en.srt")});
+    const QString notAFolder = m_work->filePath("not-a-folder");
+    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+    if (folderIsAFile) {
+        ToolsBaseWidget::s_outputType = 1;
+        ToolsBaseWidget::s_outFolder = notAFolder;
+    } else {
+        qputenv("FAKEHELPER_OUTPUT_FROM", notAFolder.toUtf8());
+    }
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
+             QStringLiteral("Failed: The translated subtitles cannot be written"));
+    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("film.zh-Hans.srt")));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestTranslateTool)

@@ -24,6 +24,7 @@ private slots:
     void runningRowShowsStageAndProgress_data();
     void runningRowShowsStageAndProgress();
     void refreshRepolishesOnlyWhatChanged();
+    void progressPaintsOnlyWhenTheBarMoves();
     void mediaLineSkipsEmptyParts_data();
     void mediaLineSkipsEmptyParts();
     void longNameIsElidedInTheMiddle();
@@ -202,6 +203,52 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestVoiceItemWidget::progressPaintsOnlyWhenTheBarMoves()
+{
+    // A running job reports its progress fifty times a second, while its bar
+    // moves by a chunk of 10 pixels (over 100 of 10000 on this row) far less often.
+    m_item->state = VoiceData::StateRunning;
+    m_item->stage = 2;
+    m_item->progress = 0;
+    m_row->updateStatus();
+    QVERIFY(QTest::qWaitForWindowExposed(m_row));
+    QCoreApplication::processEvents();
+    PaintCounter counter(m_row->progressBar);
+    for (int progress = 2; progress <= 100; progress += 2) {
+        m_item->progress = progress;
+        m_row->updateProgressText();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(m_row->progressBar->value(), 100);
+    QCOMPARE(counter.paints, 0);
+
+    // Into the next chunk: the bar is painted again, once the window paints.
+    m_item->progress = 250;
+    m_row->updateProgressText();
+    QCOMPARE(counter.paints, 0);
+    QTRY_VERIFY(counter.paints > 0);
+    QCOMPARE(m_row->progressBar->value(), 250);
+}
 
 void TestVoiceItemWidget::refreshRepolishesOnlyWhatChanged()
 {

@@ -35,6 +35,8 @@
 //   FAKEHELPER_CHILD_NEW_GROUP=1     the child leaves the helper's process
 //                                    group (only a walk of descendants finds it)
 //   FAKEHELPER_SLEEP_MS=<ms>         sleep this long before doing the work
+//   FAKEHELPER_GO_TOKEN=<file>       then wait until <file> appears and take
+//                                    it away: each token lets one call go on
 // Progress lines go to standard output: "fakehelper: start <action>" and
 // "fakehelper: done".
 
@@ -192,6 +194,15 @@ int main(int argc, char *argv[])
     const int sleepMs = setting("FAKEHELPER_SLEEP_MS").toInt();
     if (sleepMs > 0)
         QThread::msleep(static_cast<unsigned long>(sleepMs));
+    const QString token = setting("FAKEHELPER_GO_TOKEN");
+    if (!token.isEmpty()) {
+        // A rename succeeds for one waiting call only.
+        const QString taken = token + QStringLiteral(".%1").arg(getpid());
+        while (::rename(QFile::encodeName(token).constData(),
+                        QFile::encodeName(taken).constData()) != 0)
+            QThread::msleep(10);
+        QFile::remove(taken);
+    }
 
     if (!QFileInfo(commandLine.input).isFile())
         return fail(QStringLiteral("fakehelper: the input file \"%1\" does not exist")
