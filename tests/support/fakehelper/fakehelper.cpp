@@ -35,6 +35,9 @@
 //   FAKEHELPER_CHILD_NEW_GROUP=1     the child leaves the helper's process
 //                                    group (only a walk of descendants finds it)
 //   FAKEHELPER_SLEEP_MS=<ms>         sleep this long before doing the work
+//   FAKEHELPER_WAIT_FOR=<file>       print "fakehelper: waiting" and wait until the
+//                                    file exists before doing the work (at most
+//                                    two minutes, then fail)
 // Progress lines go to standard output: "fakehelper: start <action>" and
 // "fakehelper: done".
 
@@ -192,6 +195,16 @@ int main(int argc, char *argv[])
     const int sleepMs = setting("FAKEHELPER_SLEEP_MS").toInt();
     if (sleepMs > 0)
         QThread::msleep(static_cast<unsigned long>(sleepMs));
+    const QString waitFor = setting("FAKEHELPER_WAIT_FOR");
+    if (!waitFor.isEmpty()) {
+        std::printf("fakehelper: waiting\n");
+        std::fflush(stdout);
+        for (int waited = 0; !QFileInfo::exists(waitFor); waited += 10) {
+            if (waited >= 120000)
+                return fail(QStringLiteral("fakehelper: \"%1\" never came").arg(waitFor));
+            QThread::msleep(10);
+        }
+    }
 
     if (!QFileInfo(commandLine.input).isFile())
         return fail(QStringLiteral("fakehelper: the input file \"%1\" does not exist")
