@@ -273,15 +273,27 @@ private slots:
 
     void progressSignals()
     {
-        Response slow = Response::ok(body(40000));
-        slow.chunkSize = 4000;
-        slow.chunkIntervalMs = 100; // Qt reports progress at most every 150 ms
-        m_server->setRoute("/file.bin", slow);
+        Response stepped = Response::ok(body(40000));
+        stepped.chunkSize = 10;
+        stepped.stepped = true;
+        m_server->setRoute("/file.bin", stepped);
 
         FileDownloadObj downloader;
         QSignalSpy permyriad(&downloader, kPermyriadProgress);
         QSignalSpy bytes(&downloader, kByteProgress);
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        // Qt reports progress at most every 100 ms: the pieces go one at a
+        // time, each once the last has arrived, until two reports have come.
+        int piece = 0;
+        while (bytes.size() < 2 && piece < 3999) {
+            m_server->release();
+            ++piece;
+            QVERIFY(QTest::qWaitFor([&] { return downloader.receivedBytes() == piece * 10; }));
+        }
+        m_server->release(4000 - piece);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
 
         QVERIFY2(permyriad.size() >= 2, qPrintable(QString::number(permyriad.size())));
         QCOMPARE(bytes.size(), permyriad.size());
