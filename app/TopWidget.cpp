@@ -24,14 +24,12 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -562,10 +560,7 @@ void TopWidget::checkUpgradeAction_slots()
 
 void TopWidget::exportlogsAction_slots()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    const QString proposed = folder + "/DorvelCaption-" +
+    const QString proposed = MyQtCustom::QCommonUtils::DesktopFolder() + "/DorvelCaption-" +
                              QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
     // The dialog asks before it lets the user pick an existing file.
     QString chosen =

@@ -11,6 +11,7 @@ constexpr int kChecksPerWindow = 12;
 
 DownloadRateWatch::DownloadRateWatch(QObject *parent) : QObject(parent)
 {
+    m_steady.start();
     m_tick.setInterval(m_windowMs / kChecksPerWindow);
     connect(&m_tick, &QTimer::timeout, this, &DownloadRateWatch::check);
 }
@@ -21,6 +22,16 @@ void DownloadRateWatch::setWindow(int milliseconds)
     m_tick.setInterval(qMax(1, m_windowMs / kChecksPerWindow));
 }
 
+void DownloadRateWatch::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 DownloadRateWatch::now() const
+{
+    return m_clock ? m_clock() : m_steady.elapsed();
+}
+
 void DownloadRateWatch::start()
 {
     stop();
@@ -29,7 +40,7 @@ void DownloadRateWatch::start()
 void DownloadRateWatch::stop()
 {
     m_tick.stop();
-    m_clock.invalidate();
+    m_watching = false;
     m_samples.clear();
     m_total = 0;
 }
@@ -38,9 +49,9 @@ void DownloadRateWatch::arrived(qint64 bytes)
 {
     if (bytes <= 0)
         return;
-    if (!m_clock.isValid()) {
-        m_clock.start();
-        m_samples.emplace_back(0, 0);
+    if (!m_watching) {
+        m_watching = true;
+        m_samples.emplace_back(now(), 0);
         m_tick.start();
     }
     m_total += bytes;
@@ -55,12 +66,16 @@ QString DownloadRateWatch::reason() const
 
 void DownloadRateWatch::check()
 {
-    const qint64 now = m_clock.elapsed();
-    m_samples.emplace_back(now, m_total);
-    while (m_samples.size() >= 2 && m_samples[1].first <= now - m_windowMs)
+    if (!m_watching)
+        return;
+    const qint64 time = now();
+    if (m_samples.size() >= 2 && m_samples.back().first == time)
+        m_samples.back().second = m_total;
+    else
+        m_samples.emplace_back(time, m_total);
+    while (m_samples.size() >= 2 && m_samples[1].first <= time - m_windowMs)
         m_samples.pop_front();
-    const qint64 from = m_samples.front().first;
-    const qint64 span = now - from;
+    const qint64 span = time - m_samples.front().first;
     if (span < m_windowMs)
         return;
     if ((m_total - m_samples.front().second) * 1000 >= kLeastBytesPerSecond * span)

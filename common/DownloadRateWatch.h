@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <utility>
 
 namespace MyQtCustom {
@@ -20,15 +21,24 @@ class DownloadRateWatch : public QObject
 public:
     static constexpr qint64 kLeastBytesPerSecond = 1024;
     static constexpr int kDefaultWindowMs = 60000;
+    // Milliseconds that never go back.
+    using Clock = std::function<qint64()>;
 
     explicit DownloadRateWatch(QObject *parent = nullptr);
 
     void setWindow(int milliseconds);
+    int window() const { return m_windowMs; }
+    // What the window is measured on; none is the steady clock. The watch
+    // still looks a dozen times a window, by the steady clock.
+    void setClock(Clock clock);
+    qint64 now() const;
     // A new transfer: nothing has arrived yet.
     void start();
     void stop();
     // Counts bytes that have arrived.
     void arrived(qint64 bytes);
+    // Looks at the rate now, as the watch's timer does.
+    void check();
     // Why a transfer that tooSlow() ended was given up, for the log.
     QString reason() const;
 
@@ -37,14 +47,14 @@ signals:
     void tooSlow();
 
 private:
-    void check();
-
     int m_windowMs = kDefaultWindowMs;
     QTimer m_tick;
-    QElapsedTimer m_clock;
+    Clock m_clock;
+    QElapsedTimer m_steady;
+    bool m_watching = false;
     qint64 m_total = 0;
-    // (milliseconds since the first byte, bytes by then), oldest first; the
-    // oldest lies a whole window back once the transfer is that old.
+    // (clock time, bytes by then), oldest first; the oldest lies a whole
+    // window back once the transfer is that old.
     std::deque<std::pair<qint64, qint64>> m_samples;
 };
 

@@ -17,7 +17,6 @@ namespace MyQtCustom {
 FileDownloadObj::FileDownloadObj(QObject *parent) : QObject(parent)
 {
     m_noResponseTimer.setSingleShot(true);
-    m_noResponseTimer.setInterval(kDefaultNoResponseTimeoutMs);
     connect(&m_noResponseTimer, SIGNAL(timeout()), this, SLOT(downloadTimer_slots()));
     connect(&m_rateWatch, &DownloadRateWatch::tooSlow, this,
             [this] { giveUp(m_rateWatch.reason()); });
@@ -39,7 +38,7 @@ FileDownloadObj::~FileDownloadObj()
 
 void FileDownloadObj::setNoResponseTimeout(int milliseconds)
 {
-    m_noResponseTimer.setInterval(milliseconds);
+    m_noResponseTimeoutMs = milliseconds;
 }
 
 bool FileDownloadObj::startDownload(const QString &url, const QString &file, const QString &md5)
@@ -91,6 +90,8 @@ bool FileDownloadObj::startDownload(const QString &url, const QString &file, con
 
     m_ceiling.start(m_sizeLimit);
     m_rateWatch.start();
+    m_receivedBytes = 0;
+    m_lastArrival = m_rateWatch.now();
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(DownloadCeiling::kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
@@ -102,7 +103,7 @@ bool FileDownloadObj::startDownload(const QString &url, const QString &file, con
     connect(m_reply, SIGNAL(readyRead()), this, SLOT(downloadreadyRead_slots()));
     connect(m_manager, SIGNAL(finished(QNetworkReply *)), this,
             SLOT(downloadfinished_slots(QNetworkReply *)));
-    m_noResponseTimer.start();
+    m_noResponseTimer.start(m_noResponseTimeoutMs);
     return true;
 }
 
@@ -121,7 +122,7 @@ void FileDownloadObj::downloadProgress_slots(qint64 received, qint64 total)
         return;
     }
     if (received > 0)
-        m_noResponseTimer.start(); // something arrived: the stall clock starts again
+        m_lastArrival = m_rateWatch.now(); // something arrived: the quiet time starts again
     if (!(received > 0 && received < total))
         return;
     emit updateprogress(int(received * 10000 / total));
@@ -140,7 +141,7 @@ void FileDownloadObj::downloadreadyRead_slots()
 {
     if (!m_reply || !m_file)
         return;
-    m_noResponseTimer.start();
+    m_lastArrival = m_rateWatch.now();
     if (!replyIsUsable()) {
         qDebug("Download Error(%d): %d",
                m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
@@ -155,6 +156,7 @@ void FileDownloadObj::downloadreadyRead_slots()
     }
     if (m_file->write(data) != data.size())
         m_writeFailed = true;
+    m_receivedBytes += data.size();
     m_rateWatch.arrived(data.size());
 }
 
@@ -187,6 +189,7 @@ void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
     } else if (usable) {
         if (m_file->write(rest) != rest.size() || !m_file->flush())
             m_writeFailed = true;
+        m_receivedBytes += rest.size();
         const qint64 written = m_file->size();
         m_file->close();
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -223,7 +226,13 @@ void FileDownloadObj::downloadfinished_slots(QNetworkReply *reply)
 
 void FileDownloadObj::downloadTimer_slots()
 {
-    giveUp(QStringLiteral("nothing arrived for %1 s").arg(m_noResponseTimer.interval() / 1000.0));
+    // Data only stamps its arrival; the timer looks again for the time left.
+    const qint64 quiet = m_rateWatch.now() - m_lastArrival;
+    if (quiet < m_noResponseTimeoutMs) {
+        m_noResponseTimer.start(int(m_noResponseTimeoutMs - quiet));
+        return;
+    }
+    giveUp(QStringLiteral("nothing arrived for %1 s").arg(m_noResponseTimeoutMs / 1000.0));
 }
 
 void FileDownloadObj::giveUp(const QString &reason)

@@ -43,6 +43,11 @@ public:
     // How long a transfer may stay under the least rate before it is given
     // up (DownloadRateWatch).
     void setSlowTransferWindow(int milliseconds) { m_rateWatch.setWindow(milliseconds); }
+    // What both times are measured on; none is the steady clock. Their
+    // timers still look by the steady clock.
+    void setClock(DownloadRateWatch::Clock clock) { m_rateWatch.setClock(std::move(clock)); }
+    // What the current transfer has brought so far.
+    qint64 receivedBytes() const { return m_receivedBytes; }
     // The most the download may bring, DownloadCeiling::kDefaultBytes unless
     // set; a longer announced length or body ends it.
     void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
@@ -79,6 +84,9 @@ private:
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     QTimer m_noResponseTimer;
+    int m_noResponseTimeoutMs = kDefaultNoResponseTimeoutMs;
+    qint64 m_lastArrival = 0;
+    qint64 m_receivedBytes = 0;
     DownloadRateWatch m_rateWatch;
     qint64 m_sizeLimit = DownloadCeiling::kDefaultBytes;
     DownloadCeiling m_ceiling;

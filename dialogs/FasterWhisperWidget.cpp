@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+using MyQtCustom::DownloadRateWatch;
 using MyQtCustom::LabelButton;
 using MyQtCustom::QCommonUtils;
 
@@ -37,6 +39,8 @@ FasterWhisperWidget::FasterWhisperWidget() : FramelessDialog(nullptr)
             SLOT(dlapp_processThread_StandardOutput()));
     connect(&dlapp_processThread, SIGNAL(errorOccurred(QProcess::ProcessError)), this,
             SLOT(dlapp_processThread_error(QProcess::ProcessError)));
+    connect(&m_rateWatch, &DownloadRateWatch::tooSlow, this,
+            &FasterWhisperWidget::giveUpSlowDownload);
 }
 
 LabelButton *FasterWhisperWidget::createRow(QLabel *&label, int y, const QString &text,
@@ -96,6 +100,19 @@ QStringList FasterWhisperWidget::downloaderArguments(const QString &folder, cons
             url};
 }
 
+qint64 FasterWhisperWidget::summaryRate(const QByteArray &line)
+{
+    // "[#2089b0 400.0KiB/33MiB(1%) CN:2 DL:115.7KiB ETA:4m51s]"
+    static const QRegularExpression progress(
+        "^\\[#[0-9a-fA-F]+ .*\\bDL:([0-9]+(?:\\.[0-9]+)?)(Ki|Mi|Gi|Ti)?B\\b");
+    const QRegularExpressionMatch match = progress.match(QString::fromUtf8(line.trimmed()));
+    if (!match.hasMatch())
+        return -1;
+    const QString unit = match.captured(2);
+    const int power = unit.isEmpty() ? 0 : QString("KMGT").indexOf(unit.at(0)) + 1;
+    return qint64(match.captured(1).toDouble() * double(qint64(1) << (10 * power)));
+}
+
 void FasterWhisperWidget::downloadWhisperButton_slots()
 {
     if (dlapp_processThread.state() != QProcess::NotRunning)
@@ -113,6 +130,9 @@ void FasterWhisperWidget::downloadWhisperButton_slots()
         return;
     }
     showStatus(tr("Downloading..."));
+    m_givenUp = false;
+    m_outputLine.clear();
+    m_rateWatch.start();
     dlapp_processThread.start(program, downloaderArguments(folder, archiveUrl()),
                               QIODevice::ReadWrite);
 }
@@ -121,6 +141,15 @@ void FasterWhisperWidget::downloadModelsButton_slots() {}
 
 void FasterWhisperWidget::dlapp_processThread_Finished(int exitCode)
 {
+    if (m_givenUp) {
+        m_rateWatch.stop();
+        showStatus(tr("The download was stopped: it stayed under %1 KiB/s for %2 s. "
+                      "Please try again later.")
+                       .arg(DownloadRateWatch::kLeastBytesPerSecond / 1024)
+                       .arg(m_rateWatch.window() / 1000.0));
+        emit downloadEnded(false);
+        return;
+    }
     const bool landed = QFileInfo(targetFolder() + "/" + archiveName()).isFile();
     if (exitCode != 0 || !landed)
         qWarning("offline engine download failed: exit code %d", exitCode);
@@ -140,8 +169,28 @@ void FasterWhisperWidget::dlapp_processThread_error(QProcess::ProcessError error
 
 void FasterWhisperWidget::dlapp_processThread_StandardOutput()
 {
-    // The summary lines are not shown; reading them keeps the buffer small.
-    dlapp_processThread.readAllStandardOutput();
+    // The downloader has no window of time for its least rate; its summary,
+    // one a second, names the current rate, and a second's worth of it counts
+    // as arrived.
+    m_outputLine += dlapp_processThread.readAllStandardOutput();
+    for (int end = m_outputLine.indexOf('\n'); end >= 0; end = m_outputLine.indexOf('\n')) {
+        const qint64 rate = summaryRate(m_outputLine.left(end));
+        m_outputLine.remove(0, end + 1);
+        if (rate > 0 && !m_givenUp)
+            m_rateWatch.arrived(rate);
+    }
+    if (m_outputLine.size() > 64 * 1024)
+        m_outputLine.clear();
+}
+
+void FasterWhisperWidget::giveUpSlowDownload()
+{
+    if (dlapp_processThread.state() == QProcess::NotRunning)
+        return;
+    m_givenUp = true;
+    qWarning("offline engine download given up: %s", qPrintable(m_rateWatch.reason()));
+    // finished() follows once the downloader and whatever it started are gone.
+    dlapp_processThread.stopTree();
 }
 
 void FasterWhisperWidget::showStatus(const QString &text)
@@ -151,6 +200,7 @@ void FasterWhisperWidget::showStatus(const QString &text)
 
 void FasterWhisperWidget::endDownload(bool ok)
 {
+    m_rateWatch.stop();
     showStatus(ok ? tr("Download complete.") : tr("Download failed. Please try again."));
     emit downloadEnded(ok);
 }

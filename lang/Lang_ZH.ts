@@ -294,6 +294,10 @@
         <source>Download failed. Please try again.</source>
         <translation>下载失败，请重试。</translation>
     </message>
+    <message>
+        <source>The download was stopped: it stayed under %1 KiB/s for %2 s. Please try again later.</source>
+        <translation>下载已停止：速度在 %2 秒内一直低于 %1 KiB/s。请稍后再试。</translation>
+    </message>
 </context>
 <context>
     <name>FirstShowWidget</name>

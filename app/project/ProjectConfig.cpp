@@ -595,7 +595,7 @@ bool ProjectConfig::SaveProjectAs()
 {
     QString lastFolder = QCommonUtils::GetUserUsedPath("lastsaveasfolder");
     if (lastFolder.isEmpty())
-        lastFolder = QDir::homePath() + "/Desktop";
+        lastFolder = QCommonUtils::DesktopFolder();
     const QString chosen = QFileDialog::getSaveFileName(
         nullptr, tr("Save project"), lastFolder + "/" + m_projectName + ".stproj",
         tr("Project (*.stproj)"));

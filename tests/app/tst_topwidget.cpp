@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -141,6 +143,8 @@ private slots:
     void timerStartsAndStops();
     void logExport_data();
     void logExport();
+    void fileDialogsStartOnTheDesktopOrAtHome_data();
+    void fileDialogsStartOnTheDesktopOrAtHome();
 
 private:
     // Makes the project's folder refuse writes while `run` runs.
@@ -514,6 +518,59 @@ void TopWidgetTest::logExport()
     if (!message.isEmpty())
         QVERIFY2(TestSupport::anyHoldsAll(seen, {message}), qPrintable(seen.join(" | ")));
     QDir(folder.path()).removeRecursively();
+}
+
+void TopWidgetTest::fileDialogsStartOnTheDesktopOrAtHome_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QString>("proposal"); // the file name proposed, as a pattern
+    for (const bool desktop : {true, false}) {
+        const QString where = desktop ? ", with a Desktop" : ", without a Desktop";
+        QTest::newRow(qPrintable("save as" + where)) << "save as" << desktop << "Film\\.stproj";
+        QTest::newRow(qPrintable("export logs" + where))
+            << "export logs" << desktop << "DorvelCaption-\\d{14}\\.log";
+    }
+}
+
+// With no folder remembered, the dialog opens on the Desktop; a home without
+// one opens the home folder, never the program's working folder.
+void TopWidgetTest::fileDialogsStartOnTheDesktopOrAtHome()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, desktop);
+    QFETCH(QString, proposal);
+    const QString home = QDir::homePath();
+    const QString desktopFolder = home + "/Desktop";
+    QDir(desktopFolder).removeRecursively();
+    if (desktop)
+        QVERIFY(QDir().mkpath(desktopFolder));
+    QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName())
+        .remove("lastsaveasfolder");
+    ModalResponder::forgetLastFileDialogFolder();
+    QString shownFolder;
+    QString proposed;
+    ModalResponder responder;
+    responder.answerNext([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        shownFolder = dialog->directory().absolutePath();
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    if (command == "save as")
+        m_bar->saveAsAction_slots();
+    else
+        m_bar->exportlogsAction_slots();
+    QDir(desktopFolder).removeRecursively();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    const QString expected = desktop ? desktopFolder : home;
+    QCOMPARE(shownFolder, expected);
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(expected) + "/" + proposal + "$")
+                 .match(proposed)
+                 .hasMatch(),
+             qPrintable(proposed));
 }
 
 QTEST_MAIN(TopWidgetTest)

@@ -137,12 +137,12 @@ private slots:
     {
         LocalHttpServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        // The page would come long after the wait, though within the usual
-        // five seconds: only the wait given can have ended the fetch. Had curl
-        // been asked, it would have brought the second answer.
-        Response late = Response::ok("too late");
-        late.delayMs = 4000;
-        server.setRoutes("/slow", {late, Response::ok("from curl")});
+        // The page never comes while the fetch waits: only the wait given can
+        // have ended the fetch. Had curl been asked, it would have brought the
+        // second answer.
+        Response held = Response::ok("too late");
+        held.stepped = true;
+        server.setRoutes("/slow", {held, Response::ok("from curl")});
 
         QTest::ignoreMessage(
             QtDebugMsg, qPrintable("page not received within 1000 ms: " + server.url("/slow")));

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using MyQtCustom::DownloadRateWatch;
 using MyQtCustom::FileDownloadObj;
 using TestSupport::LocalHttpServer;
 using Response = TestSupport::LocalHttpServer::Response;
@@ -44,6 +46,45 @@ void writeFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
+// Whether the downloader is idle: every attempt's network objects are gone,
+// so no further signal can come.
+bool settles(const FileDownloadObj &downloader)
+{
+    return QTest::qWaitFor(
+        [&] { return downloader.findChildren<QNetworkAccessManager *>().isEmpty(); }, 20000);
+}
+
+// A clock the test moves by hand. The downloader reads it only to stamp an
+// arrival or to look at its times, so a read after a move, with nothing
+// arriving, is a look at the new time.
+class HandClock
+{
+public:
+    DownloadRateWatch::Clock function()
+    {
+        return [this] {
+            ++m_reads;
+            return m_now;
+        };
+    }
+    qint64 now() const { return m_now; }
+    void move(qint64 ms) { m_now += ms; }
+    // Moves on by `ms` and waits until the downloader has looked.
+    bool advance(qint64 ms)
+    {
+        move(ms);
+        const int before = m_reads;
+        return QTest::qWaitFor([&] { return m_reads > before; }, 20000);
+    }
+
+private:
+    qint64 m_now = 0;
+    int m_reads = 0;
+};
+
+// A timer that looks at its time only every few minutes: the other one decides.
+constexpr int kNeverLooksMs = 3600000;
+
 // The byte-count form of the overloaded progress signal.
 const char *const kByteProgress = SIGNAL(updateprogress(qint64, qint64));
 const char *const kPermyriadProgress = SIGNAL(updateprogress(int));
@@ -70,7 +111,8 @@ private:
         if (!downloader.startDownload(url, target(), md5Text))
             return {};
         finished.wait(timeoutMs);
-        QTest::qWait(50); // a second `finished` would show here
+        if (!settles(downloader))
+            return {};
         QList<bool> results;
         for (const QList<QVariant> &arguments : finished)
             results.append(arguments.at(0).toBool());
@@ -231,15 +273,27 @@ private slots:
 
     void progressSignals()
     {
-        Response slow = Response::ok(body(40000));
-        slow.chunkSize = 4000;
-        slow.chunkIntervalMs = 100; // Qt reports progress at most every 150 ms
-        m_server->setRoute("/file.bin", slow);
+        Response stepped = Response::ok(body(40000));
+        stepped.chunkSize = 10;
+        stepped.stepped = true;
+        m_server->setRoute("/file.bin", stepped);
 
         FileDownloadObj downloader;
         QSignalSpy permyriad(&downloader, kPermyriadProgress);
         QSignalSpy bytes(&downloader, kByteProgress);
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        // Qt reports progress at most every 100 ms: the pieces go one at a
+        // time, each once the last has arrived, until two reports have come.
+        int piece = 0;
+        while (bytes.size() < 2 && piece < 3999) {
+            m_server->release();
+            ++piece;
+            QVERIFY(QTest::qWaitFor([&] { return downloader.receivedBytes() == piece * 10; }));
+        }
+        m_server->release(4000 - piece);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
 
         QVERIFY2(permyriad.size() >= 2, qPrintable(QString::number(permyriad.size())));
         QCOMPARE(bytes.size(), permyriad.size());
@@ -299,16 +353,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(temporary()));
     }
 
+    // Each arrival starts the quiet time again: pieces 200 ms apart against a
+    // limit of 300 ms, 1.4 s in all, are never given up.
     void slowSteadyTransferIsNotTimedOut()
     {
         Response slow = Response::ok(body(8000));
         slow.chunkSize = 1000;
-        slow.chunkIntervalMs = 300; // about 2.4 s in all, never 1.5 s without data
+        slow.stepped = true;
         m_server->setRoute("/file.bin", slow);
 
         FileDownloadObj downloader;
-        downloader.setNoResponseTimeout(1500);
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        HandClock clock;
+        downloader.setClock(clock.function());
+        downloader.setNoResponseTimeout(300);
+        downloader.setSlowTransferWindow(kNeverLooksMs);
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        for (int piece = 1; piece < 8; ++piece) {
+            m_server->release();
+            QTRY_COMPARE(downloader.receivedBytes(), qint64(piece * 1000));
+            QVERIFY(clock.advance(200));
+            QVERIFY2(finished.isEmpty(), qPrintable(QString("given up after piece %1").arg(piece)));
+        }
+        m_server->release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(readFile(target()), body(8000));
     }
 
@@ -319,14 +388,29 @@ private slots:
     {
         Response trickle = Response::ok(body(4000));
         trickle.chunkSize = 1;
-        trickle.chunkIntervalMs = 50; // about 20 bytes a second, for over three minutes
+        trickle.stepped = true;
         m_server->setRoute("/file.bin", trickle);
         writeFile(target(), "the old file");
 
         FileDownloadObj downloader;
+        HandClock clock;
+        downloader.setClock(clock.function());
+        downloader.setNoResponseTimeout(kNeverLooksMs);
         downloader.setSlowTransferWindow(1500);
         const TestSupport::WarningCollector log;
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString(), 30000), QList<bool>{false});
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        // A byte every 100 ms: the window opens with the first one.
+        for (int piece = 1; piece <= 15; ++piece) {
+            QVERIFY2(finished.isEmpty(), qPrintable(QString("given up at %1 ms").arg(clock.now())));
+            m_server->release();
+            QTRY_COMPARE(downloader.receivedBytes(), qint64(piece));
+            QVERIFY(clock.advance(100));
+        }
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(settles(downloader));
+        QCOMPARE(finished.size(), 1);
         QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
                                           {"Download of", m_server->url("/file.bin"),
                                            "given up: it stayed under 1 KiB/s for 1.5 s"}),
@@ -341,7 +425,7 @@ private slots:
         QTest::addColumn<int>("delayMs");
         QTest::newRow("from the start") << 0;
         // Until the first byte only the no-response time counts.
-        QTest::newRow("after a wait longer than the window") << 2500;
+        QTest::newRow("after a wait far longer than the window") << 10000;
     }
 
     void transferAboveTheLeastRateGoesOn()
@@ -350,13 +434,27 @@ private slots:
         // About 40 KiB a second for some three seconds: twice the window.
         Response steady = Response::ok(body(120000));
         steady.chunkSize = 4000;
-        steady.chunkIntervalMs = 100;
-        steady.delayMs = delayMs;
+        steady.stepped = true;
         m_server->setRoute("/file.bin", steady);
 
         FileDownloadObj downloader;
+        HandClock clock;
+        downloader.setClock(clock.function());
+        downloader.setNoResponseTimeout(kNeverLooksMs);
         downloader.setSlowTransferWindow(1500);
-        QCOMPARE(run(downloader, m_server->url("/file.bin"), QString()), QList<bool>{true});
+        QSignalSpy finished(&downloader, &FileDownloadObj::finished);
+        QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
+        QTRY_COMPARE(m_server->heldPieces(), 1);
+        clock.move(delayMs); // nothing has arrived: nothing looks at the time yet
+        for (int piece = 1; piece < 30; ++piece) {
+            m_server->release();
+            QTRY_COMPARE(downloader.receivedBytes(), qint64(piece * 4000));
+            QVERIFY(clock.advance(100));
+            QVERIFY2(finished.isEmpty(), qPrintable(QString("given up at %1 ms").arg(clock.now())));
+        }
+        m_server->release();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(readFile(target()), body(120000));
     }
 
@@ -364,18 +462,20 @@ private slots:
     {
         Response slow = Response::ok(body(100000));
         slow.chunkSize = 1000;
-        slow.chunkIntervalMs = 50;
+        slow.stepped = true;
         m_server->setRoute("/file.bin", slow);
         writeFile(target(), "the old file");
 
         FileDownloadObj downloader;
         QSignalSpy finished(&downloader, &FileDownloadObj::finished);
-        QSignalSpy bytes(&downloader, kByteProgress);
         QVERIFY(downloader.startDownload(m_server->url("/file.bin"), target(), QString()));
-        QVERIFY(bytes.wait(10000));
+        m_server->release();
+        QTRY_COMPARE(downloader.receivedBytes(), qint64(1000));
         downloader.stopDownload();
         QTRY_COMPARE(finished.size(), 1);
-        QTest::qWait(300);
+        // The rest of the body can come now: nobody takes it.
+        m_server->release(99);
+        QVERIFY(settles(downloader));
 
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);

@@ -2,7 +2,7 @@
 // window, for looking at by eye (not run by ctest). Run it in a scratch HOME
 // with a display:
 //     dialogs_gallery <name> [seconds]
-// with name one of preferences, proxy, whisper, check, check-latest, check-new,
+// with name one of preferences, proxy, whisper, whisper-slow, check, check-latest, check-new,
 // check-failed, upgrade-offer, upgrade-download, contact. It quits by itself
 // after the given number of seconds (default 20).
 #include "app/MainWidget.h"
@@ -90,8 +90,12 @@ int main(int argc, char **argv)
     slow.chunkSize = 256 * 1024;
     slow.chunkIntervalMs = 200;
     server.setRoute("/dl/halcrest-1.2.deb", slow);
-    server.setRoute("/apps/offline_engine/Faster-Whisper-XXL_r245.2_windows.7z",
-                    Response::ok(QByteArray(200000, 'w')));
+    Response archive = Response::ok(QByteArray(200000, 'w'));
+    if (name == "whisper-slow") {
+        archive.chunkSize = 1;
+        archive.chunkIntervalMs = 50;
+    }
+    server.setRoute("/apps/offline_engine/Faster-Whisper-XXL_r245.2_windows.7z", archive);
 
     MainWidget window;
     window.show();
@@ -107,8 +111,9 @@ int main(int argc, char **argv)
             DialogFixtures::setSetting("Proxy_server", "127.0.0.1");
             DialogFixtures::setSetting("Proxy_port", "1080");
             triggerEntry("Proxy settings");
-        } else if (name == "whisper") {
+        } else if (name.startsWith("whisper")) {
             FasterWhisperWidget dialog;
+            dialog.setSlowTransferWindow(3000);
             MyQtCustom::QCommonUtils::moveDialogToCenter(&dialog, nullptr);
             QTimer::singleShot(300, &dialog, [&dialog] {
                 MyQtCustom::ModalResponder::click(dialog.downloadWhisperButton());

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 using DialogFixtures::ConfigItem;
@@ -87,6 +88,22 @@ private:
             QVERIFY(responder.seenTexts().first().contains("Checking, Please wait..."));
         }();
         return responder.seenTexts().value(1);
+    }
+
+    // Waits for the end of an automatic check's fetch and returns its outcome.
+    // The dialog hears the end first, so whatever it does with it (a question,
+    // a cache, the date) is done by then.
+    static bool fetchEnds(CheckUpgradeDialog &dialog, bool *ok = nullptr)
+    {
+        auto *downloader = dialog.findChild<MyQtCustom::FileDownloadObj *>();
+        if (!downloader)
+            return false;
+        QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
+        if (!finished.wait(20000))
+            return false;
+        if (ok)
+            *ok = finished.first().first().toBool();
+        return true;
     }
 
     // Every request the server saw asked for the one configuration address.
@@ -205,13 +222,14 @@ private slots:
 
         if (automatic) {
             ModalResponder responder;
-            auto *dialog = new CheckUpgradeDialog(nullptr);
-            dialog->startCheck(true);
-            // The downloader's own attempts, then silence.
-            QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(kConfigPath), 4, 20000);
-            QTest::qWait(200);
+            CheckUpgradeDialog dialog(nullptr);
+            dialog.startCheck(true);
+            bool ok = true;
+            QVERIFY(fetchEnds(dialog, &ok));
+            QVERIFY(!ok);
+            // The downloader's own attempts, and not a word to the user.
+            QCOMPARE(m_server->requestCount(kConfigPath), 4);
             QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
-            delete dialog;
         } else {
             const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
             QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
@@ -260,11 +278,9 @@ private slots:
             ModalResponder responder;
             CheckUpgradeDialog dialog(nullptr);
             dialog.startCheck(true);
-            auto *downloader = dialog.findChild<MyQtCustom::FileDownloadObj *>();
-            QVERIFY(downloader);
-            QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
-            QVERIFY(finished.wait(20000));
-            QCOMPARE(finished.first().first().toBool(), false);
+            bool ok = true;
+            QVERIFY(fetchEnds(dialog, &ok));
+            QVERIFY(!ok);
             QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
         } else {
             const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
@@ -330,15 +346,14 @@ private slots:
         m_server->setRoute(kConfigPath, Response::ok(current));
 
         ModalResponder responder;
-        auto *dialog = new CheckUpgradeDialog(nullptr);
-        dialog->startCheck(true);
-        QTRY_COMPARE(DialogFixtures::readFile(cacheFile()), current);
-        QTRY_COMPARE(setting("LastCheckUpgradeDate"), today());
-        QTest::qWait(100);
+        CheckUpgradeDialog dialog(nullptr);
+        dialog.startCheck(true);
+        QVERIFY(fetchEnds(dialog));
+        QCOMPARE(DialogFixtures::readFile(cacheFile()), current);
+        QCOMPARE(setting("LastCheckUpgradeDate"), today());
         // Up to date: the daily check says nothing.
         QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
         QCOMPARE(m_server->requests().size(), 1);
-        delete dialog;
     }
 
     void checkOnRequestAlwaysFetches()
@@ -359,8 +374,8 @@ private slots:
             ModalResponder responder;
             CheckUpgradeDialog dialog(nullptr);
             dialog.startCheck(true);
-            QTRY_COMPARE(setting("LastCheckUpgradeDate"), today());
-            QTest::qWait(100);
+            QVERIFY(fetchEnds(dialog));
+            QCOMPARE(setting("LastCheckUpgradeDate"), today());
             QCOMPARE(responder.answeredCount() + responder.unexpectedCount(), 0);
         }
         const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("Cancel"));
@@ -378,24 +393,30 @@ private slots:
     {
         QFETCH(bool, escape);
         setSetting("LastCheckUpgradeDate", "2021-01-01");
-        Response slow = Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}}));
-        slow.delayMs = 600;
-        m_server->setRoute(kConfigPath, slow);
+        Response held = Response::ok(linuxConfig("1.1", {{"1.1", "EN", "a"}}));
+        held.stepped = true;
+        m_server->setRoute(kConfigPath, held);
 
         ModalResponder responder;
         const ModalResponder::Answer close =
             escape ? ModalResponder::pressEscape() : ModalResponder::clickChildNamed("closeButton");
-        // Closed while the server holds the request.
+        // Closed while the server holds the answer.
         responder.answerNext([this, close](QWidget *modal) {
-            if (!QTest::qWaitFor([this] { return m_server->requestCount(kConfigPath) >= 1; }))
+            if (!QTest::qWaitFor([this] { return m_server->heldPieces() == 1; }))
                 qWarning("the update check sent no request");
             close(modal);
         });
         CheckUpgradeDialog dialog(nullptr);
         dialog.startCheck(false);
+        auto *downloader = dialog.findChild<MyQtCustom::FileDownloadObj *>();
+        QVERIFY(downloader);
+        QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
         dialog.exec();
         QCOMPARE(m_server->requestCount(kConfigPath), 1);
-        QTest::qWait(1000); // past the server's answer
+        // The answer goes out after the close; the fetch has ended without it.
+        m_server->release();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(responder.answeredCount(), 1);
         QCOMPARE(responder.unexpectedCount(), 0);
         QCOMPARE(setting("LastCheckUpgradeDate"), QString("2021-01-01"));

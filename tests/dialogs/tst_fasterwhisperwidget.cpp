@@ -5,6 +5,7 @@
 
 #include "DialogFixtures.h"
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -130,9 +131,9 @@ private slots:
         installFakeDownloader("exit 0");
         FasterWhisperWidget dialog;
         ModalResponder::click(dialog.downloadModelsButton());
-        QTest::qWait(200);
+        // A start would show at once: the downloader is started in the click.
         QCOMPARE(dialog.downloadProcess().state(), QProcess::NotRunning);
-        QVERIFY(!QFileInfo::exists(runs()));
+        QVERIFY(dialog.statusLabel()->text().isEmpty());
     }
 
     void outcome_data()
@@ -165,6 +166,80 @@ private slots:
         FasterWhisperWidget dialog;
         QVERIFY(!runDownload(dialog, 5000));
         QCOMPARE(dialog.statusLabel()->text(), QString("Download failed. Please try again."));
+    }
+
+    void summaryRate_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("rate");
+        QTest::newRow("bytes") << QByteArray("[#7f1c60 0B/100000B(0%) CN:1 DL:5708B ETA:17s]")
+                               << qint64(5708);
+        QTest::newRow("a trickle") << QByteArray("[#9f50eb 98304B/20000000B(0%) CN:1 DL:9B "
+                                                 "ETA:614h14m59s]")
+                                   << qint64(9);
+        QTest::newRow("nothing yet") << QByteArray("[#9f50eb 0B/0B CN:1 DL:0B]") << qint64(0);
+        QTest::newRow("kibibytes") << QByteArray("[#2089b0 400.0KiB/33MiB(1%) CN:2 DL:115.7KiB "
+                                                 "ETA:4m51s]\n")
+                                   << qint64(118476);
+        QTest::newRow("mebibytes")
+            << QByteArray("[#2089b0 9.5MiB/1.4GiB(0%) CN:2 DL:12MiB]") << qint64(12582912);
+        QTest::newRow("summary head")
+            << QByteArray(" *** Download Progress Summary as of Mon Dec 14 00:18:07 2026 *** ")
+            << qint64(-1);
+        QTest::newRow("file line")
+            << QByteArray("FILE: /data/DL:5B/faster-whisper-gpu.7z") << qint64(-1);
+        QTest::newRow("notice") << QByteArray("12/14 00:18:06 [NOTICE] Downloading 1 item(s)")
+                                << qint64(-1);
+    }
+
+    // The downloader's progress summary names the current rate.
+    void summaryRate()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, rate);
+        QCOMPARE(FasterWhisperWidget::summaryRate(line), rate);
+    }
+
+    // A server that sends a byte now and then keeps the downloader's own
+    // time-outs quiet; under the least rate for a whole window, the download
+    // is stopped all the same, and the dialog says why.
+    void tricklingDownloadIsStopped()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable("aria2c").isEmpty(),
+                 "aria2c is missing: run scripts/install-deps.sh");
+        LocalHttpServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        DialogFixtures::setWebServer(server.baseUrl());
+        const QByteArray archive(4000, 'w');
+        LocalHttpServer::Response trickle = LocalHttpServer::Response::ok(archive);
+        trickle.chunkSize = 1;
+        trickle.chunkIntervalMs = 50; // 20 bytes a second, for over three minutes
+        server.setRoute(kArchivePath, trickle);
+
+        FasterWhisperWidget dialog;
+        dialog.setSlowTransferWindow(3000);
+        qint64 downloader = 0;
+        connect(&dialog.downloadProcess(), &JobProcess::started, this,
+                [&] { downloader = dialog.downloadProcess().processId(); });
+        const TestSupport::WarningCollector log;
+        const bool ok = runDownload(dialog, 60000);
+        DialogFixtures::setWebServer(QString());
+        QVERIFY(!ok);
+        QCOMPARE(dialog.statusLabel()->text(),
+                 QString("The download was stopped: it stayed under 1 KiB/s for 3 s. "
+                         "Please try again later."));
+        QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                          {"offline engine download given up: it stayed under "
+                                           "1 KiB/s for 3 s"}),
+                 qPrintable(log.warnings().join('\n')));
+        QCOMPARE(dialog.downloadProcess().state(), QProcess::NotRunning);
+        QVERIFY(downloader > 0);
+        QVERIFY(!TestSupport::processAlive(downloader));
+        // Stopped, not started again.
+        QCOMPARE(server.requestCount(kArchivePath), 1);
+        // What came stays for a later run to continue, but it is not the archive.
+        QVERIFY(DialogFixtures::readFile(FasterWhisperWidget::targetFolder() +
+                                         "/faster-whisper-gpu.7z") != archive);
     }
 
     void realDownloaderFetchesTheArchive_data()

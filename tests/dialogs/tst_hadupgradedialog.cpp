@@ -1,3 +1,4 @@
+#include "common/FileDownloadObj.h"
 #include "common/QCommonUtils.h"
 #include "dialogs/HadUpgradeDialog.h"
 #include "widgets/BgIconButton.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest>
 
 using DialogFixtures::OpenedUrls;
@@ -224,7 +226,7 @@ private slots:
         const QByteArray bytes = package(40000);
         Response slow = Response::ok(bytes);
         slow.chunkSize = 4000;
-        slow.chunkIntervalMs = 150;
+        slow.stepped = true;
         m_server->setRoute("/dl/halcrest-1.1.deb", slow);
 
         ModalResponder responder;
@@ -233,7 +235,11 @@ private slots:
         dialog->show();
         responder.answerNext([](QWidget *) {});
         dialog->updateButton_slots();
-        QTRY_VERIFY(dialog->progressBar()->value() > 0);
+        auto *downloader = dialog->findChild<MyQtCustom::FileDownloadObj *>();
+        QVERIFY(downloader);
+        QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
+        m_server->release();
+        QTRY_COMPARE(downloader->receivedBytes(), qint64(4000));
         if (how == "close")
             ModalResponder::click(dialog->closeButton());
         else if (how == "cancel")
@@ -242,8 +248,10 @@ private slots:
             ModalResponder::pressEscape()(dialog);
         QVERIFY(!dialog->isVisible());
 
-        // Past the time the whole package would have taken.
-        QTest::qWait(1800);
+        // The rest of the package goes out; the download has ended without it.
+        m_server->release(9);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(m_opened->urls.isEmpty());
         QVERIFY(!QFileInfo::exists(packagePath()));
         QVERIFY(!QFileInfo::exists(packagePath() + ".tmp"));

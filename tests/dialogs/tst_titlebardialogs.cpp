@@ -9,6 +9,7 @@
 #include "LocalHttpServer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QMenu>
 #include <QtTest>
@@ -55,6 +56,14 @@ private:
         // The checking window shows before the answer comes.
         answer.delayMs = 300;
         m_server.setRoute(kConfigPath, answer);
+    }
+
+    static int checkDialogs()
+    {
+        int count = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            count += qobject_cast<CheckUpgradeDialog *>(widget) ? 1 : 0;
+        return count;
     }
 
 private slots:
@@ -157,11 +166,14 @@ private slots:
         ModalResponder responder;
         if (asks)
             responder.answerNext(ModalResponder::clickButtonWithText("Cancel"));
+        const int checks = checkDialogs();
         m_window->firstCheckUpdate_slots();
+        QCOMPARE(checkDialogs() - checks, asks ? 1 : 0);
         QTRY_VERIFY(responder.allAnswered());
-        // A second start on the same day asks nothing more.
+        // A second start on the same day starts no check: nothing more can ask.
+        const int afterFirst = checkDialogs();
         m_window->firstCheckUpdate_slots();
-        QTest::qWait(500);
+        QCOMPARE(checkDialogs(), afterFirst);
         QCOMPARE(m_server.requestCount(kConfigPath) - before, asks ? 1 : 0);
         QCOMPARE(responder.answeredCount(), asks ? 1 : 0);
         QCOMPARE(responder.unexpectedCount(), 0);

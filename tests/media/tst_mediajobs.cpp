@@ -48,7 +48,8 @@ const char *const kFakeHelperVariables[] = {
     "FAKEHELPER_NO_OUTPUT",     "FAKEHELPER_SLEEP_MS",
     "FAKEHELPER_PIDFILE",       "FAKEHELPER_SPAWN_CHILD",
     "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP",
-    "FAKEHELPER_STARTUP_ERROR", "FAKEHELPER_FAIL_STATUS"};
+    "FAKEHELPER_STARTUP_ERROR", "FAKEHELPER_FAIL_STATUS",
+    "FAKEHELPER_GO_TOKEN"};
 
 // Gone, or a zombie waiting for its parent.
 bool processGone(qint64 pid)
@@ -571,16 +572,25 @@ void TestMediaJobs::translationOfEmptyRowRunsNothing()
 void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
 {
     m_fixture->fillSubtitleRow({"One", "Two", "Three"});
-    qputenv("FAKEHELPER_SLEEP_MS", "1500");
+    const QString release = m_work->filePath("release");
+    qputenv("FAKEHELPER_PIDFILE", m_work->filePath("helper.pid").toUtf8());
+    qputenv("FAKEHELPER_GO_TOKEN", release.toUtf8());
     bool timelineTookInput = true;
-    QTimer::singleShot(500, this, [&] {
+    // Once the helper runs, the second subtitle goes; then the helper may end.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!QFile::exists(m_work->filePath("helper.pid")))
+            return;
+        poll.stop();
         timelineTookInput = m_fixture->panel.panel->isEnabled();
         VESDKManager::CItemBaseInterface *second =
             *std::next(line()->SDKTracklist->getItemList()->begin());
         CTrackItem *widget = line()->getTrackItem4SDKItem(second);
         line()->removeTrackItem(widget);
         line()->SDKTracklist->DeleteItem(second, true);
+        QVERIFY(TestSupport::writeFile(release, "go"));
     });
+    poll.start(10);
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     QVERIFY(m_media->translateSubtitleByHelper("es"));

@@ -22,8 +22,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QFile>
+
 #include <atomic>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using MyQtCustom::ModalResponder;
 using VESDKManager::V4Style;
@@ -656,6 +661,25 @@ void TestAttrabuteStyleWidget::editsReachTheHolderAtOnce()
     QVERIFY(QString::fromStdString(holder->convertV4StyletoAssString()).contains(",77,"));
 }
 
+namespace {
+
+// Whether the thread sleeps in the kernel waiting on the futex at `word`, as
+// a thread waiting for a mutex does: /proc names its system call and the
+// call's first argument.
+bool waitsOnFutex(long thread, quintptr word)
+{
+    QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(thread));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = call.readAll().trimmed().split(' ');
+    bool numberOk = false;
+    bool wordOk = false;
+    return fields.size() > 1 && fields.at(0).toLong(&numberOk) == SYS_futex && numberOk &&
+           fields.at(1).toULongLong(&wordOk, 16) == word && wordOk;
+}
+
+} // namespace
+
 // The export worker copies the held records under the holder's lock; an edit
 // made meanwhile waits for the copy to finish.
 void TestAttrabuteStyleWidget::editsWaitForTheHoldersLock()
@@ -676,11 +700,19 @@ void TestAttrabuteStyleWidget::editsWaitForTheHoldersLock()
     });
     while (!locked)
         std::this_thread::yield();
+    // The lock goes once the edit waits for it (the mutex is the lock's one
+    // member, its futex word the mutex's first), or once the edit is done
+    // without it.
+    const long editor = syscall(SYS_gettid);
+    const auto lockWord = reinterpret_cast<quintptr>(&StyleHolderAccess::holder()->Lock);
+    std::atomic<bool> edited{false};
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!edited && !waitsOnFutex(editor, lockWord))
+            std::this_thread::yield();
         release = true;
     });
     m_editor->fontSizeSpinBox->setValue(61);
+    edited = true;
     worker.join();
     releaser.join();
     QCOMPARE(seenWhileLocked.load(), 50);

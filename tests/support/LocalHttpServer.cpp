@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 namespace TestSupport {
 
 using Response = LocalHttpServer::Response;
@@ -50,6 +52,7 @@ struct LocalHttpServer::Shared
     QHash<QString, QList<Response>> routes;
     QHash<QString, int> answered; // per route, for response sequences
     QList<Request> requests;
+    int heldPieces = 0;
 
     bool raw = false;
     QByteArray rawBytes;
@@ -199,6 +202,12 @@ class LocalHttpServer::Worker : public QTcpServer
 public:
     explicit Worker(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
 
+    void grant(int pieces)
+    {
+        m_credits += pieces;
+        drain();
+    }
+
 protected:
     void incomingConnection(qintptr descriptor) override
     {
@@ -296,6 +305,10 @@ private:
             body = body.left(int(response.closeAfter));
         }
         QPointer<QTcpSocket> guarded(socket);
+        if (response.stepped && !response.endless) {
+            holdPiece(guarded, head, body, 0, response.chunkSize, keepOpen);
+            return;
+        }
         QTimer::singleShot(response.delayMs, socket, [=] {
             if (!guarded)
                 return;
@@ -313,8 +326,52 @@ private:
         });
     }
 
+    // Holds the piece of `body` from `offset` (after `head`, when there is
+    // one) until a release lets it go; the next piece is held once it went.
+    void holdPiece(QPointer<QTcpSocket> socket, QByteArray head, QByteArray body, int offset,
+                   int chunkSize, bool keepOpen)
+    {
+        const int size = chunkSize > 0 ? chunkSize : body.size();
+        m_held.append({socket, [=] {
+                           socket->write(head + body.mid(offset, size));
+                           const int next = offset + size;
+                           if (next < body.size())
+                               holdPiece(socket, QByteArray(), body, next, chunkSize, keepOpen);
+                           else if (!keepOpen)
+                               socket->disconnectFromHost();
+                       }});
+        drain();
+    }
+
+    void drain()
+    {
+        if (m_draining)
+            return;
+        m_draining = true;
+        while (!m_held.isEmpty() && (m_credits > 0 || !m_held.first().socket)) {
+            const HeldPiece piece = m_held.takeFirst();
+            // A piece for a connection that is gone takes no release.
+            if (!piece.socket)
+                continue;
+            --m_credits;
+            piece.send();
+        }
+        m_draining = false;
+        QMutexLocker locker(&m_shared->mutex);
+        m_shared->heldPieces = m_held.size();
+    }
+
+    struct HeldPiece
+    {
+        QPointer<QTcpSocket> socket;
+        std::function<void()> send;
+    };
+
     std::shared_ptr<Shared> m_shared;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<HeldPiece> m_held;
+    int m_credits = 0;
+    bool m_draining = false;
 };
 
 LocalHttpServer::LocalHttpServer(Scheme scheme)
@@ -426,6 +483,21 @@ void LocalHttpServer::setRawReply(const QByteArray &bytes, int delayMs, bool sta
     m_shared->rawBytes = bytes;
     m_shared->rawDelayMs = delayMs;
     m_shared->rawStayOpen = stayOpen;
+}
+
+void LocalHttpServer::release(int pieces)
+{
+    Worker *worker = m_worker;
+    if (!m_thread || pieces <= 0)
+        return;
+    QMetaObject::invokeMethod(
+        worker, [worker, pieces] { worker->grant(pieces); }, Qt::BlockingQueuedConnection);
+}
+
+int LocalHttpServer::heldPieces() const
+{
+    QMutexLocker locker(&m_shared->mutex);
+    return m_shared->heldPieces;
 }
 
 QList<LocalHttpServer::Request> LocalHttpServer::requests() const

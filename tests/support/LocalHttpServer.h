@@ -45,6 +45,8 @@ public:
         qint64 closeAfter = -1;   // >= 0: send the head and this many body bytes, then close
         bool endless = false;     // send the body over and over for as long as the client
                                   // reads (no Content-Length unless in `headers`)
+        bool stepped = false;     // every piece (the head goes with the first) waits for
+                                  // release(); delayMs and chunkIntervalMs do not apply
 
         static Response ok(const QByteArray &body, const QByteArray &contentType = "text/plain");
         static Response withStatus(int code, const QByteArray &body = {});
@@ -83,6 +85,13 @@ public:
     // after `delayMs` and is closed; no HTTP is spoken. Empty `bytes` with
     // `stayOpen` makes a server that accepts and never answers.
     void setRawReply(const QByteArray &bytes, int delayMs = 0, bool stayOpen = false);
+
+    // Lets `pieces` pieces of stepped answers go, in the order they were held,
+    // and returns once they are written; pieces released before anything is
+    // held go as soon as they are.
+    void release(int pieces = 1);
+    // Pieces of stepped answers that wait for release().
+    int heldPieces() const;
 
     QList<Request> requests() const;
     int requestCount(const QString &path) const; // path without the query

@@ -25,6 +25,7 @@ private slots:
     void failuresAndEmptyRuns();
     void failFirstCountsCalls();
     void controlFileOverridesEnvironment();
+    void waitsForItsFile();
     void childSurvivesUntilKilled();
     void eachGoTokenLetsOneCallOn();
 
@@ -185,6 +186,25 @@ void FakeHelperTest::controlFileOverridesEnvironment()
     QCOMPARE(run(recognitionArguments(),
                  {{"FAKEHELPER_CONTROL", path("control")}, {"FAKEHELPER_NO_OUTPUT", "1"}}),
              0);
+    QVERIFY(QFile::exists(path("out.srt")));
+}
+
+void FakeHelperTest::waitsForItsFile()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FAKEHELPER_GO_TOKEN", path("go"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(TestSupport::fakeHelperPath(), recognitionArguments());
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    while (!output.contains("fakehelper: waiting\n") && process.waitForReadyRead(10000))
+        output += process.readAllStandardOutput();
+    QVERIFY2(output.contains("fakehelper: waiting\n"), output.constData());
+    QVERIFY(!QFile::exists(path("out.srt")));
+    writeFile("go", "");
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
     QVERIFY(QFile::exists(path("out.srt")));
 }
 

@@ -115,6 +115,45 @@ private slots:
         QCOMPARE(get(server.url("/after")).body, QByteArray("still here"));
     }
 
+    // A stepped answer sends nothing until released, then one piece a release;
+    // a release given before the request lets its piece go at once.
+    void steppedAnswerGoesPieceByPiece()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        Response response = Response::ok("abcdefghij");
+        response.chunkSize = 4;
+        response.stepped = true;
+        server.setRoute("/stepped", response);
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /stepped HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE(server.heldPieces(), 1);
+        QCOMPARE(socket.bytesAvailable(), qint64(0));
+
+        server.release();
+        QByteArray received;
+        while (!received.endsWith("\r\n\r\nabcd") && socket.waitForReadyRead(3000))
+            received += socket.readAll();
+        QVERIFY2(received.startsWith("HTTP/1.1 200 OK\r\n"), received.constData());
+        QVERIFY2(received.endsWith("\r\n\r\nabcd"), received.constData());
+        QCOMPARE(server.heldPieces(), 1);
+
+        server.release(5); // more than are left
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))
+            received += socket.readAll();
+        received += socket.readAll();
+        QVERIFY2(received.endsWith("\r\n\r\nabcdefghij"), received.constData());
+        QCOMPARE(server.heldPieces(), 0);
+
+        // Three releases are left over from the five.
+        response.chunkSize = 0;
+        server.setRoute("/whole", response);
+        QCOMPARE(get(server.url("/whole")).body, QByteArray("abcdefghij"));
+    }
+
     void rawReplyIsSentOnConnect()
     {
         LocalHttpServer server;

@@ -539,9 +539,9 @@ void ToolkitListTest::emptyListShowsTheHintWhoseLinkReloads()
 void ToolkitListTest::reloadDuringTheServerWaitRunsAfterIt()
 {
     const QString listPath = "/apps/toolkits_configs/HC-mac/toolkits.xml";
-    LocalHttpServer::Response slow = LocalHttpServer::Response::ok(list({"toolkits_static_w.xml"}));
-    slow.delayMs = 1500;
-    m_server->setRoute(listPath, slow);
+    LocalHttpServer::Response held = LocalHttpServer::Response::ok(list({"toolkits_static_w.xml"}));
+    held.stepped = true;
+    m_server->setRoute(listPath, held);
     QVERIFY(writeFile(data("toolkits_static_w.xml"),
                       description({{"PRODUCTINFO_NAME", "W"}, {"Title", "W"}})));
     QVERIFY(writeFile(data("toolkits_static_list.xml"), list({"toolkits_static_s.xml"})));
@@ -554,17 +554,18 @@ void ToolkitListTest::reloadDuringTheServerWaitRunsAfterIt()
             [&] { finishedWith << titles(widget); });
     QStringList seenDuringWait;
     bool stillLoading = false;
-    // Once the server holds the request (it answers 1.5 s later): a second
-    // load inside the wait must not clear the first one's records.
+    // Once the server holds the answer: a second load inside the wait must
+    // not clear the first one's records. Then the answer may go.
     QTimer serverHasIt;
     serverHasIt.setInterval(5);
     connect(&serverHasIt, &QTimer::timeout, &widget, [&] {
-        if (m_server->requestCount(listPath) == 0)
+        if (m_server->heldPieces() == 0)
             return;
         serverHasIt.stop();
         stillLoading = widget.isLoading();
         widget.loadToolkits();
         seenDuringWait = titles(widget);
+        m_server->release();
     });
     serverHasIt.start();
     widget.loadToolkits();

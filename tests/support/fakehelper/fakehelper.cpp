@@ -35,8 +35,10 @@
 //   FAKEHELPER_CHILD_NEW_GROUP=1     the child leaves the helper's process
 //                                    group (only a walk of descendants finds it)
 //   FAKEHELPER_SLEEP_MS=<ms>         sleep this long before doing the work
-//   FAKEHELPER_GO_TOKEN=<file>       then wait until <file> appears and take
-//                                    it away: each token lets one call go on
+//   FAKEHELPER_GO_TOKEN=<file>       then print "fakehelper: waiting", wait until
+//                                    <file> appears and take it away: each token
+//                                    lets one call go on (at most two minutes,
+//                                    then fail)
 // Progress lines go to standard output: "fakehelper: start <action>" and
 // "fakehelper: done".
 
@@ -196,11 +198,17 @@ int main(int argc, char *argv[])
         QThread::msleep(static_cast<unsigned long>(sleepMs));
     const QString token = setting("FAKEHELPER_GO_TOKEN");
     if (!token.isEmpty()) {
+        std::printf("fakehelper: waiting\n");
+        std::fflush(stdout);
         // A rename succeeds for one waiting call only.
         const QString taken = token + QStringLiteral(".%1").arg(getpid());
-        while (::rename(QFile::encodeName(token).constData(),
-                        QFile::encodeName(taken).constData()) != 0)
+        for (int waited = 0; ::rename(QFile::encodeName(token).constData(),
+                                      QFile::encodeName(taken).constData()) != 0;
+             waited += 10) {
+            if (waited >= 120000)
+                return fail(QStringLiteral("fakehelper: \"%1\" never came").arg(token));
             QThread::msleep(10);
+        }
         QFile::remove(taken);
     }
 
