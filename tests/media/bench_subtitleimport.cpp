@@ -60,8 +60,11 @@ void emptyRow(MediaTest::MediaFixture &fixture)
     TrackLine *line = fixture.subtitleLine();
     const QPointer<CTrackItem> last = line->trackItems.isEmpty() ? nullptr : line->trackItems.last();
     line->removeAllTrackItems();
-    while (last)
+    while (last) {
         QCoreApplication::processEvents();
+        // Outside an event loop, widgets deleted later go only when asked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 Import importOnce(MediaTest::MediaFixture &fixture, const QString &path, int count)

@@ -1,9 +1,10 @@
 // Measures the subtitle row with many items (run by hand, not by ctest):
 // adding them all (as the delayed loader does, without its timer pacing),
-// one zoom step, one full repaint of a 1920 px wide view, and clearing the
-// row until every widget is deleted. Prints the times, each figure's ratio
-// to the 1,000-item run of the same process, and clearing against adding
-// (at most 2 wanted).
+// one zoom step, one full repaint of a 1920 px wide view, a jump of the view
+// to another part of the row (30 jumps spread over it, and the item widgets
+// that exist after them), and clearing the row until every widget is
+// deleted. Prints the times, each figure's ratio to the 1,000-item run of the
+// same process, and clearing against adding (at most 2 wanted).
 #include "TimelineTestSupport.h"
 
 #include "timeline/CTrackItem.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -32,6 +34,8 @@ struct Figures
     double zoomMs = 0;
     double repaintMs = 0;
     double renderMs = 0;
+    double scrollMs = 0;
+    int widgets = 0;
     double clearMs = 0;
     int paintedItems = 0;
 };
@@ -119,12 +123,30 @@ Figures measure(int count)
         renders.push_back(timer.nsecsElapsed() / 1e6);
     }
     figures.renderMs = median(renders);
+
+    QScrollBar *bar = panel->scrollArea->horizontalScrollBar();
+    std::vector<double> scrolls;
+    const int jumps = 30;
+    for (int i = 1; i <= jumps; ++i) {
+        timer.restart();
+        bar->setValue(int(qint64(bar->maximum()) * i / jumps));
+        scrolls.push_back(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
+    figures.scrollMs = median(scrolls);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    figures.widgets = line->findChildren<CTrackItem *>().size();
+    bar->setValue(0);
+    QApplication::processEvents();
     const QPointer<CTrackItem> first = line->trackItems.first();
     const QPointer<CTrackItem> last = line->trackItems.last();
     timer.restart();
     line->removeAllTrackItems();
-    while (first || last)
+    while (first || last) {
         QApplication::processEvents();
+        // Outside an event loop, widgets deleted later go only when asked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     figures.clearMs = timer.nsecsElapsed() / 1e6;
     return figures;
 }
@@ -136,20 +158,24 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     initResources();
     measure(200); // warm up fonts, style sheets and caches
-    const int counts[] = {1000, 5000, 10000};
+    const int counts[] = {1000, 5000, 10000, 100000};
     Figures reference;
-    std::printf("%6s %9s %8s %11s %9s %9s %9s %10s %10s %11s %11s\n", "items", "fill ms",
-                "zoom ms", "repaint ms", "painted", "render ms", "clear ms", "fill ratio",
-                "zoom ratio", "paint ratio", "clear/fill");
+    std::printf("%6s %9s %8s %11s %9s %9s %9s %8s %9s %10s %10s %11s %11s %11s\n", "items",
+                "fill ms", "zoom ms", "repaint ms", "painted", "render ms", "scroll ms", "widgets",
+                "clear ms", "fill ratio", "zoom ratio", "paint ratio", "scroll ratio",
+                "clear/fill");
     for (int count : counts) {
         const Figures figures = measure(count);
         if (count == counts[0])
             reference = figures;
-        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.1f %10.2f %10.2f %11.2f %11.2f\n",
-                    count, figures.fillMs, figures.zoomMs, figures.repaintMs,
-                    figures.paintedItems, figures.renderMs, figures.clearMs,
+        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.2f %8d %9.1f %10.2f %10.2f %11.2f %11.2f "
+                    "%11.2f\n",
+                    count, figures.fillMs, figures.zoomMs, figures.repaintMs, figures.paintedItems,
+                    figures.renderMs, figures.scrollMs, figures.widgets, figures.clearMs,
                     figures.fillMs / reference.fillMs, figures.zoomMs / reference.zoomMs,
-                    figures.repaintMs / reference.repaintMs, figures.clearMs / figures.fillMs);
+                    figures.repaintMs / reference.repaintMs, figures.scrollMs / reference.scrollMs,
+                    figures.clearMs / figures.fillMs);
+        std::fflush(stdout);
     }
     return 0;
 }
