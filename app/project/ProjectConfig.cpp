@@ -348,7 +348,7 @@ bool ProjectConfig::SaveProjectInfo()
     return true;
 }
 
-cJSON *ProjectConfig::ItemList2Json(std::list<CItemBaseInterface *> *items)
+cJSON *ProjectConfig::ItemList2Json(std::vector<CItemBaseInterface *> *items)
 {
     if (!items || items->empty())
         return nullptr;
@@ -481,7 +481,7 @@ bool ProjectConfig::IsProjectEmpty() const
     if (!lists)
         return false;
     for (CItemlistInterface *list : *lists) {
-        std::list<CItemBaseInterface *> *items = list->getItemList();
+        std::vector<CItemBaseInterface *> *items = list->getItemList();
         if (items && !items->empty())
             return false;
     }

@@ -156,7 +156,7 @@ QList<Span> UndoCommandsTest::subtitles()
 
 CItemBaseInterface *UndoCommandsTest::onlyItem()
 {
-    std::list<CItemBaseInterface *> *items = m_line->SDKTracklist->getItemList();
+    std::vector<CItemBaseInterface *> *items = m_line->SDKTracklist->getItemList();
     return items->size() == 1 ? items->front() : nullptr;
 }
 
