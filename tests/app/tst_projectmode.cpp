@@ -83,6 +83,8 @@ private slots:
     void savingWhileTheRowLoadsKeepsEveryItem_data();
     void savingWhileTheRowLoadsKeepsEveryItem();
     void openingKeepsWhatNoRowTakes();
+    void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data();
+    void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -767,6 +769,34 @@ void ProjectModeTest::openingKeepsWhatNoRowTakes()
     QCOMPARE(subtitles.size(), 3);
     QVERIFY(subtitles.contains(refused));
     QCOMPARE(savedItems(tracksFile, 555), QStringList{orphan});
+}
+
+void ProjectModeTest::tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("throughTheLoader");
+    QTest::newRow("10 at once") << 10 << false;
+    QTest::newRow("11 through the loader") << 11 << true;
+}
+
+void ProjectModeTest::tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader()
+{
+    QFETCH(int, count);
+    QFETCH(bool, throughTheLoader);
+    const QString description = makeSavedProject("Saved", count);
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+    QSignalSpy loaded(subtitleRow(), &TrackLine::delayedLoadFinished);
+    chooseOnStartPage(description);
+    if (!throughTheLoader) {
+        // Every item is on the row when the open returns, with no cover.
+        QVERIFY(!subtitleRow()->isLoading());
+        QCOMPARE(shownSubtitles().size(), count);
+    }
+    QTRY_VERIFY(!subtitleRow()->isLoading());
+    QCOMPARE(shownSubtitles().size(), count);
+    QCOMPARE(loaded.count(), throughTheLoader ? 1 : 0);
 }
 
 QTEST_MAIN(ProjectModeTest)

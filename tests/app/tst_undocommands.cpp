@@ -21,6 +21,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -138,19 +139,24 @@ void UndoCommandsTest::cleanup()
 QList<Span> UndoCommandsTest::subtitles()
 {
     QList<Span> spans;
-    for (CItemBaseInterface *item : *m_line->SDKTracklist->getItemList()) {
+    const std::vector<CItemBaseInterface *> &items = *m_line->SDKTracklist->getItemList();
+    for (CItemBaseInterface *item : items) {
         auto *subtitle = dynamic_cast<CSubTitleItem *>(item);
         spans << Span{subtitle ? QString::fromStdString(subtitle->text) : QString(),
                       item->TimeLineStartPos, item->TimeLineEndPos};
-        // Every engine item is on screen, once.
+        // An item on screen has its widget, and one only.
         int widgets = 0;
         for (CTrackItem *widget : m_line->trackItems)
             widgets += widget->sdkItem == item ? 1 : 0;
-        if (widgets != 1)
+        const bool inView = item->TimeLineStartPos < 10000000;
+        if (widgets > 1 || (inView && widgets != 1))
             spans << Span{"widgets", widgets, 0};
     }
-    if (m_line->trackItems.size() != int(m_line->SDKTracklist->getItemList()->size()))
-        spans << Span{"stray widgets", m_line->trackItems.size(), 0};
+    // No widget shows anything but an item of the row.
+    for (CTrackItem *widget : m_line->trackItems) {
+        if (std::find(items.begin(), items.end(), widget->sdkItem) == items.end())
+            spans << Span{"stray widget", widget->x(), 0};
+    }
     return spans;
 }
 
