@@ -26,6 +26,8 @@ void deleteMediaCommand::redo()
     if (!line)
         return;
     if (VESDKManager::CItemBaseInterface *item = findItem(line, "redo of a deletion")) {
+        // Undo puts the item back where it stood among the items of its start.
+        rankAmongEqualStarts = line->rankAmongEqualStarts(item);
         line->removeItem(item);
     } else {
         qDebug("error....");
@@ -39,7 +41,7 @@ void deleteMediaCommand::undo()
     TrackLine *line = findLine("undo of a deletion");
     if (!line)
         return;
-    VESDKManager::CItemBaseInterface *item = line->addItem4Json(itemJson);
+    VESDKManager::CItemBaseInterface *item = line->restoreItem4Json(itemJson, rankAmongEqualStarts);
     if (!item) {
         qWarning("undo of a deletion: the engine refused the item's text");
         return;

@@ -43,6 +43,7 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "tests/media/MediaTestSupport.h"
 #include "tests/timeline/TimelineTestSupport.h"
 
 using MyQtCustom::ModalResponder;
@@ -85,6 +86,7 @@ private slots:
     void openingKeepsWhatNoRowTakes();
     void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data();
     void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader();
+    void undoOfADeleteKeepsTheOrderOfEqualStarts();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -797,6 +799,56 @@ void ProjectModeTest::tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader()
     QTRY_VERIFY(!subtitleRow()->isLoading());
     QCOMPARE(shownSubtitles().size(), count);
     QCOMPARE(loaded.count(), throughTheLoader ? 1 : 0);
+}
+
+// Deleting the first of two subtitles that start together and undoing it
+// puts it back before its twin: on the row, in the saved project and in the
+// numbering of an exported SRT file.
+void ProjectModeTest::undoOfADeleteKeepsTheOrderOfEqualStarts()
+{
+    chooseOnStartPage("NULL");
+    const QList<std::pair<QString, qint64>> cues = {
+        {"First", 1500000}, {"Second", 2500000}, {"Third", 1000000}};
+    for (int i = 0; i < cues.size(); ++i) {
+        JsonRecord record;
+        record.add("TYPE", "input_media_subtitle");
+        record.add("DefaultText", cues.at(i).first);
+        record.add("Duration", cues.at(i).second);
+        record.add("TrackLine", TimeLineWidget::kSubtitleListId);
+        record.add("TimeLineStartPos", qint64(i < 2 ? 1000000 : 5000000));
+        m_window->pushUndoCommand(record.print());
+    }
+    const QStringList before{"First 1000000..2500000", "Second 1000000..3500000",
+                             "Third 5000000..6000000"};
+    QCOMPARE(shownSubtitles(), before);
+
+    CTrackItem *first =
+        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->front());
+    QVERIFY(first);
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, first));
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->deleteButton);
+    QCOMPARE(shownSubtitles(), QStringList(before.mid(1)));
+    ModalResponder::click(bar->undoButton);
+    QCOMPARE(shownSubtitles(), before);
+
+    m_window->topWidget()->saveAction_slots();
+    const QStringList saved =
+        savedItems(m_window->project()->timeLineConfigFile(), TimeLineWidget::kSubtitleListId);
+    QCOMPARE(saved.size(), 3);
+    QVERIFY2(saved.at(0).contains("First") && saved.at(1).contains("Second"),
+             qPrintable(saved.join(" | ")));
+
+    const QString srt = m_scratch.filePath("equal-starts.srt");
+    ModalResponder responder;
+    responder.answerNext(MediaTest::chooseFile(srt));
+    m_window->topWidget()->exportSRTAction_slots();
+    QVERIFY(responder.allAnswered());
+    const QString text = QString::fromUtf8(MediaTest::readAll(srt));
+    QVERIFY2(text.contains("1\n00:00:01,000 --> 00:00:02,500\nFirst\n\n"
+                           "2\n00:00:01,000 --> 00:00:03,500\nSecond\n\n"),
+             qPrintable(text));
 }
 
 QTEST_MAIN(ProjectModeTest)

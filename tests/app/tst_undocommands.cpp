@@ -83,6 +83,8 @@ private slots:
     void recordsWithoutCommand_data();
     void recordsWithoutCommand();
     void deleteAndUndo();
+    void undoOfADeleteKeepsItsPlaceAmongEqualStarts_data();
+    void undoOfADeleteKeepsItsPlaceAmongEqualStarts();
     void idRewriteChain();
     void unchangedEditIsNotPushed();
     void missingLineChangesNothing();
@@ -260,6 +262,31 @@ void UndoCommandsTest::deleteAndUndo()
     QVERIFY(subtitles().isEmpty());
     m_services->stack.undo();
     QCOMPARE(subtitles(), QList<Span>({{"Gone soon", 2000000, 3500000}}));
+}
+
+void UndoCommandsTest::undoOfADeleteKeepsItsPlaceAmongEqualStarts_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("the first") << 0;
+    QTest::newRow("the middle one") << 1;
+    QTest::newRow("the last") << 2;
+}
+
+void UndoCommandsTest::undoOfADeleteKeepsItsPlaceAmongEqualStarts()
+{
+    QFETCH(int, deleted);
+    for (const char *text : {"one", "two", "three"})
+        m_line->addSubtitle(text, 2000000, 3000000);
+    m_line->addSubtitle("later", 5000000, 6000000);
+    const QList<Span> before = subtitles();
+    CItemBaseInterface *doomed = m_line->SDKTracklist->getItemList()->at(size_t(deleted));
+    m_services->pushUndoCommand(deleteRecord(doomed, TimeLineWidget::kSubtitleListId));
+    QCOMPARE(subtitles().size(), 3);
+    m_services->stack.undo();
+    QCOMPARE(subtitles(), before);
+    m_services->stack.redo();
+    m_services->stack.undo();
+    QCOMPARE(subtitles(), before);
 }
 
 void UndoCommandsTest::idRewriteChain()
