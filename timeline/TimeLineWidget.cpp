@@ -582,6 +582,10 @@ void TimeLineWidget::ShowScrollArea_horizontalScrollBar_valueChanged(int)
     moveCursorTo(cursorLine->x() + (scrollContent->x() - oldRulerX));
     m_cursorTime = cursorTime;
     updateVisibleRanges();
+    // The hints lie over the rows without being part of them: when the rows
+    // scroll, Qt does not always paint them again.
+    subtitleHintLabel->update();
+    videoHintLabel->update();
 }
 
 void TimeLineWidget::ShowScrollArea_verticalScrollBar_valueChanged(int)
