@@ -34,13 +34,17 @@ using VESDKManager::CVideoItemInterface;
 namespace {
 
 constexpr int kNoSnap = -10000;
-// Subtitle widgets kept for reuse beyond those the row shows.
-constexpr size_t kPoolLimit = 256;
+// Subtitle widgets kept for reuse beyond those the row shows: a view zoomed
+// far out holds a thousand and more.
+constexpr size_t kPoolLimit = 1500;
 // Of a pile of subtitles that start at the same pixel, only so many get a
 // widget (the others lie beneath them; a double-click brings them up).
 constexpr int kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
+// Widgets a step of the view gives out; more follow at the next turns of the
+// event loop, so a jump of a view zoomed far out does not hold the window.
+constexpr int kWidgetsPerStep = 150;
 
 const char *const kLineBackgroundName = "trackLineBackground";
 
@@ -415,6 +419,10 @@ void TrackLine::releaseAllWidgets()
 {
     stopLoader();
     m_passOver.clear();
+    // Nothing is left to give widgets to.
+    if (m_syncTimer)
+        m_syncTimer->stop();
+    m_givenThisTurn = 0;
     const QList<CTrackItem *> widgets = std::exchange(trackItems, {});
     bool selectionGone = false;
     for (CTrackItem *widget : widgets) {
@@ -471,12 +479,41 @@ void TrackLine::syncWidgets()
         for (CTrackItem *widget : leaving)
             releaseWidget(widget, true);
     }
-    // In the order of the list, so later subtitles lie on top.
+    // The middle of the range first (the panel's margins lie either side),
+    // each part in the order of the list, so later subtitles lie on top.
+    std::vector<CItemBaseInterface *> middle;
+    std::vector<CItemBaseInterface *> margins;
+    const qint64 third = (qint64(view.second) - view.first) / 3;
     forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
-                      [&](CItemBaseInterface *item, std::pair<int, int>, size_t) {
-                          if (wanted.contains(item) && !m_widgets.contains(item))
-                              bindWidget(item);
+                      [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
+                          if (!wanted.contains(item) || m_widgets.contains(item))
+                              return;
+                          const bool inMiddle =
+                              qint64(span.first) + span.second >= view.first + third &&
+                              span.first <= view.second - third;
+                          (inMiddle ? middle : margins).push_back(item);
                       });
+    for (const std::vector<CItemBaseInterface *> *part : {&middle, &margins}) {
+        for (CItemBaseInterface *item : *part) {
+            if (m_givenThisTurn == kWidgetsPerStep)
+                break;
+            bindWidget(item);
+            ++m_givenThisTurn;
+        }
+    }
+    // The next turn of the event loop gives out what is left.
+    if (m_givenThisTurn > 0) {
+        if (!m_syncTimer) {
+            m_syncTimer = new QTimer(this);
+            m_syncTimer->setSingleShot(true);
+            connect(m_syncTimer, &QTimer::timeout, this, [this] {
+                m_givenThisTurn = 0;
+                syncWidgets();
+            });
+        }
+        if (!m_syncTimer->isActive())
+            m_syncTimer->start(0);
+    }
     m_syncing = false;
 }
 

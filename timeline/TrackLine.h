@@ -392,6 +392,10 @@ private:
     // Subtitle widgets without an item, hidden, ready for the next one.
     std::vector<CTrackItem *> m_pool;
     bool m_syncing = false;
+    // Widgets given out since the event loop last turned, and the timer that
+    // gives out the rest at its next turn.
+    int m_givenThisTurn = 0;
+    QTimer *m_syncTimer = nullptr;
     // While the row's items are replaced: one refresh of the preview's
     // length for them all.
     std::unique_ptr<VESDKManager::DurationRefreshBatch> m_replacing;

@@ -129,6 +129,7 @@ private slots:
     void shiftItems();
     void doubleClickCyclesThroughStackedItems();
     void aPileOfSubtitlesGetsFewWidgets();
+    void aWideViewGetsItsWidgetsAFewAtATime();
     void savedItemsTenAtOnceElevenThroughTheLoader_data();
     void savedItemsTenAtOnceElevenThroughTheLoader();
     void secondLoadJoinsTheRunningLoader();
@@ -506,6 +507,26 @@ void tst_TrackLine::aPileOfSubtitlesGetsFewWidgets()
     QVERIFY(line->trackItems.size() < 40);
 }
 
+void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
+{
+    LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
+    // A thousand subtitles 3 px apart, as a view zoomed far out shows them.
+    line->setVisibleRange(0, 2999);
+    QVector<TrackLine::Subtitle> subtitles;
+    for (int i = 0; i < 1000; ++i)
+        subtitles.append({QString::number(i), i * 100000LL, i * 100000LL + 80000});
+    line->replaceWithSubtitles(subtitles);
+    // The middle of the range first; the rest at the next turns of the
+    // event loop, so no one step holds the window for them all.
+    QVERIFY(!line->trackItems.isEmpty());
+    QVERIFY(line->trackItems.size() < 1000);
+    for (CTrackItem *item : line->trackItems)
+        QVERIFY2(item->x() + item->width() >= 1000 && item->x() < 2000,
+                 qPrintable(QString::number(item->x())));
+    QTRY_COMPARE(line->trackItems.size(), 1000);
+}
+
 void tst_TrackLine::savedItemsTenAtOnceElevenThroughTheLoader_data()
 {
     QTest::addColumn<int>("count");
@@ -556,8 +577,14 @@ void tst_TrackLine::secondLoadJoinsTheRunningLoader()
     QCOMPARE(fixture.line->trackItems.size(), 12);
     QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(12));
     // No timer of the line goes on adding anything.
-    for (QTimer *timer : fixture.line->findChildren<QTimer *>())
-        QVERIFY(!timer->isActive());
+    const auto idle = [&] {
+        for (QTimer *timer : fixture.line->findChildren<QTimer *>()) {
+            if (timer->isActive())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(idle());
     QCOMPARE(fixture.line->pendingCount(), 0);
 }
 
@@ -596,9 +623,9 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first()->textLabel()->text(), QString("Loading..."));
 
-    // Each slice takes ten texts and hands the next one to the event loop;
-    // the cover says how far the load got, and what still waits is what a
-    // save writes besides the row.
+    // Each slice takes ten texts and leaves the next one to a turn of the
+    // event loop; the cover says how far the load got, and what still waits
+    // is what a save writes besides the row.
     const struct
     {
         int taken;
@@ -610,12 +637,10 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
         QCOMPARE(line->itemCount(), slice.items);
         QCOMPARE(refused.count(), 1);
         QCOMPARE(line->pendingItemJsons(), jsons.mid(slice.taken));
-        if (!slice.text.isEmpty())
+        if (!slice.text.isEmpty()) {
             QCOMPARE(shown.first()->textLabel()->text(), slice.text);
-        int waiting = 0;
-        for (QTimer *timer : line->findChildren<QTimer *>())
-            waiting += timer->isActive() ? 1 : 0;
-        QCOMPARE(waiting, line->isLoading() ? 1 : 0);
+            QVERIFY(line->isLoading());
+        }
     }
     QVERIFY(finished.count() == 1 || finished.wait());
     QVERIFY(!line->isLoading());
