@@ -221,6 +221,9 @@ int CItemBaseInterface::setTimeLineEndPos(int64_t pos)
         beginParamChange();
         TimeLineEndPos = pos;
         endParamChange();
+        // The order stays, but what the list worked out from its items does not.
+        if (m_ownerList)
+            m_ownerList->ItemTimesChanged();
     }
     return RefreshTimelineDuration();
 }

@@ -51,7 +51,7 @@ void CItemlist::setListID(int id)
     m_listID = id;
 }
 
-std::list<CItemBaseInterface *> *CItemlist::getItemList()
+std::vector<CItemBaseInterface *> *CItemlist::getItemList()
 {
     return &m_items;
 }
@@ -157,14 +157,12 @@ int CItemlist::DeleteItem(CItemBaseInterface *item, bool destroy)
 {
     {
         MyClsLockGuard guard(m_lock);
-        for (auto it = m_items.begin(); it != m_items.end();) {
-            if (*it == item) {
-                if (item)
-                    item->setOwnerList(nullptr);
-                it = m_items.erase(it);
-            } else {
-                ++it;
-            }
+        const auto gone = std::remove(m_items.begin(), m_items.end(), item);
+        if (gone != m_items.end()) {
+            if (item)
+                item->setOwnerList(nullptr);
+            m_items.erase(gone, m_items.end());
+            ++m_revision;
         }
         if (item && destroy)
             destroyItem(item);
@@ -179,13 +177,16 @@ int CItemlist::DeleteItems(const std::vector<CItemBaseInterface *> &items, bool 
     {
         MyClsLockGuard guard(m_lock);
         const std::unordered_set<CItemBaseInterface *> gone(items.begin(), items.end());
-        m_items.remove_if([&gone, this](CItemBaseInterface *item) {
-            if (!gone.count(item))
-                return false;
-            if (item)
-                item->setOwnerList(nullptr);
-            return true;
-        });
+        m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                     [&gone, this](CItemBaseInterface *item) {
+                                         if (!gone.count(item))
+                                             return false;
+                                         if (item)
+                                             item->setOwnerList(nullptr);
+                                         return true;
+                                     }),
+                      m_items.end());
+        ++m_revision;
         if (destroy) {
             for (CItemBaseInterface *item : gone)
                 destroyItem(item);
@@ -203,6 +204,7 @@ int CItemlist::ClearAllItem(bool destroy)
                 destroyItem(item);
         }
         m_items.clear();
+        ++m_revision;
     }
     return RefreshTimelineDuration();
 }
@@ -251,10 +253,65 @@ void CItemlist::SearchEmptyTimes(int64_t *start, int64_t *end)
 int CItemlist::SortListItems()
 {
     MyClsLockGuard guard(m_lock);
-    m_items.sort([](const CItemBaseInterface *a, const CItemBaseInterface *b) {
-        return a->TimeLineStartPos < b->TimeLineStartPos;
-    });
+    sortLocked();
     return 0;
+}
+
+int CItemlist::RankAmongEqualStarts(CItemBaseInterface *item)
+{
+    if (!item)
+        return -1;
+    MyClsLockGuard guard(m_lock);
+    const auto range = equalStarts(item->TimeLineStartPos);
+    const auto at = std::find(range.first, range.second, item);
+    return at == range.second ? -1 : int(at - range.first);
+}
+
+int CItemlist::PlaceAmongEqualStarts(CItemBaseInterface *item, int rank)
+{
+    if (!item || rank < 0)
+        return -1;
+    MyClsLockGuard guard(m_lock);
+    const auto range = equalStarts(item->TimeLineStartPos);
+    const auto at = std::find(range.first, range.second, item);
+    if (at == range.second)
+        return -1;
+    const auto wanted = range.first + std::min<ptrdiff_t>(rank, range.second - range.first - 1);
+    // One rotation within the items of that start: the others keep their order.
+    if (wanted < at)
+        std::rotate(wanted, at, at + 1);
+    else if (at < wanted)
+        std::rotate(at, at + 1, wanted + 1);
+    ++m_revision;
+    return 0;
+}
+
+int CItemlist::SetItemsTimes(const std::vector<ItemTimes> &times)
+{
+    {
+        CMediaManagerLock lock;
+        for (const ItemTimes &change : times) {
+            if (!change.item)
+                continue;
+            change.item->beginParamChange();
+            change.item->TimeLineStartPos = change.start;
+            change.item->TimeLineEndPos = change.end;
+            change.item->endParamChange();
+        }
+        MyClsLockGuard guard(m_lock);
+        sortLocked();
+    }
+    return RefreshTimelineDuration();
+}
+
+uint64_t CItemlist::getRevision()
+{
+    return m_revision;
+}
+
+void CItemlist::ItemTimesChanged()
+{
+    ++m_revision;
 }
 
 int CItemlist::Init(VDstData *format, int mode)
@@ -399,12 +456,46 @@ void CItemlist::insertSorted(CItemBaseInterface *item)
 {
     // After every item with the same or an earlier start, so that equal starts
     // keep the order in which they were added.
-    // Searched from the back: items mostly arrive in order.
+    ++m_revision;
     const int64_t start = item->TimeLineStartPos;
-    auto at = m_items.end();
-    while (at != m_items.begin() && (*std::prev(at))->TimeLineStartPos > start)
-        --at;
+    // Items mostly arrive in order: a file's cues, a project's items.
+    if (m_items.empty() || m_items.back()->TimeLineStartPos <= start) {
+        m_items.push_back(item);
+        return;
+    }
+    const auto at = std::upper_bound(m_items.begin(), m_items.end(), start,
+                                     [](int64_t time, const CItemBaseInterface *other) {
+                                         return time < other->TimeLineStartPos;
+                                     });
     m_items.insert(at, item);
+}
+
+void CItemlist::sortLocked()
+{
+    const auto byStart = [](const CItemBaseInterface *a, const CItemBaseInterface *b) {
+        return a->TimeLineStartPos < b->TimeLineStartPos;
+    };
+    // A new time seldom changes the order; the check costs one walk.
+    if (!std::is_sorted(m_items.begin(), m_items.end(), byStart))
+        std::stable_sort(m_items.begin(), m_items.end(), byStart);
+    ++m_revision;
+}
+
+std::pair<std::vector<CItemBaseInterface *>::iterator, std::vector<CItemBaseInterface *>::iterator>
+CItemlist::equalStarts(int64_t start)
+{
+    struct ByStart
+    {
+        bool operator()(const CItemBaseInterface *item, int64_t time) const
+        {
+            return item->TimeLineStartPos < time;
+        }
+        bool operator()(int64_t time, const CItemBaseInterface *item) const
+        {
+            return time < item->TimeLineStartPos;
+        }
+    };
+    return std::equal_range(m_items.begin(), m_items.end(), start, ByStart());
 }
 
 void CItemlist::seekLocked(int64_t time)

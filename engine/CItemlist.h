@@ -4,6 +4,7 @@
 #include "engine/MyClsLock.h"
 
 #include <atomic>
+#include <utility>
 
 namespace VESDKManager {
 
@@ -16,7 +17,7 @@ public:
     bool isInited() override;
     int getListID() override;
     void setListID(int id) override;
-    std::list<CItemBaseInterface *> *getItemList() override;
+    std::vector<CItemBaseInterface *> *getItemList() override;
     bool isListDisabled() override;
     void SetListisDisabled(bool disabled) override;
     CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
@@ -32,6 +33,11 @@ public:
     int SearchActiveItem(int a, int b) override;
     void SearchEmptyTimes(int64_t *start, int64_t *end) override;
     int SortListItems() override;
+    int RankAmongEqualStarts(CItemBaseInterface *item) override;
+    int PlaceAmongEqualStarts(CItemBaseInterface *item, int rank) override;
+    int SetItemsTimes(const std::vector<ItemTimes> &times) override;
+    uint64_t getRevision() override;
+    void ItemTimesChanged() override;
 
     int Init(VDstData *format, int mode) override;
     int UnInit() override;
@@ -48,6 +54,11 @@ public:
 private:
     // Both expect the lock to be held.
     void insertSorted(CItemBaseInterface *item);
+    void sortLocked();
+    // The items that share the start `start`.
+    std::pair<std::vector<CItemBaseInterface *>::iterator,
+              std::vector<CItemBaseInterface *>::iterator>
+    equalStarts(int64_t start);
     void seekLocked(int64_t time);
     void computeMaxTimeLocked();
     void drawActiveItems(uint8_t *frame, uint8_t *scratch, bool *stale);
@@ -61,7 +72,8 @@ private:
     std::atomic<int> m_listID;
     std::atomic<bool> m_inited{false};
     std::atomic<bool> m_disabled{false};
-    std::list<CItemBaseInterface *> m_items;
+    std::vector<CItemBaseInterface *> m_items;
+    std::atomic<uint64_t> m_revision{0};
     VDstData *m_format = nullptr;
     int m_mode = 0;
     std::atomic<int64_t> m_curTime{0};

@@ -3,7 +3,6 @@
 #include "engine/VACoderINFO.h"
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,27 @@ struct VDstData;
 struct YuvFrame;
 
 // One track of the timeline: items kept in ascending order of start time, an
-// id, a disabled flag and the play state the timeline engine drives.
+// id, a disabled flag and the play state the timeline engine drives. Items
+// that share a start keep the order in which they joined, so the list can be
+// searched by start with a binary search.
 class CItemlistInterface
 {
 public:
+    // New times for one item of the list.
+    struct ItemTimes
+    {
+        CItemBaseInterface *item = nullptr;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+
     virtual ~CItemlistInterface() = default;
 
     virtual bool isInited() = 0;
     virtual int getListID() = 0;
     virtual void setListID(int id) = 0;
     // The list itself; walk it on the thread that edits the list.
-    virtual std::list<CItemBaseInterface *> *getItemList() = 0;
+    virtual std::vector<CItemBaseInterface *> *getItemList() = 0;
     virtual bool isListDisabled() = 0;
     virtual void SetListisDisabled(bool disabled) = 0;
     virtual CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
@@ -45,6 +54,21 @@ public:
     // one second, or behind the items it meets.
     virtual void SearchEmptyTimes(int64_t *start, int64_t *end) = 0;
     virtual int SortListItems() = 0;
+    // How many of the items that share the item's start stand before it; -1
+    // when the item is not in the list.
+    virtual int RankAmongEqualStarts(CItemBaseInterface *item) = 0;
+    // Moves an item of the list to stand after `rank` of the items that share
+    // its start (after all of them when there are fewer).
+    virtual int PlaceAmongEqualStarts(CItemBaseInterface *item, int rank) = 0;
+    // Sets the times of several items and sorts the list once, so items that
+    // shared a start and moved together keep their order.
+    virtual int SetItemsTimes(const std::vector<ItemTimes> &times) = 0;
+    // Changes whenever an item joins or leaves the list, the order changes or
+    // an item's times change: what is worked out from the items holds while
+    // it stays the same.
+    virtual uint64_t getRevision() = 0;
+    // Told by an item of the list whose end changed.
+    virtual void ItemTimesChanged() = 0;
 
     // The play state, driven by the timeline engine.
     virtual int Init(VDstData *format, int mode) = 0;

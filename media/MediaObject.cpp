@@ -8,7 +8,6 @@
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CRenderInterface.h"
 #include "engine/CSubTitleItem.h"
-#include "engine/EngineUtils.h"
 #include "media/GetVideoInfoThread.h"
 #include "media/LoadingMedia2ProgressWidget.h"
 #include "timeline/PlayWidget.h"
@@ -134,34 +133,17 @@ QVector<SubtitleEntry> MediaObject::subtitleEntries() const
 void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
 {
     TrackLine *line = subtitleLine();
-    if (!line || !line->SDKTracklist)
+    if (!line)
         return;
     // The edits on the stack belong to the row's old items: undoing one of
     // them would bring an old item back among the new ones.
     if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
         stack->clear();
     // The engine takes every cue at once (the preview and the exports see the
-    // whole row); the widgets follow in slices behind the loading cover.
-    std::vector<VESDKManager::CItemBaseInterface *> items;
-    items.reserve(size_t(cues.size()));
-    {
-        // One duration refresh for the whole file, not one per cue.
-        VESDKManager::DurationRefreshBatch batch;
-        line->removeAllTrackItems();
-        for (const SubtitleCue &cue : cues) {
-            if (VESDKManager::CItemBaseInterface *item = line->SDKTracklist->AddSubTitleItem(
-                    cue.text.toUtf8().toStdString(), cue.start, cue.end))
-                items.push_back(item);
-        }
-    }
+    // whole row); only the cues in view get widgets.
+    line->replaceWithSubtitles(cues);
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
-    line->delayShowItems(items);
-    line->updateAllItemsPos(true);
-    // A row filled at once is reached from here on; one the loader fills,
-    // once the loader ends.
-    if (line->timeLineWidget)
-        line->timeLineWidget->coverItems();
 }
 
 bool MediaObject::parseSrtTime(const QString &line, qint64 *start, qint64 *end)

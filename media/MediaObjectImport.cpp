@@ -7,10 +7,8 @@
 #include "app/services/MainWindowServices.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
-#include "engine/CItemlistInterface.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CMediaManagerInterface.h"
-#include "engine/CVideoItemInterface.h"
 #include "media/GetVideoInfoThread.h"
 #include "media/LoadingMedia2ProgressWidget.h"
 #include "timeline/TimeLineWidget.h"
@@ -139,25 +137,17 @@ void MediaObject::getVideoInfoThread_Finished()
                     tr("The file %1 could not be added to the timeline.")
                         .arg(MyQMessageBox::escapeOutsideText(QFileInfo(mediaPath).fileName())));
     };
-    if (!line || !line->SDKTracklist) {
+    if (!line) {
         qDebug("ERROR: timeLineWidget -> GetTrackLine4Type(TracklType_Normal) return NULL");
         notAdded();
         return;
     }
     // The new item comes first: the row is emptied only once it exists.
-    VESDKManager::CItemBaseInterface *item =
-        line->SDKTracklist->AddVideoItem(mediaPath.toUtf8().toStdString(), &info, 0);
-    auto *mediaItem = dynamic_cast<VESDKManager::CVideoItemInterface *>(item);
-    if (!mediaItem) {
+    if (!line->replaceWithMedia(mediaPath, &info, thumbName)) {
         qDebug("ERROR: _tmp_trackline -> SDKTracklist -> AddVideoItem return NULL");
         notAdded();
         return;
     }
-    line->removeAllTrackItems();
-    VESDKManager::CMediaManagerInterface::getInstance()->setMainVideoItem(mediaItem);
-    mediaItem->setThumbName(thumbName.toUtf8().toStdString());
-    mediaItem->setTimeLineStartPos(0);
-    line->addTrackItem(line->createTrackItem(mediaItem, -1000000));
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetFontsDir(
         (g_AppDirPath + QStringLiteral("/fonts")).toUtf8().toStdString());
     pausePlayer();

@@ -108,7 +108,8 @@ TrackLine *TimeLineWidget::addTrackLine(int type)
     connect(line, SIGNAL(showAutoaglinLine(bool, int)), this,
             SLOT(autoAglinLineWidgetShow_slots(bool, int)));
     connect(line, SIGNAL(updateTimelineLen(bool)), this, SLOT(updateTimelineLen_slots(bool)));
-    connect(line, &TrackLine::delayedLoadFinished, this, &TimeLineWidget::coverItems);
+    // The ruler follows each row's items, however they got there.
+    connect(line, &TrackLine::extentChanged, this, &TimeLineWidget::coverItems);
     connect(line, SIGNAL(TrackItem_clicked(void *, void *)), this,
             SLOT(TrackItem_clicked_slots(void *, void *)));
     connect(line, SIGNAL(TrackItem_deleteItem(void *)), this, SLOT(deleteTrackItem_slots()));
@@ -471,6 +472,13 @@ bool TimeLineWidget::lengthenToItems()
 
 void TimeLineWidget::coverItems()
 {
+    // No item reaches further right than where its end falls: while every
+    // row ends within the ruler, there is nothing to do.
+    qint64 end = 0;
+    for (TrackLine *line : qAsConst(trackLines))
+        end = std::max(end, line->itemsEnd());
+    if (double(end) / 1000000.0 <= graduation->lengthSeconds)
+        return;
     if (!lengthenToItems())
         return;
     graduation->update();
@@ -571,7 +579,7 @@ int TimeLineWidget::countLines4FileName(const QString &fileName) const
 {
     int count = 0;
     for (TrackLine *line : trackLines) {
-        if (line->getTrackItem4FileName(fileName))
+        if (line->findItem4FileName(fileName))
             ++count;
     }
     return count;
@@ -638,6 +646,10 @@ void TimeLineWidget::ShowScrollArea_horizontalScrollBar_valueChanged(int)
     moveCursorTo(cursorLine->x() + (scrollContent->x() - oldRulerX));
     m_cursorTime = cursorTime;
     updateVisibleRanges();
+    // The hints lie over the rows without being part of them: when the rows
+    // scroll, Qt does not always paint them again.
+    subtitleHintLabel->update();
+    videoHintLabel->update();
 }
 
 void TimeLineWidget::ShowScrollArea_verticalScrollBar_valueChanged(int)

@@ -48,7 +48,8 @@ public:
     // Sets the ruler's length, lengthened where a row's items run past it.
     void setTimelineLength(qint64 length);
     // Lengthens the ruler to reach every row's items (never shortens it):
-    // an item past the ruler's end could not be scrolled to.
+    // an item past the ruler's end could not be scrolled to. Each row asks
+    // for it when its extent changes.
     void coverItems();
     void setTrackHintVisible(int type, bool visible);
     void deleteTrackItem();

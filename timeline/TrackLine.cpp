@@ -34,6 +34,17 @@ using VESDKManager::CVideoItemInterface;
 namespace {
 
 constexpr int kNoSnap = -10000;
+// Subtitle widgets kept for reuse beyond those the row shows: a view zoomed
+// far out holds a thousand and more.
+constexpr size_t kPoolLimit = 1500;
+// Of a pile of subtitles that start at the same pixel, only so many get a
+// widget (the others lie beneath them; a double-click brings them up).
+constexpr int kPileDepth = 8;
+// However far the view is zoomed out, no more subtitle widgets than this.
+constexpr int kMostWidgets = 4000;
+// Widgets a step of the view gives out; more follow at the next turns of the
+// event loop, so a jump of a view zoomed far out does not hold the window.
+constexpr int kWidgetsPerStep = 150;
 
 const char *const kLineBackgroundName = "trackLineBackground";
 
@@ -185,38 +196,380 @@ int TrackLine::listId() const
     return SDKTracklist ? SDKTracklist->getListID() : -1;
 }
 
+const std::vector<CItemBaseInterface *> &TrackLine::items() const
+{
+    static const std::vector<CItemBaseInterface *> none;
+    return SDKTracklist ? *SDKTracklist->getItemList() : none;
+}
+
+int TrackLine::itemCount() const
+{
+    return int(items().size());
+}
+
+// ---- Edits of the row's items ------------------------------------------------
+
+CItemBaseInterface *TrackLine::takeNewItem(CItemBaseInterface *item, uint64_t before)
+{
+    if (!item)
+        return nullptr;
+    noteAdded(item, before);
+    takeItem(item);
+    return item;
+}
+
+CItemBaseInterface *TrackLine::addEngineItem(const QString &json)
+{
+    if (!SDKTracklist)
+        return nullptr;
+    const uint64_t before = SDKTracklist->getRevision();
+    return takeNewItem(SDKTracklist->AddItem(json.toUtf8().toStdString()), before);
+}
+
 CItemBaseInterface *TrackLine::addItem4Json(const QString &json)
+{
+    CItemBaseInterface *item = addEngineItem(json);
+    if (item)
+        itemAdded(item);
+    return item;
+}
+
+CItemBaseInterface *TrackLine::addSubtitle(const QString &text, qint64 start, qint64 end)
+{
+    if (!SDKTracklist)
+        return nullptr;
+    const uint64_t before = SDKTracklist->getRevision();
+    CItemBaseInterface *item =
+        takeNewItem(SDKTracklist->AddSubTitleItem(text.toUtf8().toStdString(), start, end), before);
+    if (item)
+        itemAdded(item);
+    return item;
+}
+
+CItemBaseInterface *TrackLine::restoreItem4Json(const QString &json, int rank)
 {
     if (!SDKTracklist)
         return nullptr;
     CItemBaseInterface *item = SDKTracklist->AddItem(json.toUtf8().toStdString());
     if (!item)
         return nullptr;
+    // The engine puts a new item after every other of its start.
+    if (rank >= 0)
+        SDKTracklist->PlaceAmongEqualStarts(item, rank);
     takeItem(item);
+    itemAdded(item);
     return item;
+}
+
+void TrackLine::removeItem(CItemBaseInterface *item)
+{
+    if (!item || !SDKTracklist)
+        return;
+    if (CTrackItem *widget = widgetOf(item)) {
+        const bool selected = timeLineWidget && timeLineWidget->selectedItem == widget;
+        trackItems.removeOne(widget);
+        releaseWidget(widget, false);
+        if (selected)
+            emit TrackItem_clicked(this, nullptr);
+    }
+    m_passOver.remove(item);
+    SDKTracklist->DeleteItem(item, true);
+    rowChanged();
+}
+
+bool TrackLine::setItemTimes4Json(CItemBaseInterface *item, const QString &json)
+{
+    if (!item || !item->setTimes4Json(json.toUtf8().toStdString()))
+        return false;
+    if (CTrackItem *widget = widgetOf(item))
+        updateTrackItemPos(widget, true);
+    // It may have moved out of view, or into it.
+    syncWidgets();
+    rowChanged();
+    return true;
+}
+
+int TrackLine::rankAmongEqualStarts(CItemBaseInterface *item) const
+{
+    return SDKTracklist ? SDKTracklist->RankAmongEqualStarts(item) : -1;
+}
+
+void TrackLine::startReplacing()
+{
+    releaseAllWidgets();
+    m_replacing = std::make_unique<VESDKManager::DurationRefreshBatch>();
+    if (SDKTracklist)
+        SDKTracklist->ClearAllItem(true);
+}
+
+void TrackLine::addReplacing(const QString &text, qint64 start, qint64 end)
+{
+    if (!SDKTracklist)
+        return;
+    const uint64_t before = SDKTracklist->getRevision();
+    takeNewItem(SDKTracklist->AddSubTitleItem(text.toUtf8().toStdString(), start, end), before);
+}
+
+void TrackLine::finishReplacing()
+{
+    m_replacing.reset();
+    syncWidgets();
+    rowChanged();
+}
+
+CItemBaseInterface *TrackLine::replaceWithMedia(const QString &path,
+                                                MyUtilsDecoder::VACoderINFO *info,
+                                                const QString &thumbName)
+{
+    CItemBaseInterface *item =
+        SDKTracklist ? SDKTracklist->AddVideoItem(path.toUtf8().toStdString(), info, 0) : nullptr;
+    auto *media = dynamic_cast<CVideoItemInterface *>(item);
+    if (!media) {
+        if (item)
+            SDKTracklist->DeleteItem(item, true);
+        return nullptr;
+    }
+    // The row's other items give way only now that the new one exists.
+    releaseAllWidgets();
+    std::vector<CItemBaseInterface *> others;
+    for (CItemBaseInterface *other : items()) {
+        if (other != item)
+            others.push_back(other);
+    }
+    SDKTracklist->DeleteItems(others, true);
+    VESDKManager::CMediaManagerInterface::getInstance()->setMainVideoItem(media);
+    media->setThumbName(thumbName.toUtf8().toStdString());
+    media->setTimeLineStartPos(0);
+    takeItem(item);
+    rowChanged();
+    return item;
+}
+
+void TrackLine::takeTypeOf(CItemBaseInterface *item)
+{
+    const int type = getLineType4Item(item);
+    if (type != lineType) {
+        setLineType(type, true);
+        emit updatelayout_onlyTimeline();
+    }
 }
 
 void TrackLine::takeItem(CItemBaseInterface *item)
 {
-    if (item->MediaType != 2 || isSpanInView(spanOf(item))) {
-        if (CTrackItem *widget = createTrackItem(item))
-            addTrackItem(widget);
+    takeTypeOf(item);
+    // Media items keep a widget each; a subtitle gets one when it is in view
+    // (syncWidgets, once the edit is done).
+    if (item->MediaType != 2)
+        bindWidget(item);
+}
+
+void TrackLine::itemAdded(CItemBaseInterface *item)
+{
+    if (item->MediaType == 2 && isSpanInView(spanOf(item)))
+        syncWidgets();
+    rowChanged();
+}
+
+CTrackItem *TrackLine::bindWidget(CItemBaseInterface *item)
+{
+    CTrackItem *widget = nullptr;
+    if (item->MediaType == 2 && !m_pool.empty()) {
+        widget = m_pool.back();
+        m_pool.pop_back();
+        widget->setSDKItem(item);
+        // On top of what was there before, as a new widget would be.
+        widget->raise();
+    } else {
+        widget = createTrackItem(item);
+    }
+    addTrackItem(widget);
+    return widget;
+}
+
+void TrackLine::releaseWidget(CTrackItem *widget, bool toPool)
+{
+    if (widget->sdkItem && m_widgets.value(widget->sdkItem) == widget) {
+        m_widgets.remove(widget->sdkItem);
+    } else {
+        // A widget whose item went first is found by the widget itself.
+        for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+            it = it.value() == widget ? m_widgets.erase(it) : std::next(it);
+        }
+    }
+    widget->joinedLine = false;
+    connectItem(widget, false);
+    if (dragTrackItem == widget)
+        dragTrackItem = nullptr;
+    widget->hide();
+    widget->sdkItem = nullptr;
+    if (toPool && m_pool.size() < kPoolLimit && qobject_cast<TrackItem_Subtitle *>(widget)) {
+        // Ready for another subtitle: nothing of the last one stays with it.
+        widget->setSelected(0);
+        widget->passOverCount = 0;
+        widget->editMode = -1;
+        widget->pressActive = false;
+        widget->oldSDKInfo.clear();
+        m_pool.push_back(widget);
         return;
     }
-    // As addTrackItem does: the row takes the type of what it holds.
-    if (lineType != 3) {
-        setLineType(3, true);
-        emit updatelayout_onlyTimeline();
+    widget->deleteLater();
+}
+
+void TrackLine::releaseAllWidgets()
+{
+    stopLoader();
+    m_passOver.clear();
+    // Nothing is left to give widgets to.
+    if (m_syncTimer)
+        m_syncTimer->stop();
+    m_givenThisTurn = 0;
+    const QList<CTrackItem *> widgets = std::exchange(trackItems, {});
+    bool selectionGone = false;
+    for (CTrackItem *widget : widgets) {
+        if (timeLineWidget && timeLineWidget->selectedItem == widget)
+            selectionGone = true;
+        releaseWidget(widget, false);
     }
-    // Rows arrive in order of start; anything else is sorted when next needed
-    // (the place of a realized subtitle tells nothing of the order).
-    if (!m_unseen.empty() &&
-        (!m_unseen.back() || m_unseen.back()->TimeLineStartPos > item->TimeLineStartPos))
-        m_unseenSorted = false;
-    m_unseen.push_back(item);
-    m_unseenLongest =
-        std::max(m_unseenLongest, qint64(item->TimeLineEndPos - item->TimeLineStartPos));
-    setHintVisible(false);
+    m_widgets.clear();
+    if (selectionGone)
+        emit TrackItem_clicked(this, nullptr);
+}
+
+bool TrackLine::isPinned(const CTrackItem *widget) const
+{
+    // The selection, a press, a drag and a drag's hidden item all hold on
+    // to their widget, wherever the row is scrolled.
+    return widget == dragTrackItem || widget->pressActive || widget->selectState != 0 ||
+           widget->isHeldHidden() || (timeLineWidget && timeLineWidget->selectedItem == widget);
+}
+
+void TrackLine::syncWidgets()
+{
+    // Making a widget may lay the row out again, which lands here once more.
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    // The subtitles in view that get a widget: all of them, but for the
+    // deep part of a pile and past the most a view may hold.
+    QSet<const CItemBaseInterface *> wanted;
+    const std::pair<int, int> view = viewRange();
+    int pileX = INT_MIN;
+    int pile = 0;
+    forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
+                      [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
+                          if (!isSpanInView(span) || wanted.size() >= kMostWidgets)
+                              return;
+                          pile = span.first == pileX ? pile + 1 : 1;
+                          pileX = span.first;
+                          if (pile <= kPileDepth)
+                              wanted.insert(item);
+                      });
+    QList<CTrackItem *> kept;
+    kept.reserve(trackItems.size());
+    std::vector<CTrackItem *> leaving;
+    for (CTrackItem *widget : qAsConst(trackItems)) {
+        const CItemBaseInterface *item = widget->sdkItem;
+        if (item && item->MediaType == 2 && !wanted.contains(item) && !isPinned(widget))
+            leaving.push_back(widget);
+        else
+            kept.append(widget);
+    }
+    if (!leaving.empty()) {
+        trackItems = kept;
+        for (CTrackItem *widget : leaving)
+            releaseWidget(widget, true);
+    }
+    // The middle of the range first (the panel's margins lie either side),
+    // each part in the order of the list, so later subtitles lie on top.
+    std::vector<CItemBaseInterface *> middle;
+    std::vector<CItemBaseInterface *> margins;
+    const qint64 third = (qint64(view.second) - view.first) / 3;
+    forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
+                      [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
+                          if (!wanted.contains(item) || m_widgets.contains(item))
+                              return;
+                          const bool inMiddle =
+                              qint64(span.first) + span.second >= view.first + third &&
+                              span.first <= view.second - third;
+                          (inMiddle ? middle : margins).push_back(item);
+                      });
+    for (const std::vector<CItemBaseInterface *> *part : {&middle, &margins}) {
+        for (CItemBaseInterface *item : *part) {
+            if (m_givenThisTurn == kWidgetsPerStep)
+                break;
+            bindWidget(item);
+            ++m_givenThisTurn;
+        }
+    }
+    // The next turn of the event loop gives out what is left.
+    if (m_givenThisTurn > 0) {
+        if (!m_syncTimer) {
+            m_syncTimer = new QTimer(this);
+            m_syncTimer->setSingleShot(true);
+            connect(m_syncTimer, &QTimer::timeout, this, [this] {
+                m_givenThisTurn = 0;
+                syncWidgets();
+            });
+        }
+        if (!m_syncTimer->isActive())
+            m_syncTimer->start(0);
+    }
+    m_syncing = false;
+}
+
+void TrackLine::rowChanged()
+{
+    if (isEmpty() != m_hintShown)
+        setHintVisible(isEmpty());
+    noteExtent();
+}
+
+qint64 TrackLine::itemsEnd() const
+{
+    return measures().lastEnd;
+}
+
+void TrackLine::noteExtent()
+{
+    const qint64 end = itemsEnd();
+    if (end == m_toldExtent)
+        return;
+    m_toldExtent = end;
+    emit extentChanged();
+}
+
+const TrackLine::Measures &TrackLine::measures() const
+{
+    const uint64_t revision = SDKTracklist ? SDKTracklist->getRevision() : 0;
+    if (m_measures.revision != revision) {
+        Measures fresh;
+        fresh.revision = revision;
+        for (const CItemBaseInterface *item : items()) {
+            fresh.longest =
+                std::max<qint64>(fresh.longest, item->TimeLineEndPos - item->TimeLineStartPos);
+            fresh.lastEnd = std::max<qint64>(fresh.lastEnd, item->TimeLineEndPos);
+        }
+        m_measures = fresh;
+    }
+    return m_measures;
+}
+
+void TrackLine::noteAdded(const CItemBaseInterface *item, uint64_t before)
+{
+    // An item added to measures that were up to date keeps them so, without
+    // a walk of the whole list.
+    const uint64_t now = SDKTracklist->getRevision();
+    if (m_measures.revision != before || now != before + 1)
+        return;
+    m_measures.revision = now;
+    m_measures.longest =
+        std::max<qint64>(m_measures.longest, item->TimeLineEndPos - item->TimeLineStartPos);
+    m_measures.lastEnd = std::max<qint64>(m_measures.lastEnd, item->TimeLineEndPos);
+}
+
+qint64 TrackLine::reachInPixels() const
+{
+    return qint64(double(measures().longest) / 1000000.0 * pixelsPerSecond()) + 2;
 }
 
 std::pair<int, int> TrackLine::spanOf(const CItemBaseInterface *item) const
@@ -229,74 +582,64 @@ std::pair<int, int> TrackLine::spanOf(const CItemBaseInterface *item) const
             int(qint64(double(end - start) / 1000000.0 * pps))};
 }
 
+std::pair<int, int> TrackLine::viewRange() const
+{
+    // After a zoom and before the panel says what it shows, the same times
+    // stay in view.
+    const double pps = pixelsPerSecond();
+    if (m_viewLeft == INT_MIN || m_viewRight == INT_MAX || m_viewPps <= 0 || pps == m_viewPps)
+        return {m_viewLeft, m_viewRight};
+    const double factor = pps / m_viewPps;
+    const auto scaled = [factor](int x) {
+        return int(std::clamp(double(x) * factor, double(INT_MIN + 1), double(INT_MAX - 1)));
+    };
+    return {scaled(m_viewLeft), scaled(m_viewRight)};
+}
+
 bool TrackLine::isSpanInView(std::pair<int, int> span) const
 {
-    return qint64(span.first) + span.second >= m_viewLeft && span.first <= m_viewRight;
+    const std::pair<int, int> view = viewRange();
+    return qint64(span.first) + span.second >= view.first && span.first <= view.second;
 }
 
-CTrackItem *TrackLine::realizeUnseen(size_t index)
+TrackLine::ItemIterator TrackLine::firstAtOrAfter(qint64 x) const
 {
-    CItemBaseInterface *item = std::exchange(m_unseen[index], nullptr);
-    ++m_unseenGone;
-    CTrackItem *widget = createTrackItem(item);
-    if (widget)
-        addTrackItem(widget);
-    return widget;
+    // x grows with the start.
+    const std::vector<CItemBaseInterface *> &list = items();
+    return std::partition_point(list.begin(), list.end(), [&](const CItemBaseInterface *item) {
+        return spanOf(item).first < x;
+    });
 }
 
-template <typename Match> CTrackItem *TrackLine::findTrackItem(Match matches)
+void TrackLine::forEachStartingIn(
+    qint64 fromX, qint64 toX,
+    const std::function<void(CItemBaseInterface *, std::pair<int, int>, size_t)> &visit) const
 {
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem && matches(item->sdkItem))
-            return item;
-    }
-    for (size_t i = 0; i < m_unseen.size(); ++i) {
-        if (m_unseen[i] && matches(m_unseen[i]))
-            return realizeUnseen(i);
-    }
-    return nullptr;
-}
-
-void TrackLine::tidyUnseen()
-{
-    if (m_unseenGone > 0) {
-        m_unseen.erase(std::remove(m_unseen.begin(), m_unseen.end(), nullptr), m_unseen.end());
-        m_unseenGone = 0;
-    }
-    if (!m_unseenSorted) {
-        std::stable_sort(m_unseen.begin(), m_unseen.end(),
-                         [](const CItemBaseInterface *a, const CItemBaseInterface *b) {
-                             return a->TimeLineStartPos < b->TimeLineStartPos;
-                         });
-        m_unseenSorted = true;
-    }
-}
-
-void TrackLine::realizeUnseenInView()
-{
-    // Making a widget may lay the row out again, which lands here once more.
-    if (m_unseen.size() == m_unseenGone || m_realizingUnseen)
-        return;
-    m_realizingUnseen = true;
-    tidyUnseen();
-    // x grows with the start, and no unseen subtitle is wider than the
-    // longest one: the search starts that far before the view.
-    const double pps = pixelsPerSecond();
-    const qint64 reach = qint64(double(m_unseenLongest) / 1000000.0 * pps) + 2;
-    const qint64 firstX = qint64(m_viewLeft) - reach;
-    auto it =
-        std::partition_point(m_unseen.begin(), m_unseen.end(), [&](const CItemBaseInterface *item) {
-            return spanOf(item).first < firstX;
-        });
-    for (size_t i = size_t(it - m_unseen.begin()); i < m_unseen.size(); ++i) {
-        const std::pair<int, int> span = spanOf(m_unseen[i]);
-        if (span.first > m_viewRight)
+    const std::vector<CItemBaseInterface *> &list = items();
+    for (auto it = firstAtOrAfter(fromX); it != list.end(); ++it) {
+        const std::pair<int, int> span = spanOf(*it);
+        if (span.first > toX)
             break;
-        if (isSpanInView(span))
-            realizeUnseen(i);
+        visit(*it, span, size_t(it - list.begin()));
     }
-    m_realizingUnseen = false;
 }
+
+int TrackLine::indexOf(const CItemBaseInterface *item) const
+{
+    const std::vector<CItemBaseInterface *> &list = items();
+    const qint64 start = item->TimeLineStartPos;
+    auto it =
+        std::partition_point(list.begin(), list.end(), [start](const CItemBaseInterface *other) {
+            return other->TimeLineStartPos < start;
+        });
+    for (; it != list.end() && (*it)->TimeLineStartPos == start; ++it) {
+        if (*it == item)
+            return int(it - list.begin());
+    }
+    return -1;
+}
+
+// ---- Widgets ---------------------------------------------------------------------
 
 CTrackItem *TrackLine::newItemWidget(int type)
 {
@@ -386,12 +729,17 @@ void TrackLine::connectItem(CTrackItem *item, bool connectIt)
 
 void TrackLine::addTrackItem(CTrackItem *item)
 {
-    if (!item)
+    if (!item || trackItems.contains(item))
         return;
-    const int type = getLineType4Item(item->sdkItem);
-    if (type != lineType) {
-        setLineType(type, true);
-        emit updatelayout_onlyTimeline();
+    takeTypeOf(item->sdkItem);
+    if (item->sdkItem) {
+        // An item has one widget: one made anew takes the place of the old.
+        CTrackItem *old = m_widgets.value(item->sdkItem);
+        if (old && old != item) {
+            trackItems.removeOne(old);
+            releaseWidget(old, false);
+        }
+        m_widgets.insert(item->sdkItem, item);
     }
     item->joinedLine = true;
     if (item->isRealized())
@@ -410,82 +758,20 @@ void TrackLine::removeTrackItem(CTrackItem *item)
 {
     if (!item || !trackItems.removeOne(item))
         return;
-    item->joinedLine = false;
-    connectItem(item, false);
-    if (dragTrackItem == item)
-        dragTrackItem = nullptr;
-    if (timeLineWidget && timeLineWidget->selectedItem == item)
+    const bool selected = timeLineWidget && timeLineWidget->selectedItem == item;
+    releaseWidget(item, false);
+    if (selected)
         emit TrackItem_clicked(this, nullptr);
-    item->hide();
-    item->deleteLater();
-    if (itemCount() == 0)
+    if (isEmpty())
         setHintVisible(true);
 }
 
 void TrackLine::removeAllTrackItems()
 {
-    // One walk of the engine list and of the widgets, whatever the row holds.
-    std::vector<CItemBaseInterface *> engineItems;
-    for (size_t i = size_t(m_pendingNext); i < m_pending.size(); ++i) {
-        if (m_pending[i].item)
-            engineItems.push_back(m_pending[i].item);
-    }
-    const bool hadUnseen = unseenCount() > 0;
-    for (CItemBaseInterface *item : m_unseen) {
-        if (item)
-            engineItems.push_back(item);
-    }
-    m_unseen.clear();
-    m_unseenGone = 0;
-    m_unseenSorted = true;
-    m_unseenLongest = 0;
-    stopLoader();
-    const QList<CTrackItem *> items = std::exchange(trackItems, {});
-    for (CTrackItem *item : items) {
-        if (item->sdkItem)
-            engineItems.push_back(item->sdkItem);
-        item->sdkItem = nullptr;
-    }
+    releaseAllWidgets();
     if (SDKTracklist)
-        SDKTracklist->DeleteItems(engineItems, true);
-    bool selectionGone = false;
-    m_retired.reserve(m_retired.size() + size_t(items.size()));
-    for (CTrackItem *item : items) {
-        item->joinedLine = false;
-        connectItem(item, false);
-        if (dragTrackItem == item)
-            dragTrackItem = nullptr;
-        if (timeLineWidget && timeLineWidget->selectedItem == item)
-            selectionGone = true;
-        item->hide();
-        m_retired.push_back(item);
-    }
-    if (!items.isEmpty()) {
-        if (!m_retireTimer) {
-            m_retireTimer = new QTimer(this);
-            m_retireTimer->setSingleShot(true);
-            connect(m_retireTimer, &QTimer::timeout, this, &TrackLine::deleteRetiredItems_slots);
-        }
-        m_retireTimer->start(0);
-    }
-    if (selectionGone)
-        emit TrackItem_clicked(this, nullptr);
-    if (!items.isEmpty() || hadUnseen)
-        setHintVisible(true);
-}
-
-void TrackLine::deleteRetiredItems_slots()
-{
-    QElapsedTimer slice;
-    slice.start();
-    while (m_retiredNext < m_retired.size() && slice.elapsed() < kLoaderSliceMs)
-        delete m_retired[m_retiredNext++];
-    if (m_retiredNext < m_retired.size()) {
-        m_retireTimer->start(0);
-        return;
-    }
-    m_retired.clear();
-    m_retiredNext = 0;
+        SDKTracklist->ClearAllItem(true);
+    rowChanged();
 }
 
 void TrackLine::removeTmpTrackItem()
@@ -501,6 +787,7 @@ void TrackLine::setHintVisible(bool visible)
 {
     if (!timeLineWidget)
         return;
+    m_hintShown = visible;
     // A media row shows the media hint in its video look and its sound look.
     if (lineType == 3)
         timeLineWidget->setTrackHintVisible(3, visible);
@@ -508,34 +795,34 @@ void TrackLine::setHintVisible(bool visible)
         timeLineWidget->setTrackHintVisible(1, visible);
 }
 
+// ---- The delayed loader ------------------------------------------------------
+
+void TrackLine::loadItems(const QList<QString> &jsons)
+{
+    if (isLoading() || jsons.size() > kAtOnceLimit) {
+        delayAddItems(jsons);
+        return;
+    }
+    for (const QString &json : jsons)
+        addPendingItem(json);
+    updateAllItemsPos(true);
+    rowChanged();
+}
+
 void TrackLine::delayAddItems(const QList<QString> &jsons)
 {
     m_pending.reserve(m_pending.size() + size_t(jsons.size()));
     for (const QString &json : jsons)
-        m_pending.push_back({json, nullptr});
-    startLoader();
-}
-
-void TrackLine::delayShowItems(const std::vector<CItemBaseInterface *> &items)
-{
-    if (!loadingWidget && items.size() <= size_t(kAtOnceLimit)) {
-        for (CItemBaseInterface *item : items)
-            takeItem(item);
-        return;
-    }
-    m_pending.reserve(m_pending.size() + items.size());
-    for (CItemBaseInterface *item : items)
-        m_pending.push_back({QString(), item});
+        m_pending.push_back(json);
     startLoader();
 }
 
 QList<QString> TrackLine::pendingItemJsons() const
 {
     QList<QString> jsons;
-    for (size_t i = size_t(m_pendingNext); i < m_pending.size(); ++i) {
-        if (!m_pending[i].item)
-            jsons << m_pending[i].json;
-    }
+    jsons.reserve(pendingCount());
+    for (size_t i = size_t(m_pendingNext); i < m_pending.size(); ++i)
+        jsons << m_pending[i];
     return jsons;
 }
 
@@ -567,14 +854,23 @@ void TrackLine::delayAddItems_slots()
 {
     QElapsedTimer slice;
     slice.start();
+    int added = 0;
+    const auto sliceLeft = [&] {
+        return m_sliceItems > 0 ? added < m_sliceItems : slice.elapsed() < kLoaderSliceMs;
+    };
     {
         // One refresh of the preview's length a slice, not one an item.
         VESDKManager::DurationRefreshBatch batch;
-        while (m_pendingNext < int(m_pending.size()) && slice.elapsed() < kLoaderSliceMs) {
-            const PendingItem pending = std::move(m_pending[size_t(m_pendingNext)]);
+        while (m_pendingNext < int(m_pending.size()) && sliceLeft()) {
+            const QString json = std::move(m_pending[size_t(m_pendingNext)]);
             ++m_pendingNext;
-            addPendingItem(pending);
+            addPendingItem(json);
+            ++added;
         }
+    }
+    if (added > 0) {
+        syncWidgets();
+        rowChanged();
     }
     if (m_pendingNext < int(m_pending.size())) {
         showLoaderProgress();
@@ -592,14 +888,10 @@ void TrackLine::delayAddItems_slots()
     finishLoader();
 }
 
-void TrackLine::addPendingItem(const PendingItem &pending)
+void TrackLine::addPendingItem(const QString &json)
 {
-    if (pending.item) {
-        takeItem(pending.item);
-        return;
-    }
-    if (!addItem4Json(pending.json))
-        emit itemRefused(pending.json);
+    if (!addEngineItem(json))
+        emit itemRefused(json);
 }
 
 void TrackLine::showLoaderProgress()
@@ -615,6 +907,7 @@ void TrackLine::finishLoader()
     const bool wasLoading = loadingWidget != nullptr;
     stopLoader();
     updateAllItemsPos(true);
+    rowChanged();
     if (wasLoading)
         emit delayedLoadFinished();
 }
@@ -633,60 +926,96 @@ void TrackLine::stopLoader()
     }
 }
 
-CTrackItem *TrackLine::getTrackItem4ID(int id)
+// ---- Lookups -------------------------------------------------------------------
+
+template <typename Match> CItemBaseInterface *TrackLine::findItem(Match matches) const
 {
-    return findTrackItem([id](const CItemBaseInterface *item) { return item->id == id; });
+    for (CItemBaseInterface *item : items()) {
+        if (matches(item))
+            return item;
+    }
+    return nullptr;
 }
 
-CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *sdkItem)
+CItemBaseInterface *TrackLine::findItem4ID(int id) const
 {
-    if (!sdkItem)
+    return findItem([id](const CItemBaseInterface *item) { return item->id == id; });
+}
+
+CItemBaseInterface *TrackLine::findItem4Json(const QString &json) const
+{
+    const std::string wanted = json.toStdString();
+    return findItem([&wanted](CItemBaseInterface *item) { return item->getItem4Json() == wanted; });
+}
+
+CItemBaseInterface *TrackLine::findItem4FileName(const QString &fileName) const
+{
+    const std::string wanted = fileName.toStdString();
+    return findItem([&wanted](CItemBaseInterface *item) { return item->getFileName() == wanted; });
+}
+
+CTrackItem *TrackLine::widgetOf(CItemBaseInterface *item) const
+{
+    return item ? m_widgets.value(item) : nullptr;
+}
+
+CTrackItem *TrackLine::getTrackItem4SDKItem(CItemBaseInterface *item)
+{
+    if (!item)
         return nullptr;
-    return findTrackItem([sdkItem](const CItemBaseInterface *item) { return item == sdkItem; });
+    if (CTrackItem *widget = widgetOf(item))
+        return widget;
+    // Only an item of the row gets a widget here.
+    return indexOf(item) >= 0 ? bindWidget(item) : nullptr;
+}
+
+CTrackItem *TrackLine::getTrackItem4ID(int id)
+{
+    return getTrackItem4SDKItem(findItem4ID(id));
 }
 
 CTrackItem *TrackLine::getTrackItem4Json(const QString &json)
 {
-    const std::string wanted = json.toStdString();
-    return findTrackItem(
-        [&wanted](CItemBaseInterface *item) { return item->getItem4Json() == wanted; });
+    return getTrackItem4SDKItem(findItem4Json(json));
 }
 
 CTrackItem *TrackLine::getTrackItem4FileName(const QString &fileName)
 {
-    const std::string wanted = fileName.toStdString();
-    return findTrackItem(
-        [&wanted](CItemBaseInterface *item) { return item->getFileName() == wanted; });
+    return getTrackItem4SDKItem(findItem4FileName(fileName));
 }
 
 bool TrackLine::isTimeOutsideItems(qint64 time) const
 {
-    if (itemCount() == 0)
-        return true;
-    const auto outside = [time](const CItemBaseInterface *item) {
-        return item->TimeLineStartPos > time || item->TimeLineEndPos < time;
-    };
-    for (CTrackItem *item : trackItems) {
-        if (item->sdkItem && outside(item->sdkItem))
+    for (const CItemBaseInterface *item : items()) {
+        if (item->TimeLineStartPos > time || item->TimeLineEndPos < time)
             return true;
     }
-    return std::any_of(m_unseen.begin(), m_unseen.end(),
-                       [&](const CItemBaseInterface *item) { return item && outside(item); });
+    return items().empty();
 }
 
 int TrackLine::getItemsRightEdge() const
 {
+    const std::vector<CItemBaseInterface *> &list = items();
+    if (list.empty())
+        return 0;
+    // No item reaches further right than where its end falls, nor less than
+    // two pixels short of it: the rightmost one ends within two pixels of
+    // the last end, and so starts at most the longest length before that.
+    const Measures &known = measures();
+    const qint64 from = known.lastEnd - known.longest - qint64(3000000.0 / pixelsPerSecond()) - 1;
+    auto it =
+        std::partition_point(list.begin(), list.end(), [from](const CItemBaseInterface *item) {
+            return item->TimeLineStartPos < from;
+        });
     int right = 0;
-    for (CTrackItem *item : trackItems)
-        right = std::max(right, item->x() + item->width());
-    for (const CItemBaseInterface *item : m_unseen) {
-        if (item) {
-            const std::pair<int, int> span = spanOf(item);
-            right = std::max(right, span.first + span.second);
-        }
+    for (; it != list.end(); ++it) {
+        const std::pair<int, int> span = spanOf(*it);
+        right = std::max(right, span.first + span.second);
     }
     return right;
 }
+
+// ---- Placing -------------------------------------------------------------------
 
 void TrackLine::placeItem(CTrackItem *item)
 {
@@ -712,18 +1041,20 @@ void TrackLine::applyVisibility(CTrackItem *item)
 
 bool TrackLine::isInView(CTrackItem *item) const
 {
-    return item->x() + item->width() >= m_viewLeft && item->x() <= m_viewRight;
+    return isSpanInView({item->x(), item->width()});
 }
 
 void TrackLine::setVisibleRange(int left, int right)
 {
-    if (left == m_viewLeft && right == m_viewRight)
+    const double pps = pixelsPerSecond();
+    if (left == m_viewLeft && right == m_viewRight && pps == m_viewPps)
         return;
     m_viewLeft = left;
     m_viewRight = right;
+    m_viewPps = pps;
     for (CTrackItem *item : qAsConst(trackItems))
         applyVisibility(item);
-    realizeUnseenInView();
+    syncWidgets();
 }
 
 void TrackLine::updateTrackItemPos(CTrackItem *item, bool reload)
@@ -745,7 +1076,7 @@ void TrackLine::updateAllItemsPos(bool reload)
 {
     for (CTrackItem *item : qAsConst(trackItems))
         updateTrackItemPos(item, reload);
-    realizeUnseenInView();
+    syncWidgets();
 }
 
 void TrackLine::updateLayout(bool repositionItems)
@@ -759,9 +1090,18 @@ void TrackLine::updateLayout(bool repositionItems)
 
 void TrackLine::sortItemsByPos()
 {
-    std::stable_sort(trackItems.begin(), trackItems.end(), [](CTrackItem *a, CTrackItem *b) {
-        return a->x() + a->width() < b->x() + b->width();
-    });
+    // By right edge, then by the order of the engine list: one order, whatever
+    // widgets the row has at the moment.
+    std::vector<std::pair<std::pair<qint64, int>, CTrackItem *>> keyed;
+    keyed.reserve(size_t(trackItems.size()));
+    for (CTrackItem *item : qAsConst(trackItems))
+        keyed.push_back(
+            {{qint64(item->x()) + item->width(), item->sdkItem ? indexOf(item->sdkItem) : INT_MAX},
+             item});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (int i = 0; i < trackItems.size(); ++i)
+        trackItems[i] = keyed[size_t(i)].second;
 }
 
 CTrackItem *TrackLine::commitDraggedItem()
@@ -781,12 +1121,14 @@ CTrackItem *TrackLine::commitDraggedItem()
         start = 0;
     item->setTimeLineEndPos(start + duration);
     item->setTimeLineStartPos(start);
-    CTrackItem *placed = getTrackItem4SDKItem(item);
+    CTrackItem *placed = widgetOf(item);
     if (placed) {
         placeItem(placed);
         placed->layoutBg();
     }
     sortItemsByPos();
+    syncWidgets();
+    rowChanged();
     emit updateTimelineLen(false);
     return placed;
 }
@@ -796,38 +1138,41 @@ int TrackLine::getAutoAlignPos(int x, CTrackItem *moving, int mode) const
     const int d = UiScale::scaled(20);
     if (x < d)
         return 0;
-    // The edge of an item at left..right that x snaps to, or kNoSnap.
-    const auto snap = [&](int left, int right) {
-        if (mode == 0) {
-            if (std::abs(x - right) < d)
-                return right;
-            if (std::abs(left - x) < d)
-                return left;
-        } else if (mode == 1 && moving) {
-            const int w = moving->width();
-            if (std::abs(left - (x + w)) < d)
-                return left - w;
-            if (std::abs(right - (x + w)) < d)
-                return right - w;
-        }
+    if (items().empty() || !(mode == 0 || (mode == 1 && moving)))
         return kNoSnap;
-    };
-    for (CTrackItem *item : trackItems) {
-        if (item == moving)
-            continue;
-        const int found = snap(item->x(), item->x() + item->width());
-        if (found != kNoSnap)
-            return found;
-    }
-    for (const CItemBaseInterface *item : m_unseen) {
-        if (!item)
-            continue;
-        const std::pair<int, int> span = spanOf(item);
-        const int found = snap(span.first, span.first + span.second);
-        if (found != kNoSnap)
-            return found;
-    }
-    return kNoSnap;
+    const int w = mode == 1 ? moving->width() : 0;
+    // The edge that snaps: the left edge in mode 0, the right edge in mode 1.
+    const qint64 edge = qint64(x) + w;
+    const CItemBaseInterface *skipped = moving ? moving->sdkItem : nullptr;
+    Candidate best;
+    int result = kNoSnap;
+    // Every item with an edge within d of it; the first in the order
+    // candidates are searched in wins.
+    forEachStartingIn(edge - d - reachInPixels(), edge + d,
+                      [&](CItemBaseInterface *item, std::pair<int, int> span, size_t index) {
+                          if (item == skipped)
+                              return;
+                          const int left = span.first;
+                          const int right = span.first + span.second;
+                          int found = kNoSnap;
+                          if (mode == 0) {
+                              if (std::abs(x - right) < d)
+                                  found = right;
+                              else if (std::abs(left - x) < d)
+                                  found = left;
+                          } else {
+                              if (std::abs(left - (x + w)) < d)
+                                  found = left - w;
+                              else if (std::abs(right - (x + w)) < d)
+                                  found = right - w;
+                          }
+                          const Candidate candidate{item, right, index};
+                          if (found != kNoSnap && candidate.precedes(best)) {
+                              best = candidate;
+                              result = found;
+                          }
+                      });
+    return result;
 }
 
 void TrackLine::setLineDisabled(bool disabled)
@@ -888,22 +1233,36 @@ void TrackLine::TrackItem_Doubleclicked(void *clickedItem, QPoint pos)
         return;
     const int x = clicked->x() + pos.x();
     clicked->passOverCount = 0;
-    CTrackItem *chosen = nullptr;
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item == clicked || !item->sdkItem)
-            continue;
-        if (item->x() < x && x < item->x() + item->width()) {
-            ++item->passOverCount;
-            if (!chosen || item->passOverCount > chosen->passOverCount)
-                chosen = item;
-        }
-    }
-    if (!chosen)
+    m_passOver.insert(clicked->sdkItem, 0);
+    // Every other item under the point is passed over once more; the one
+    // passed over most often comes up, the first in the order candidates are
+    // searched in among equals. A pile of thousands gets no widget but the
+    // one that comes up.
+    Candidate chosen;
+    int chosenCount = -1;
+    forEachStartingIn(qint64(x) - reachInPixels(), x,
+                      [&](CItemBaseInterface *item, std::pair<int, int> span, size_t index) {
+                          const int right = span.first + span.second;
+                          if (item == clicked->sdkItem || !(span.first < x && x < right))
+                              return;
+                          const int count = ++m_passOver[item];
+                          if (CTrackItem *widget = widgetOf(item))
+                              widget->passOverCount = count;
+                          const Candidate candidate{item, right, index};
+                          if (count > chosenCount ||
+                              (count == chosenCount && candidate.precedes(chosen))) {
+                              chosen = candidate;
+                              chosenCount = count;
+                          }
+                      });
+    CTrackItem *widget = chosen.item ? getTrackItem4SDKItem(chosen.item) : nullptr;
+    if (!widget)
         return;
+    widget->passOverCount = chosenCount;
     clicked->setSelected(false);
-    chosen->raise();
-    emit TrackItem_clicked(this, chosen);
-    chosen->setSelected(true);
+    widget->raise();
+    emit TrackItem_clicked(this, widget);
+    widget->setSelected(true);
 }
 
 void TrackLine::mousePressEvent(QMouseEvent *event)

@@ -3,9 +3,11 @@
 #include "timeline/TrackLine.h"
 
 #include "engine/CItemBaseInterface.h"
+#include "engine/CItemlistInterface.h"
 #include "timeline/CTrackItem.h"
 
 #include <algorithm>
+#include <vector>
 
 using VESDKManager::CItemBaseInterface;
 
@@ -67,28 +69,22 @@ void TrackLine::adjustOverlaps(CTrackItem *item)
 
 void TrackLine::shiftItems(qint64 offset, CTrackItem *pivot, int mode)
 {
-    if (offset == 0)
+    if (offset == 0 || !SDKTracklist)
         return;
     const qint64 pivotTime =
         pivot && pivot->sdkItem ? qint64(pivot->sdkItem->TimeLineStartPos) : -1;
-    const auto shift = [&](CItemBaseInterface *engineItem) {
-        const qint64 start = engineItem->TimeLineStartPos;
+    std::vector<VESDKManager::CItemlistInterface::ItemTimes> moved;
+    for (CItemBaseInterface *item : items()) {
+        const qint64 start = item->TimeLineStartPos;
         if (pivotTime >= 0 && mode == 1 && start <= pivotTime)
-            return;
+            continue;
         if (pivotTime >= 0 && mode == -1 && start >= pivotTime)
-            return;
-        setTimes(engineItem, start + offset, engineItem->TimeLineEndPos + offset);
-    };
-    for (CTrackItem *item : qAsConst(trackItems)) {
-        if (item->sdkItem)
-            shift(item->sdkItem);
+            continue;
+        moved.push_back({item, start + offset, item->TimeLineEndPos + offset});
     }
-    // Subtitles not yet shown move with the rest; a shift of one side may
-    // change their order.
-    for (CItemBaseInterface *item : m_unseen) {
-        if (item)
-            shift(item);
-    }
-    m_unseenSorted = m_unseen.empty();
+    // All at once, with one sort of the list: subtitles that share a start
+    // move together and keep their order.
+    SDKTracklist->SetItemsTimes(moved);
     updateAllItemsPos(false);
+    rowChanged();
 }

@@ -1,7 +1,6 @@
 #include "app/project/ChangeAtrrabuteCommand.h"
 
 #include "engine/CItemBaseInterface.h"
-#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TrackLine.h"
 
@@ -35,18 +34,17 @@ void ChangeAtrrabuteCommand::undo()
 void ChangeAtrrabuteCommand::apply(const QString &json, const char *what)
 {
     TrackLine *line = findLine(what);
-    CTrackItem *widget = findItem(line, what);
-    if (!widget)
+    VESDKManager::CItemBaseInterface *item = findItem(line, what);
+    if (!item)
         return;
     // Only what a move or a trim changes goes back: the item's times. Words
     // typed and translations made since belong to later edits and stay. The
     // engine keeps its list in order of start and refreshes the preview's
     // length.
-    if (!widget->sdkItem->setTimes4Json(json.toUtf8().toStdString())) {
+    if (!line->setItemTimes4Json(item, json)) {
         qWarning("%s: the engine refused the item's text", what);
         return;
     }
-    line->updateAllItemsPos(true);
     subtitlesChanged();
     previewChanged();
 }

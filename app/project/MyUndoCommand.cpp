@@ -6,7 +6,6 @@
 #include "engine/CItemBaseInterface.h"
 #include "engine/CLibassConvert_Interface.h"
 #include "engine/CRenderInterface.h"
-#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
@@ -50,13 +49,11 @@ TrackLine *MyUndoCommand::findLine(const char *what) const
     return line;
 }
 
-CTrackItem *MyUndoCommand::findItem(TrackLine *line, const char *what) const
+VESDKManager::CItemBaseInterface *MyUndoCommand::findItem(TrackLine *line, const char *what) const
 {
-    CTrackItem *item = line ? line->getTrackItem4ID(itemId) : nullptr;
-    if (!item || !item->sdkItem) {
+    VESDKManager::CItemBaseInterface *item = line ? line->findItem4ID(itemId) : nullptr;
+    if (!item)
         qWarning("%s: no item %d on track line %d", what, itemId, lineId);
-        return nullptr;
-    }
     return item;
 }
 

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QUndoCommand>
 
-class CTrackItem;
 class QUndoStack;
 class TimeLineWidget;
 class TrackLine;
+
+namespace VESDKManager {
+class CItemBaseInterface;
+}
 
 // Base of the undo commands that the timeline's edit records become. A
 // command finds its line and item again by their engine ids each time it
@@ -40,9 +43,9 @@ public:
 protected:
     // The line of `lineId`, or null (logged with `what`).
     TrackLine *findLine(const char *what) const;
-    // The item widget of `itemId` on that line that has its engine item, or
-    // null (logged with `what`).
-    CTrackItem *findItem(TrackLine *line, const char *what) const;
+    // The engine item of `itemId` on that line, or null (logged with `what`).
+    // Commands change items through their line and need no widget.
+    VESDKManager::CItemBaseInterface *findItem(TrackLine *line, const char *what) const;
     void rewriteItemId(int oldId, int newId);
     static void subtitlesChanged();
     static void previewChanged();

@@ -446,7 +446,7 @@ void ProjectConfig::takeTrackLists(ProjectSnapshot *snapshot) const
         track.listId = list->getListID();
         // Copies of the items' values, quick to take: the texts are printed
         // by the writer.
-        if (std::list<CItemBaseInterface *> *items = list->getItemList()) {
+        if (auto *items = list->getItemList()) {
             track.items.reserve(items->size());
             for (CItemBaseInterface *item : *items)
                 track.items.emplace_back(item);
@@ -496,7 +496,7 @@ bool ProjectConfig::SaveProjectInfo()
     return snapshot.writeDescription(&error) || fail(error);
 }
 
-cJSON *ProjectConfig::ItemList2Json(std::list<CItemBaseInterface *> *items)
+cJSON *ProjectConfig::ItemList2Json(std::vector<CItemBaseInterface *> *items)
 {
     if (!items || items->empty())
         return nullptr;
@@ -575,7 +575,7 @@ bool ProjectConfig::IsProjectEmpty() const
     if (!lists)
         return false;
     for (CItemlistInterface *list : *lists) {
-        std::list<CItemBaseInterface *> *items = list->getItemList();
+        std::vector<CItemBaseInterface *> *items = list->getItemList();
         if (items && !items->empty())
             return false;
     }
@@ -725,10 +725,8 @@ bool ProjectConfig::OpenProject(const QString &path)
         timeline->setTrackHintVisible(1, false);
     }
     TrackLine *subtitles = timeline->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
-    if (subtitles && subtitles->SDKTracklist && !subtitles->SDKTracklist->getItemList()->empty())
+    if (subtitles && subtitles->itemCount() > 0)
         timeline->setTrackHintVisible(3, false);
-    // Rows filled at once are reached now; rows still loading when they end.
-    timeline->coverItems();
     return true;
 }
 
@@ -823,21 +821,13 @@ void ProjectConfig::LoadTrackList(const cJSON *element)
         if (!media.isEmpty() && !QFileInfo::exists(media) && !m_missingMedia.contains(media))
             m_missingMedia << media;
     }
-    if (items.size() <= TrackLine::kAtOnceLimit) {
-        for (const QString &item : qAsConst(items)) {
-            if (!line->addItem4Json(item))
-                keepRefusedItem(listId, item);
-        }
-        line->updateAllItemsPos(true);
-        return;
-    }
-    // Many items are added a few milliseconds at a time, so the window stays
-    // live; what the engine refuses meanwhile is kept all the same.
+    // The row adds a few items at once and many a few milliseconds at a time,
+    // so the window stays live; what the engine refuses is kept either way.
     line->disconnect(this);
     connect(line, &TrackLine::itemRefused, this,
             [this, listId](const QString &json) { keepRefusedItem(listId, json); });
     connect(line, &TrackLine::delayedLoadFinished, this, &ProjectConfig::reportUnplacedRecords);
-    line->delayAddItems(items);
+    line->loadItems(items);
 }
 
 void ProjectConfig::keepRefusedItem(int listId, const QString &json)

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <vector>
 
 struct cJSON;
 class ProjectSnapshot;
@@ -96,7 +97,7 @@ public:
     // Items of one engine list as the track-list file stores them: an array
     // of {"Item": item JSON}; null for a missing or empty list. The caller
     // owns the array.
-    static cJSON *ItemList2Json(std::list<VESDKManager::CItemBaseInterface *> *items);
+    static cJSON *ItemList2Json(std::vector<VESDKManager::CItemBaseInterface *> *items);
     // Appends the "Item" texts of such an array.
     static void Json2ItemList(const cJSON *node, QList<QString> &items);
     // The track-list file's text: every engine list with its items, the

@@ -1,8 +1,6 @@
 #include "app/project/addSubTitle2TLCommand.h"
 
 #include "engine/CItemBaseInterface.h"
-#include "engine/CItemlistInterface.h"
-#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TrackLine.h"
 
@@ -25,20 +23,17 @@ addSubTitle2TLCommand::~addSubTitle2TLCommand() = default;
 void addSubTitle2TLCommand::redo()
 {
     TrackLine *line = findLine("redo of an added subtitle");
-    if (!line || !line->SDKTracklist)
+    if (!line)
         return;
     // A record without a length (or a negative one) still gives a subtitle
     // that can be seen and grabbed.
     if (end <= start)
         end = start + kDefaultLength;
-    VESDKManager::CItemBaseInterface *item =
-        line->SDKTracklist->AddSubTitleItem(text.toUtf8().toStdString(), start, end);
+    VESDKManager::CItemBaseInterface *item = line->addSubtitle(text, start, end);
     if (!item) {
         qWarning("redo of an added subtitle: the engine made no item");
         return;
     }
-    if (CTrackItem *widget = line->createTrackItem(item))
-        line->addTrackItem(widget);
     const int newId = int(item->id);
     if (itemId != -1)
         rewriteItemId(itemId, newId);
@@ -49,13 +44,9 @@ void addSubTitle2TLCommand::redo()
 void addSubTitle2TLCommand::undo()
 {
     TrackLine *line = findLine("undo of an added subtitle");
-    CTrackItem *widget = findItem(line, "undo of an added subtitle");
-    if (!widget)
+    VESDKManager::CItemBaseInterface *item = findItem(line, "undo of an added subtitle");
+    if (!item)
         return;
-    VESDKManager::CItemBaseInterface *item = widget->sdkItem;
-    // The widget goes first: it must not outlive its engine item on screen.
-    line->removeTrackItem(widget);
-    widget->sdkItem = nullptr;
-    line->SDKTracklist->DeleteItem(item, true);
+    line->removeItem(item);
     subtitlesChanged();
 }

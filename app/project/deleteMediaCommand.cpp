@@ -1,8 +1,6 @@
 #include "app/project/deleteMediaCommand.h"
 
 #include "engine/CItemBaseInterface.h"
-#include "engine/CItemlistInterface.h"
-#include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TrackLine.h"
 
@@ -27,11 +25,10 @@ void deleteMediaCommand::redo()
     TrackLine *line = findLine("redo of a deletion");
     if (!line)
         return;
-    if (CTrackItem *widget = findItem(line, "redo of a deletion")) {
-        VESDKManager::CItemBaseInterface *item = widget->sdkItem;
-        line->removeTrackItem(widget);
-        widget->sdkItem = nullptr;
-        line->SDKTracklist->DeleteItem(item, true);
+    if (VESDKManager::CItemBaseInterface *item = findItem(line, "redo of a deletion")) {
+        // Undo puts the item back where it stood among the items of its start.
+        rankAmongEqualStarts = line->rankAmongEqualStarts(item);
+        line->removeItem(item);
     } else {
         qDebug("error....");
     }
@@ -42,22 +39,13 @@ void deleteMediaCommand::redo()
 void deleteMediaCommand::undo()
 {
     TrackLine *line = findLine("undo of a deletion");
-    if (!line || !line->SDKTracklist)
+    if (!line)
         return;
-    VESDKManager::CItemBaseInterface *item =
-        line->SDKTracklist->AddItem(itemJson.toUtf8().toStdString());
+    VESDKManager::CItemBaseInterface *item = line->restoreItem4Json(itemJson, rankAmongEqualStarts);
     if (!item) {
         qWarning("undo of a deletion: the engine refused the item's text");
         return;
     }
-    CTrackItem *widget = line->createTrackItem(item);
-    if (!widget) {
-        // An item the line cannot show is not left behind in the engine.
-        qWarning("undo of a deletion: no widget for the item's kind");
-        line->SDKTracklist->DeleteItem(item, true);
-        return;
-    }
-    line->addTrackItem(widget);
     const int newId = int(item->id);
     if (itemId != -1)
         rewriteItemId(itemId, newId);

@@ -15,4 +15,6 @@ public:
 
     // The item's text as the engine wrote it before the deletion.
     QString itemJson;
+    // How many items of the same start stood before it (-1: after them all).
+    int rankAmongEqualStarts = -1;
 };

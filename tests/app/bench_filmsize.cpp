@@ -432,7 +432,9 @@ Steps runSteps(TimedApplication &app, const ProjectSpec &spec)
         step("undo", clickButton(bar->undoButton),
              [&] { return subtitleRow(window.get())->itemCount() == cues; });
     }
-    step("save", [&] { window->topWidget()->saveAction_slots(); });
+    // The step lasts until the project's files are written.
+    step("save", [&] { window->topWidget()->saveAction_slots(); },
+         [&] { return !window->project()->isSaving(); });
     closeWindow(std::move(window));
     return steps;
 }

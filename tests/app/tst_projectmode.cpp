@@ -48,6 +48,7 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "tests/media/MediaTestSupport.h"
 #include "tests/timeline/TimelineTestSupport.h"
 
 using MyQtCustom::ModalResponder;
@@ -93,6 +94,9 @@ private slots:
     void trackIdBeyondAnIntIsKept_data();
     void trackIdBeyondAnIntIsKept();
     void closingWhileASaveIsWrittenKeepsEveryEdit();
+    void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data();
+    void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader();
+    void undoOfADeleteKeepsTheOrderOfEqualStarts();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -111,6 +115,8 @@ private:
     static QStringList savedItems(const QString &tracksFile, int listId);
     // Opens a saved project whose track-list file `edit` has changed, and
     // answers the one message it should bring; returns what that said.
+    // Menu > Save, then the wait until the project's files are written.
+    void saveProject();
     QString openEditedProject(const QString &description,
                               const std::function<void(QJsonArray &)> &edit);
 
@@ -656,8 +662,7 @@ void ProjectModeTest::styleEditReachesTheProjectAndTheProfile()
     ProfileItemData *profile = editCurrentStyle(33);
     QVERIFY(profile);
     QVERIFY(savedFontSize(profile->FilePath) != 33);
-    m_window->topWidget()->saveAction_slots();
-    QTRY_VERIFY(!m_window->project()->isSaving());
+    saveProject();
     QCOMPARE(savedFontSize(m_window->project()->styleFile()), 33);
     QCOMPARE(savedFontSize(profile->FilePath), 33);
     QVERIFY(m_window->sidePanel()->styleWidget()->isVisible());
@@ -680,6 +685,12 @@ void ProjectModeTest::closingAnEmptyProjectKeepsTheStyleEdit()
     QVERIFY(m_window->closeWindow());
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(savedFontSize(profile->FilePath), 29);
+}
+
+void ProjectModeTest::saveProject()
+{
+    m_window->topWidget()->saveAction_slots();
+    QTRY_VERIFY(!m_window->project()->isSaving());
 }
 
 QStringList ProjectModeTest::savedItems(const QString &tracksFile, int listId)
@@ -788,7 +799,7 @@ void ProjectModeTest::openingKeepsWhatNoRowTakes()
     QCOMPARE(shownSubtitles().size(), 2);
 
     // Saving writes both records back as they came.
-    m_window->topWidget()->saveAction_slots();
+    saveProject();
     const QStringList subtitles = savedItems(tracksFile, TimeLineWidget::kSubtitleListId);
     QCOMPARE(subtitles.size(), 3);
     QVERIFY(subtitles.contains(refused));
@@ -877,7 +888,7 @@ void ProjectModeTest::oversizedPictureStaysOutOfThePreview()
     m_window->player()->pauseButton_slots();
     render->Stop();
 
-    m_window->topWidget()->saveAction_slots();
+    saveProject();
     const QString tracksFile = m_window->project()->timeLineConfigFile();
     QCOMPARE(savedItems(tracksFile, TimeLineWidget::kVideoListId), QStringList{item});
 }
@@ -907,7 +918,7 @@ void ProjectModeTest::trackIdBeyondAnIntIsKept()
              qPrintable(told));
     QCOMPARE(shownSubtitles().size(), 2);
 
-    m_window->topWidget()->saveAction_slots();
+    saveProject();
     QFile file(m_window->project()->timeLineConfigFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     int kept = 0;
@@ -919,6 +930,84 @@ void ProjectModeTest::trackIdBeyondAnIntIsKept()
         QCOMPARE(track["ItemList"][0]["Item"].toString(), orphan);
     }
     QCOMPARE(kept, 1);
+}
+
+void ProjectModeTest::tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("throughTheLoader");
+    QTest::newRow("10 at once") << 10 << false;
+    QTest::newRow("11 through the loader") << 11 << true;
+}
+
+void ProjectModeTest::tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader()
+{
+    QFETCH(int, count);
+    QFETCH(bool, throughTheLoader);
+    const QString description = makeSavedProject("Saved", count);
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+    QSignalSpy loaded(subtitleRow(), &TrackLine::delayedLoadFinished);
+    chooseOnStartPage(description);
+    if (!throughTheLoader) {
+        // Every item is on the row when the open returns, with no cover.
+        QVERIFY(!subtitleRow()->isLoading());
+        QCOMPARE(shownSubtitles().size(), count);
+    }
+    QTRY_VERIFY(!subtitleRow()->isLoading());
+    QCOMPARE(shownSubtitles().size(), count);
+    QCOMPARE(loaded.count(), throughTheLoader ? 1 : 0);
+}
+
+// Deleting the first of two subtitles that start together and undoing it
+// puts it back before its twin: on the row, in the saved project and in the
+// numbering of an exported SRT file.
+void ProjectModeTest::undoOfADeleteKeepsTheOrderOfEqualStarts()
+{
+    chooseOnStartPage("NULL");
+    const QList<std::pair<QString, qint64>> cues = {
+        {"First", 1500000}, {"Second", 2500000}, {"Third", 1000000}};
+    for (int i = 0; i < cues.size(); ++i) {
+        JsonRecord record;
+        record.add("TYPE", "input_media_subtitle");
+        record.add("DefaultText", cues.at(i).first);
+        record.add("Duration", cues.at(i).second);
+        record.add("TrackLine", TimeLineWidget::kSubtitleListId);
+        record.add("TimeLineStartPos", qint64(i < 2 ? 1000000 : 5000000));
+        m_window->pushUndoCommand(record.print());
+    }
+    const QStringList before{"First 1000000..2500000", "Second 1000000..3500000",
+                             "Third 5000000..6000000"};
+    QCOMPARE(shownSubtitles(), before);
+
+    CTrackItem *first =
+        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->front());
+    QVERIFY(first);
+    QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
+                              Q_ARG(void *, subtitleRow()), Q_ARG(void *, first));
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->deleteButton);
+    QCOMPARE(shownSubtitles(), QStringList(before.mid(1)));
+    ModalResponder::click(bar->undoButton);
+    QCOMPARE(shownSubtitles(), before);
+
+    saveProject();
+    const QStringList saved =
+        savedItems(m_window->project()->timeLineConfigFile(), TimeLineWidget::kSubtitleListId);
+    QCOMPARE(saved.size(), 3);
+    QVERIFY2(saved.at(0).contains("First") && saved.at(1).contains("Second"),
+             qPrintable(saved.join(" | ")));
+
+    const QString srt = m_scratch.filePath("equal-starts.srt");
+    ModalResponder responder;
+    responder.answerNext(MediaTest::chooseFile(srt));
+    m_window->topWidget()->exportSRTAction_slots();
+    QVERIFY(responder.allAnswered());
+    const QString text = QString::fromUtf8(MediaTest::readAll(srt));
+    QVERIFY2(text.contains("1\n00:00:01,000 --> 00:00:02,500\nFirst\n\n"
+                           "2\n00:00:01,000 --> 00:00:03,500\nSecond\n\n"),
+             qPrintable(text));
 }
 
 QTEST_MAIN(ProjectModeTest)

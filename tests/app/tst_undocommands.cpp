@@ -21,6 +21,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -82,6 +83,8 @@ private slots:
     void recordsWithoutCommand_data();
     void recordsWithoutCommand();
     void deleteAndUndo();
+    void undoOfADeleteKeepsItsPlaceAmongEqualStarts_data();
+    void undoOfADeleteKeepsItsPlaceAmongEqualStarts();
     void idRewriteChain();
     void unchangedEditIsNotPushed();
     void missingLineChangesNothing();
@@ -138,25 +141,30 @@ void UndoCommandsTest::cleanup()
 QList<Span> UndoCommandsTest::subtitles()
 {
     QList<Span> spans;
-    for (CItemBaseInterface *item : *m_line->SDKTracklist->getItemList()) {
+    const std::vector<CItemBaseInterface *> &items = *m_line->SDKTracklist->getItemList();
+    for (CItemBaseInterface *item : items) {
         auto *subtitle = dynamic_cast<CSubTitleItem *>(item);
         spans << Span{subtitle ? QString::fromStdString(subtitle->text) : QString(),
                       item->TimeLineStartPos, item->TimeLineEndPos};
-        // Every engine item is on screen, once.
+        // An item on screen has its widget, and one only.
         int widgets = 0;
         for (CTrackItem *widget : m_line->trackItems)
             widgets += widget->sdkItem == item ? 1 : 0;
-        if (widgets != 1)
+        const bool inView = item->TimeLineStartPos < 10000000;
+        if (widgets > 1 || (inView && widgets != 1))
             spans << Span{"widgets", widgets, 0};
     }
-    if (m_line->trackItems.size() != int(m_line->SDKTracklist->getItemList()->size()))
-        spans << Span{"stray widgets", m_line->trackItems.size(), 0};
+    // No widget shows anything but an item of the row.
+    for (CTrackItem *widget : m_line->trackItems) {
+        if (std::find(items.begin(), items.end(), widget->sdkItem) == items.end())
+            spans << Span{"stray widget", widget->x(), 0};
+    }
     return spans;
 }
 
 CItemBaseInterface *UndoCommandsTest::onlyItem()
 {
-    std::list<CItemBaseInterface *> *items = m_line->SDKTracklist->getItemList();
+    std::vector<CItemBaseInterface *> *items = m_line->SDKTracklist->getItemList();
     return items->size() == 1 ? items->front() : nullptr;
 }
 
@@ -254,6 +262,31 @@ void UndoCommandsTest::deleteAndUndo()
     QVERIFY(subtitles().isEmpty());
     m_services->stack.undo();
     QCOMPARE(subtitles(), QList<Span>({{"Gone soon", 2000000, 3500000}}));
+}
+
+void UndoCommandsTest::undoOfADeleteKeepsItsPlaceAmongEqualStarts_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("the first") << 0;
+    QTest::newRow("the middle one") << 1;
+    QTest::newRow("the last") << 2;
+}
+
+void UndoCommandsTest::undoOfADeleteKeepsItsPlaceAmongEqualStarts()
+{
+    QFETCH(int, deleted);
+    for (const char *text : {"one", "two", "three"})
+        m_line->addSubtitle(text, 2000000, 3000000);
+    m_line->addSubtitle("later", 5000000, 6000000);
+    const QList<Span> before = subtitles();
+    CItemBaseInterface *doomed = m_line->SDKTracklist->getItemList()->at(size_t(deleted));
+    m_services->pushUndoCommand(deleteRecord(doomed, TimeLineWidget::kSubtitleListId));
+    QCOMPARE(subtitles().size(), 3);
+    m_services->stack.undo();
+    QCOMPARE(subtitles(), before);
+    m_services->stack.redo();
+    m_services->stack.undo();
+    QCOMPARE(subtitles(), before);
 }
 
 void UndoCommandsTest::idRewriteChain()

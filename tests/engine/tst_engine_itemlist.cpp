@@ -142,6 +142,8 @@ private slots:
     void addItemKeepsJsonOrder();
     void searchItem();
     void deleteItem();
+    void equalStartsKeepTheirPlace();
+    void revisionFollowsEveryChange();
     void deleteItemNotInListStillDestroys();
     void deletingMainVideoClearsIt();
     void clearAllItem();
@@ -432,6 +434,78 @@ void tst_EngineItemlist::searchItem()
     QCOMPARE(list.SwapItem(a, b), 0);
     QCOMPARE(textsOf(list), (QStringList{"a", "b"}));
     list.ClearAllItem(true);
+}
+
+void tst_EngineItemlist::equalStartsKeepTheirPlace()
+{
+    CItemlist list;
+    CItemBaseInterface *first = list.AddSubTitleItem("first", 1000, 2000);
+    list.AddSubTitleItem("second", 1000, 3000);
+    list.AddSubTitleItem("third", 1000, 4000);
+    list.AddSubTitleItem("later", 5000, 6000);
+    QCOMPARE(list.RankAmongEqualStarts(first), 0);
+    QCOMPARE(list.RankAmongEqualStarts(list.getItemList()->at(2)), 2);
+    QCOMPARE(list.RankAmongEqualStarts(list.getItemList()->back()), 0);
+    // A new item of that start comes after the others; it can be put back
+    // where one of them stood.
+    CItemBaseInterface *again = list.AddSubTitleItem("again", 1000, 1500);
+    QCOMPARE(textsOf(list), (QStringList{"first", "second", "third", "again", "later"}));
+    QCOMPARE(list.PlaceAmongEqualStarts(again, 1), 0);
+    QCOMPARE(textsOf(list), (QStringList{"first", "again", "second", "third", "later"}));
+    QCOMPARE(list.PlaceAmongEqualStarts(again, 9), 0);
+    QCOMPARE(textsOf(list), (QStringList{"first", "second", "third", "again", "later"}));
+    QCOMPARE(list.PlaceAmongEqualStarts(again, 0), 0);
+    QCOMPARE(textsOf(list), (QStringList{"again", "first", "second", "third", "later"}));
+    QCOMPARE(list.RankAmongEqualStarts(first), 1);
+
+    // Times set together sort once: the items that shared a start keep
+    // their order past the one they moved beyond.
+    std::vector<CItemlistInterface::ItemTimes> moved;
+    for (CItemBaseInterface *item : *list.getItemList()) {
+        if (item->TimeLineStartPos == 1000)
+            moved.push_back({item, 8000, item->TimeLineEndPos + 7000});
+    }
+    list.SetItemsTimes(moved);
+    QCOMPARE(textsOf(list), (QStringList{"later", "again", "first", "second", "third"}));
+    QCOMPARE(startsOf(list), (QList<qint64>{5000, 8000, 8000, 8000, 8000}));
+
+    CSubTitleItem stranger(0);
+    QCOMPARE(list.RankAmongEqualStarts(&stranger), -1);
+    QCOMPARE(list.PlaceAmongEqualStarts(&stranger, 0), -1);
+    list.ClearAllItem(true);
+}
+
+void tst_EngineItemlist::revisionFollowsEveryChange()
+{
+    CItemlist list;
+    uint64_t seen = list.getRevision();
+    const auto changed = [&] {
+        const uint64_t now = list.getRevision();
+        const bool moved = now != seen;
+        seen = now;
+        return moved;
+    };
+    auto *item = static_cast<CSubTitleItem *>(list.AddSubTitleItem("a", 0, 1000));
+    QVERIFY(changed());
+    CItemBaseInterface *other = list.AddItem(item->getItem4Json());
+    QVERIFY(changed());
+    item->setTimeLineEndPos(3000);
+    QVERIFY(changed());
+    item->setTimeLineStartPos(2000);
+    QVERIFY(changed());
+    QVERIFY(item->setTimes4Json(other->getItem4Json()));
+    QVERIFY(changed());
+    list.SetItemsTimes({{item, 10, 20}});
+    QVERIFY(changed());
+    list.PlaceAmongEqualStarts(other, 0);
+    QVERIFY(changed());
+    // The words are no business of the list's order or extent.
+    item->setText("b");
+    QVERIFY(!changed());
+    list.DeleteItem(other, true);
+    QVERIFY(changed());
+    list.ClearAllItem(true);
+    QVERIFY(changed());
 }
 
 void tst_EngineItemlist::deleteItem()

@@ -103,7 +103,7 @@ void tst_EngineThreads::walkingWhileTheEditorAddsAndDeletes()
     stop = true;
     walker.join();
 
-    std::list<CItemBaseInterface *> *items = list->getItemList();
+    std::vector<CItemBaseInterface *> *items = list->getItemList();
     QCOMPARE(static_cast<int64_t>(items->size()), expectedLeft + 1);
     int64_t previous = INT64_MIN;
     for (CItemBaseInterface *item : *items) {

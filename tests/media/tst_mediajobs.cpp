@@ -431,8 +431,7 @@ void TestMediaJobs::recognitionEntryChecks()
     // A row whose subtitles all lie out of view (no widget yet) is asked for
     // just the same.
     line()->removeAllTrackItems();
-    line()->delayShowItems(
-        {line()->SDKTracklist->AddSubTitleItem("far", 7200000000LL, 7201000000LL)});
+    line()->addSubtitle("far", 7200000000LL, 7201000000LL);
     QVERIFY(line()->trackItems.isEmpty());
     responder.answerNext(ModalResponder::clickButtonWithText("No"));
     m_media->generateSubtitleAI();
@@ -585,9 +584,7 @@ void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()
         timelineTookInput = m_fixture->panel.panel->isEnabled();
         VESDKManager::CItemBaseInterface *second =
             *std::next(line()->SDKTracklist->getItemList()->begin());
-        CTrackItem *widget = line()->getTrackItem4SDKItem(second);
-        line()->removeTrackItem(widget);
-        line()->SDKTracklist->DeleteItem(second, true);
+        line()->removeItem(second);
         QVERIFY(TestSupport::writeFile(release, "go"));
     });
     poll.start(10);

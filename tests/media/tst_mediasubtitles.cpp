@@ -22,6 +22,8 @@
 
 #include <QFileDialog>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -60,7 +62,8 @@ private slots:
     void importAsksBeforeReplacing_data();
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
-    void largeFileFillsTheRowBehindTheCover();
+    void largeFileFillsTheRow();
+    void scrollingThroughTheRowKeepsItsWidgetsFew();
     void timelineReachesTheLastCue_data();
     void timelineReachesTheLastCue();
     void exportBodiesFollowDisplayMode_data();
@@ -224,7 +227,7 @@ void TestMediaSubtitles::importFillsTheRow()
     QCOMPARE(row(), expected);
 }
 
-void TestMediaSubtitles::largeFileFillsTheRowBehindTheCover()
+void TestMediaSubtitles::largeFileFillsTheRow()
 {
     QVector<SubtitleEntry> entries;
     for (int i = 0; i < 2000; ++i)
@@ -235,32 +238,64 @@ void TestMediaSubtitles::largeFileFillsTheRowBehindTheCover()
     ModalResponder responder;
     m_media->importSubtitle(path);
     // The engine holds the whole file at once (preview, export and saves see
-    // it); the widgets follow through the loader, with the window live.
-    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
-    QVERIFY(line()->isLoading());
-    QVERIFY(line()->itemCount() < 2000);
-    // Importing again while the row loads replaces it, never adds to it.
+    // it); only the cues in view have widgets.
+    QCOMPARE(row().size(), 2000);
+    QCOMPARE(row().first(), QString("0-900000:Cue 0"));
+    QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
+    QVERIFY(!line()->trackItems.isEmpty());
+    QVERIFY(line()->trackItems.size() < 200);
+    // Importing it again replaces the row, never adds to it.
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
-    QCOMPARE(m_fixture->subtitleRow().size(), 2000);
-    QTRY_VERIFY(!line()->isLoading());
-    QCOMPARE(line()->itemCount(), 2000);
-    QCOMPARE(row().first(), QString("0-900000:Cue 0"));
-    QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
-    // Only the cues in view have widgets; every other one is found through
-    // the row all the same, and gets its widget then.
-    QVERIFY(line()->trackItems.size() < 2000);
-    QSet<CTrackItem *> widgets;
-    for (VESDKManager::CItemBaseInterface *item : *line()->SDKTracklist->getItemList()) {
-        CTrackItem *widget = line()->getTrackItem4SDKItem(item);
-        QVERIFY(widget && widget->sdkItem == item);
-        widgets.insert(widget);
-    }
-    QCOMPARE(widgets.size(), 2000);
-    QCOMPARE(line()->trackItems.size(), 2000);
-    QCOMPARE(line()->unseenCount(), 0);
+    QCOMPARE(row().size(), 2000);
+    QVERIFY(line()->trackItems.size() < 200);
+    // A cue out of view is found through the row, and gets a widget when
+    // something needs one.
+    VESDKManager::CItemBaseInterface *last = line()->items().back();
+    QCOMPARE(line()->findItem4ID(int(last->id)), last);
+    QVERIFY(!line()->widgetOf(last));
+    CTrackItem *widget = line()->getTrackItem4SDKItem(last);
+    QVERIFY(widget && widget->sdkItem == last);
     QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+// A row of 2,000 cues scrolled from its start to its end: what is in view
+// has widgets, the selected cue keeps its own, and the cues passed on the way
+// leave theirs behind.
+void TestMediaSubtitles::scrollingThroughTheRowKeepsItsWidgetsFew()
+{
+    const int count = 2000;
+    QVector<SubtitleEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({i * 1000000LL, i * 1000000LL + 900000, QString("Cue %1").arg(i), {}});
+    const QString path = work("long.srt");
+    QVERIFY(TestSupport::writeFile(path, SubtitleFileWriter::srtText(entries, 0).toUtf8()));
+    m_media->importSubtitle(path);
+    QTRY_VERIFY(!line()->isLoading());
+    QCOMPARE(m_fixture->subtitleRow().size(), count);
+
+    TimeLineWidget *panel = m_fixture->panel.panel;
+    QScrollBar *bar = panel->scrollArea->horizontalScrollBar();
+    VESDKManager::CItemBaseInterface *first = line()->SDKTracklist->getItemList()->front();
+    CTrackItem *chosen = line()->getTrackItem4SDKItem(first);
+    QVERIFY(chosen);
+    chosen->selectItem();
+    QCOMPARE(panel->selectedItem, chosen);
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep())
+        bar->setValue(value);
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString blocked = TimelineTest::scrollToLastItem(panel, line());
+    QVERIFY2(blocked.isEmpty(), qPrintable(blocked));
+    const int widgets = line()->findChildren<CTrackItem *>().size();
+    QVERIFY2(widgets < count / 4, qPrintable(QString("%1 widgets").arg(widgets)));
+
+    bar->setValue(0);
+    QCOMPARE(panel->selectedItem, chosen);
+    QCOMPARE(chosen->sdkItem, first);
+    QCOMPARE(chosen->selectState, 1);
+    QVERIFY(chosen->isVisible());
 }
 
 void TestMediaSubtitles::timelineReachesTheLastCue_data()

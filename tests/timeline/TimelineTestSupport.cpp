@@ -47,11 +47,7 @@ QString subtitleJson(const QString &text, int64_t start, int64_t end)
 
 CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int64_t end)
 {
-    VESDKManager::CItemBaseInterface *item =
-        line->SDKTracklist->AddSubTitleItem(text.toStdString(), start, end);
-    CTrackItem *widget = line->createTrackItem(item);
-    line->addTrackItem(widget);
-    return widget;
+    return line->getTrackItem4SDKItem(line->addSubtitle(text, start, end));
 }
 
 CTrackItem *addMedia(TrackLine *line, int64_t start, int64_t sourceLength, bool video, bool audio)

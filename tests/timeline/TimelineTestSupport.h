@@ -32,7 +32,8 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos,
 // The item JSON the engine writes for a subtitle with these times.
 QString subtitleJson(const QString &text, int64_t start, int64_t end);
 
-// Adds a subtitle to the line's engine list and its widget to the line.
+// Adds a subtitle to the line; returns its widget, made for it when the
+// subtitle lies out of view (the row lets it go again at its next scroll).
 CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int64_t end);
 
 // Adds a media item (no file behind it) with the given streams and source

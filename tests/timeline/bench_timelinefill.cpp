@@ -1,9 +1,11 @@
 // Measures the subtitle row with many items (run by hand, not by ctest):
 // adding them all (as the delayed loader does, without its timer pacing),
-// one zoom step, one full repaint of a 1920 px wide view, and clearing the
-// row until every widget is deleted. Prints the times, each figure's ratio
-// to the 1,000-item run of the same process, and clearing against adding
-// (at most 2 wanted).
+// one zoom step, one full repaint of a 1920 px wide view, a jump of the view
+// to another part of the row (30 jumps spread over it, and the item widgets
+// that exist after them), the longest step of the window while the view is
+// zoomed out as far as the tool bar goes and jumps along the row there, and
+// clearing the row until every widget is deleted. Prints the times, each figure's ratio to the
+// 1,000-item run of the same process, and clearing against adding (at most 2 wanted).
 #include "TimelineTestSupport.h"
 
 #include "timeline/CTrackItem.h"
@@ -16,10 +18,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace TimelineTest;
@@ -32,6 +36,9 @@ struct Figures
     double zoomMs = 0;
     double repaintMs = 0;
     double renderMs = 0;
+    double scrollMs = 0;
+    int widgets = 0;
+    double farOutMs = 0;
     double clearMs = 0;
     int paintedItems = 0;
 };
@@ -119,12 +126,47 @@ Figures measure(int count)
         renders.push_back(timer.nsecsElapsed() / 1e6);
     }
     figures.renderMs = median(renders);
+
+    QScrollBar *bar = panel->scrollArea->horizontalScrollBar();
+    std::vector<double> scrolls;
+    const int jumps = 30;
+    for (int i = 1; i <= jumps; ++i) {
+        timer.restart();
+        bar->setValue(int(qint64(bar->maximum()) * i / jumps));
+        scrolls.push_back(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
+    figures.scrollMs = median(scrolls);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    figures.widgets = line->findChildren<CTrackItem *>().size();
+
+    // Zoomed out as far as the tool bar goes: every step the window takes,
+    // the zoom, each jump and each turn of the event loop after them.
+    const auto step = [&](const std::function<void()> &work) {
+        timer.restart();
+        work();
+        figures.farOutMs = std::max(figures.farOutMs, timer.nsecsElapsed() / 1e6);
+        for (int turn = 0; turn < 20; ++turn) {
+            timer.restart();
+            QApplication::processEvents();
+            figures.farOutMs = std::max(figures.farOutMs, timer.nsecsElapsed() / 1e6);
+        }
+    };
+    step([&] { panel->setScale(3); });
+    for (int i = 0; i <= 10; ++i)
+        step([&] { bar->setValue(int(qint64(bar->maximum()) * i / 10)); });
+    step([&] { panel->setScale(30); });
+    bar->setValue(0);
+    QApplication::processEvents();
     const QPointer<CTrackItem> first = line->trackItems.first();
     const QPointer<CTrackItem> last = line->trackItems.last();
     timer.restart();
     line->removeAllTrackItems();
-    while (first || last)
+    while (first || last) {
         QApplication::processEvents();
+        // Outside an event loop, widgets deleted later go only when asked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     figures.clearMs = timer.nsecsElapsed() / 1e6;
     return figures;
 }
@@ -136,20 +178,24 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     initResources();
     measure(200); // warm up fonts, style sheets and caches
-    const int counts[] = {1000, 5000, 10000};
+    const int counts[] = {1000, 5000, 10000, 100000};
     Figures reference;
-    std::printf("%6s %9s %8s %11s %9s %9s %9s %10s %10s %11s %11s\n", "items", "fill ms",
-                "zoom ms", "repaint ms", "painted", "render ms", "clear ms", "fill ratio",
-                "zoom ratio", "paint ratio", "clear/fill");
+    std::printf("%6s %9s %8s %11s %9s %9s %9s %8s %9s %9s %10s %10s %11s %11s %11s\n", "items",
+                "fill ms", "zoom ms", "repaint ms", "painted", "render ms", "scroll ms", "widgets",
+                "far-out ms", "clear ms", "fill ratio", "zoom ratio", "paint ratio", "scroll ratio",
+                "clear/fill");
     for (int count : counts) {
         const Figures figures = measure(count);
         if (count == counts[0])
             reference = figures;
-        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.1f %10.2f %10.2f %11.2f %11.2f\n",
-                    count, figures.fillMs, figures.zoomMs, figures.repaintMs,
-                    figures.paintedItems, figures.renderMs, figures.clearMs,
-                    figures.fillMs / reference.fillMs, figures.zoomMs / reference.zoomMs,
-                    figures.repaintMs / reference.repaintMs, figures.clearMs / figures.fillMs);
+        std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.2f %8d %9.1f %9.1f %10.2f %10.2f %11.2f "
+                    "%11.2f %11.2f\n",
+                    count, figures.fillMs, figures.zoomMs, figures.repaintMs, figures.paintedItems,
+                    figures.renderMs, figures.scrollMs, figures.widgets, figures.farOutMs,
+                    figures.clearMs, figures.fillMs / reference.fillMs,
+                    figures.zoomMs / reference.zoomMs, figures.repaintMs / reference.repaintMs,
+                    figures.scrollMs / reference.scrollMs, figures.clearMs / figures.fillMs);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -87,6 +87,7 @@ private slots:
     void trimMovesCursorAndPlayer();
     void headerDragSwapsRows();
     void zoomOfManyItemsLaysOutOnlyWhatShows();
+    void selectedSubtitleKeepsItsWidgetOutOfView();
 
 private:
     PlayWidget *m_player = nullptr;
@@ -419,7 +420,7 @@ void tst_TimelineWidget::hintsFollowTheSubtitleRow()
     CTrackItem *item = addSubtitle(line, "x", 1000000, 3000000);
     QVERIFY(!panel->subtitleHintLabel->isVisible());
     QVERIFY(panel->videoHintLabel->isVisible());
-    line->removeTrackItem(item);
+    line->removeItem(item->sdkItem);
     QVERIFY(panel->subtitleHintLabel->isVisible());
     panel->setTrackHintVisible(1, false);
     QVERIFY(!panel->videoHintLabel->isVisible());
@@ -443,7 +444,7 @@ void tst_TimelineWidget::mediaHintFollowsTheRowInEitherLook()
     CTrackItem *item = addMedia(line, 0, 10000000, video, true);
     QCOMPARE(line->lineType, video ? 1 : 2);
     QVERIFY(!panel->videoHintLabel->isVisible());
-    line->removeTrackItem(item);
+    line->removeItem(item->sdkItem);
     QVERIFY(panel->videoHintLabel->isVisible());
 }
 
@@ -515,27 +516,67 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
     PanelFixture fixture;
     TrackLine *line = fixture.subtitleLine();
     for (int i = 0; i < 300; ++i)
-        addSubtitle(line, QString::number(i), i * 3000000LL, i * 3000000LL + 2000000);
-    int shown = 0;
-    for (CTrackItem *item : line->trackItems)
-        shown += item->isVisible() ? 1 : 0;
-    QVERIFY(shown > 0);
-    QVERIFY(shown < 100);
+        line->addSubtitle(QString::number(i), i * 3000000LL, i * 3000000LL + 2000000);
+    const auto widgetsInView = [line] {
+        for (CTrackItem *item : line->trackItems) {
+            if (item->isHidden())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(line->trackItems.size() > 0);
+    QVERIFY(line->trackItems.size() < 100);
+    QVERIFY(widgetsInView());
     fixture.panel->setScale(60);
-    // Every item is placed for the new zoom, shown or not.
-    for (int i = 0; i < 300; i += 37) {
-        CTrackItem *item = line->trackItems.at(i);
-        QCOMPARE(item->geometry(), QRect(i * 180, 0, 120, 40));
+    // The widgets left are placed for the new zoom; none lies out of view.
+    QVERIFY(line->trackItems.size() < 100);
+    QVERIFY(widgetsInView());
+    for (CTrackItem *item : line->trackItems) {
+        const qint64 start = item->sdkItem->TimeLineStartPos;
+        QCOMPARE(item->geometry(), QRect(int(start / 1000000 * 60), 0, 120, 40));
     }
-    // Never in view so far: made, placed, but with nothing to draw it yet.
-    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.at(160));
-    QVERIFY(!far->isRealized() && !far->textLabel);
+    // Far along, the subtitles there get widgets laid out for their width.
+    VESDKManager::CItemBaseInterface *farItem = line->items().at(160);
+    VESDKManager::CItemBaseInterface *firstItem = line->items().front();
+    QVERIFY(!line->widgetOf(farItem));
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    QVERIFY(far->isVisible());
-    // Zoomed while out of view, it is laid out for its new width once shown.
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem));
+    QVERIFY(far && far->isVisible());
+    QCOMPARE(far->geometry(), QRect(160 * 180, 0, 120, 40));
     QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));
+    QCOMPARE(far->textLabel->text(), QString("160"));
     QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 120, 36));
-    QVERIFY(!line->trackItems.first()->isVisible());
+    QVERIFY(!line->widgetOf(firstItem));
+    QVERIFY(line->trackItems.size() < 100);
+}
+
+void tst_TimelineWidget::selectedSubtitleKeepsItsWidgetOutOfView()
+{
+    PanelFixture fixture;
+    TrackLine *line = fixture.subtitleLine();
+    for (int i = 0; i < 400; ++i)
+        line->addSubtitle(QString::number(i), i * 2000000LL, i * 2000000LL + 1500000);
+    CTrackItem *item = line->widgetOf(line->items().at(2));
+    QVERIFY(item);
+    VESDKManager::CItemBaseInterface *engineItem = item->sdkItem;
+    sendMouse(item, QEvent::MouseButtonPress, QPoint(20, 20));
+    sendMouse(item, QEvent::MouseButtonRelease, QPoint(20, 20));
+    QCOMPARE(fixture.panel->selectedItem, item);
+    QScrollBar *bar = fixture.panel->scrollArea->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    // Out of view, the selected subtitle keeps its widget and its look.
+    QCOMPARE(line->widgetOf(engineItem), item);
+    QCOMPARE(item->sdkItem, engineItem);
+    QVERIFY(item->isHidden());
+    bar->setValue(0);
+    QCOMPARE(line->widgetOf(engineItem), item);
+    QVERIFY(item->isVisible());
+    QCOMPARE(item->selectState, 1);
+    QCOMPARE(fixture.panel->selectedItem, item);
+    // Once it is no longer selected, it leaves its widget when it leaves the view.
+    fixture.panel->clearSelection();
+    bar->setValue(bar->maximum());
+    QVERIFY(!line->widgetOf(engineItem));
 }
 
 QTEST_MAIN(tst_TimelineWidget)

@@ -2,6 +2,7 @@
 
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
+#include "engine/CSubTitleItem.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/JsonRecord.h"
 #include "timeline/TimeLineWidget.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -66,6 +69,79 @@ QString subtitlePayload(const QString &text, qint64 duration)
     return payload.print();
 }
 
+// What a drop and a double-click choose on a row of subtitles.
+struct Choices
+{
+    qint64 dropStart = -1;
+    QString doubleClicked;
+};
+
+// The same drop and double-click on the same row, after the user scrolled
+// through all of it first, or not.
+Choices chooseOnARow(bool scrolledThroughAll)
+{
+    PanelFixture fixture;
+    TrackLine *line = fixture.subtitleLine();
+    // Subtitles every 2 s for 20 minutes, but around 700 s and 900 s: there a
+    // long one from 699.8 s and a short one from 700.2 s; at 900 s three that
+    // start together, added long, medium, short. At 30 px/s.
+    QList<QString> jsons;
+    for (int i = 0; i < 600; ++i) {
+        const qint64 start = i * 2000000LL;
+        const bool quiet =
+            (start >= 690000000 && start < 712000000) || (start >= 890000000 && start < 912000000);
+        if (!quiet)
+            jsons << TimelineTest::subtitleJson("regular", start, start + 1500000);
+    }
+    jsons << TimelineTest::subtitleJson("long", 699800000, 703000000)
+          << TimelineTest::subtitleJson("short", 700200000, 700900000)
+          << TimelineTest::subtitleJson("X", 900000000, 906000000)
+          << TimelineTest::subtitleJson("Z", 900000000, 903000000)
+          << TimelineTest::subtitleJson("Y", 900000000, 901000000);
+    fixture.panel->setTimelineLength(1300000000);
+    for (const QString &json : qAsConst(jsons))
+        line->addItem4Json(json);
+    QScrollBar *bar = fixture.panel->scrollArea->horizontalScrollBar();
+    if (scrolledThroughAll) {
+        for (int value = 0; value < bar->maximum(); value += bar->pageStep())
+            bar->setValue(value);
+        bar->setValue(0);
+    }
+    TrackDragData data(TrackDragData::kMediaDrag, subtitlePayload("dropped", 1000000));
+    const auto dropAt = [&](int x) {
+        Drag drag(line, &data);
+        drag.enter(QPoint(x, 20));
+        drag.drop(QPoint(x, 20));
+    };
+    // A drop near the start of the row first.
+    dropAt(5);
+    // Then one 6 px right of the long subtitle's start and 6 px left of the
+    // short one's (x 20994 and 21006).
+    bar->setValue(21000 - 200);
+    dropAt(21000);
+    Choices choices;
+    if (fixture.services.pushedRecords.size() == 2)
+        choices.dropStart =
+            GetJsonNumberValue(fixture.services.pushedRecords.last(), "TimeLineStartPos");
+    // A double-click on the first of the three at 900 s, over all three.
+    bar->setValue(27000 - 200);
+    VESDKManager::CItemBaseInterface *longest = nullptr;
+    for (VESDKManager::CItemBaseInterface *item : *line->SDKTracklist->getItemList()) {
+        if (item->TimeLineStartPos == 900000000 && item->TimeLineEndPos == 906000000)
+            longest = item;
+    }
+    CTrackItem *clicked = line->getTrackItem4SDKItem(longest);
+    QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
+    if (clicked)
+        sendMouse(clicked, QEvent::MouseButtonDblClick, QPoint(15, 10));
+    if (chosen.size() == 1) {
+        const auto *widget = static_cast<CTrackItem *>(chosen.first().at(1).value<void *>());
+        const auto *subtitle = dynamic_cast<VESDKManager::CSubTitleItem *>(widget->sdkItem);
+        choices.doubleClicked = subtitle ? QString::fromStdString(subtitle->text) : QString();
+    }
+    return choices;
+}
+
 QString mediaPayload(const char *type)
 {
     JsonRecord payload;
@@ -95,6 +171,7 @@ private slots:
     void itemFromAnotherLine();
     void lineRecords_data();
     void lineRecords();
+    void sameChoiceWhateverWasInView();
 };
 
 void tst_TrackDragDrop::initTestCase()
@@ -381,6 +458,20 @@ void tst_TrackDragDrop::lineRecords()
     expected.add("TYPE", copy ? "CopyTrackLine" : "DeleteTrackLine");
     expected.add("TLineID", videoLine ? 100 : 10001);
     QCOMPARE(record, expected.print());
+}
+
+// The first candidate wins in one order (by right edge, then the order of
+// the row), whichever subtitles the user has had in view before.
+void tst_TrackDragDrop::sameChoiceWhateverWasInView()
+{
+    const Choices seen = chooseOnARow(true);
+    const Choices unseen = chooseOnARow(false);
+    // The short subtitle ends first: the drop lands on its start.
+    QCOMPARE(seen.dropStart, qint64(700200000));
+    QCOMPARE(unseen.dropStart, seen.dropStart);
+    // Of the two others under the point, the short one ends first.
+    QCOMPARE(seen.doubleClicked, QString("Y"));
+    QCOMPARE(unseen.doubleClicked, seen.doubleClicked);
 }
 
 QTEST_MAIN(tst_TrackDragDrop)

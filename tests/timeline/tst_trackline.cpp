@@ -2,6 +2,7 @@
 
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
+#include "engine/CSubTitleItem.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/TimeLineGraduation.h"
 #include "timeline/TrackHeader.h"
@@ -120,18 +121,22 @@ private slots:
     void snapping();
     void sortsByRightEdge();
     void removeAllReleasesEngineItems();
-    void visibleRangeHidesItemsOutsideIt();
+    void visibleRangeGivesWidgetsToWhatIsInView();
     void commitKeepsDurationOverRepeatedMoves();
     void adjustOverlaps_data();
     void adjustOverlaps();
     void shiftItems_data();
     void shiftItems();
     void doubleClickCyclesThroughStackedItems();
-    void tenItemsAtOnceElevenThroughTheLoader();
+    void aPileOfSubtitlesGetsFewWidgets();
+    void aWideViewGetsItsWidgetsAFewAtATime();
+    void savedItemsTenAtOnceElevenThroughTheLoader_data();
+    void savedItemsTenAtOnceElevenThroughTheLoader();
     void secondLoadJoinsTheRunningLoader();
     void emptyLoadOnlyReplaces();
     void loaderWorksInSlicesAndShowsProgress();
-    void subtitlesNotYetSeenAreTheRowsAllTheSame();
+    void subtitlesOutOfViewAreTheRowsAllTheSame();
+    void shiftKeepsTheOrderOfEqualStarts();
     void clearingDuringALoadDropsWhatItHolds();
 };
 
@@ -306,27 +311,40 @@ void tst_TrackLine::removeAllReleasesEngineItems()
         QTRY_VERIFY(widget.isNull());
 }
 
-void tst_TrackLine::visibleRangeHidesItemsOutsideIt()
+void tst_TrackLine::visibleRangeGivesWidgetsToWhatIsInView()
 {
     LineFixture fixture(3);
     fixture.content.show();
-    CTrackItem *first = addSubtitle(fixture.line.get(), "a", 0, 2000000);           // 0..60
-    CTrackItem *second = addSubtitle(fixture.line.get(), "b", 10000000, 12000000);  // 300..360
-    CTrackItem *third = addSubtitle(fixture.line.get(), "c", 100000000, 102000000); // 3000..
-    QVERIFY(first->isVisible() && second->isVisible() && third->isVisible());
-    fixture.line->setVisibleRange(200, 1000);
-    QVERIFY(!first->isVisible());
-    QVERIFY(second->isVisible());
-    QVERIFY(!third->isVisible());
-    // Geometry stays exact for hidden items: snapping and sorting read it.
-    QCOMPARE(third->geometry(), QRect(3000, 0, 60, 40));
-    second->setHeldHidden(true);
-    fixture.line->setVisibleRange(0, 4000);
-    QVERIFY(first->isVisible());
-    QVERIFY(!second->isVisible());
-    QVERIFY(third->isVisible());
+    TrackLine *line = fixture.line.get();
+    VESDKManager::CItemBaseInterface *a = line->addSubtitle("a", 0, 2000000);           // 0..60
+    VESDKManager::CItemBaseInterface *b = line->addSubtitle("b", 10000000, 12000000);   // 300..360
+    VESDKManager::CItemBaseInterface *c = line->addSubtitle("c", 100000000, 102000000); // 3000..
+    QVERIFY(line->widgetOf(a) && line->widgetOf(b) && line->widgetOf(c));
+    line->setVisibleRange(200, 1000);
+    QVERIFY(!line->widgetOf(a));
+    QVERIFY(!line->widgetOf(c));
+    CTrackItem *middle = line->widgetOf(b);
+    QVERIFY(middle && middle->isVisible());
+    QCOMPARE(line->trackItems, QList<CTrackItem *>{middle});
+    QCOMPARE(line->itemCount(), 3);
+    // An item held hidden by a drag keeps its widget out of view, hidden.
+    middle->setHeldHidden(true);
+    line->setVisibleRange(2900, 4000);
+    QCOMPARE(line->widgetOf(b), middle);
+    QVERIFY(!middle->isVisible());
+    CTrackItem *far = line->widgetOf(c);
+    QVERIFY(far && far->isVisible());
+    QCOMPARE(far->geometry(), QRect(3000, 0, 60, 40));
+    middle->setHeldHidden(false);
+    line->setVisibleRange(0, 4000);
+    for (VESDKManager::CItemBaseInterface *item : {a, b, c}) {
+        QVERIFY(line->widgetOf(item) && line->widgetOf(item)->isVisible());
+        QCOMPARE(line->widgetOf(item)->sdkItem, item);
+    }
+    // The widgets that left the view served those that came into it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(line->findChildren<CTrackItem *>().size(), 3);
 }
-
 void tst_TrackLine::commitKeepsDurationOverRepeatedMoves()
 {
     LineFixture fixture(3);
@@ -461,37 +479,88 @@ void tst_TrackLine::doubleClickCyclesThroughStackedItems()
     QCOMPARE(chosen.count(), 0);
 }
 
-void tst_TrackLine::tenItemsAtOnceElevenThroughTheLoader()
+void tst_TrackLine::aPileOfSubtitlesGetsFewWidgets()
 {
-    TestMainWindowServices services;
-    for (int count : {10, 11}) {
-        LineFixture fixture(3);
-        QList<QString> jsons;
-        for (int i = 0; i < count; ++i)
-            jsons << subtitleJson(QString("line %1").arg(i), i * 2000000, i * 2000000 + 1500000);
-        if (count <= 10) {
-            for (const QString &json : jsons)
-                fixture.line->addItem4Json(json);
-            fixture.line->updateAllItemsPos(true);
-            QCOMPARE(fixture.line->trackItems.size(), count);
-            QVERIFY(overlays(&services.window).isEmpty());
-            continue;
-        }
-        fixture.line->delayAddItems(jsons);
-        QVERIFY(fixture.line->isLoading());
-        QCOMPARE(fixture.line->trackItems.size(), 0);
-        const QList<MyQtCustom::LoadingWidget *> shown = overlays(&services.window);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first()->textLabel()->text(), QString("Loading..."));
-        QVERIFY(!shown.first()->darkLayer()->isVisible());
-        QTRY_VERIFY(!fixture.line->isLoading());
-        QCOMPARE(fixture.line->trackItems.size(), count);
-        QCOMPARE(fixture.line->trackItems.last()->x(), 600);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(overlays(&services.window).isEmpty());
+    LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
+    // Thousands of subtitles over the same second: those beneath the first
+    // few could not be seen anyway.
+    QVector<TrackLine::Subtitle> pile;
+    for (int i = 0; i < 5000; ++i)
+        pile.append({QString("cue %1").arg(i), 1000000, 2000000});
+    line->replaceWithSubtitles(pile);
+    QCOMPARE(line->itemCount(), 5000);
+    QVERIFY(!line->trackItems.isEmpty());
+    QVERIFY(line->trackItems.size() < 20);
+    // A double-click still brings up what lies beneath, one after another.
+    QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
+    CTrackItem *top = line->trackItems.first();
+    QSet<const VESDKManager::CItemBaseInterface *> seen{top->sdkItem};
+    for (int i = 0; i < 30; ++i) {
+        TimelineTest::sendMouse(top, QEvent::MouseButtonDblClick, QPoint(10, 10));
+        top = static_cast<CTrackItem *>(chosen.last().at(1).value<void *>());
+        seen.insert(top->sdkItem);
+        QCOMPARE(top->selectState, 1);
     }
+    QCOMPARE(seen.size(), 31);
+    line->updateAllItemsPos(false);
+    QVERIFY(line->trackItems.size() < 40);
 }
 
+void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
+{
+    LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
+    // A thousand subtitles 3 px apart, as a view zoomed far out shows them.
+    line->setVisibleRange(0, 2999);
+    QVector<TrackLine::Subtitle> subtitles;
+    for (int i = 0; i < 1000; ++i)
+        subtitles.append({QString::number(i), i * 100000LL, i * 100000LL + 80000});
+    line->replaceWithSubtitles(subtitles);
+    // The middle of the range first; the rest at the next turns of the
+    // event loop, so no one step holds the window for them all.
+    QVERIFY(!line->trackItems.isEmpty());
+    QVERIFY(line->trackItems.size() < 1000);
+    for (CTrackItem *item : line->trackItems)
+        QVERIFY2(item->x() + item->width() >= 1000 && item->x() < 2000,
+                 qPrintable(QString::number(item->x())));
+    QTRY_COMPARE(line->trackItems.size(), 1000);
+}
+
+void tst_TrackLine::savedItemsTenAtOnceElevenThroughTheLoader_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("10 at once") << 10;
+    QTest::newRow("11 through the loader") << 11;
+}
+
+void tst_TrackLine::savedItemsTenAtOnceElevenThroughTheLoader()
+{
+    QFETCH(int, count);
+    TestMainWindowServices services;
+    LineFixture fixture(3);
+    QList<QString> jsons;
+    for (int i = 0; i < count; ++i)
+        jsons << subtitleJson(QString("line %1").arg(i), i * 2000000, i * 2000000 + 1500000);
+    fixture.line->loadItems(jsons);
+    if (count <= TrackLine::kAtOnceLimit) {
+        QVERIFY(!fixture.line->isLoading());
+        QCOMPARE(fixture.line->itemCount(), count);
+        QVERIFY(overlays(&services.window).isEmpty());
+        return;
+    }
+    QVERIFY(fixture.line->isLoading());
+    QCOMPARE(fixture.line->itemCount(), 0);
+    const QList<MyQtCustom::LoadingWidget *> shown = overlays(&services.window);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->textLabel()->text(), QString("Loading..."));
+    QVERIFY(!shown.first()->darkLayer()->isVisible());
+    QTRY_VERIFY(!fixture.line->isLoading());
+    QCOMPARE(fixture.line->itemCount(), count);
+    QCOMPARE(fixture.line->widgetOf(fixture.line->items().back())->x(), 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(overlays(&services.window).isEmpty());
+}
 void tst_TrackLine::secondLoadJoinsTheRunningLoader()
 {
     TestMainWindowServices services;
@@ -508,8 +577,14 @@ void tst_TrackLine::secondLoadJoinsTheRunningLoader()
     QCOMPARE(fixture.line->trackItems.size(), 12);
     QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(12));
     // No timer of the line goes on adding anything.
-    for (QTimer *timer : fixture.line->findChildren<QTimer *>())
-        QVERIFY(!timer->isActive());
+    const auto idle = [&] {
+        for (QTimer *timer : fixture.line->findChildren<QTimer *>()) {
+            if (timer->isActive())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(idle());
     QCOMPARE(fixture.line->pendingCount(), 0);
 }
 
@@ -529,168 +604,178 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
 {
     TestMainWindowServices services;
     LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
     // The first 200 px are in view; every item is 45 px wide, 60 px apart.
-    fixture.line->setVisibleRange(0, 200);
-    // Enough items for several slices on any machine.
-    const int count = 20000;
+    line->setVisibleRange(0, 200);
+    line->setLoaderSliceItems(10);
+    const int count = 25;
     QList<QString> jsons;
     for (int i = 0; i < count; ++i)
         jsons << subtitleJson(QString("cue %1").arg(i), i * 2000000LL, i * 2000000LL + 1500000);
-    jsons.insert(7, "{\"MediaType\": 7}");
-    QSignalSpy refused(fixture.line.get(), &TrackLine::itemRefused);
-    QSignalSpy finished(fixture.line.get(), &TrackLine::delayedLoadFinished);
-    fixture.line->delayAddItems(jsons);
-    QCOMPARE(fixture.line->pendingItemJsons(), jsons);
-    QCOMPARE(fixture.line->pendingCount(), count + 1);
-
-    // A timer of the event loop gets its turn between the loader's slices,
-    // and the cover says how far the load got.
+    const QString odd = "{\"MediaType\": 7}";
+    jsons.insert(7, odd);
+    QSignalSpy refused(line, &TrackLine::itemRefused);
+    QSignalSpy finished(line, &TrackLine::delayedLoadFinished);
+    line->delayAddItems(jsons);
+    QCOMPARE(line->pendingItemJsons(), jsons);
+    QCOMPARE(line->pendingCount(), count + 1);
     const QList<MyQtCustom::LoadingWidget *> shown = overlays(&services.window);
     QCOMPARE(shown.size(), 1);
-    QStringList texts;
-    int turnsWhileLoading = 0;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!fixture.line->isLoading())
-            return;
-        ++turnsWhileLoading;
-        if (texts.isEmpty() || texts.last() != shown.first()->textLabel()->text())
-            texts << shown.first()->textLabel()->text();
-        // What is still waiting is what a save would write besides the row.
-        QCOMPARE(fixture.line->itemCount() + refused.count() +
-                     fixture.line->pendingItemJsons().size(),
-                 count + 1);
-    });
-    watcher.start(0);
-    QVERIFY(finished.wait(60000));
-    QVERIFY(turnsWhileLoading > 1);
-    QVERIFY2(texts.size() > 1, qPrintable(texts.join(" | ")));
-    int lastPercent = 0;
-    for (const QString &text : texts) {
-        const QRegularExpressionMatch match =
-            QRegularExpression("^Loading\\.\\.\\. (\\d+)%$").match(text);
-        QVERIFY2(match.hasMatch(), qPrintable(text));
-        QVERIFY(match.captured(1).toInt() >= lastPercent);
-        lastPercent = match.captured(1).toInt();
+    QCOMPARE(shown.first()->textLabel()->text(), QString("Loading..."));
+
+    // Each slice takes ten texts and leaves the next one to a turn of the
+    // event loop; the cover says how far the load got, and what still waits
+    // is what a save writes besides the row.
+    const struct
+    {
+        int taken;
+        int items;
+        QString text;
+    } slices[] = {{10, 9, "Loading... 38%"}, {20, 19, "Loading... 76%"}, {26, count, QString()}};
+    for (const auto &slice : slices) {
+        line->delayAddItems_slots();
+        QCOMPARE(line->itemCount(), slice.items);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(line->pendingItemJsons(), jsons.mid(slice.taken));
+        if (!slice.text.isEmpty()) {
+            QCOMPARE(shown.first()->textLabel()->text(), slice.text);
+            QVERIFY(line->isLoading());
+        }
     }
-    QCOMPARE(fixture.line->itemCount(), count);
-    QCOMPARE(refused.count(), 1);
-    QCOMPARE(refused.first().first().toString(), QString("{\"MediaType\": 7}"));
-    QCOMPARE(fixture.line->pendingCount(), 0);
+    QVERIFY(finished.count() == 1 || finished.wait());
+    QVERIFY(!line->isLoading());
+    QCOMPARE(refused.first().first().toString(), odd);
+    QCOMPARE(line->pendingCount(), 0);
     // Only the items in view have widgets; the others are engine items only.
-    QCOMPARE(fixture.line->trackItems.size(), 4);
-    QCOMPARE(fixture.line->unseenCount(), count - 4);
-    auto *first = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first());
-    QVERIFY(first->isRealized() && first->textLabel && first->bgWidget);
+    QCOMPARE(line->trackItems.size(), 4);
+    auto *first = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(line->items().front()));
+    QVERIFY(first && first->isRealized() && first->textLabel && first->bgWidget);
     QCOMPARE(first->textLabel->text(), QString("cue 0"));
-    // Scrolling to the end makes the widgets of what comes into view.
+    // Scrolling to the end gives what comes into view its widgets.
     const int farX = (count - 1) * 60;
-    fixture.line->setVisibleRange(farX, farX + 200);
-    QCOMPARE(fixture.line->trackItems.size(), 5);
-    auto *far = qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.last());
+    line->setVisibleRange(farX, farX + 200);
+    QCOMPARE(line->trackItems.size(), 1);
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.last());
     QVERIFY(far->isRealized() && !far->isHidden());
     QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
     QCOMPARE(far->geometry(), QRect(farX, 0, 45, 40));
     QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 45, 36));
-    // A selection the program makes of an item never shown finds it through
-    // the row, and the selection reaches the line.
-    VESDKManager::CItemBaseInterface *middleItem = nullptr;
-    for (VESDKManager::CItemBaseInterface *item : *fixture.line->SDKTracklist->getItemList()) {
-        if (item->TimeLineStartPos == (count / 2) * 2000000LL)
-            middleItem = item;
-    }
-    QVERIFY(middleItem);
-    CTrackItem *middle = fixture.line->getTrackItem4SDKItem(middleItem);
+    // A selection the program makes of an item out of view gets it a widget,
+    // and the selection reaches the line.
+    VESDKManager::CItemBaseInterface *middleItem = line->items().at(size_t(count / 2));
+    QCOMPARE(line->findItem4ID(int(middleItem->id)), middleItem);
+    QVERIFY(!line->widgetOf(middleItem));
+    CTrackItem *middle = line->getTrackItem4SDKItem(middleItem);
     QVERIFY(middle && middle->sdkItem == middleItem);
-    QCOMPARE(fixture.line->itemCount(), count);
-    QSignalSpy clicks(fixture.line.get(), &TrackLine::TrackItem_clicked);
+    QSignalSpy clicks(line, &TrackLine::TrackItem_clicked);
     middle->selectItem();
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.first().at(1).value<void *>(), static_cast<void *>(middle));
     QCOMPARE(middle->selectState, 1);
-    QCOMPARE(fixture.line->getTrackItem4ID(middleItem->id), middle);
+    QCOMPARE(line->getTrackItem4ID(int(middleItem->id)), middle);
 }
-
-void tst_TrackLine::subtitlesNotYetSeenAreTheRowsAllTheSame()
+void tst_TrackLine::subtitlesOutOfViewAreTheRowsAllTheSame()
 {
     TestMainWindowServices services;
     LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
+    QSignalSpy extent(line, &TrackLine::extentChanged);
     // Subtitle i spans 2i .. 2i + 1.5 s: x = 60 i, 45 px wide.
-    fixture.line->setVisibleRange(600, 800);
+    line->setVisibleRange(600, 800);
     std::vector<VESDKManager::CItemBaseInterface *> items;
     for (int i = 0; i < 20; ++i)
-        items.push_back(fixture.line->SDKTracklist->AddSubTitleItem(
-            QString("cue %1").arg(i).toStdString(), i * 2000000LL, i * 2000000LL + 1500000));
-    fixture.line->delayShowItems(items);
-    QTRY_VERIFY(!fixture.line->isLoading());
+        items.push_back(
+            line->addSubtitle(QString("cue %1").arg(i), i * 2000000LL, i * 2000000LL + 1500000));
     const auto widgetStarts = [&] {
         QList<qint64> starts;
-        for (CTrackItem *item : fixture.line->trackItems)
+        for (CTrackItem *item : line->trackItems)
             starts << item->sdkItem->TimeLineStartPos / 1000000;
         std::sort(starts.begin(), starts.end());
         return starts;
     };
     QCOMPARE(widgetStarts(), (QList<qint64>{20, 22, 24, 26}));
-    QCOMPARE(fixture.line->itemCount(), 20);
-    QVERIFY(!fixture.line->isEmpty());
+    QCOMPARE(line->itemCount(), 20);
+    QVERIFY(!line->isEmpty());
+    // Each subtitle took the row further, and the panel was told each time.
+    QCOMPARE(extent.count(), 20);
 
     // The row's right edge and its snapping reach the last subtitle.
-    QCOMPARE(fixture.line->getItemsRightEdge(), 1185);
-    QCOMPARE(fixture.line->getAutoAlignPos(1195, nullptr, 0), 1185);
-    QCOMPARE(fixture.line->getAutoAlignPos(65, nullptr, 0), 60);
+    QCOMPARE(line->getItemsRightEdge(), 1185);
+    QCOMPARE(line->getAutoAlignPos(1195, nullptr, 0), 1185);
+    QCOMPARE(line->getAutoAlignPos(65, nullptr, 0), 60);
 
     // A shift moves every item, and what it brings into view gets a widget.
-    fixture.line->shiftItems(6000000, fixture.line->getTrackItem4SDKItem(items[10]), -1);
+    line->shiftItems(6000000, line->getTrackItem4SDKItem(items[10]), -1);
     for (int i = 0; i < 20; ++i)
         QCOMPARE(qint64(items[size_t(i)]->TimeLineStartPos),
                  (i < 10 ? 2 * i + 6 : 2 * i) * 1000000LL);
     QCOMPARE(widgetStarts(), (QList<qint64>{20, 20, 22, 22, 24, 24, 26}));
-    verifyPlaced(fixture.line->trackItems, 30);
+    verifyPlaced(line->trackItems, 30);
 
-    // So does a zoom.
+    // So does a zoom: until told otherwise, the row keeps the same times in view.
     fixture.ruler.pixelsPerSecond = 60;
-    fixture.line->updateLayout(true);
-    QCOMPARE(widgetStarts(), (QList<qint64>{10, 12, 20, 20, 22, 22, 24, 24, 26}));
-    verifyPlaced(fixture.line->trackItems, 60);
+    line->updateLayout(true);
+    QCOMPARE(widgetStarts(), (QList<qint64>{20, 20, 22, 22, 24, 24, 26}));
+    verifyPlaced(line->trackItems, 60);
+    line->setVisibleRange(600, 800);
+    QCOMPARE(widgetStarts(), (QList<qint64>{10, 12}));
+    verifyPlaced(line->trackItems, 60);
 
     // Clearing the row releases every item from the engine, seen or not.
-    fixture.line->removeAllTrackItems();
-    QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
-    QCOMPARE(fixture.line->itemCount(), 0);
-    QVERIFY(fixture.line->isEmpty());
-    fixture.line->setVisibleRange(0, 4000);
-    QVERIFY(fixture.line->trackItems.isEmpty());
+    extent.clear();
+    line->removeAllTrackItems();
+    QVERIFY(line->SDKTracklist->getItemList()->empty());
+    QCOMPARE(line->itemCount(), 0);
+    QVERIFY(line->isEmpty());
+    QCOMPARE(extent.count(), 1);
+    line->setVisibleRange(0, 4000);
+    QVERIFY(line->trackItems.isEmpty());
 }
 
+void tst_TrackLine::shiftKeepsTheOrderOfEqualStarts()
+{
+    LineFixture fixture(3);
+    TrackLine *line = fixture.line.get();
+    const QStringList texts = {"before", "first", "second", "third", "after"};
+    const qint64 starts[] = {0, 5000000, 5000000, 5000000, 9000000};
+    for (int i = 0; i < texts.size(); ++i)
+        line->addSubtitle(texts.at(i), starts[i], starts[i] + 1000000);
+    const auto order = [line] {
+        QStringList shown;
+        for (VESDKManager::CItemBaseInterface *item : line->items())
+            shown << QString::fromStdString(static_cast<VESDKManager::CSubTitleItem *>(item)->text);
+        return shown;
+    };
+    // The three move past the item after them, then back past the one
+    // before them.
+    CTrackItem *after = line->getTrackItem4SDKItem(line->items().back());
+    line->shiftItems(6000000, after, -1);
+    QCOMPARE(order(), QStringList({"before", "after", "first", "second", "third"}));
+    line->shiftItems(-6000000, after, 1);
+    QCOMPARE(order(), QStringList({"first", "second", "third", "before", "after"}));
+    QCOMPARE(qint64(line->items().front()->TimeLineStartPos), qint64(5000000));
+}
 void tst_TrackLine::clearingDuringALoadDropsWhatItHolds()
 {
     TestMainWindowServices services;
     LineFixture fixture(3);
-    std::vector<VESDKManager::CItemBaseInterface *> items;
+    QList<QString> jsons;
     for (int i = 0; i < 50; ++i)
-        items.push_back(fixture.line->SDKTracklist->AddSubTitleItem(
-            "held", i * 1000000LL, i * 1000000LL + 900000));
-    // Items already in the engine get their widgets through the loader.
-    fixture.line->delayShowItems(items);
+        jsons << subtitleJson("held", i * 1000000LL, i * 1000000LL + 900000);
+    fixture.line->delayAddItems(jsons);
     QVERIFY(fixture.line->isLoading());
     QCOMPARE(fixture.line->pendingCount(), 50);
-    // They are in the engine list, so a save writes them from there.
-    QVERIFY(fixture.line->pendingItemJsons().isEmpty());
+    QCOMPARE(fixture.line->pendingItemJsons(), jsons);
+    QVERIFY(!fixture.line->isEmpty());
     fixture.line->removeAllTrackItems();
     QVERIFY(!fixture.line->isLoading());
     QCOMPARE(fixture.line->pendingCount(), 0);
     QVERIFY(fixture.line->SDKTracklist->getItemList()->empty());
+    QVERIFY(fixture.line->isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(overlays(&services.window).isEmpty());
     for (QTimer *timer : fixture.line->findChildren<QTimer *>())
         QVERIFY(!timer->isActive());
-    // A few are shown at once, without the loader.
-    fixture.line->delayShowItems(
-        {fixture.line->SDKTracklist->AddSubTitleItem("one", 0, 900000),
-         fixture.line->SDKTracklist->AddSubTitleItem("two", 1000000, 1900000)});
-    QVERIFY(!fixture.line->isLoading());
-    QCOMPARE(fixture.line->trackItems.size(), 2);
 }
-
 QTEST_MAIN(tst_TrackLine)
 #include "tst_trackline.moc"
