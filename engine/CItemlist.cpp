@@ -90,14 +90,21 @@ CItemBaseInterface *CItemlist::AddVideoItem(std::string path, MyUtilsDecoder::VA
     return item;
 }
 
-CItemBaseInterface *CItemlist::AddSubTitleItem(std::string text, int64_t start, int64_t end)
+CItemBaseInterface *CItemlistInterface::NewSubTitleItem(std::string text, int64_t start,
+                                                        int64_t end)
 {
     CSubTitleItem *item = new CSubTitleItem(0);
-    item->text = text;
-    // Times set before the item joins the list: as a member, each would sort
-    // the whole list again, and a subtitle file adds its cues one by one.
+    item->text = std::move(text);
+    // Times set before the item joins a list: as a member, each would sort
+    // the whole list again.
     item->TimeLineStartPos = start;
     item->TimeLineEndPos = end;
+    return item;
+}
+
+CItemBaseInterface *CItemlist::AddSubTitleItem(std::string text, int64_t start, int64_t end)
+{
+    CItemBaseInterface *item = NewSubTitleItem(std::move(text), start, end);
     item->setOwnerList(this);
     {
         MyClsLockGuard guard(m_lock);
@@ -142,6 +149,29 @@ int CItemlist::AddItem(CItemBaseInterface *item)
         MyClsLockGuard guard(m_lock);
         insertSorted(item);
         item->setOwnerList(this);
+    }
+    RefreshTimelineDuration();
+    return 0;
+}
+
+int CItemlist::AddItems(std::vector<CItemBaseInterface *> items)
+{
+    if (items.empty())
+        return 0;
+    const auto byStart = [](const CItemBaseInterface *a, const CItemBaseInterface *b) {
+        return a->TimeLineStartPos < b->TimeLineStartPos;
+    };
+    // A file's cues come mostly in order; the check costs one walk.
+    if (!std::is_sorted(items.begin(), items.end(), byStart))
+        std::stable_sort(items.begin(), items.end(), byStart);
+    for (CItemBaseInterface *item : items)
+        item->setOwnerList(this);
+    {
+        MyClsLockGuard guard(m_lock);
+        ++m_revision;
+        const auto middle = m_items.insert(m_items.end(), items.begin(), items.end());
+        // The list's own items come first among equal starts, as one by one.
+        std::inplace_merge(m_items.begin(), middle, m_items.end(), byStart);
     }
     RefreshTimelineDuration();
     return 0;

@@ -23,6 +23,7 @@ public:
     CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
                                      int64_t start) override;
     CItemBaseInterface *AddSubTitleItem(std::string text, int64_t start, int64_t end) override;
+    int AddItems(std::vector<CItemBaseInterface *> items) override;
     CItemBaseInterface *AddItem(std::string json) override;
     int AddItem(CItemBaseInterface *item) override;
     int SwapItem(CItemBaseInterface *a, CItemBaseInterface *b) override;

@@ -39,6 +39,12 @@ public:
     virtual CItemBaseInterface *AddVideoItem(std::string path, MyUtilsDecoder::VACoderINFO *info,
                                              int64_t start) = 0;
     virtual CItemBaseInterface *AddSubTitleItem(std::string text, int64_t start, int64_t end) = 0;
+    // A subtitle item of no list yet. Any thread may make one (a file's cues
+    // are made where the file is read); AddItems hands it to a list.
+    static CItemBaseInterface *NewSubTitleItem(std::string text, int64_t start, int64_t end);
+    // Takes items that belong to no list, in one step: they stand after the
+    // list's own items of equal start, and keep their order among themselves.
+    virtual int AddItems(std::vector<CItemBaseInterface *> items) = 0;
     // Makes a media or subtitle item from its item JSON; null for any other kind
     // or a text the item does not accept.
     virtual CItemBaseInterface *AddItem(std::string json) = 0;

@@ -130,18 +130,21 @@ QVector<SubtitleEntry> MediaObject::subtitleEntries() const
     return entries;
 }
 
-void MediaObject::replaceSubtitleRow(const QVector<SubtitleCue> &cues)
+void MediaObject::replaceSubtitleRow(std::vector<VESDKManager::CItemBaseInterface *> subtitles)
 {
     TrackLine *line = subtitleLine();
-    if (!line)
+    if (!line) {
+        for (VESDKManager::CItemBaseInterface *subtitle : subtitles)
+            delete subtitle;
         return;
+    }
     // The edits on the stack belong to the row's old items: undoing one of
     // them would bring an old item back among the new ones.
     if (QUndoStack *stack = MainWindowServices::instance()->undoStack())
         stack->clear();
     // The engine takes every cue at once (the preview and the exports see the
     // whole row); only the cues in view get widgets.
-    line->replaceWithSubtitles(cues);
+    line->replaceWithItems(std::move(subtitles));
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetParamChange();
     VESDKManager::CRenderInterface::getInstance()->froceUpdateRender();
 }
@@ -171,14 +174,25 @@ bool MediaObject::readVttFile(const QString &path)
 
 bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
 {
-    QVector<SubtitleCue> cues;
+    std::vector<VESDKManager::CItemBaseInterface *> subtitles;
     QVector<SrtProblem> problems;
     SubtitleFileReader::Outcome outcome = SubtitleFileReader::CannotOpen;
-    // A file of a hundred thousand cues takes a while to parse.
-    whileTheWindowWaits(
-        [&] { outcome = SubtitleFileReader::readFile(path, &cues, &problems); });
+    // A file of a hundred thousand cues takes a while to parse, and as long
+    // to make into items: both happen while the window waits, so the row only
+    // takes the finished items.
+    whileTheWindowWaits([&] {
+        QVector<SubtitleCue> cues;
+        outcome = SubtitleFileReader::readFile(path, &cues, &problems);
+        if (outcome != SubtitleFileReader::Read)
+            return;
+        subtitles.reserve(size_t(cues.size()));
+        for (const SubtitleCue &cue : cues) {
+            subtitles.push_back(VESDKManager::CItemlistInterface::NewSubTitleItem(
+                cue.text.toStdString(), cue.start, cue.end));
+        }
+    });
     if (outcome == SubtitleFileReader::Read)
-        replaceSubtitleRow(cues);
+        replaceSubtitleRow(std::move(subtitles));
     if (!tellUser || (outcome == SubtitleFileReader::Read && problems.isEmpty()))
         return outcome == SubtitleFileReader::Read;
     const QString name = MyQMessageBox::escapeOutsideText(QFileInfo(path).fileName());

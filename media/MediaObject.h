@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class GetVideoInfoThread;
 class LoadingMedia2ProgressWidget;
@@ -23,6 +24,7 @@ namespace MyUtilsDecoder {
 struct VACoderINFO;
 }
 namespace VESDKManager {
+class CItemBaseInterface;
 struct ConvertOpts;
 class CItemlistInterface;
 } // namespace VESDKManager
@@ -122,7 +124,8 @@ private:
     // Runs `work` on a worker thread while the window stays live behind a
     // cover that takes its input; returns when the work is done.
     void whileTheWindowWaits(const std::function<void()> &work);
-    void replaceSubtitleRow(const QVector<SubtitleCue> &cues);
+    // The row gives way to subtitle items made beforehand, of no list yet.
+    void replaceSubtitleRow(std::vector<VESDKManager::CItemBaseInterface *> subtitles);
     // Redraws the pictures and hands the selected item to the panels again.
     void showTranslations();
     void exportSubtitleFile(const QString &extension, const QString &filter);

@@ -29,6 +29,7 @@
 
 using MyQtCustom::UiScale;
 using VESDKManager::CItemBaseInterface;
+using VESDKManager::CItemlistInterface;
 using VESDKManager::CVideoItemInterface;
 
 namespace {
@@ -294,25 +295,26 @@ int TrackLine::rankAmongEqualStarts(CItemBaseInterface *item) const
     return SDKTracklist ? SDKTracklist->RankAmongEqualStarts(item) : -1;
 }
 
-void TrackLine::startReplacing()
+CItemBaseInterface *TrackLine::newSubtitle(const QString &text, qint64 start, qint64 end)
+{
+    return CItemlistInterface::NewSubTitleItem(text.toStdString(), start, end);
+}
+
+void TrackLine::replaceWithItems(std::vector<CItemBaseInterface *> subtitles)
 {
     releaseAllWidgets();
-    m_replacing = std::make_unique<VESDKManager::DurationRefreshBatch>();
-    if (SDKTracklist)
-        SDKTracklist->ClearAllItem(true);
-}
-
-void TrackLine::addReplacing(const QString &text, qint64 start, qint64 end)
-{
-    if (!SDKTracklist)
+    if (!SDKTracklist) {
+        for (CItemBaseInterface *subtitle : subtitles)
+            delete subtitle;
         return;
-    const uint64_t before = SDKTracklist->getRevision();
-    takeNewItem(SDKTracklist->AddSubTitleItem(text.toUtf8().toStdString(), start, end), before);
-}
-
-void TrackLine::finishReplacing()
-{
-    m_replacing.reset();
+    }
+    {
+        VESDKManager::DurationRefreshBatch batch;
+        SDKTracklist->ClearAllItem(true);
+        if (!subtitles.empty())
+            takeTypeOf(subtitles.front());
+        SDKTracklist->AddItems(std::move(subtitles));
+    }
     syncWidgets();
     rowChanged();
 }

@@ -34,7 +34,6 @@ struct VACoderINFO;
 namespace VESDKManager {
 class CItemBaseInterface;
 class CItemlistInterface;
-class DurationRefreshBatch;
 } // namespace VESDKManager
 
 // One row of the timeline: the items of one engine track list, placed along
@@ -122,11 +121,15 @@ public:
     // range of values with `text`, `start` and `end` (µs), as Subtitle has.
     template <typename Subtitles> void replaceWithSubtitles(const Subtitles &subtitles)
     {
-        startReplacing();
+        std::vector<VESDKManager::CItemBaseInterface *> made;
+        made.reserve(size_t(subtitles.size()));
         for (const auto &subtitle : subtitles)
-            addReplacing(subtitle.text, subtitle.start, subtitle.end);
-        finishReplacing();
+            made.push_back(newSubtitle(subtitle.text, subtitle.start, subtitle.end));
+        replaceWithItems(std::move(made));
     }
+    // As replaceWithSubtitles, for subtitle items made beforehand and of no
+    // list (CItemlistInterface::NewSubTitleItem), which the row takes over.
+    void replaceWithItems(std::vector<VESDKManager::CItemBaseInterface *> subtitles);
     // Every item of the row gives way to one media item made from the file;
     // null, with the row as it was, when the engine makes none.
     VESDKManager::CItemBaseInterface *replaceWithMedia(const QString &path,
@@ -296,10 +299,8 @@ private:
         qint64 lastEnd = 0;
     };
 
-    // The steps of replaceWithSubtitles.
-    void startReplacing();
-    void addReplacing(const QString &text, qint64 start, qint64 end);
-    void finishReplacing();
+    static VESDKManager::CItemBaseInterface *newSubtitle(const QString &text, qint64 start,
+                                                         qint64 end);
     void startLoader();
     // Adds an item from its JSON to the engine list and the row, without
     // the follow-up of itemAdded; null when the engine refuses it.
@@ -396,9 +397,6 @@ private:
     // gives out the rest at its next turn.
     int m_givenThisTurn = 0;
     QTimer *m_syncTimer = nullptr;
-    // While the row's items are replaced: one refresh of the preview's
-    // length for them all.
-    std::unique_ptr<VESDKManager::DurationRefreshBatch> m_replacing;
     // How often each item under a double-click was passed over.
     QHash<const Item *, int> m_passOver;
     mutable Measures m_measures;

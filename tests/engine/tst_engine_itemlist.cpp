@@ -143,6 +143,7 @@ private slots:
     void searchItem();
     void deleteItem();
     void equalStartsKeepTheirPlace();
+    void itemsMadeElsewhereJoinInOneStep();
     void revisionFollowsEveryChange();
     void deleteItemNotInListStillDestroys();
     void deletingMainVideoClearsIt();
@@ -434,6 +435,29 @@ void tst_EngineItemlist::searchItem()
     QCOMPARE(list.SwapItem(a, b), 0);
     QCOMPARE(textsOf(list), (QStringList{"a", "b"}));
     list.ClearAllItem(true);
+}
+
+// Items made off the list (a file's cues, read on a worker) join as if added
+// one by one: after the list's own items of equal start, in their own order.
+void tst_EngineItemlist::itemsMadeElsewhereJoinInOneStep()
+{
+    CItemlist list;
+    list.AddSubTitleItem("own 1s", 1000, 2000);
+    list.AddSubTitleItem("own 2s", 2000, 3000);
+    const uint64_t revision = list.getRevision();
+    std::vector<CItemBaseInterface *> made;
+    for (const auto &[text, start] : std::vector<std::pair<std::string, int64_t>>{
+             {"new 2s", 2000}, {"new 0.5s", 500}, {"new 2s again", 2000}, {"new 9s", 9000}})
+        made.push_back(CItemlistInterface::NewSubTitleItem(text, start, start + 700));
+    QVERIFY(!made.front()->getOwnerList());
+    QCOMPARE(list.AddItems(made), 0);
+    QCOMPARE(textsOf(list), (QStringList{"new 0.5s", "own 1s", "own 2s", "new 2s", "new 2s again",
+                                         "new 9s"}));
+    QVERIFY(list.getRevision() != revision);
+    for (CItemBaseInterface *item : made)
+        QCOMPARE(item->getOwnerList(), static_cast<CItemlistInterface *>(&list));
+    list.updateMaxTime();
+    QCOMPARE(list.getMaxTime(), int64_t(9700));
 }
 
 void tst_EngineItemlist::equalStartsKeepTheirPlace()
