@@ -292,17 +292,13 @@ void MergeVideoSubtitleData::failWithoutStart(const QString &logReason, const QS
 {
     qWarning("Cannot merge: %s", qUtf8Printable(logReason));
     failReason = shownReason;
-    // Reported from the event loop, as a failed process start would be.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (finishIgnored)
-                return;
-            state = aborted ? StateStopped : StateFailed;
-            retryCount = 0;
-            emit convertfinished(this);
-        },
-        Qt::QueuedConnection);
+    reportEndLater([this] {
+        if (finishIgnored)
+            return;
+        state = aborted ? StateStopped : StateFailed;
+        retryCount = 0;
+        emit convertfinished(this);
+    });
 }
 
 // ---- Reading subtitle files ------------------------------------------------------

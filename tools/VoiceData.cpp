@@ -152,8 +152,11 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
         // refused one fails.
         qWarning("A step was refused because the previous one still runs: %s",
                  qUtf8Printable(program));
-        m_startFailurePending = true;
-        QMetaObject::invokeMethod(this, &VoiceData::refusedStartFailed, Qt::QueuedConnection);
+        reportEndLater([this] {
+            m_lastStepError = tr("The previous step still runs");
+            m_lastStepClean = false;
+            ffmpegProcess_Finished(-1);
+        });
         return;
     }
     m_stepResultPath = resultPath;
@@ -185,8 +188,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
             StepFailure::missingText(stage == StageRecognition || stage == StageTranslation
                                          ? StepFailure::Program::Helper
                                          : StepFailure::Program::MediaTool);
-        m_startFailurePending = true;
-        QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
+        reportEndLater([this] { stepFailedToStart(); });
         return;
     }
     process.start(program, arguments, QIODevice::ReadWrite);
@@ -550,7 +552,7 @@ void VoiceData::stopConvert()
     // A step that failed to start reports its end a moment later; the OCR
     // step ends when its thread notices the flag, file work once it is done.
     // They all count as running.
-    if (!processRunning && !ocrRunning && !m_startFailurePending && !m_fileWorkPending)
+    if (!processRunning && !ocrRunning && m_endReportsPending == 0 && !m_fileWorkPending)
         return;
     state = StateStopped;
     progress = 0;
@@ -568,7 +570,7 @@ void VoiceData::stopConvert()
 bool VoiceData::isBusy() const
 {
     return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
-           m_startFailurePending || m_fileWorkPending;
+           m_endReportsPending > 0 || m_fileWorkPending;
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -602,21 +604,23 @@ void VoiceData::processError(QProcess::ProcessError error)
     qWarning("Cannot start the program \"%s\": %s", qUtf8Printable(process.program()),
              qUtf8Printable(process.errorString()));
     m_lastStepError = StepFailure::cannotStartText(process.program());
-    m_startFailurePending = true;
-    QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
+    reportEndLater([this] { stepFailedToStart(); });
 }
 
-void VoiceData::refusedStartFailed()
+void VoiceData::reportEndLater(const std::function<void()> &report)
 {
-    m_lastStepError = tr("The previous step still runs");
-    m_startFailurePending = false;
-    m_lastStepClean = false;
-    ffmpegProcess_Finished(-1);
+    ++m_endReportsPending;
+    QMetaObject::invokeMethod(
+        this,
+        [this, report] {
+            --m_endReportsPending;
+            report();
+        },
+        Qt::QueuedConnection);
 }
 
-void VoiceData::startFailed()
+void VoiceData::stepFailedToStart()
 {
-    m_startFailurePending = false;
     settleStepResult(false);
     ffmpegProcess_Finished(-1);
 }

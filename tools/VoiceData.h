@@ -212,6 +212,10 @@ protected:
     static QString noWorkFolderText();
     // The reason shown when a step's program said nothing of its failure.
     static QString noResultText();
+    // Calls `report` (which reports the run's or the step's end) from the
+    // event loop, once the caller has returned, as a program that fails to
+    // start is reported; the item is busy until then.
+    void reportEndLater(const std::function<void()> &report);
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
     // Makes ready what the next step needs with runFileWork, then calls
@@ -236,12 +240,12 @@ protected:
 private slots:
     void processEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void processError(QProcess::ProcessError error);
-    void startFailed();
-    void refusedStartFailed();
 
 private:
     void settleStepResult(bool clean);
     static void removePath(const QString &path);
+    // A step whose program is missing or could not start ends as failed.
+    void stepFailedToStart();
     // Removes the entries of the work folders ("temp" and "cache") that pass
     // the name filters and `removable`.
     static void removeFromWorkFolders(const QStringList &nameFilters,
@@ -258,7 +262,8 @@ private:
     QString m_lastStepError;
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
-    bool m_startFailurePending = false;
+    // End reports that reportEndLater has yet to deliver.
+    int m_endReportsPending = 0;
     QFuture<QString> m_fileWork;
     // From runFileWork until its `then` has been called.
     bool m_fileWorkPending = false;
