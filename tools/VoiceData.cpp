@@ -1,5 +1,6 @@
 #include "tools/VoiceData.h"
 
+#include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
@@ -84,7 +85,7 @@ VoiceData::~VoiceData()
         process.waitForFinished(2000);
     }
     if (!m_stepResultPath.isEmpty())
-        removePath(partialPathFor(m_stepResultPath));
+        HelperLeftovers::removeEntry(partialPathFor(m_stepResultPath));
     // An item that goes while its job runs (deleted, or the program ends)
     // leaves nothing in the work folder.
     if (state == StateRunning || state == StateStopped || state == StateFailed)
@@ -166,7 +167,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     m_stepOutputHead.clear();
     m_stepOutputTail.clear();
     if (!resultPath.isEmpty()) {
-        removePath(partialPathFor(resultPath));
+        HelperLeftovers::removeEntry(partialPathFor(resultPath));
         if (kind == StepResult::Folder)
             QDir().mkpath(partialPathFor(resultPath));
     }
@@ -635,7 +636,7 @@ void VoiceData::settleStepResult(bool clean)
     m_stepResultPath.clear();
     const QFileInfo partialInfo(partial);
     if (!clean || !partialInfo.exists()) {
-        removePath(partial);
+        HelperLeftovers::removeEntry(partial);
         return;
     }
     if (partialInfo.isDir()) {
@@ -648,7 +649,7 @@ void VoiceData::settleStepResult(bool clean)
             if (!QFile::rename(partial + QLatin1Char('/') + name, target))
                 qWarning("Cannot move %s into %s", qUtf8Printable(name), qUtf8Printable(result));
         }
-        removePath(partial);
+        HelperLeftovers::removeEntry(partial);
         return;
     }
     if (QFileInfo::exists(result))
@@ -658,17 +659,6 @@ void VoiceData::settleStepResult(bool clean)
         QFile::remove(partial);
         m_lastStepClean = false;
     }
-}
-
-void VoiceData::removePath(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
 }
 
 QString VoiceData::workFileStem() const
@@ -705,7 +695,7 @@ void VoiceData::removeFromWorkFolders(const QStringList &nameFilters,
             nameFilters, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &name : names) {
             if (removable(name))
-                removePath(folder + QLatin1Char('/') + name);
+                HelperLeftovers::removeEntry(folder + QLatin1Char('/') + name);
         }
     }
 }
@@ -741,18 +731,8 @@ void VoiceData::removeWorkFiles()
     const QStringList paths = m_workFiles;
     m_workFiles.clear();
     for (const QString &path : paths) {
-        const QString partial = partialPathFor(path);
-        removePath(path);
-        removePath(partial);
-        // A helper killed outright leaves its engine folder and the temporary
-        // file of its result beside its output: "<partial>.<anything>".
-        const QFileInfo info(partial);
-        const QDir folder = info.absoluteDir();
-        const QStringList leftovers = folder.entryList(
-            {info.fileName() + QStringLiteral(".*"), QFileInfo(path).fileName() + ".*"},
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &name : leftovers)
-            removePath(folder.filePath(name));
+        HelperLeftovers::remove(path);
+        HelperLeftovers::remove(partialPathFor(path));
     }
 }
 

@@ -243,7 +243,6 @@ private slots:
 
 private:
     void settleStepResult(bool clean);
-    static void removePath(const QString &path);
     // A step whose program is missing or could not start ends as failed.
     void stepFailedToStart();
     // Removes the entries of the work folders ("temp" and "cache") that pass

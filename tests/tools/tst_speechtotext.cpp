@@ -325,6 +325,11 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     }));
     const qint64 helperPid = FakePrograms::readAll(m_work->filePath("helper.pid")).toLongLong();
     QVERIFY(item->progress > 0);
+    // What the real helper, killed outright, leaves beside its output: its
+    // engine's folder and its result's temporary file.
+    const QString partial = VoiceData::partialPathFor(item->srtPath());
+    QVERIFY(TestSupport::writeFile(partial + ".engine/model", "weights"));
+    QVERIFY(TestSupport::writeFile(partial + ".Xq3f9a", "half"));
 
     QSignalSpy stopEnd(item, &VoiceData::convertfinished);
     page->abortButton_slots();
@@ -336,7 +341,7 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     // Nothing of the stopped job stays in the work folder.
     QVERIFY(!QFileInfo::exists(item->wavPath()));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
-                 .entryList(QDir::Files | QDir::Hidden),
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     QVERIFY(!QFileInfo::exists(item->srtPath()));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->srtPath())));
