@@ -404,11 +404,11 @@ void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
     // The tool writes its result once the test lets it go on.
     const QString script = run.filePath("held-tool");
     const QString go = run.filePath("go");
-    QVERIFY(FakePrograms::writeScript(
-        script, QStringLiteral("for last in \"$@\"; do :; done\n"
-                               "while [ ! -e '%1' ]; do sleep 0.01; done\n"
-                               "head -c 2000 /dev/zero > \"$last\"\n")
-                    .arg(go)));
+    QVERIFY(FakePrograms::writeScript(script,
+                                      QStringLiteral("for last in \"$@\"; do :; done\n"
+                                                     "while [ ! -e '%1' ]; do sleep 0.01; done\n"
+                                                     "head -c 2000 /dev/zero > \"$last\"\n")
+                                          .arg(go)));
     const QString first = run.filePath("first.wav");
     const QString second = run.filePath("second.wav");
     StepEndRecorder item;
