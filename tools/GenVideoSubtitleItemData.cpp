@@ -154,18 +154,18 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
                    qUtf8Printable(outputPath));
             failReason = tr("Output file exists");
             state = StateFailed;
-            cleanUp();
+            endRun();
             return;
         }
         const QString failure = tr("The translated subtitles cannot be written");
         writeTranslationInBackground(
             jsonPath(), {wavPath(), srtPath(), jsonPath()},
-            [this, failure](bool written) { finishWriting(written, failure); });
+            [this, failure](bool written) { finishWithOutput(written, failure); });
         return;
     }
     default:
         state = StateFailed;
-        cleanUp();
+        endRun();
         return;
     }
 }
@@ -194,7 +194,7 @@ void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
     }
     failReason = reason.isEmpty() ? noResultText() : reason;
     state = StateFailed;
-    cleanUp();
+    endRun();
 }
 
 void GenVideoSubtitleItemData::recognitionChecked(bool usable)
@@ -222,7 +222,7 @@ void GenVideoSubtitleItemData::finishWithRecognition()
         qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
         failReason = tr("Output file exists");
         state = StateFailed;
-        cleanUp();
+        endRun();
         return;
     }
     const QString source = srtPath();
@@ -244,29 +244,6 @@ void GenVideoSubtitleItemData::finishWithRecognition()
         [this, source](const QString &failure) {
             if (!failure.isEmpty())
                 qDebug("Copy failed: %s -> %s", qUtf8Printable(source), qUtf8Printable(outputPath));
-            finishWriting(failure.isEmpty(), tr("The subtitle file cannot be written"));
+            finishWithOutput(failure.isEmpty(), tr("The subtitle file cannot be written"));
         });
-}
-
-void GenVideoSubtitleItemData::finishWriting(bool written, const QString &failure)
-{
-    if (written && QFileInfo::exists(outputPath)) {
-        progress = 10000;
-        state = StateDone;
-    } else {
-        qDebug("Writing the output failed: %s", qUtf8Printable(outputPath));
-        failReason = failure;
-        state = StateFailed;
-    }
-    cleanUp();
-}
-
-void GenVideoSubtitleItemData::cleanUp()
-{
-    for (const QString &path : {wavPath(), srtPath(), jsonPath()})
-        if (QFileInfo::exists(path))
-            QFile::remove(path);
-    retryCount = 0;
-    progress = 0;
-    emit convertfinished(this);
 }

@@ -51,8 +51,4 @@ protected:
     void recognitionChecked(bool usable);
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
-    // Ends the run once the output is written, or not (`failure` says why).
-    void finishWriting(bool written, const QString &failure);
-    // Deletes the step results, resets the counters and reports the end.
-    void cleanUp();
 };

@@ -761,9 +761,27 @@ void VoiceData::failRun(const QString &reason)
 {
     failReason = reason;
     state = StateFailed;
+    endRun();
+}
+
+void VoiceData::endRun()
+{
+    removeWorkFiles();
     retryCount = 0;
     progress = 0;
     emit convertfinished(this);
+}
+
+void VoiceData::finishWithOutput(bool written, const QString &failure)
+{
+    if (written && QFileInfo::exists(outputPath)) {
+        state = StateDone;
+    } else {
+        qDebug("The output was not written: %s", qUtf8Printable(outputPath));
+        failReason = failure;
+        state = StateFailed;
+    }
+    endRun();
 }
 
 // ---- Why a step failed -----------------------------------------------------------

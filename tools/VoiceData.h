@@ -218,6 +218,12 @@ protected:
     void reportEndLater(const std::function<void()> &report);
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
+    // Reports the run's end as its state says: the job's work files go, and
+    // the retries and the shown progress start again from nothing.
+    void endRun();
+    // Ends the run by its output: done when it was written and is there,
+    // else failed with `failure`.
+    void finishWithOutput(bool written, const QString &failure);
     // Makes ready what the next step needs with runFileWork, then calls
     // `start` to start it. A failure ends the run as failed with its reason;
     // a stop meanwhile ends it as stopped once the work is done (a stop
