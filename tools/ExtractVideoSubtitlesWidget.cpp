@@ -1,7 +1,6 @@
 #include "tools/ExtractVideoSubtitlesWidget.h"
 
 #include "common/TargetLanguages.h"
-#include "skin/SkinHelper_QSetting.h"
 #include "tools/ExtractVideoSubtitleItemData.h"
 #include "tools/ExtractVideoSubtitleItemWidget.h"
 #include "tools/LanguageChoice.h"
@@ -32,27 +31,15 @@ void ExtractVideoSubtitlesWidget::retranslateUi()
                           tr("Language: "));
     g_ExtractLanguage = QString();
 
-    helpDropBox->setStyleSheet(
-        QStringLiteral("QWidget{border: 2px dashed ") +
-        SkinHelper_QSetting::GetInstance()->GetSkinValue("main", "linecolor") +
-        QStringLiteral("; border-radius: 6px;}"));
-    styleHelpLabel(helpTitleLabel, tr("AI extract of subtitle files"), true, 16, "txtcolor");
-    styleHelpLabel(helpQuestionLabel, tr("How to extract subtitle files from video streams?"), true,
-                   15, "txtcolor2");
-    styleHelpLabel(helpStep1Label,
-                   tr("1. Click the \"Add Videos\" button in the upper left corner or drag the "
-                      "video here"),
-                   false, 14, "txtcolor2");
-    styleHelpLabel(helpStep2Label, tr("2. Choose the desired subtitle language"), false, 14,
-                   "txtcolor2");
-    styleHelpLabel(helpStep3Label, tr("3. Click the \"Extract\" button to start"), false, 14,
-                   "txtcolor2");
-    styleHelpLabel(helpNoteLabel,
-                   tr("Note: This feature is used by AI to extract hard subtitles from video "
-                      "streams. If language is selected, language conversion will be performed "
-                      "after extraction"),
-                   false, 12, "txtcolor2");
-    helpNoteLabel->setWordWrap(true);
+    setHelp(tr("AI extract of subtitle files"),
+            tr("How to extract subtitle files from video streams?"),
+            tr("1. Click the \"Add Videos\" button in the upper left corner or drag the "
+               "video here"),
+            tr("2. Choose the desired subtitle language"),
+            tr("3. Click the \"Extract\" button to start"),
+            tr("Note: This feature is used by AI to extract hard subtitles from video "
+               "streams. If language is selected, language conversion will be performed "
+               "after extraction"));
 }
 
 void ExtractVideoSubtitlesWidget::createItemWidget()

@@ -2,7 +2,6 @@
 
 #include "common/QCommonUtils.h"
 #include "common/TargetLanguages.h"
-#include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "tools/LanguageChoice.h"
 #include "tools/TranslateSubtitleItemData.h"
@@ -39,26 +38,13 @@ void TranstalteSubtitlesWidget::retranslateUi()
                           tr("Language: "));
     g_TranslateLanguage = QStringLiteral("zh-Hans");
 
-    helpDropBox->setStyleSheet(
-        QStringLiteral("QWidget{border: 2px dashed ") +
-        SkinHelper_QSetting::GetInstance()->GetSkinValue("main", "linecolor") +
-        QStringLiteral("; border-radius: 6px;}"));
-    styleHelpLabel(helpTitleLabel, tr("AI translate subtitle files"), true, 16, "txtcolor");
-    styleHelpLabel(helpQuestionLabel, tr("How to quickly generate video subtitle files?"), true, 15,
-                   "txtcolor2");
-    styleHelpLabel(helpStep1Label,
-                   tr("1. Click the \"Add SRT\" button in the upper left corner or drag the srt "
-                      "file to here"),
-                   false, 14, "txtcolor2");
-    styleHelpLabel(helpStep2Label, tr("2. Select the subtitle language you want to translate"),
-                   false, 14, "txtcolor2");
-    styleHelpLabel(helpStep3Label, tr("3. Click the \"Translate\" button to start"), false, 14,
-                   "txtcolor2");
-    styleHelpLabel(helpNoteLabel,
-                   tr("Note: This feature allows AI to translate source subtitle files into the "
-                      "desired language with an accuracy rate of over 98%."),
-                   false, 12, "txtcolor2");
-    helpNoteLabel->setWordWrap(true);
+    setHelp(tr("AI translate subtitle files"), tr("How to quickly generate video subtitle files?"),
+            tr("1. Click the \"Add SRT\" button in the upper left corner or drag the srt "
+               "file to here"),
+            tr("2. Select the subtitle language you want to translate"),
+            tr("3. Click the \"Translate\" button to start"),
+            tr("Note: This feature allows AI to translate source subtitle files into the "
+               "desired language with an accuracy rate of over 98%."));
 }
 
 void TranstalteSubtitlesWidget::createItemWidget()
