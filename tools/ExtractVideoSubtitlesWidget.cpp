@@ -1,35 +1,24 @@
 #include "tools/ExtractVideoSubtitlesWidget.h"
 
-#include "common/TargetLanguages.h"
 #include "tools/ExtractVideoSubtitleItemData.h"
 #include "tools/ExtractVideoSubtitleItemWidget.h"
-#include "tools/LanguageChoice.h"
 #include "widgets/LabelButton.h"
 #include "widgets/MyTableListWidget.h"
 
-#include <QComboBox>
-#include <QLabel>
+ExtractVideoSubtitlesWidget::ExtractVideoSubtitlesWidget(QWidget *parent)
+    : LanguageToolsWidget(parent)
+{}
 
-ExtractVideoSubtitlesWidget::ExtractVideoSubtitlesWidget(QWidget *parent) : ToolsBaseWidget(parent)
+QString &ExtractVideoSubtitlesWidget::languageTarget()
 {
-    showSidePanel = false;
-    languageLabel = new QLabel(listArea);
-    languageComboBox = new QComboBox(listArea);
-    LanguageChoice::prepare(languageComboBox);
-    connect(languageComboBox, SIGNAL(activated(int)), this, SLOT(translateLangComboBox_slots()));
+    return g_ExtractLanguage;
 }
 
 void ExtractVideoSubtitlesWidget::retranslateUi()
 {
     ToolsBaseWidget::retranslateUi();
     convertButton->setText(tr("Generate All"));
-
-    QList<QPair<QString, QString>> entries{{tr("Original"), QString()}};
-    for (const TargetLanguages::Language &language : TargetLanguages::languages())
-        entries.append({TargetLanguages::translatedName(language), language.code});
-    LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
-                          tr("Language: "));
-    g_ExtractLanguage = QString();
+    fillLanguageChoice(tr("Original"));
 
     setHelp(tr("AI extract of subtitle files"),
             tr("How to extract subtitle files from video streams?"),
@@ -54,17 +43,4 @@ void ExtractVideoSubtitlesWidget::addItemData(VoiceData *record)
 {
     ToolsBaseWidget::addItemData(record);
     appendToolItem(new ExtractVideoSubtitleItemData, record);
-}
-
-void ExtractVideoSubtitlesWidget::showListOrHelp(bool hasItems)
-{
-    ToolsBaseWidget::showListOrHelp(hasItems);
-    languageLabel->setVisible(hasItems);
-    languageComboBox->setVisible(hasItems);
-}
-
-void ExtractVideoSubtitlesWidget::translateLangComboBox_slots()
-{
-    g_ExtractLanguage = languageComboBox->currentData().toString();
-    setAllItemsState(VoiceData::StateNew);
 }

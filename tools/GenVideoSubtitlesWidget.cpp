@@ -1,23 +1,11 @@
 #include "tools/GenVideoSubtitlesWidget.h"
 
-#include "common/TargetLanguages.h"
 #include "tools/GenVideoSubtitleItemData.h"
 #include "tools/GenVideoSubtitleItemWidget.h"
-#include "tools/LanguageChoice.h"
 #include "widgets/LabelButton.h"
 #include "widgets/MyTableListWidget.h"
 
-#include <QComboBox>
-#include <QLabel>
-
-GenVideoSubtitlesWidget::GenVideoSubtitlesWidget(QWidget *parent) : ToolsBaseWidget(parent)
-{
-    showSidePanel = false;
-    languageLabel = new QLabel(listArea);
-    languageComboBox = new QComboBox(listArea);
-    LanguageChoice::prepare(languageComboBox);
-    connect(languageComboBox, SIGNAL(activated(int)), this, SLOT(translateLangComboBox_slots()));
-}
+GenVideoSubtitlesWidget::GenVideoSubtitlesWidget(QWidget *parent) : LanguageToolsWidget(parent) {}
 
 QString &GenVideoSubtitlesWidget::languageTarget()
 {
@@ -34,21 +22,12 @@ VoiceItemWidget *GenVideoSubtitlesWidget::newRow(QWidget *parent)
     return new GenVideoSubtitleItemWidget(parent);
 }
 
-void GenVideoSubtitlesWidget::setUpLanguageChoice()
-{
-    QList<QPair<QString, QString>> entries{{tr("Auto"), QString()}};
-    for (const TargetLanguages::Language &language : TargetLanguages::languages())
-        entries.append({TargetLanguages::translatedName(language), language.code});
-    LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
-                          tr("Language: "));
-    languageTarget() = QString();
-}
-
 void GenVideoSubtitlesWidget::retranslateUi()
 {
     ToolsBaseWidget::retranslateUi();
     convertButton->setText(tr("Generate All"));
-    setUpLanguageChoice();
+    // "Auto": no translation.
+    fillLanguageChoice(tr("Auto"));
     setHelpTexts();
 }
 
@@ -76,17 +55,4 @@ void GenVideoSubtitlesWidget::addItemData(VoiceData *record)
 {
     ToolsBaseWidget::addItemData(record);
     appendToolItem(newItem(), record);
-}
-
-void GenVideoSubtitlesWidget::showListOrHelp(bool hasItems)
-{
-    ToolsBaseWidget::showListOrHelp(hasItems);
-    languageLabel->setVisible(hasItems);
-    languageComboBox->setVisible(hasItems);
-}
-
-void GenVideoSubtitlesWidget::translateLangComboBox_slots()
-{
-    languageTarget() = languageComboBox->currentData().toString();
-    setAllItemsState(VoiceData::StateNew);
 }

@@ -1,26 +1,20 @@
 #include "tools/TranstalteSubtitlesWidget.h"
 
 #include "common/QCommonUtils.h"
-#include "common/TargetLanguages.h"
 #include "skin/UiScale.h"
-#include "tools/LanguageChoice.h"
 #include "tools/TranslateSubtitleItemData.h"
 #include "tools/TranslateSubtitleItemWidget.h"
 #include "widgets/LabelButton.h"
 #include "widgets/MyTableListWidget.h"
 
-#include <QComboBox>
-#include <QLabel>
-
 using MyQtCustom::UiScale;
 
-TranstalteSubtitlesWidget::TranstalteSubtitlesWidget(QWidget *parent) : ToolsBaseWidget(parent)
+TranstalteSubtitlesWidget::TranstalteSubtitlesWidget(QWidget *parent) : LanguageToolsWidget(parent)
+{}
+
+QString &TranstalteSubtitlesWidget::languageTarget()
 {
-    showSidePanel = false;
-    languageLabel = new QLabel(listArea);
-    languageComboBox = new QComboBox(listArea);
-    LanguageChoice::prepare(languageComboBox);
-    connect(languageComboBox, SIGNAL(activated(int)), this, SLOT(translateLangComboBox_slots()));
+    return g_TranslateLanguage;
 }
 
 void TranstalteSubtitlesWidget::retranslateUi()
@@ -30,13 +24,7 @@ void TranstalteSubtitlesWidget::retranslateUi()
     addfileButton->setText(tr("Add SRT"));
     addfileButton->adjustSize();
     addfileButton->resize(addfileButton->width() + UiScale::scaled(40), UiScale::scaled(30));
-
-    QList<QPair<QString, QString>> entries;
-    for (const TargetLanguages::Language &language : TargetLanguages::languages())
-        entries.append({TargetLanguages::translatedName(language), language.code});
-    LanguageChoice::setUp(languageComboBox, languageLabel, listArea->width(), entries,
-                          tr("Language: "));
-    g_TranslateLanguage = QStringLiteral("zh-Hans");
+    fillLanguageChoice(QString());
 
     setHelp(tr("AI translate subtitle files"), tr("How to quickly generate video subtitle files?"),
             tr("1. Click the \"Add SRT\" button in the upper left corner or drag the srt "
@@ -61,22 +49,9 @@ void TranstalteSubtitlesWidget::addItemData(VoiceData *record)
     appendToolItem(new TranslateSubtitleItemData, record);
 }
 
-void TranstalteSubtitlesWidget::showListOrHelp(bool hasItems)
-{
-    ToolsBaseWidget::showListOrHelp(hasItems);
-    languageLabel->setVisible(hasItems);
-    languageComboBox->setVisible(hasItems);
-}
-
 void TranstalteSubtitlesWidget::addfileButton_slots()
 {
     const QStringList files = askForFiles(QStringLiteral("Subtitle (*.srt)"));
     if (!files.isEmpty())
         addItemsFromPaths(files);
-}
-
-void TranstalteSubtitlesWidget::translateLangComboBox_slots()
-{
-    g_TranslateLanguage = languageComboBox->currentData().toString();
-    setAllItemsState(VoiceData::StateNew);
 }
