@@ -152,9 +152,7 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         if (QFileInfo::exists(outputPath)) {
             qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
                    qUtf8Printable(outputPath));
-            failReason = tr("Output file exists");
-            state = StateFailed;
-            endRun();
+            failRun(tr("Output file exists"));
             return;
         }
         const QString failure = tr("The translated subtitles cannot be written");
@@ -185,18 +183,6 @@ void GenVideoSubtitleItemData::helperGaveNothing(const QString &cleanEndReason)
     retryOrFail(lastStepClean() ? cleanEndReason : helperFailure());
 }
 
-void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
-{
-    if (retryCount < kMaximumRetries) {
-        ++retryCount;
-        startConvert();
-        return;
-    }
-    failReason = reason.isEmpty() ? noResultText() : reason;
-    state = StateFailed;
-    endRun();
-}
-
 void GenVideoSubtitleItemData::recognitionChecked(bool usable)
 {
     if (!usable) {
@@ -220,9 +206,7 @@ void GenVideoSubtitleItemData::finishWithRecognition()
     // Never over another file: one that appeared meanwhile stays as it is.
     if (QFileInfo::exists(outputPath)) {
         qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
-        failReason = tr("Output file exists");
-        state = StateFailed;
-        endRun();
+        failRun(tr("Output file exists"));
         return;
     }
     const QString source = srtPath();

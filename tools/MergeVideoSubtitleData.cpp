@@ -253,10 +253,7 @@ void MergeVideoSubtitleData::ffmpegProcess_Finished(int exitCode)
         qWarning("Cannot merge: the merged file %s holds no subtitle track",
                  qUtf8Printable(outputPath));
         QFile::remove(outputPath);
-        failReason = tr("The merged file holds no subtitle track");
-        state = StateFailed;
-        retryCount = 0;
-        emit convertfinished(this);
+        failRun(tr("The merged file holds no subtitle track"));
         return;
     }
     const QFileInfo result(outputPath);

@@ -119,14 +119,10 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             lastStepError(), TargetLanguages::nameOf(g_TranslateLanguage));
         // A language without an installed route, or an input the helper
         // cannot use, fails the same way every time.
-        if (!lastStepPermanent() && retryCount < kMaximumRetries) {
-            ++retryCount;
-            startConvert();
-            return;
-        }
-        failReason = reason.isEmpty() ? noResultText() : reason;
-        state = StateFailed;
-        endRun();
+        if (lastStepPermanent())
+            failRun(reason.isEmpty() ? noResultText() : reason);
+        else
+            retryOrFail(reason);
         return;
     }
     writeTranslationInBackground(jsonPath(), {srtPath(), jsonPath()}, [this](bool written) {

@@ -764,6 +764,16 @@ void VoiceData::failRun(const QString &reason)
     endRun();
 }
 
+void VoiceData::retryOrFail(const QString &reason)
+{
+    if (retryCount < kMaximumRetries) {
+        ++retryCount;
+        startConvert();
+        return;
+    }
+    failRun(reason.isEmpty() ? noResultText() : reason);
+}
+
 void VoiceData::endRun()
 {
     removeWorkFiles();
@@ -892,19 +902,13 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
         return;
     }
     const QFileInfo result(outputPath);
-    const bool good = m_lastStepClean && result.exists() && result.size() >= kMinimumResultSize;
-    if (!good) {
+    if (!m_lastStepClean || !result.exists() || result.size() < kMinimumResultSize) {
         if (result.exists())
             QFile::remove(outputPath);
-        if (retryCount < kMaximumRetries) {
-            ++retryCount;
-            startConvert();
-            return;
-        }
+        retryOrFail(m_lastStepError);
+        return;
     }
-    state = good ? StateDone : StateFailed;
-    if (!good)
-        failReason = m_lastStepError.isEmpty() ? noResultText() : m_lastStepError;
+    state = StateDone;
     retryCount = 0;
     emit convertfinished(this);
 }

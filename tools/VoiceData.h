@@ -218,6 +218,9 @@ protected:
     void reportEndLater(const std::function<void()> &report);
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
+    // Starts the run again, or after the last retry fails it with `reason`
+    // (noResultText() when it is empty).
+    void retryOrFail(const QString &reason);
     // Reports the run's end as its state says: the job's work files go, and
     // the retries and the shown progress start again from nothing.
     void endRun();
