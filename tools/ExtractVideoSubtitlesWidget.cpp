@@ -31,16 +31,12 @@ void ExtractVideoSubtitlesWidget::retranslateUi()
                "after extraction"));
 }
 
-void ExtractVideoSubtitlesWidget::createItemWidget()
+VoiceData *ExtractVideoSubtitlesWidget::newItem()
 {
-    if (!itemList->m_itemWidgets.isEmpty())
-        return;
-    for (int i = 0; i < 30; ++i)
-        connectItemWidget(new ExtractVideoSubtitleItemWidget(itemList->contentWidget()));
+    return new ExtractVideoSubtitleItemData;
 }
 
-void ExtractVideoSubtitlesWidget::addItemData(VoiceData *record)
+VoiceItemWidget *ExtractVideoSubtitlesWidget::newRow(QWidget *parent)
 {
-    ToolsBaseWidget::addItemData(record);
-    appendToolItem(new ExtractVideoSubtitleItemData, record);
+    return new ExtractVideoSubtitleItemWidget(parent);
 }

@@ -12,9 +12,9 @@ public:
     explicit ExtractVideoSubtitlesWidget(QWidget *parent = nullptr);
 
     void retranslateUi() override;
-    void createItemWidget() override;
-    void addItemData(VoiceData *record) override;
 
 protected:
     QString &languageTarget() override;
+    VoiceData *newItem() override;
+    VoiceItemWidget *newRow(QWidget *parent) override;
 };

@@ -42,17 +42,3 @@ void GenVideoSubtitlesWidget::setHelpTexts()
                "stream recognition. Speech is recognised offline in English only; videos "
                "in other languages may not be generated or may be inaccurate"));
 }
-
-void GenVideoSubtitlesWidget::createItemWidget()
-{
-    if (!itemList->m_itemWidgets.isEmpty())
-        return;
-    for (int i = 0; i < 30; ++i)
-        connectItemWidget(newRow(itemList->contentWidget()));
-}
-
-void GenVideoSubtitlesWidget::addItemData(VoiceData *record)
-{
-    ToolsBaseWidget::addItemData(record);
-    appendToolItem(newItem(), record);
-}

@@ -13,13 +13,11 @@ public:
     explicit GenVideoSubtitlesWidget(QWidget *parent = nullptr);
 
     void retranslateUi() override;
-    void createItemWidget() override;
-    void addItemData(VoiceData *record) override;
 
 protected:
     // Texts of the help lines, in the page's own context.
     virtual void setHelpTexts();
-    virtual VoiceData *newItem();
-    virtual VoiceItemWidget *newRow(QWidget *parent);
+    VoiceData *newItem() override;
+    VoiceItemWidget *newRow(QWidget *parent) override;
     QString &languageTarget() override;
 };

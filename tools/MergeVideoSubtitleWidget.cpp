@@ -16,11 +16,7 @@
 
 using MyQtCustom::UiScale;
 
-namespace {
-
-constexpr int kRowPoolSize = 30;
-
-} // namespace
+namespace {} // namespace
 
 MergeVideoSubtitleWidget::MergeVideoSubtitleWidget(QWidget *parent) : ToolsBaseWidget(parent)
 {
@@ -148,12 +144,9 @@ void MergeVideoSubtitleWidget::showListOrHelp(bool hasItems)
 
 // ---- Items ---------------------------------------------------------------------------
 
-void MergeVideoSubtitleWidget::createItemWidget()
+VoiceItemWidget *MergeVideoSubtitleWidget::newRow(QWidget *parent)
 {
-    if (!itemList->m_itemWidgets.isEmpty())
-        return;
-    for (int i = 0; i < kRowPoolSize; ++i)
-        connectItemWidget(new MergeVideoSubtitleItemWidget(itemList->contentWidget()));
+    return new MergeVideoSubtitleItemWidget(parent);
 }
 
 void MergeVideoSubtitleWidget::addItemData(VoiceData *record)

@@ -400,7 +400,17 @@ void ToolsBaseWidget::createItemWidget()
     if (!itemList->m_itemWidgets.isEmpty())
         return;
     for (int i = 0; i < kRowPoolSize; ++i)
-        connectItemWidget(new VoiceItemWidget(itemList->contentWidget()));
+        connectItemWidget(newRow(itemList->contentWidget()));
+}
+
+VoiceItemWidget *ToolsBaseWidget::newRow(QWidget *parent)
+{
+    return new VoiceItemWidget(parent);
+}
+
+VoiceData *ToolsBaseWidget::newItem()
+{
+    return nullptr;
 }
 
 void ToolsBaseWidget::connectItemWidget(VoiceItemWidget *row)
@@ -475,8 +485,9 @@ void ToolsBaseWidget::addItemsFromPaths(const QStringList &paths)
 
 void ToolsBaseWidget::addItemData(VoiceData *record)
 {
-    Q_UNUSED(record)
     createItemWidget();
+    if (VoiceData *item = newItem())
+        appendToolItem(item, record);
 }
 
 void ToolsBaseWidget::appendToolItem(VoiceData *item, VoiceData *record)

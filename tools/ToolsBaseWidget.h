@@ -127,6 +127,9 @@ public:
     QLabel *helpNoteLabel = nullptr;
 
 protected:
+    // A new item of the page's tool (none on this page) and a row to show one.
+    virtual VoiceData *newItem();
+    virtual VoiceItemWidget *newRow(QWidget *parent);
     // Items that hold one of the running places: running, or still ending.
     int runningItemCount();
     // Asks for files to add with `filter`, starting in the folder files were

@@ -35,18 +35,14 @@ void TranstalteSubtitlesWidget::retranslateUi()
                "desired language with an accuracy rate of over 98%."));
 }
 
-void TranstalteSubtitlesWidget::createItemWidget()
+VoiceData *TranstalteSubtitlesWidget::newItem()
 {
-    if (!itemList->m_itemWidgets.isEmpty())
-        return;
-    for (int i = 0; i < 30; ++i)
-        connectItemWidget(new TranslateSubtitleItemWidget(itemList->contentWidget()));
+    return new TranslateSubtitleItemData;
 }
 
-void TranstalteSubtitlesWidget::addItemData(VoiceData *record)
+VoiceItemWidget *TranstalteSubtitlesWidget::newRow(QWidget *parent)
 {
-    ToolsBaseWidget::addItemData(record);
-    appendToolItem(new TranslateSubtitleItemData, record);
+    return new TranslateSubtitleItemWidget(parent);
 }
 
 void TranstalteSubtitlesWidget::addfileButton_slots()

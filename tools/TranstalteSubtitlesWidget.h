@@ -12,12 +12,12 @@ public:
     explicit TranstalteSubtitlesWidget(QWidget *parent = nullptr);
 
     void retranslateUi() override;
-    void createItemWidget() override;
-    void addItemData(VoiceData *record) override;
 
 public slots:
     void addfileButton_slots() override;
 
 protected:
     QString &languageTarget() override;
+    VoiceData *newItem() override;
+    VoiceItemWidget *newRow(QWidget *parent) override;
 };
