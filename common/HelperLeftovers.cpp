@@ -4,19 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-void removeEntry(const QString &path)
-{
-    const QFileInfo entry(path);
-    if (entry.isDir() && !entry.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
-} // namespace
-
 void HelperLeftovers::remove(const QString &path)
 {
     if (path.isEmpty())
@@ -31,4 +18,15 @@ void HelperLeftovers::remove(const QString &path)
         if (entry == name || entry.startsWith(besides))
             removeEntry(folder.filePath(entry));
     }
+}
+
+void HelperLeftovers::removeEntry(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo entry(path);
+    if (entry.isDir() && !entry.isSymLink())
+        QDir(path).removeRecursively();
+    else if (entry.exists() || entry.isSymLink())
+        QFile::remove(path);
 }

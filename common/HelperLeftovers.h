@@ -12,4 +12,7 @@ public:
     // Removes `path` (a file, or a folder with what it holds) and every entry
     // beside it named "<its name>.<anything>".
     static void remove(const QString &path);
+    // Removes `path` alone: a folder with what it holds, else the file or
+    // link; nothing when it is empty.
+    static void removeEntry(const QString &path);
 };

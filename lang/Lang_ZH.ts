@@ -236,10 +236,6 @@
         <translation>原语言</translation>
     </message>
     <message>
-        <source>Language: </source>
-        <translation>语言：</translation>
-    </message>
-    <message>
         <source>AI extract of subtitle files</source>
         <translation>AI 提取字幕文件</translation>
     </message>
@@ -387,10 +383,6 @@
         <translation>自动</translation>
     </message>
     <message>
-        <source>Language: </source>
-        <translation>语言：</translation>
-    </message>
-    <message>
         <source>Generate All</source>
         <translation>全部生成</translation>
     </message>
@@ -468,6 +460,13 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageToolsWidget</name>
+    <message>
+        <source>Language: </source>
+        <translation>语言：</translation>
     </message>
 </context>
 <context>
@@ -1607,10 +1606,6 @@
     <message>
         <source>Add SRT</source>
         <translation>添加 SRT</translation>
-    </message>
-    <message>
-        <source>Language: </source>
-        <translation>语言：</translation>
     </message>
     <message>
         <source>AI translate subtitle files</source>

@@ -57,25 +57,13 @@ void ConvertSubtitle2TXTWidget::retranslateUi()
         skin->GetQScrollBarQSS(QStringLiteral("vertical"), 10, QStringLiteral("QScrollBar")));
     textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    helpDropBox->setStyleSheet(QStringLiteral("QWidget{border: 2px dashed ") +
-                               skin->GetSkinValue("main", "linecolor") +
-                               QStringLiteral("; border-radius: 6px;}"));
-    styleHelpLabel(helpTitleLabel, tr("Extract subtitle files as text"), true, 16, "txtcolor");
-    styleHelpLabel(helpQuestionLabel, tr("How to quickly extract subtitle file text?"), true, 15,
-                   "txtcolor2");
-    styleHelpLabel(helpStep1Label,
-                   tr("1. Click the \"Add SRT\" button in the upper left corner or drag the srt "
-                      "file to here"),
-                   false, 14, "txtcolor2");
-    styleHelpLabel(helpStep2Label, tr("2. Real time display of text content"), false, 14,
-                   "txtcolor2");
-    styleHelpLabel(helpStep3Label, QString(), false, 14, "txtcolor2");
-    styleHelpLabel(helpNoteLabel,
-                   tr("Note: This function removes the timeline information from the subtitle "
-                      "file and only retains the subtitle content. This operation does not "
-                      "require internet connection."),
-                   false, 12, "txtcolor2");
-    helpNoteLabel->setWordWrap(true);
+    setHelp(tr("Extract subtitle files as text"), tr("How to quickly extract subtitle file text?"),
+            tr("1. Click the \"Add SRT\" button in the upper left corner or drag the srt "
+               "file to here"),
+            tr("2. Real time display of text content"), QString(),
+            tr("Note: This function removes the timeline information from the subtitle "
+               "file and only retains the subtitle content. This operation does not "
+               "require internet connection."));
     // The page has no items: a loaded file keeps its text in view when the
     // texts are set again (each time the page is shown).
     showListOrHelp(!currentFile.isEmpty());

@@ -107,20 +107,8 @@ void ExtractVideoSubtitleItemData::finishWithOcrResult()
                   output.open(QIODevice::WriteOnly) && output.write(bytes) == bytes.size() &&
                   output.commit();
     }
-    if (written) {
-        progress = 10000;
-        state = StateDone;
-    } else {
+    if (!written)
         qDebug("No subtitles from the OCR step: %s -> %s", qUtf8Printable(ocrSrtPath()),
                qUtf8Printable(outputPath));
-        state = StateFailed;
-    }
-    endRun();
-}
-
-void ExtractVideoSubtitleItemData::endRun()
-{
-    retryCount = 0;
-    progress = 0;
-    emit convertfinished(this);
+    finishWithOutput(written, QString());
 }

@@ -33,6 +33,5 @@ public slots:
 private:
     // Writes the OCR's SRT as the output (failed when there is none).
     void finishWithOcrResult();
-    void endRun();
     QString cacheFile(const QString &suffix) const;
 };

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "tools/ToolsBaseWidget.h"
-
-class QComboBox;
-class QLabel;
+#include "tools/LanguageToolsWidget.h"
 
 // The hard-subtitle extraction page: videos in, the subtitles burnt into
 // their picture out as SRT files, named with the chosen language.
-class ExtractVideoSubtitlesWidget : public ToolsBaseWidget
+class ExtractVideoSubtitlesWidget : public LanguageToolsWidget
 {
     Q_OBJECT
 
@@ -15,13 +12,9 @@ public:
     explicit ExtractVideoSubtitlesWidget(QWidget *parent = nullptr);
 
     void retranslateUi() override;
-    void createItemWidget() override;
-    void addItemData(VoiceData *record) override;
-    void showListOrHelp(bool hasItems) override;
 
-    QLabel *languageLabel = nullptr;
-    QComboBox *languageComboBox = nullptr;
-
-public slots:
-    void translateLangComboBox_slots();
+protected:
+    QString &languageTarget() override;
+    VoiceData *newItem() override;
+    VoiceItemWidget *newRow(QWidget *parent) override;
 };

@@ -152,20 +152,18 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         if (QFileInfo::exists(outputPath)) {
             qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
                    qUtf8Printable(outputPath));
-            failReason = tr("Output file exists");
-            state = StateFailed;
-            cleanUp();
+            failRun(tr("Output file exists"));
             return;
         }
         const QString failure = tr("The translated subtitles cannot be written");
         writeTranslationInBackground(
             jsonPath(), {wavPath(), srtPath(), jsonPath()},
-            [this, failure](bool written) { finishWriting(written, failure); });
+            [this, failure](bool written) { finishWithOutput(written, failure); });
         return;
     }
     default:
         state = StateFailed;
-        cleanUp();
+        endRun();
         return;
     }
 }
@@ -183,18 +181,6 @@ void GenVideoSubtitleItemData::helperGaveNothing(const QString &cleanEndReason)
         return;
     }
     retryOrFail(lastStepClean() ? cleanEndReason : helperFailure());
-}
-
-void GenVideoSubtitleItemData::retryOrFail(const QString &reason)
-{
-    if (retryCount < kMaximumRetries) {
-        ++retryCount;
-        startConvert();
-        return;
-    }
-    failReason = reason.isEmpty() ? noResultText() : reason;
-    state = StateFailed;
-    cleanUp();
 }
 
 void GenVideoSubtitleItemData::recognitionChecked(bool usable)
@@ -220,9 +206,7 @@ void GenVideoSubtitleItemData::finishWithRecognition()
     // Never over another file: one that appeared meanwhile stays as it is.
     if (QFileInfo::exists(outputPath)) {
         qDebug("Copy failed: %s -> %s", qUtf8Printable(srtPath()), qUtf8Printable(outputPath));
-        failReason = tr("Output file exists");
-        state = StateFailed;
-        cleanUp();
+        failRun(tr("Output file exists"));
         return;
     }
     const QString source = srtPath();
@@ -244,29 +228,6 @@ void GenVideoSubtitleItemData::finishWithRecognition()
         [this, source](const QString &failure) {
             if (!failure.isEmpty())
                 qDebug("Copy failed: %s -> %s", qUtf8Printable(source), qUtf8Printable(outputPath));
-            finishWriting(failure.isEmpty(), tr("The subtitle file cannot be written"));
+            finishWithOutput(failure.isEmpty(), tr("The subtitle file cannot be written"));
         });
-}
-
-void GenVideoSubtitleItemData::finishWriting(bool written, const QString &failure)
-{
-    if (written && QFileInfo::exists(outputPath)) {
-        progress = 10000;
-        state = StateDone;
-    } else {
-        qDebug("Writing the output failed: %s", qUtf8Printable(outputPath));
-        failReason = failure;
-        state = StateFailed;
-    }
-    cleanUp();
-}
-
-void GenVideoSubtitleItemData::cleanUp()
-{
-    for (const QString &path : {wavPath(), srtPath(), jsonPath()})
-        if (QFileInfo::exists(path))
-            QFile::remove(path);
-    retryCount = 0;
-    progress = 0;
-    emit convertfinished(this);
 }

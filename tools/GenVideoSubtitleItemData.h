@@ -39,8 +39,6 @@ public slots:
     void ffmpegProcess_Finished(int exitCode) override;
 
 protected:
-    // Runs the same step again, or fails with `reason` after the last retry.
-    void retryOrFail(const QString &reason);
     // The helper's step left no usable result: fails at once when the helper
     // said another attempt cannot change that, else tries again (failing with
     // `cleanEndReason` after the last retry when the helper ended cleanly).
@@ -51,8 +49,4 @@ protected:
     void recognitionChecked(bool usable);
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
-    // Ends the run once the output is written, or not (`failure` says why).
-    void finishWriting(bool written, const QString &failure);
-    // Deletes the step results, resets the counters and reports the end.
-    void cleanUp();
 };

@@ -253,10 +253,7 @@ void MergeVideoSubtitleData::ffmpegProcess_Finished(int exitCode)
         qWarning("Cannot merge: the merged file %s holds no subtitle track",
                  qUtf8Printable(outputPath));
         QFile::remove(outputPath);
-        failReason = tr("The merged file holds no subtitle track");
-        state = StateFailed;
-        retryCount = 0;
-        emit convertfinished(this);
+        failRun(tr("The merged file holds no subtitle track"));
         return;
     }
     const QFileInfo result(outputPath);
@@ -292,17 +289,13 @@ void MergeVideoSubtitleData::failWithoutStart(const QString &logReason, const QS
 {
     qWarning("Cannot merge: %s", qUtf8Printable(logReason));
     failReason = shownReason;
-    // Reported from the event loop, as a failed process start would be.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (finishIgnored)
-                return;
-            state = aborted ? StateStopped : StateFailed;
-            retryCount = 0;
-            emit convertfinished(this);
-        },
-        Qt::QueuedConnection);
+    reportEndLater([this] {
+        if (finishIgnored)
+            return;
+        state = aborted ? StateStopped : StateFailed;
+        retryCount = 0;
+        emit convertfinished(this);
+    });
 }
 
 // ---- Reading subtitle files ------------------------------------------------------

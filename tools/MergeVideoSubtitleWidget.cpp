@@ -16,16 +16,7 @@
 
 using MyQtCustom::UiScale;
 
-namespace {
-
-QString skin(const QString &section, const QString &key)
-{
-    return SkinHelper_QSetting::GetInstance()->GetSkinValue(section, key);
-}
-
-constexpr int kRowPoolSize = 30;
-
-} // namespace
+namespace {} // namespace
 
 MergeVideoSubtitleWidget::MergeVideoSubtitleWidget(QWidget *parent) : ToolsBaseWidget(parent)
 {
@@ -132,28 +123,15 @@ void MergeVideoSubtitleWidget::retranslateUi()
 {
     ToolsBaseWidget::retranslateUi();
     convertButton->setText(tr("Merge All"));
-    helpDropBox->setStyleSheet(QStringLiteral("QWidget{border: 2px dashed ") +
-                               skin("main", "linecolor") +
-                               QStringLiteral("; border-radius: 6px;}"));
-    styleHelpLabel(helpTitleLabel, tr("Efficiently add subtitles to videos"), true, 16,
-                   QStringLiteral("txtcolor"));
-    styleHelpLabel(helpQuestionLabel, tr("How to quickly add subtitles to videos?"), true, 15,
-                   QStringLiteral("txtcolor2"));
-    styleHelpLabel(helpStep1Label,
-                   tr("1. Click the \"Add Videos\" button in the upper left corner or drag the "
-                      "video here"),
-                   false, 14, QStringLiteral("txtcolor2"));
-    styleHelpLabel(helpStep2Label, tr("2. Select the appropriate subtitle file "), false, 14,
-                   QStringLiteral("txtcolor2"));
-    styleHelpLabel(helpStep3Label,
-                   tr("3. Click the \"Merge\" button to complete the merging operation of "
-                      "subtitles and videos"),
-                   false, 14, QStringLiteral("txtcolor2"));
-    styleHelpLabel(helpNoteLabel,
-                   tr("Note: Attention: If there is no corresponding subtitle file for the "
-                      "video, please use other function tabs to generate subtitles first"),
-                   false, 12, QStringLiteral("txtcolor2"));
-    helpNoteLabel->setWordWrap(true);
+    setHelp(tr("Efficiently add subtitles to videos"),
+            tr("How to quickly add subtitles to videos?"),
+            tr("1. Click the \"Add Videos\" button in the upper left corner or drag the "
+               "video here"),
+            tr("2. Select the appropriate subtitle file "),
+            tr("3. Click the \"Merge\" button to complete the merging operation of "
+               "subtitles and videos"),
+            tr("Note: Attention: If there is no corresponding subtitle file for the "
+               "video, please use other function tabs to generate subtitles first"));
 }
 
 void MergeVideoSubtitleWidget::showListOrHelp(bool hasItems)
@@ -166,12 +144,9 @@ void MergeVideoSubtitleWidget::showListOrHelp(bool hasItems)
 
 // ---- Items ---------------------------------------------------------------------------
 
-void MergeVideoSubtitleWidget::createItemWidget()
+VoiceItemWidget *MergeVideoSubtitleWidget::newRow(QWidget *parent)
 {
-    if (!itemList->m_itemWidgets.isEmpty())
-        return;
-    for (int i = 0; i < kRowPoolSize; ++i)
-        connectItemWidget(new MergeVideoSubtitleItemWidget(itemList->contentWidget()));
+    return new MergeVideoSubtitleItemWidget(parent);
 }
 
 void MergeVideoSubtitleWidget::addItemData(VoiceData *record)

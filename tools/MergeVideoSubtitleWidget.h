@@ -20,7 +20,6 @@ public:
     void updateStyleSheet() override;
     void retranslateUi() override;
     QString toolName() override;
-    void createItemWidget() override;
     void addItemData(VoiceData *record) override;
     void showListOrHelp(bool hasItems) override;
     // Lists the .srt and .vtt files named after the item's video.
@@ -35,4 +34,7 @@ public slots:
     void srt_softcodeButton_slots();
     void srt_effectButton_slots(MyCaptionEffectItem *item);
     void srt_effectAction_slots(MyCaptionEffectItem *item);
+
+protected:
+    VoiceItemWidget *newRow(QWidget *parent) override;
 };

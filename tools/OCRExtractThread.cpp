@@ -122,6 +122,7 @@ void OCRExtractThread::run()
         for (int i = worker; i < numbers.size() && !stopFlag; i += workerCount) {
             const QImage image(framesFolder + QLatin1Char('/') + numbered.value(numbers.at(i)));
             texts[static_cast<size_t>(i)] = recognizeWith(*engine, image, frameTimeLimitMs);
+            ++framesRead;
         }
     };
     std::vector<std::thread> workers;

@@ -54,6 +54,8 @@ public:
     QList<OCRTextLine> lines;
     // Written by the item's stop on the GUI thread, read by the worker.
     std::atomic<bool> stopFlag{false};
+    // The frames read so far; no frame is begun once stopFlag is set.
+    std::atomic<int> framesRead{0};
     int fps = 5;
     int frameTimeLimitMs = kFrameTimeLimitMs;
     QString framesFolder;

@@ -361,6 +361,21 @@ void ToolsBaseWidget::styleHelpLabel(QLabel *label, const QString &text, bool ce
                          skin("main", colourKey) + QStringLiteral(";}"));
 }
 
+void ToolsBaseWidget::setHelp(const QString &title, const QString &question, const QString &step1,
+                              const QString &step2, const QString &step3, const QString &note)
+{
+    helpDropBox->setStyleSheet(QStringLiteral("QWidget{border: 2px dashed ") +
+                               skin("main", "linecolor") +
+                               QStringLiteral("; border-radius: 6px;}"));
+    styleHelpLabel(helpTitleLabel, title, true, 16, QStringLiteral("txtcolor"));
+    styleHelpLabel(helpQuestionLabel, question, true, 15, QStringLiteral("txtcolor2"));
+    styleHelpLabel(helpStep1Label, step1, false, 14, QStringLiteral("txtcolor2"));
+    styleHelpLabel(helpStep2Label, step2, false, 14, QStringLiteral("txtcolor2"));
+    styleHelpLabel(helpStep3Label, step3, false, 14, QStringLiteral("txtcolor2"));
+    styleHelpLabel(helpNoteLabel, note, false, 12, QStringLiteral("txtcolor2"));
+    helpNoteLabel->setWordWrap(true);
+}
+
 QString ToolsBaseWidget::toolName()
 {
     return QString();
@@ -385,7 +400,17 @@ void ToolsBaseWidget::createItemWidget()
     if (!itemList->m_itemWidgets.isEmpty())
         return;
     for (int i = 0; i < kRowPoolSize; ++i)
-        connectItemWidget(new VoiceItemWidget(itemList->contentWidget()));
+        connectItemWidget(newRow(itemList->contentWidget()));
+}
+
+VoiceItemWidget *ToolsBaseWidget::newRow(QWidget *parent)
+{
+    return new VoiceItemWidget(parent);
+}
+
+VoiceData *ToolsBaseWidget::newItem()
+{
+    return nullptr;
 }
 
 void ToolsBaseWidget::connectItemWidget(VoiceItemWidget *row)
@@ -460,8 +485,9 @@ void ToolsBaseWidget::addItemsFromPaths(const QStringList &paths)
 
 void ToolsBaseWidget::addItemData(VoiceData *record)
 {
-    Q_UNUSED(record)
     createItemWidget();
+    if (VoiceData *item = newItem())
+        appendToolItem(item, record);
 }
 
 void ToolsBaseWidget::appendToolItem(VoiceData *item, VoiceData *record)

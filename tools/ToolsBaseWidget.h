@@ -127,6 +127,9 @@ public:
     QLabel *helpNoteLabel = nullptr;
 
 protected:
+    // A new item of the page's tool (none on this page) and a row to show one.
+    virtual VoiceData *newItem();
+    virtual VoiceItemWidget *newRow(QWidget *parent);
     // Items that hold one of the running places: running, or still ending.
     int runningItemCount();
     // Asks for files to add with `filter`, starting in the folder files were
@@ -138,6 +141,10 @@ protected:
     // Styles a help label: "QLabel{font-size:<size>px;color:<main/key>;}".
     static void styleHelpLabel(QLabel *label, const QString &text, bool centred, int size,
                                const QString &colourKey);
+    // Fills the help that stands in the empty list, each part in its style:
+    // the drop box's dashed frame, a title, a question, three steps, a note.
+    void setHelp(const QString &title, const QString &question, const QString &step1,
+                 const QString &step2, const QString &step3, const QString &note);
 
 private:
     bool m_schedulingPass = false;

@@ -6,8 +6,6 @@
 #include "common/TargetLanguages.h"
 #include "tools/GenVideoSubtitleItemData.h"
 
-#include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -121,40 +119,13 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             lastStepError(), TargetLanguages::nameOf(g_TranslateLanguage));
         // A language without an installed route, or an input the helper
         // cannot use, fails the same way every time.
-        if (!lastStepPermanent() && retryCount < kMaximumRetries) {
-            ++retryCount;
-            startConvert();
-            return;
-        }
-        failReason = reason.isEmpty() ? noResultText() : reason;
-        state = StateFailed;
-        cleanUp();
+        if (lastStepPermanent())
+            failRun(reason.isEmpty() ? noResultText() : reason);
+        else
+            retryOrFail(reason);
         return;
     }
-    writeTranslationInBackground(jsonPath(), {srtPath(), jsonPath()},
-                                 [this](bool written) { finishWriting(written); });
-}
-
-void TranslateSubtitleItemData::finishWriting(bool written)
-{
-    if (written && QFileInfo::exists(outputPath)) {
-        progress = 10000;
-        state = StateDone;
-    } else {
-        qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath()),
-               qUtf8Printable(outputPath));
-        failReason = tr("The translated subtitles cannot be written");
-        state = StateFailed;
-    }
-    cleanUp();
-}
-
-void TranslateSubtitleItemData::cleanUp()
-{
-    for (const QString &path : {srtPath(), jsonPath()})
-        if (QFileInfo::exists(path))
-            QFile::remove(path);
-    retryCount = 0;
-    progress = 0;
-    emit convertfinished(this);
+    writeTranslationInBackground(jsonPath(), {srtPath(), jsonPath()}, [this](bool written) {
+        finishWithOutput(written, tr("The translated subtitles cannot be written"));
+    });
 }

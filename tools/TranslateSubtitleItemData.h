@@ -31,7 +31,4 @@ private:
     // Makes the helper's copy of `input` at `copy`, once the input is known
     // to hold cues the helper can read; "" or why it cannot.
     static QString copyInput(const QString &input, const QString &copy, const QString &stem);
-    // Ends the run once the translated subtitles are written, or not.
-    void finishWriting(bool written);
-    void cleanUp();
 };

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "tools/ToolsBaseWidget.h"
-
-class QComboBox;
-class QLabel;
+#include "tools/LanguageToolsWidget.h"
 
 // The translation page: SRT files in, each translated by the helper
 // program into the chosen language.
-class TranstalteSubtitlesWidget : public ToolsBaseWidget
+class TranstalteSubtitlesWidget : public LanguageToolsWidget
 {
     Q_OBJECT
 
@@ -15,14 +12,12 @@ public:
     explicit TranstalteSubtitlesWidget(QWidget *parent = nullptr);
 
     void retranslateUi() override;
-    void createItemWidget() override;
-    void addItemData(VoiceData *record) override;
-    void showListOrHelp(bool hasItems) override;
-
-    QLabel *languageLabel = nullptr;
-    QComboBox *languageComboBox = nullptr;
 
 public slots:
     void addfileButton_slots() override;
-    void translateLangComboBox_slots();
+
+protected:
+    QString &languageTarget() override;
+    VoiceData *newItem() override;
+    VoiceItemWidget *newRow(QWidget *parent) override;
 };

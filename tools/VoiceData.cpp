@@ -1,5 +1,6 @@
 #include "tools/VoiceData.h"
 
+#include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
@@ -84,7 +85,7 @@ VoiceData::~VoiceData()
         process.waitForFinished(2000);
     }
     if (!m_stepResultPath.isEmpty())
-        removePath(partialPathFor(m_stepResultPath));
+        HelperLeftovers::removeEntry(partialPathFor(m_stepResultPath));
     // An item that goes while its job runs (deleted, or the program ends)
     // leaves nothing in the work folder.
     if (state == StateRunning || state == StateStopped || state == StateFailed)
@@ -152,8 +153,11 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
         // refused one fails.
         qWarning("A step was refused because the previous one still runs: %s",
                  qUtf8Printable(program));
-        m_startFailurePending = true;
-        QMetaObject::invokeMethod(this, &VoiceData::refusedStartFailed, Qt::QueuedConnection);
+        reportEndLater([this] {
+            m_lastStepError = tr("The previous step still runs");
+            m_lastStepClean = false;
+            ffmpegProcess_Finished(-1);
+        });
         return;
     }
     m_stepResultPath = resultPath;
@@ -163,7 +167,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     m_stepOutputHead.clear();
     m_stepOutputTail.clear();
     if (!resultPath.isEmpty()) {
-        removePath(partialPathFor(resultPath));
+        HelperLeftovers::removeEntry(partialPathFor(resultPath));
         if (kind == StepResult::Folder)
             QDir().mkpath(partialPathFor(resultPath));
     }
@@ -185,8 +189,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
             StepFailure::missingText(stage == StageRecognition || stage == StageTranslation
                                          ? StepFailure::Program::Helper
                                          : StepFailure::Program::MediaTool);
-        m_startFailurePending = true;
-        QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
+        reportEndLater([this] { stepFailedToStart(); });
         return;
     }
     process.start(program, arguments, QIODevice::ReadWrite);
@@ -550,7 +553,7 @@ void VoiceData::stopConvert()
     // A step that failed to start reports its end a moment later; the OCR
     // step ends when its thread notices the flag, file work once it is done.
     // They all count as running.
-    if (!processRunning && !ocrRunning && !m_startFailurePending && !m_fileWorkPending)
+    if (!processRunning && !ocrRunning && m_endReportsPending == 0 && !m_fileWorkPending)
         return;
     state = StateStopped;
     progress = 0;
@@ -568,7 +571,7 @@ void VoiceData::stopConvert()
 bool VoiceData::isBusy() const
 {
     return process.state() != QProcess::NotRunning || ocrThread != nullptr ||
-           m_startFailurePending || m_fileWorkPending;
+           m_endReportsPending > 0 || m_fileWorkPending;
 }
 
 void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
@@ -602,21 +605,23 @@ void VoiceData::processError(QProcess::ProcessError error)
     qWarning("Cannot start the program \"%s\": %s", qUtf8Printable(process.program()),
              qUtf8Printable(process.errorString()));
     m_lastStepError = StepFailure::cannotStartText(process.program());
-    m_startFailurePending = true;
-    QMetaObject::invokeMethod(this, &VoiceData::startFailed, Qt::QueuedConnection);
+    reportEndLater([this] { stepFailedToStart(); });
 }
 
-void VoiceData::refusedStartFailed()
+void VoiceData::reportEndLater(const std::function<void()> &report)
 {
-    m_lastStepError = tr("The previous step still runs");
-    m_startFailurePending = false;
-    m_lastStepClean = false;
-    ffmpegProcess_Finished(-1);
+    ++m_endReportsPending;
+    QMetaObject::invokeMethod(
+        this,
+        [this, report] {
+            --m_endReportsPending;
+            report();
+        },
+        Qt::QueuedConnection);
 }
 
-void VoiceData::startFailed()
+void VoiceData::stepFailedToStart()
 {
-    m_startFailurePending = false;
     settleStepResult(false);
     ffmpegProcess_Finished(-1);
 }
@@ -631,7 +636,7 @@ void VoiceData::settleStepResult(bool clean)
     m_stepResultPath.clear();
     const QFileInfo partialInfo(partial);
     if (!clean || !partialInfo.exists()) {
-        removePath(partial);
+        HelperLeftovers::removeEntry(partial);
         return;
     }
     if (partialInfo.isDir()) {
@@ -644,7 +649,7 @@ void VoiceData::settleStepResult(bool clean)
             if (!QFile::rename(partial + QLatin1Char('/') + name, target))
                 qWarning("Cannot move %s into %s", qUtf8Printable(name), qUtf8Printable(result));
         }
-        removePath(partial);
+        HelperLeftovers::removeEntry(partial);
         return;
     }
     if (QFileInfo::exists(result))
@@ -654,17 +659,6 @@ void VoiceData::settleStepResult(bool clean)
         QFile::remove(partial);
         m_lastStepClean = false;
     }
-}
-
-void VoiceData::removePath(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        QFile::remove(path);
 }
 
 QString VoiceData::workFileStem() const
@@ -701,7 +695,7 @@ void VoiceData::removeFromWorkFolders(const QStringList &nameFilters,
             nameFilters, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &name : names) {
             if (removable(name))
-                removePath(folder + QLatin1Char('/') + name);
+                HelperLeftovers::removeEntry(folder + QLatin1Char('/') + name);
         }
     }
 }
@@ -737,18 +731,8 @@ void VoiceData::removeWorkFiles()
     const QStringList paths = m_workFiles;
     m_workFiles.clear();
     for (const QString &path : paths) {
-        const QString partial = partialPathFor(path);
-        removePath(path);
-        removePath(partial);
-        // A helper killed outright leaves its engine folder and the temporary
-        // file of its result beside its output: "<partial>.<anything>".
-        const QFileInfo info(partial);
-        const QDir folder = info.absoluteDir();
-        const QStringList leftovers = folder.entryList(
-            {info.fileName() + QStringLiteral(".*"), QFileInfo(path).fileName() + ".*"},
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &name : leftovers)
-            removePath(folder.filePath(name));
+        HelperLeftovers::remove(path);
+        HelperLeftovers::remove(partialPathFor(path));
     }
 }
 
@@ -777,9 +761,37 @@ void VoiceData::failRun(const QString &reason)
 {
     failReason = reason;
     state = StateFailed;
+    endRun();
+}
+
+void VoiceData::retryOrFail(const QString &reason)
+{
+    if (retryCount < kMaximumRetries) {
+        ++retryCount;
+        startConvert();
+        return;
+    }
+    failRun(reason.isEmpty() ? noResultText() : reason);
+}
+
+void VoiceData::endRun()
+{
+    removeWorkFiles();
     retryCount = 0;
     progress = 0;
     emit convertfinished(this);
+}
+
+void VoiceData::finishWithOutput(bool written, const QString &failure)
+{
+    if (written && QFileInfo::exists(outputPath)) {
+        state = StateDone;
+    } else {
+        qDebug("The output was not written: %s", qUtf8Printable(outputPath));
+        failReason = failure;
+        state = StateFailed;
+    }
+    endRun();
 }
 
 // ---- Why a step failed -----------------------------------------------------------
@@ -890,19 +902,13 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
         return;
     }
     const QFileInfo result(outputPath);
-    const bool good = m_lastStepClean && result.exists() && result.size() >= kMinimumResultSize;
-    if (!good) {
+    if (!m_lastStepClean || !result.exists() || result.size() < kMinimumResultSize) {
         if (result.exists())
             QFile::remove(outputPath);
-        if (retryCount < kMaximumRetries) {
-            ++retryCount;
-            startConvert();
-            return;
-        }
+        retryOrFail(m_lastStepError);
+        return;
     }
-    state = good ? StateDone : StateFailed;
-    if (!good)
-        failReason = m_lastStepError.isEmpty() ? noResultText() : m_lastStepError;
+    state = StateDone;
     retryCount = 0;
     emit convertfinished(this);
 }

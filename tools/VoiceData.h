@@ -212,8 +212,21 @@ protected:
     static QString noWorkFolderText();
     // The reason shown when a step's program said nothing of its failure.
     static QString noResultText();
+    // Calls `report` (which reports the run's or the step's end) from the
+    // event loop, once the caller has returned, as a program that fails to
+    // start is reported; the item is busy until then.
+    void reportEndLater(const std::function<void()> &report);
     // Ends the run as failed with `reason`, from inside a start or a step's end.
     void failRun(const QString &reason);
+    // Starts the run again, or after the last retry fails it with `reason`
+    // (noResultText() when it is empty).
+    void retryOrFail(const QString &reason);
+    // Reports the run's end as its state says: the job's work files go, and
+    // the retries and the shown progress start again from nothing.
+    void endRun();
+    // Ends the run by its output: done when it was written and is there,
+    // else failed with `failure`.
+    void finishWithOutput(bool written, const QString &failure);
     // Makes ready what the next step needs with runFileWork, then calls
     // `start` to start it. A failure ends the run as failed with its reason;
     // a stop meanwhile ends it as stopped once the work is done (a stop
@@ -236,12 +249,11 @@ protected:
 private slots:
     void processEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void processError(QProcess::ProcessError error);
-    void startFailed();
-    void refusedStartFailed();
 
 private:
     void settleStepResult(bool clean);
-    static void removePath(const QString &path);
+    // A step whose program is missing or could not start ends as failed.
+    void stepFailedToStart();
     // Removes the entries of the work folders ("temp" and "cache") that pass
     // the name filters and `removable`.
     static void removeFromWorkFolders(const QStringList &nameFilters,
@@ -258,7 +270,8 @@ private:
     QString m_lastStepError;
     bool m_lastStepPermanent = false;
     mutable QStringList m_workFiles;
-    bool m_startFailurePending = false;
+    // End reports that reportEndLater has yet to deliver.
+    int m_endReportsPending = 0;
     QFuture<QString> m_fileWork;
     // From runFileWork until its `then` has been called.
     bool m_fileWorkPending = false;

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QString>
@@ -51,15 +50,22 @@ inline QByteArray readAll(const QString &path)
 // Processes events until `done` holds or `timeoutMs` has passed.
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+// Waits until nothing of `item`'s job is left (no program, thread, file work
+// or end report to come), then until what was posted before that moment has
+// been delivered: from then on the item reports nothing more by itself, so a
+// test can check that something did not happen.
+inline bool waitUntilSettled(VoiceData *item, int timeoutMs = 30000)
+{
+    if (!waitUntil([item] { return !item->isBusy(); }, timeoutMs))
+        return false;
+    bool delivered = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    return waitUntil([&delivered] { return delivered; }, timeoutMs) && !item->isBusy();
 }
 
 // Lets one helper call that waits for `token` (FAKEHELPER_GO_TOKEN) go on,

@@ -16,6 +16,8 @@
 // The application folder is $HALCREST_APP_DIR, else ../../bin beside this
 // program. Settings and work files go to a scratch folder of its own.
 
+#include "BenchmarkSupport.h"
+
 #include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
@@ -36,15 +38,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include <poll.h>
 #include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -166,44 +164,6 @@ private:
     Longest m_longest;
     std::vector<double> m_lateness;
     std::vector<double> m_ownLateness;
-};
-
-// The reference: a thread of this process that does nothing but sleep for
-// the tick's time, and notes how much later than asked it woke. Whatever
-// holds up the whole machine (its other work, the machine itself paused)
-// holds it up too; what only the interface thread meets is the program's.
-class BareSleeper
-{
-public:
-    void start()
-    {
-        m_running = true;
-        m_thread = std::thread([this] {
-            double longest = 0.0;
-            auto last = std::chrono::steady_clock::now();
-            while (m_running) {
-                ::poll(nullptr, 0, kTickMs);
-                const auto now = std::chrono::steady_clock::now();
-                longest = std::max(longest,
-                                   std::chrono::duration<double, std::milli>(now - last).count() -
-                                       kTickMs);
-                last = now;
-            }
-            m_longestMs = longest;
-        });
-    }
-    // Returns the longest lateness since the start.
-    double stop()
-    {
-        m_running = false;
-        m_thread.join();
-        return m_longestMs;
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
-    double m_longestMs = 0.0;
 };
 
 void runFor(int milliseconds)
@@ -453,14 +413,6 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 QByteArray srtText(int cues, int fileNumber)
 {
     static const char *const lines[] = {
@@ -557,7 +509,7 @@ int main(int argc, char **argv)
     batchClock.start();
     const ThreadTimes before = threadTimes();
     meter.start();
-    BareSleeper bare;
+    BenchmarkSupport::BareSleeper bare(kTickMs);
     bare.start();
     app.record(true);
     page.convertButton_slots();
@@ -611,9 +563,10 @@ int main(int argc, char **argv)
                 idleLongest > 0.0 ? busyLongest / idleLongest : 0.0);
     std::printf("tab switch (show, layout, style, texts, repaint), median of %zu / %zu:\n",
                 idleSwitches.size(), busySwitches.size());
-    std::printf("  idle %.1f ms, batch running %.1f ms, ratio %.2f\n", median(idleSwitches),
-                median(busySwitches),
-                median(idleSwitches) > 0.0 ? median(busySwitches) / median(idleSwitches) : 0.0);
+    const double idleSwitch = BenchmarkSupport::median(idleSwitches);
+    const double busySwitch = BenchmarkSupport::median(busySwitches);
+    std::printf("  idle %.1f ms, batch running %.1f ms, ratio %.2f\n", idleSwitch, busySwitch,
+                idleSwitch > 0.0 ? busySwitch / idleSwitch : 0.0);
     std::printf("the interface thread's time in the first half of the batch, by cause "
                 "(wall / on a processor):\n");
     std::printf("  %-38s %21s %21s\n", "", "most in one event", "in all");

@@ -229,7 +229,7 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
     QSignalSpy ends(item, &VoiceData::convertfinished);
     m_page->convertButton_slots();
     QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
-    QTest::qWait(50);
+    QVERIFY(FakePrograms::waitUntilSettled(item));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateFailed));
 

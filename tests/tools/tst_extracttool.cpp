@@ -238,7 +238,7 @@ void TestExtractTool::ocrWithoutTextEndsFailed()
     page->convertButton_slots();
     QCOMPARE(item->stage, int(ExtractVideoSubtitleItemData::StageOcr));
     QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
-    QTest::qWait(200);
+    QVERIFY(FakePrograms::waitUntilSettled(item));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateFailed));
     QVERIFY(!QFileInfo::exists(m_work->filePath("film.srt")));

@@ -529,9 +529,12 @@ void TestMergeVideoSubtitleData::missingSubtitleFailsWithoutStarting()
     TestSupport::WarningCollector warnings({"Cannot merge"});
     item.startConvert();
     QCOMPARE(item.state, int(VoiceData::StateRunning));
+    // Busy until its end is reported, as an item whose program failed to start.
+    QVERIFY(item.isBusy());
     QVERIFY(finished.wait(5000));
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(finished.count(), 1);
+    QVERIFY(!item.isBusy());
     QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
     QVERIFY(!QFileInfo::exists(m_work.filePath("nosub-1.mp4")));
     QVERIFY(warnings.unexpected().isEmpty());

@@ -20,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidgetAction>
 #include <QtTest>
@@ -34,13 +36,28 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
 }
 
-// Answers a file dialog once its own event loop runs: the dialog may be seen
-// while it is still being shown, and an answer then would be lost.
-MyQtCustom::ModalResponder::Answer later(const MyQtCustom::ModalResponder::Answer &answer)
+void answerInItsLoop(const MyQtCustom::ModalResponder::Answer &answer,
+                     const QPointer<QWidget> &modal, int testLoopLevel)
 {
-    return [answer](QWidget *modal) {
-        QTimer::singleShot(300, modal, [answer, modal] { answer(modal); });
-    };
+    if (!modal)
+        return;
+    if (QThread::currentThread()->loopLevel() > testLoopLevel) {
+        answer(modal);
+        return;
+    }
+    QTimer::singleShot(10, modal, [answer, modal, testLoopLevel] {
+        answerInItsLoop(answer, modal, testLoopLevel);
+    });
+}
+
+// Answers a file dialog from its own event loop: the dialog may be seen
+// while it is still being shown, and an answer then would be lost. Any loop
+// deeper than the test's, where the answer is made, is the dialog's.
+MyQtCustom::ModalResponder::Answer fromItsLoop(const MyQtCustom::ModalResponder::Answer &answer)
+{
+    const int testLoopLevel = QThread::currentThread()->loopLevel();
+    return
+        [answer, testLoopLevel](QWidget *modal) { answerInItsLoop(answer, modal, testLoopLevel); };
 }
 
 QImage spritePiece(const QString &sprite, int index, const QSize &size)
@@ -491,7 +508,7 @@ void TestMergeVideoSubtitleWidget::chooserTakesAFile()
     row->updateStatus();
 
     MyQtCustom::ModalResponder responder;
-    responder.answerNext(later(MyQtCustom::ModalResponder::reject()));
+    responder.answerNext(fromItsLoop(MyQtCustom::ModalResponder::reject()));
     row->us_addButton_slots();
     QVERIFY(responder.allAnswered());
     QVERIFY(item->subtitlePath.isEmpty());
@@ -499,16 +516,16 @@ void TestMergeVideoSubtitleWidget::chooserTakesAFile()
     // The answer always closes the dialog; what it saw is checked afterwards.
     QString startFolder;
     QStringList filters;
-    responder.answerNext(later([&](QWidget *modal) {
+    responder.answerNext(fromItsLoop([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             startFolder = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             // Typed, as a user would: a selection waits for the folder's listing.
             if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
                 edit->setText(chosen);
+            // A dialog that refused the file stays open: the responder
+            // rejects it in the end, and the checks below fail.
             QMetaObject::invokeMethod(dialog, "accept");
-            // Never left open, even if the dialog refused the file.
-            QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
         } else {
             modal->close();
         }

@@ -3,7 +3,7 @@
 #include "tools/OCRExtractThread.h"
 #include "tools/VoiceData.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -421,13 +421,24 @@ void TestOCRExtractThread::stopEndsTheStepEarly()
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     const QString srtPath = m_work.filePath("stopped.srt");
     item.startOcrThread(frames.path(), srtPath, 5, m_work.filePath("stopped.txt"));
-    QElapsedTimer timer;
-    timer.start();
+    OCRExtractThread *thread = item.ocrThread;
+    QVERIFY(thread);
+    // Stopped in the middle of the work, once a frame has been read. No
+    // events are handled until the thread has ended, so it stays the item's.
+    for (QDeadlineTimer deadline(120000); thread->framesRead == 0 && !deadline.hasExpired();)
+        thread->wait(10);
+    QVERIFY(thread->framesRead > 0);
     item.stopConvert();
+    const int readAtStop = thread->framesRead;
     QCOMPARE(item.state, int(VoiceData::StateStopped));
+    QVERIFY(thread->wait(120000));
+    // Each engine ends the frame it is on and begins no other.
+    QVERIFY2(thread->framesRead <= readAtStop + OCRExtractThread::kMaximumWorkers,
+             qPrintable(QStringLiteral("%1 frames read, %2 at the stop")
+                            .arg(thread->framesRead)
+                            .arg(readAtStop)));
+    QVERIFY(readAtStop < 200);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-    // 200 frames take far longer than a stopped run.
-    QVERIFY(timer.elapsed() < 30000);
     QCOMPARE(item.state, int(VoiceData::StateStopped));
     QVERIFY(!QFileInfo::exists(srtPath));
 }

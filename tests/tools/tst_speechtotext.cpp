@@ -297,7 +297,7 @@ void TestSpeechToText::missingHelperEndsTheItemFailed()
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
     QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
-    QTest::qWait(100);
+    QVERIFY(FakePrograms::waitUntilSettled(itemAt(0)));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QVERIFY(page->convertButton->isVisible());
@@ -308,9 +308,10 @@ void TestSpeechToText::missingHelperEndsTheItemFailed()
 void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
 {
     useHelper(TestSupport::fakeHelperPath());
+    // A go token that never comes: the helper runs until it is stopped.
     const QString control = m_work->filePath("control");
-    QVERIFY(TestSupport::runProgram("sh", {"-c", "echo FAKEHELPER_SLEEP_MS=20000 > " + control}) ==
-            0);
+    QVERIFY(TestSupport::writeFile(
+        control, "FAKEHELPER_GO_TOKEN=" + m_work->filePath("never").toUtf8() + "\n"));
     qputenv("FAKEHELPER_CONTROL", control.toUtf8());
     qputenv("FAKEHELPER_PIDFILE", m_work->filePath("helper.pid").toUtf8());
     const QString clip = m_work->filePath("talk.mp4");
@@ -324,6 +325,11 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     }));
     const qint64 helperPid = FakePrograms::readAll(m_work->filePath("helper.pid")).toLongLong();
     QVERIFY(item->progress > 0);
+    // What the real helper, killed outright, leaves beside its output: its
+    // engine's folder and its result's temporary file.
+    const QString partial = VoiceData::partialPathFor(item->srtPath());
+    QVERIFY(TestSupport::writeFile(partial + ".engine/model", "weights"));
+    QVERIFY(TestSupport::writeFile(partial + ".Xq3f9a", "half"));
 
     QSignalSpy stopEnd(item, &VoiceData::convertfinished);
     page->abortButton_slots();
@@ -335,7 +341,7 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     // Nothing of the stopped job stays in the work folder.
     QVERIFY(!QFileInfo::exists(item->wavPath()));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
-                 .entryList(QDir::Files | QDir::Hidden),
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     QVERIFY(!QFileInfo::exists(item->srtPath()));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->srtPath())));
@@ -359,10 +365,8 @@ void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
 {
     useHelper(TestSupport::fakeHelperPath());
     const QString control = m_work->filePath("control");
-    QFile controlFile(control);
-    QVERIFY(controlFile.open(QIODevice::WriteOnly));
-    controlFile.write("FAKEHELPER_SLEEP_MS=20000\n");
-    controlFile.close();
+    QVERIFY(TestSupport::writeFile(
+        control, "FAKEHELPER_GO_TOKEN=" + m_work->filePath("never").toUtf8() + "\n"));
     qputenv("FAKEHELPER_CONTROL", control.toUtf8());
     QStringList clips;
     for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {

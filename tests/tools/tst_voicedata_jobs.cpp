@@ -115,7 +115,7 @@ void TestVoiceDataJobs::init()
          {"FAKE_SIZE", "FAKE_END", "FAKEHELPER_LOG", "FAKEHELPER_COUNTER", "FAKEHELPER_FAIL_FIRST",
           "FAKEHELPER_STARTUP_ERROR", "FAKEHELPER_OUTPUT_FROM", "FAKEHELPER_SPAWN_CHILD",
           "FAKEHELPER_CHILD_PIDFILE", "FAKEHELPER_CHILD_NEW_GROUP", "FAKEHELPER_PIDFILE",
-          "FAKEHELPER_SLEEP_MS"})
+          "FAKEHELPER_GO_TOKEN"})
         qunsetenv(name);
 }
 
@@ -169,7 +169,7 @@ void TestVoiceDataJobs::resultJudging()
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     item.startConvert();
     QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }));
-    QTest::qWait(50);
+    QVERIFY(FakePrograms::waitUntilSettled(&item));
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).value<VoiceData *>(), &item);
@@ -298,7 +298,8 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
         qputenv("FAKEHELPER_SPAWN_CHILD", "1");
         qputenv("FAKEHELPER_CHILD_NEW_GROUP", "1");
         qputenv("FAKEHELPER_CHILD_PIDFILE", childPidFile.toUtf8());
-        qputenv("FAKEHELPER_SLEEP_MS", "120000");
+        // A go token that never comes: the helper runs until it is killed.
+        qputenv("FAKEHELPER_GO_TOKEN", run.filePath("never").toUtf8());
         item.runSpeechRecognition(input, result);
         // The helper writes its result at the end; stand in for a half one.
         QVERIFY(FakePrograms::waitUntil([&] { return readPid(childPidFile) > 0; }, 10000));
@@ -310,9 +311,9 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
         QVERIFY(FakePrograms::writeScript(script, QStringLiteral("echo $$ > '%1'\n"
                                                                  "for last in \"$@\"; do :; done\n"
                                                                  "printf 'half' > \"$last\"\n"
-                                                                 "sleep 300 &\n"
+                                                                 "sleep infinity &\n"
                                                                  "echo $! > '%2'\n"
-                                                                 "setsid sleep 300 &\n"
+                                                                 "setsid sleep infinity &\n"
                                                                  "echo $! > '%3'\n"
                                                                  "wait\n")
                                                       .arg(pidFile, childPidFile, sessionPidFile)));
@@ -339,7 +340,7 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
     }
     QVERIFY(!QFileInfo::exists(partial));
     QVERIFY(!QFileInfo::exists(result));
-    QTest::qWait(100);
+    QVERIFY(FakePrograms::waitUntilSettled(&item));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.state, int(VoiceData::StateStopped));
 }
@@ -348,7 +349,7 @@ void TestVoiceDataJobs::stoppingTenItemsDoesNotWaitForThem()
 {
     QTemporaryDir run;
     QVERIFY(run.isValid());
-    qputenv("FAKEHELPER_SLEEP_MS", "120000");
+    qputenv("FAKEHELPER_GO_TOKEN", run.filePath("never").toUtf8());
     qputenv("FAKEHELPER_SPAWN_CHILD", "1");
     std::vector<std::unique_ptr<VoiceData>> items;
     std::vector<std::unique_ptr<QSignalSpy>> ends;
@@ -400,11 +401,14 @@ void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
 {
     QTemporaryDir run;
     QVERIFY(run.isValid());
-    const QString script = run.filePath("slow-tool");
-    QVERIFY(
-        FakePrograms::writeScript(script, QStringLiteral("for last in \"$@\"; do :; done\n"
-                                                         "sleep 1\n"
-                                                         "head -c 2000 /dev/zero > \"$last\"\n")));
+    // The tool writes its result once the test lets it go on.
+    const QString script = run.filePath("held-tool");
+    const QString go = run.filePath("go");
+    QVERIFY(FakePrograms::writeScript(script,
+                                      QStringLiteral("for last in \"$@\"; do :; done\n"
+                                                     "while [ ! -e '%1' ]; do sleep 0.01; done\n"
+                                                     "head -c 2000 /dev/zero > \"$last\"\n")
+                                          .arg(go)));
     const QString first = run.filePath("first.wav");
     const QString second = run.filePath("second.wav");
     StepEndRecorder item;
@@ -419,13 +423,16 @@ void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
     QVERIFY(item.isBusy());
     // The refusal is reported as a failed step, after the caller has returned.
     QCOMPARE(item.exitCodes, QList<int>());
-    QVERIFY(FakePrograms::waitUntil([&] { return !item.exitCodes.isEmpty(); }, 2000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !item.exitCodes.isEmpty(); }));
     QCOMPARE(item.exitCodes, QList<int>({-1}));
     QVERIFY(!item.lastStepClean());
     QVERIFY(QFileInfo::exists(VoiceData::partialPathFor(first)));
     QCOMPARE(item.process.state(), QProcess::Running);
 
     // The running step still ends as its own, under its own result name.
+    QFile goOn(go);
+    QVERIFY(goOn.open(QIODevice::WriteOnly));
+    goOn.close();
     QVERIFY(FakePrograms::waitUntil([&] { return item.exitCodes.size() == 2; }, 10000));
     QCOMPARE(item.exitCodes, QList<int>({-1, 0}));
     QVERIFY(item.lastStepClean());
@@ -468,7 +475,7 @@ void TestVoiceDataJobs::stopBeforeAFailedStartIsReported()
     item.stopConvert();
     QCOMPARE(item.state, int(VoiceData::StateStopped));
     QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }, 5000));
-    QTest::qWait(50);
+    QVERIFY(FakePrograms::waitUntilSettled(&item));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.starts, 1);
     QCOMPARE(item.state, int(VoiceData::StateStopped));
