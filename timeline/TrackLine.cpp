@@ -43,9 +43,12 @@ constexpr size_t kPoolLimit = 1500;
 constexpr int kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
-// Widgets a step of the view gives out; more follow at the next turns of the
-// event loop, so a jump of a view zoomed far out does not hold the window.
+// Widgets a step of the view gives out, and the time it may take for them;
+// more follow at the next turns of the event loop, so a jump of a view zoomed
+// far out does not hold the window (a new widget is polished and shown, which
+// costs far more than one taken from the pool).
 constexpr int kWidgetsPerStep = 150;
+constexpr qint64 kWidgetStepNs = 12 * 1000 * 1000;
 
 const char *const kLineBackgroundName = "trackLineBackground";
 
@@ -497,8 +500,11 @@ void TrackLine::syncWidgets()
                       });
     for (const std::vector<CItemBaseInterface *> *part : {&middle, &margins}) {
         for (CItemBaseInterface *item : *part) {
-            if (m_givenThisTurn == kWidgetsPerStep)
+            if (m_givenThisTurn == kWidgetsPerStep ||
+                (m_givenThisTurn > 0 && m_turnClock.nsecsElapsed() >= kWidgetStepNs))
                 break;
+            if (m_givenThisTurn == 0)
+                m_turnClock.start();
             bindWidget(item);
             ++m_givenThisTurn;
         }

@@ -396,6 +396,8 @@ private:
     // Widgets given out since the event loop last turned, and the timer that
     // gives out the rest at its next turn.
     int m_givenThisTurn = 0;
+    // Since the first widget of this turn was given out.
+    QElapsedTimer m_turnClock;
     QTimer *m_syncTimer = nullptr;
     // How often each item under a double-click was passed over.
     QHash<const Item *, int> m_passOver;
