@@ -308,8 +308,9 @@ QString QCommonUtils::GetDefaultPath(const QString &key)
 
 void QCommonUtils::SetUserUsedPath(const QString &key, const QString &path)
 {
+    // Unchanged, the settings file is not written again.
     QSettings settings(organizationName, applicationName);
-    settings.setValue(key, path);
+    storeSetting(settings, key, path);
 }
 
 void QCommonUtils::storeSetting(QSettings &settings, const QString &key, const QVariant &value)

@@ -21,6 +21,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+#include <vector>
+
 using MyQtCustom::QCommonUtils;
 using MyQtCustom::UiScale;
 
@@ -196,11 +199,12 @@ void AttrabuteProfileWidget::loadProfiles()
             makeOwnerWritable(target);
     }
 
+    // Listed all at once: the sort lays the rows out once for all of them.
     for (const QFileInfo &file : profileFiles(folder)) {
         ProfileItemData *record = new ProfileItemData;
         if (readProfileIni(record, file.filePath())) {
             noteId(record);
-            m_list->addPrivateData(record);
+            m_list->m_privateDatas.append(record);
         } else {
             delete record;
         }
@@ -219,14 +223,18 @@ void AttrabuteProfileWidget::loadProfiles()
 void AttrabuteProfileWidget::sortProfilesByDate()
 {
     QList<void *> &entries = m_list->m_privateDatas;
-    const auto dateOf = [&entries](int index) {
-        return QDateTime::fromString(static_cast<ProfileItemData *>(entries.at(index))->CreateDate,
-                                     kDateFormat);
-    };
+    // Each date read once; the dates move with their entries.
+    std::vector<QDateTime> dates;
+    dates.reserve(size_t(entries.size()));
+    for (const void *entry : qAsConst(entries))
+        dates.push_back(QDateTime::fromString(
+            static_cast<const ProfileItemData *>(entry)->CreateDate, kDateFormat));
     for (int i = 0; i < entries.size(); ++i) {
         for (int j = i + 1; j < entries.size(); ++j) {
-            if (dateOf(i) < dateOf(j))
+            if (dates[size_t(i)] < dates[size_t(j)]) {
                 entries.swapItemsAt(i, j);
+                std::swap(dates[size_t(i)], dates[size_t(j)]);
+            }
         }
     }
     for (MyTableItemWidget *row : qAsConst(m_list->m_itemWidgets)) {
