@@ -99,6 +99,7 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 {
     m_parent = parent;
     registerMainWindow();
+    TopWidget::applyStartupLanguage();
     MyQtCustom::UiScale::setFactor(QCommonUtils::GetScaleDxy(this));
     m_maximized = false;
 

@@ -698,7 +698,16 @@ void TopWidget::loadLanguageMenu()
         m_languageMenu->addAction(new QAction(entry.name, this));
     }
     // The main window's own texts pass follows later in start-up.
-    loadLanguage(InterfaceLanguage::startupCode(), false);
+    applyStartupLanguage();
+}
+
+void TopWidget::applyStartupLanguage()
+{
+    static bool applied = false;
+    if (applied)
+        return;
+    applied = true;
+    applyLanguage(InterfaceLanguage::startupCode());
 }
 
 void TopWidget::all_language_Action_slots(QAction *action)
@@ -709,7 +718,7 @@ void TopWidget::all_language_Action_slots(QAction *action)
     loadLanguage(m_languageCodes.at(index), true);
 }
 
-void TopWidget::loadLanguage(const QString &code, bool retranslate)
+void TopWidget::applyLanguage(const QString &code)
 {
     const QString folder = InterfaceLanguage::folder();
     const QString applied = InterfaceLanguage::resolve(folder, code);
@@ -717,9 +726,14 @@ void TopWidget::loadLanguage(const QString &code, bool retranslate)
         InterfaceLanguage::storedValueAfter(InterfaceLanguage::storedValue(), applied));
     MyQtCustom::QCommonUtils::setFontFamily(applied);
     InterfaceLanguage::install(folder, applied);
-    m_mainMenu->hide();
     if (GlobalUserData *data = GlobalUserData::getInstance())
         data->setLanguage(applied);
+}
+
+void TopWidget::loadLanguage(const QString &code, bool retranslate)
+{
+    applyLanguage(code);
+    m_mainMenu->hide();
     if (!retranslate)
         return;
     if (MainWidget *window = MainWidget::getInstance())

@@ -47,6 +47,10 @@ public:
     // Applies a language (falling back as InterfaceLanguage::resolve does)
     // and, with retranslate, has the main window retranslate every text.
     void loadLanguage(const QString &code, bool retranslate);
+    // Applies the stored language once per process. The main window does it
+    // before it makes its widgets: a font or translator set afterwards is
+    // sent to every widget there is.
+    static void applyStartupLanguage();
 
     QMenu *mainMenu() const { return m_mainMenu; }
     QMenu *exportMenu() const { return m_exportMenu; }
@@ -98,6 +102,8 @@ public slots:
     void exportTXTAction_slots();
 
 private:
+    // The stored value, font and translators of a language, and the user data.
+    static void applyLanguage(const QString &code);
     void selectToolTab(int index);
     // Enables the project commands whose operations the main window has.
     void updateCommandStates();
