@@ -44,6 +44,7 @@ CTimeLineRender::~CTimeLineRender()
 {
     Stop();
     delete[] frameCopy;
+    delete[] shownFrame;
 }
 
 int64_t CTimeLineRender::clockSleepForLead(int64_t lead)
@@ -98,8 +99,11 @@ int CTimeLineRender::start(bool pausedAtStart)
     }
     {
         MyClsLockGuard guard(frameLock);
+        MyClsLockGuard shown(shownLock);
         delete[] frameCopy;
         frameCopy = new uint8_t[size_t(videoSize)]();
+        delete[] shownFrame;
+        shownFrame = new uint8_t[size_t(videoSize)]();
     }
     {
         // The clock loop's first step seeks every track to the play position.
@@ -200,8 +204,11 @@ void CTimeLineRender::Stop()
             UnInit();
         else
             releaseBuffers();
+        MyClsLockGuard shown(shownLock);
         delete[] frameCopy;
         frameCopy = nullptr;
+        delete[] shownFrame;
+        shownFrame = nullptr;
     }
     releaseTracks();
     {
@@ -245,9 +252,9 @@ uint8_t *CTimeLineRender::GetVideoData(int *width, int *height)
 {
     bool ready = false;
     {
-        MyClsLockGuard guard(frameLock);
-        if (videoBuffer && frameCopy) {
-            std::memcpy(frameCopy, videoBuffer, size_t(videoSize));
+        MyClsLockGuard guard(shownLock);
+        if (shownFrame && frameCopy) {
+            std::memcpy(frameCopy, shownFrame, size_t(videoSize));
             ready = true;
         }
     }
@@ -335,8 +342,12 @@ void CTimeLineRender::FrameLoop()
         if (updateRequest.exchange(false)) {
             {
                 MyClsLockGuard guard(frameLock);
-                if (abort != 1)
+                if (abort != 1) {
                     ProcessFrame();
+                    MyClsLockGuard shown(shownLock);
+                    if (shownFrame && videoBuffer)
+                        std::memcpy(shownFrame, videoBuffer, size_t(videoSize));
+                }
             }
             if (abort == 1)
                 break;

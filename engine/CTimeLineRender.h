@@ -66,6 +66,10 @@ private:
     int64_t seekTarget = -1;
     uint8_t *frameCopy = nullptr;
     MyClsLock frameLock;
+    // The last frame composed, copied out of the working buffer as each one
+    // ends: a reader takes it without waiting for the next composition.
+    uint8_t *shownFrame = nullptr;
+    MyClsLock shownLock;
     std::atomic<bool> updateRequest{false};
     std::atomic<bool> frameLoopEnded{true};
     std::atomic<bool> clockLoopEnded{true};
