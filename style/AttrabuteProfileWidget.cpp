@@ -178,6 +178,26 @@ void AttrabuteProfileWidget::noteId(const ProfileItemData *record)
     m_highestId = qMax(m_highestId, record->ID);
 }
 
+void AttrabuteProfileWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_loaded && !m_poolCreated)
+        QMetaObject::invokeMethod(this, &AttrabuteProfileWidget::makeRowsForLoadedList,
+                                  Qt::QueuedConnection);
+}
+
+void AttrabuteProfileWidget::makeRowsForLoadedList()
+{
+    if (m_poolCreated)
+        return;
+    createItemWidgets();
+    if (m_current && !findItemByData(m_current)) {
+        const int index = m_list->m_privateDatas.indexOf(m_current);
+        if (index >= 0)
+            m_list->updateGotoLayout(index);
+    }
+}
+
 void AttrabuteProfileWidget::relayloadprofile_slots()
 {
     loadProfiles();
@@ -190,7 +210,11 @@ void AttrabuteProfileWidget::loadProfiles()
     if (m_loaded)
         return;
     m_loaded = true;
-    createItemWidgets();
+    // A hidden panel (a project opened from the start page) gets its rows
+    // when it shows, after the window's paint: the records are what the
+    // opening needs.
+    if (isVisible())
+        createItemWidgets();
     const QString folder = userProfileFolder();
 
     for (const QFileInfo &builtin : profileFiles(builtinProfileFolder())) {
@@ -295,7 +319,7 @@ void AttrabuteProfileWidget::selectProfile(ProfileItemData *record)
     record->inUse = true;
 
     // The current profile is shown even when it was scrolled out of view.
-    if (!findItemByData(record)) {
+    if (m_poolCreated && !findItemByData(record)) {
         const int index = m_list->m_privateDatas.indexOf(record);
         if (index >= 0)
             m_list->updateGotoLayout(index);

@@ -71,7 +71,13 @@ public slots:
     void profileItemDelete_slots(ProfileItemWidget *row);
     void profileItemCopy_slots(ProfileItemWidget *row);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The rows of a list loaded while the panel was hidden, made once it
+    // shows; the current profile is then scrolled to as selectProfile does.
+    void makeRowsForLoadedList();
     void noteId(const ProfileItemData *record);
     QString importTarget(const QString &path);
 

@@ -49,6 +49,7 @@ private slots:
     void sortingByDate();
     void currentProfileSetting_data();
     void currentProfileSetting();
+    void currentProfileOutOfViewIsAppliedAndShown_data();
     void currentProfileOutOfViewIsAppliedAndShown();
     void clickingTheCurrentProfileAgainDoesNothing();
     void importNaming_data();
@@ -300,8 +301,18 @@ void TestAttrabuteProfileWidget::currentProfileSetting()
 }
 
 // More profiles than rows: the stored profile is the oldest, below the rows.
+void TestAttrabuteProfileWidget::currentProfileOutOfViewIsAppliedAndShown_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("panel shown") << false;
+    // A project opened from the start page loads the list before the editor
+    // shows: the rows come once the panel shows.
+    QTest::newRow("panel hidden while the list loads") << true;
+}
+
 void TestAttrabuteProfileWidget::currentProfileOutOfViewIsAppliedAndShown()
 {
+    QFETCH(bool, hidden);
     for (int id = 1; id <= 15; ++id) {
         writeUserProfile(QString("p%1.ini").arg(id, 2, 10, QChar('0')), id, QString::number(id),
                          QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(100 - id).toString(
@@ -309,11 +320,18 @@ void TestAttrabuteProfileWidget::currentProfileOutOfViewIsAppliedAndShown()
     }
     MyQtCustom::QCommonUtils::SetUserUsedPath("CurrentProfile", "15");
     makePanel();
+    if (hidden)
+        m_panel->hide();
     m_panel->loadProfiles();
     ProfileItemData *current = m_panel->currentProfile();
     QVERIFY(current);
     QCOMPARE(current->ID, 15);
     QVERIFY(StyleHolderAccess::isHeldProfile(current));
+    if (hidden) {
+        QVERIFY(m_panel->rows().isEmpty());
+        m_panel->show();
+        QTRY_VERIFY(m_panel->findItemByData(current));
+    }
     ProfileItemWidget *row = m_panel->findItemByData(current);
     QVERIFY(row);
     QVERIFY(row->isVisible());
