@@ -4,8 +4,9 @@
 // probe, thumbnails and waveform; subtitle import; save): a 110-minute
 // 640x360 video with 2,000 subtitles that carry markup and non-ASCII text,
 // and a 60 s video with 20. Then, round after round with the order flipped,
-// opens each from its saved project in a fresh window and takes the steps a
-// user takes: open, scroll to the end, each zoom click out to the widest and
+// opens each from its saved project in a fresh window (once the start page
+// lists its library, as a user first can) and takes the steps a user takes:
+// open, scroll to the end, each zoom click out to the widest and
 // in to the closest and back, select a subtitle in view, delete it, undo,
 // save. For every step it prints the longest interface stall (how much later
 // than asked a 5 ms timer on the interface thread came, from the step's click
@@ -21,6 +22,7 @@
 // span (CLOCK_MONOTONIC seconds) there, to cut a profile taken with
 // `perf record -k CLOCK_MONOTONIC` into steps.
 
+#include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
 #include "app/TopWidget.h"
 #include "app/project/ProjectConfig.h"
@@ -28,6 +30,7 @@
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
+#include "style/AttrabuteProfileWidget.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/TimeLineGraduation.h"
 #include "timeline/TimeLineToolsBarWidget.h"
@@ -35,6 +38,7 @@
 #include "timeline/TrackLine.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/ModalResponder.h"
+#include "widgets/MyTableListWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -278,6 +282,17 @@ std::unique_ptr<MainWidget> newWindow()
     return window;
 }
 
+// A project can be opened from the library once the start page lists it
+// (1.2 s after the window is made); the style panel has listed its profiles
+// by then (1 s after the panels are made, right after the first paint).
+bool libraryListed(MainWidget *window)
+{
+    auto *startPage = window->findChild<FirstShowWidget *>();
+    auto *library = startPage ? startPage->findChild<MyTableListWidget *>() : nullptr;
+    auto *profiles = window->findChild<AttrabuteProfileWidget *>();
+    return library && !library->m_privateDatas.isEmpty() && profiles && profiles->isLoaded();
+}
+
 void closeWindow(std::unique_ptr<MainWidget> window)
 {
     // The rows' engine lists outlive the window.
@@ -403,6 +418,9 @@ Steps runSteps(TimedApplication &app, const ProjectSpec &spec)
         }
     };
     std::unique_ptr<MainWidget> window = newWindow();
+    if (!runUntil([&] { return libraryListed(window.get()); }, 60000))
+        std::fprintf(stderr, "%s: the start page never listed the library\n",
+                     qPrintable(spec.name));
     step(
         "open", [&] { window->openproject_slots(spec.description); },
         [&] { return projectOpen(window.get(), spec.cues); });
