@@ -49,6 +49,7 @@
 #include "helper/TranslationResult.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -58,8 +59,10 @@
 #include <QThread>
 
 #include <cstdio>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +157,34 @@ int injectedFailure(const QString &message)
     return fail(message, ok ? status : 1);
 }
 
+// Takes the token by renaming it to `taken`; a rename succeeds for one
+// waiting call only. Until then it waits for a change in the token's folder
+// (a file made or moved there), at most `limitMs`.
+bool takeToken(const QString &token, const QString &taken, qint64 limitMs)
+{
+    const QByteArray from = QFile::encodeName(token);
+    const QByteArray to = QFile::encodeName(taken);
+    const QByteArray folder = QFile::encodeName(QFileInfo(token).absolutePath());
+    // Watched before the first try, so a token that comes in between wakes it.
+    const int changes = ::inotify_init1(IN_CLOEXEC);
+    if (changes >= 0)
+        ::inotify_add_watch(changes, folder.constData(), IN_CREATE | IN_MOVED_TO);
+    QElapsedTimer clock;
+    clock.start();
+    bool took = ::rename(from.constData(), to.constData()) == 0;
+    while (!took && changes >= 0 && clock.elapsed() < limitMs) {
+        pollfd ready{changes, POLLIN, 0};
+        if (::poll(&ready, 1, int(limitMs - clock.elapsed())) > 0) {
+            char events[4096];
+            [[maybe_unused]] const ssize_t read = ::read(changes, events, sizeof events);
+        }
+        took = ::rename(from.constData(), to.constData()) == 0;
+    }
+    if (changes >= 0)
+        ::close(changes);
+    return took;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -200,15 +231,9 @@ int main(int argc, char *argv[])
     if (!token.isEmpty()) {
         std::printf("fakehelper: waiting\n");
         std::fflush(stdout);
-        // A rename succeeds for one waiting call only.
         const QString taken = token + QStringLiteral(".%1").arg(getpid());
-        for (int waited = 0; ::rename(QFile::encodeName(token).constData(),
-                                      QFile::encodeName(taken).constData()) != 0;
-             waited += 10) {
-            if (waited >= 120000)
-                return fail(QStringLiteral("fakehelper: \"%1\" never came").arg(token));
-            QThread::msleep(10);
-        }
+        if (!takeToken(token, taken, 120000))
+            return fail(QStringLiteral("fakehelper: \"%1\" never came").arg(token));
         QFile::remove(taken);
     }
 
