@@ -161,4 +161,15 @@ ModalResponder::Answer ModalResponder::reject()
     };
 }
 
+ModalResponder::Answer ModalResponder::noteFileDialog(QString *folder, QString *proposal)
+{
+    return [folder, proposal](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            *folder = dialog->directory().absolutePath();
+            *proposal = dialog->selectedFiles().value(0);
+        }
+        reject()(modal);
+    };
+}
+
 } // namespace MyQtCustom

@@ -59,6 +59,9 @@ public:
     static Answer pressEscape();
     // Calls QDialog::reject() (or close() on another widget).
     static Answer reject();
+    // Notes the folder a file dialog opened in and the file it proposed, then
+    // turns it down; both stay empty when the window is no file dialog.
+    static Answer noteFileDialog(QString *folder, QString *proposal);
 
     // A user's click: QAbstractButton::click() for Qt buttons, else a left
     // press and release at the centre of `widget`.

@@ -551,13 +551,7 @@ void TopWidgetTest::fileDialogsStartOnTheDesktopOrAtHome()
     QString shownFolder;
     QString proposed;
     ModalResponder responder;
-    responder.answerNext([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        shownFolder = dialog->directory().absolutePath();
-        proposed = dialog->selectedFiles().value(0);
-        dialog->reject();
-    });
+    responder.answerNext(ModalResponder::noteFileDialog(&shownFolder, &proposed));
     if (command == "save as")
         m_bar->saveAsAction_slots();
     else

@@ -499,14 +499,10 @@ void TestMediaSubtitles::exportProposesFreeNames()
         .setValue("lastexportfolder", folder.path());
     QVERIFY(TestSupport::writeFile(folder.filePath("P.srt"), "x"));
     QVERIFY(TestSupport::writeFile(folder.filePath("P-0.srt"), "x"));
+    QString shownFolder;
     QString proposal;
     ModalResponder responder;
-    responder.answerNext([&proposal](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        proposal = dialog->selectedFiles().value(0);
-        dialog->reject();
-    });
+    responder.answerNext(ModalResponder::noteFileDialog(&shownFolder, &proposal));
     m_media->exportSRT();
     QVERIFY(responder.allAnswered());
     QCOMPARE(proposal, folder.filePath("P-1.srt"));
@@ -545,13 +541,7 @@ void TestMediaSubtitles::exportStartsOnTheDesktopOrAtHome()
     QString folder;
     QString proposal;
     ModalResponder responder;
-    responder.answerNext([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        folder = dialog->directory().absolutePath();
-        proposal = dialog->selectedFiles().value(0);
-        dialog->reject();
-    });
+    responder.answerNext(ModalResponder::noteFileDialog(&folder, &proposal));
     if (kind == "srt")
         m_media->exportSRT();
     else if (kind == "ass")
