@@ -191,11 +191,16 @@ void AttrabuteProfileWidget::makeRowsForLoadedList()
     if (m_poolCreated)
         return;
     createItemWidgets();
-    if (m_current && !findItemByData(m_current)) {
-        const int index = m_list->m_privateDatas.indexOf(m_current);
-        if (index >= 0)
-            m_list->updateGotoLayout(index);
-    }
+    scrollToRowOf(m_current);
+}
+
+void AttrabuteProfileWidget::scrollToRowOf(ProfileItemData *record)
+{
+    if (!record || !m_poolCreated || findItemByData(record))
+        return;
+    const int index = m_list->m_privateDatas.indexOf(record);
+    if (index >= 0)
+        m_list->updateGotoLayout(index);
 }
 
 void AttrabuteProfileWidget::relayloadprofile_slots()
@@ -319,11 +324,7 @@ void AttrabuteProfileWidget::selectProfile(ProfileItemData *record)
     record->inUse = true;
 
     // The current profile is shown even when it was scrolled out of view.
-    if (m_poolCreated && !findItemByData(record)) {
-        const int index = m_list->m_privateDatas.indexOf(record);
-        if (index >= 0)
-            m_list->updateGotoLayout(index);
-    }
+    scrollToRowOf(record);
     for (ProfileItemWidget *row : rows()) {
         if (row->profile())
             row->setHighlighted(row->profile() == record);

@@ -78,6 +78,8 @@ private:
     // The rows of a list loaded while the panel was hidden, made once it
     // shows; the current profile is then scrolled to as selectProfile does.
     void makeRowsForLoadedList();
+    // Scrolls the list so that the record has a row, when the rows exist.
+    void scrollToRowOf(ProfileItemData *record);
     void noteId(const ProfileItemData *record);
     QString importTarget(const QString &path);
 
