@@ -540,8 +540,11 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
     VESDKManager::CItemBaseInterface *firstItem = line->items().front();
     QVERIFY(!line->widgetOf(farItem));
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem));
-    QVERIFY(far && far->isVisible());
+    // Widgets are given out over turns of the event loop: a loaded machine
+    // may reach the far one a turn later.
+    TrackItem_Subtitle *far = nullptr;
+    QTRY_VERIFY((far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem))) &&
+                far->isVisible());
     QCOMPARE(far->geometry(), QRect(160 * 180, 0, 120, 40));
     QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));
     QCOMPARE(far->textLabel->text(), QString("160"));
