@@ -38,10 +38,14 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     QCommonUtils::CheckApplicationRunningPath(*application);
     QCommonUtils::InitName("Velmorin", "Halcrest");
     halcrestInitResources();
+    // What start-up stores (the day of the log reset, the version, the
+    // language) is written once the window is on the screen, each file once.
+    QCommonUtils::holdSettingWrites();
     QCommonUtils::MyInstallMessageHandler();
     QCommonUtils::ResetDebugLogs("Velmorin", "Halcrest");
     if (QCommonUtils::CheckCurrentProgramisRunning()) {
         warmUp.join();
+        QCommonUtils::releaseSettingWrites();
         delete application;
         return 0;
     }
@@ -51,6 +55,8 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     int result = 0;
     {
         MainWidget window;
+        QObject::connect(&window, &MainWidget::firstPainted, &window,
+                         &QCommonUtils::releaseSettingWrites);
         if (terminationSignals)
             QObject::connect(terminationSignals, &TerminationSignals::received, &window,
                              &MainWidget::closeOnSignal);
@@ -66,6 +72,8 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
             shown(window);
         result = application->exec();
     }
+    // A window closed before its first paint writes them here.
+    QCommonUtils::releaseSettingWrites();
     delete application;
     return result;
 }

@@ -491,6 +491,7 @@ void MainWidget::paintEvent(QPaintEvent *event)
     // What the start page does not need waits until it is on the screen: the
     // editor it dims and the housekeeping.
     QTimer::singleShot(0, this, [this] {
+        emit firstPainted();
         editor();
         cleanTempFiles();
     });

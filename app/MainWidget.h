@@ -94,6 +94,11 @@ public:
     QString projectFolder() const override;
     MediaOperations *mediaOperations() override;
 
+signals:
+    // The window has been painted for the first time (the start page is on
+    // the screen); emitted once, after the paint.
+    void firstPainted();
+
 public slots:
     void reLoadandLayout_slots();
     void currentSelectItem_slots(CTrackItem *item, TrackLine *trackline);

@@ -12,10 +12,14 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <QVector>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,10 +317,73 @@ void QCommonUtils::SetUserUsedPath(const QString &key, const QString &path)
     storeSetting(settings, key, path);
 }
 
-void QCommonUtils::storeSetting(QSettings &settings, const QString &key, const QVariant &value)
+namespace {
+
+struct HeldSetting
+{
+    QString file;
+    QSettings::Format format;
+    QString key;
+    QVariant value;
+};
+
+QMutex heldSettingsMutex;
+bool settingsHeld = false;
+QVector<HeldSetting> heldSettings;
+
+void storeIfChanged(QSettings &settings, const QString &key, const QVariant &value)
 {
     if (!settings.contains(key) || settings.value(key) != value)
         settings.setValue(key, value);
+}
+
+} // namespace
+
+void QCommonUtils::storeSetting(QSettings &settings, const QString &key, const QVariant &value)
+{
+    {
+        QMutexLocker locker(&heldSettingsMutex);
+        if (settingsHeld) {
+            const QString fullKey = settings.group().isEmpty() ? key : settings.group() + "/" + key;
+            for (HeldSetting &held : heldSettings) {
+                if (held.file == settings.fileName() && held.key == fullKey) {
+                    held.value = value;
+                    return;
+                }
+            }
+            if (!settings.contains(key) || settings.value(key) != value)
+                heldSettings.append({settings.fileName(), settings.format(), fullKey, value});
+            return;
+        }
+    }
+    storeIfChanged(settings, key, value);
+}
+
+void QCommonUtils::holdSettingWrites()
+{
+    QMutexLocker locker(&heldSettingsMutex);
+    settingsHeld = true;
+}
+
+void QCommonUtils::releaseSettingWrites()
+{
+    QVector<HeldSetting> writes;
+    {
+        QMutexLocker locker(&heldSettingsMutex);
+        settingsHeld = false;
+        writes.swap(heldSettings);
+    }
+    // One object per file: each file is written once, as its object goes.
+    std::vector<std::unique_ptr<QSettings>> stores;
+    for (const HeldSetting &held : writes) {
+        auto store = std::find_if(stores.begin(), stores.end(), [&](const auto &settings) {
+            return settings->fileName() == held.file;
+        });
+        if (store == stores.end())
+            store = stores.insert(stores.end(),
+                                  std::make_unique<QSettings>(held.file, held.format));
+        storeIfChanged(**store, held.key, held.value);
+    }
 }
 
 QString QCommonUtils::GetUserUsedPath(const QString &key)

@@ -40,6 +40,11 @@ public:
     // Stores `value` under `key` unless the store holds it already: a start
     // that changes nothing writes no settings file.
     static void storeSetting(QSettings &settings, const QString &key, const QVariant &value);
+    // Start-up's writes: while held, storeSetting keeps what it would write
+    // and the release writes it, each settings file once. Until then a held
+    // key reads its old value: start-up reads each key before it stores it.
+    static void holdSettingWrites();
+    static void releaseSettingWrites();
 
     // ---- File kinds, files, folders and digests -----------------------------
     static bool CheckfileIsVideo(const QString &path);

@@ -75,7 +75,7 @@ void QCommonUtils::ResetDebugLogs(const QString &organization, const QString &ap
         const QDate lastReset =
             QDate::fromString(settings.value("Reset_DebugLogs").toString(), dayFormat);
         if (lastReset != today) {
-            settings.setValue("Reset_DebugLogs", today.toString(dayFormat));
+            storeSetting(settings, "Reset_DebugLogs", today.toString(dayFormat));
             LogFile::rotate(LogFilePath());
         }
     }

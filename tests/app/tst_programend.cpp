@@ -210,6 +210,15 @@ void TestProgramEnd::endsWhileAHelperRuns()
     for (const qint64 pid : qAsConst(tree))
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    // What start-up stores (written once the window showed) is in the file.
+    const QSettings stored(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf",
+                           QSettings::IniFormat);
+    QCOMPARE(stored.value("AutoCheckUpdate").toString(), QString("FALSE"));
+    QCOMPARE(stored.value("CurrentVersion").toString(), QString("1.0.41"));
+    QCOMPARE(stored.value("Language").toString(), QString("EN"));
+    QCOMPARE(stored.value("Lang").toString(), QString("EN"));
+    QCOMPARE(stored.value("Reset_DebugLogs").toString(),
+             QDate::currentDate().toString("MM-dd-yyyy"));
 }
 
 void TestProgramEnd::helperGetsTheUserGlSetting_data()

@@ -199,6 +199,50 @@ private slots:
         QFile::remove(store);
     }
 
+    // Held writes reach the file only at the release, the last value of a
+    // key winning, each file written once; nothing is written twice after.
+    void heldSettingsAreWrittenAtTheRelease()
+    {
+        const QString store = QDir::tempPath() + "/store-held.conf";
+        QFile::remove(store);
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            settings.setValue("Kept", "as it was");
+        }
+        QCommonUtils::holdSettingWrites();
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCommonUtils::storeSetting(settings, "Language", "EN");
+            QCommonUtils::storeSetting(settings, "Kept", "as it was");
+            settings.beginGroup("Paths");
+            QCommonUtils::storeSetting(settings, "Last", "/one");
+            QCommonUtils::storeSetting(settings, "Last", "/two");
+        }
+        {
+            const QSettings settings(store, QSettings::IniFormat);
+            QVERIFY(!settings.contains("Language"));
+            QVERIFY(!settings.contains("Paths/Last"));
+        }
+        QCommonUtils::releaseSettingWrites();
+        {
+            const QSettings settings(store, QSettings::IniFormat);
+            QCOMPARE(settings.value("Language").toString(), QString("EN"));
+            QCOMPARE(settings.value("Paths/Last").toString(), QString("/two"));
+            QCOMPARE(settings.value("Kept").toString(), QString("as it was"));
+        }
+        // Released, writes go straight to the file again.
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCommonUtils::storeSetting(settings, "Language", "ZH");
+        }
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value("Language").toString(),
+                 QString("ZH"));
+        QCommonUtils::releaseSettingWrites(); // nothing held: no change
+        QCOMPARE(QSettings(store, QSettings::IniFormat).value("Language").toString(),
+                 QString("ZH"));
+        QFile::remove(store);
+    }
+
 private:
     QString m_home;
 };
