@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -31,6 +32,27 @@
 namespace MyQtCustom {
 
 // ---- Log file --------------------------------------------------------------------
+
+namespace {
+
+// The log's path for the current names, looked up (its folders made) when
+// the names change or when `stale` says a write to it failed: its folder may
+// have gone meanwhile. A message costs the handler no folder checks.
+QString logPath(bool stale)
+{
+    static QMutex mutex;
+    static QString names;
+    static QString path;
+    QMutexLocker locker(&mutex);
+    const QString current = QCommonUtils::OrganizationName() + '/' + QCommonUtils::ApplicationName();
+    if (stale || path.isEmpty() || names != current) {
+        names = current;
+        path = QCommonUtils::LogFilePath();
+    }
+    return path;
+}
+
+} // namespace
 
 void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -50,7 +72,8 @@ void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
     if (inside)
         return;
     inside = true;
-    LogFile::append(QCommonUtils::LogFilePath(), message);
+    if (!LogFile::append(logPath(false), message))
+        LogFile::append(logPath(true), message);
     inside = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QThread>
@@ -24,6 +25,7 @@ private slots:
     void cleanupTestCase();
     void messagesBecomeLinesOfAPrivateFile();
     void libpngWarningsAreSkipped();
+    void logFolderRemovedWhileRunningIsMadeAgain();
     void fullFileIsKeptAsThePreviousOne();
     void dailyReset_data();
     void dailyReset();
@@ -66,6 +68,18 @@ void LogFileTest::messagesBecomeLinesOfAPrivateFile()
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(QCommonUtils::LogFilePath()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
+}
+
+// The handler keeps the log's path; a folder removed under a running
+// program (a clean-up by hand) is made again by the next message.
+void LogFileTest::logFolderRemovedWhileRunningIsMadeAgain()
+{
+    qDebug().noquote() << "before";
+    const QString folder = QFileInfo(QCommonUtils::LogFilePath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(!QFileInfo::exists(folder));
+    qDebug().noquote() << "after";
+    QCOMPARE(logText(), QByteArray("after\r\n"));
 }
 
 void LogFileTest::libpngWarningsAreSkipped()
