@@ -247,6 +247,13 @@ void FirstShowWidget::Layout()
     m_list->flushTableItems();
 }
 
+void FirstShowWidget::prepareGlyphs()
+{
+    for (int code : {kGlyphNew, kGlyphOpen, kGlyphHistory})
+        IconHelper::prepareGlyph(MyQtCustom::ImageFontAwesome, code, UiScale::scaled(40),
+                                 UiScale::scaled(70), UiScale::scaled(70), Qt::AlignCenter);
+}
+
 void FirstShowWidget::initUI()
 {
     m_veil->setStyleSheet("QWidget{border-radius: 8px; background-color:rgba(0,0,0,150);}");
@@ -290,9 +297,7 @@ void FirstShowWidget::initUI()
 
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setTextLook(m_titleLabel, 13, skinValue("main", "txtcolor1"));
-    m_emptyIcon->setPixmap(IconHelper::getPixmap(
-        MyQtCustom::ImageFontAwesome, QColor(skinValue("main", "txtcolor3")), kGlyphHistory,
-        UiScale::scaled(40), UiScale::scaled(70), UiScale::scaled(70), Qt::AlignCenter));
+    m_emptyIcon->setPixmap(glyph(kGlyphHistory, skinValue("main", "txtcolor3")));
     setTextLook(m_emptyText, 12, skinValue("main", "txtcolor3"));
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

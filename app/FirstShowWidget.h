@@ -27,6 +27,10 @@ public:
     explicit FirstShowWidget(QWidget *parent = nullptr);
     ~FirstShowWidget() override;
 
+    // Draws the page's glyphs ahead, from any thread: start-up does it on a
+    // worker while the window is built.
+    static void prepareGlyphs();
+
     void Layout();
     void initUI();
     void retranslateUi();

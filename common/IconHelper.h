@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 
@@ -27,8 +28,17 @@ public:
     // A new helper for the font of `type` (any unknown type means FontAwesome);
     // the caller owns it.
     static IconHelper *getIconHelper(ImageFontType type);
+    // Makes the font of `type` known to the font database ahead of its first
+    // use; callable from any thread.
+    static void registerFont(ImageFontType type);
     static QPixmap getPixmap(ImageFontType type, const QColor &color, int glyph,
                              unsigned int pixelSize, unsigned int width, unsigned int height,
+                             int alignment = Qt::AlignCenter);
+
+    // Draws a glyph ahead of its first use (from any thread): its pictures
+    // in any colour are then fills, with no text drawn.
+    static void prepareGlyph(ImageFontType type, int glyph, unsigned int pixelSize,
+                             unsigned int width, unsigned int height,
                              int alignment = Qt::AlignCenter);
 
     QPixmap getPixmap1(const QColor &color, int glyph, unsigned int pixelSize,
@@ -37,6 +47,11 @@ public:
     QFont iconFont() const { return m_iconFont; }
 
 private:
+    // The glyph's coverage, opaque where it is drawn; one per font, glyph,
+    // size and place, kept for the process.
+    QImage glyphMask(int glyph, unsigned int pixelSize, unsigned int width, unsigned int height,
+                     int alignment);
+
     QFont m_iconFont;
 };
 

@@ -11,7 +11,8 @@ float UiScale::factor()
 
 void UiScale::setFactor(float factor)
 {
-    if (factor > 0.0f)
+    // Unchanged, it is not written: start-up's worker may be reading it.
+    if (factor > 0.0f && factor != g_ScaleDxy)
         g_ScaleDxy = factor;
 }
 

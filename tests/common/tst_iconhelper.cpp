@@ -2,8 +2,12 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
+#include <QThread>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <algorithm>
 
 using MyQtCustom::IconHelper;
 using MyQtCustom::ImageFontType;
@@ -33,6 +37,8 @@ private slots:
     void fontPerType();
     void glyphIsCentredWithTransparentMargins();
     void glyphTakesTheColour();
+    void colourFillMatchesDrawingInThatColour_data();
+    void colourFillMatchesDrawingInThatColour();
     void zeroSizeGivesNullPixmap();
     void unreadableFontFileIsLoggedAndFallsBack();
 };
@@ -79,6 +85,61 @@ void IconHelperTest::glyphTakesTheColour()
     QCOMPARE(qAlpha(centre), 255);
     QCOMPARE(qRed(centre), 255);
     QCOMPARE(qGreen(centre), 0);
+}
+
+void IconHelperTest::colourFillMatchesDrawingInThatColour_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("preparedOnAWorker");
+    QTest::newRow("opaque") << QColor("#2f8fff") << false;
+    QTest::newRow("translucent") << QColor(200, 40, 10, 128) << false;
+    QTest::newRow("prepared on a worker") << QColor("#e0e0e0") << true;
+}
+
+// Each colour of a glyph is a fill through one drawing of it: the picture
+// must be the one that drawing the glyph in that colour gives.
+void IconHelperTest::colourFillMatchesDrawingInThatColour()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, preparedOnAWorker);
+    const int glyph = preparedOnAWorker ? 0xF114 : 0xF055;
+    if (preparedOnAWorker) {
+        QThread *worker = QThread::create(
+            [glyph] { IconHelper::prepareGlyph(MyQtCustom::ImageFontAwesome, glyph, 40, 70, 70); });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+    }
+    const QImage picture =
+        IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, colour, glyph, 40, 70, 70)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    QScopedPointer<IconHelper> helper(IconHelper::getIconHelper(MyQtCustom::ImageFontAwesome));
+    QImage drawn(70, 70, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(colour);
+    QFont font = helper->iconFont();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.drawText(drawn.rect(), Qt::AlignCenter, QString(QChar(ushort(glyph))));
+    painter.end();
+
+    QCOMPARE(picture.size(), drawn.size());
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = picture.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            inked += qAlpha(b) > 0;
+            const int worst = std::max({qAbs(qAlpha(a) - qAlpha(b)), qAbs(qRed(a) - qRed(b)),
+                                        qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            QVERIFY2(worst <= 2, qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(inked > 200);
 }
 
 void IconHelperTest::zeroSizeGivesNullPixmap()
