@@ -231,6 +231,21 @@ void TopWidget::loadSkin()
     m_lineLabel->setPalette(linePalette);
     m_lineLabel->setAutoFillBackground(true);
 
+    if (m_modeControlsMade)
+        loadModeControlsSkin();
+    loadLanguageMenu();
+}
+
+void TopWidget::makeModeControls()
+{
+    if (m_modeControlsMade)
+        return;
+    m_modeControlsMade = true;
+    loadModeControlsSkin();
+}
+
+void TopWidget::loadModeControlsSkin()
+{
     m_closeButton->setIconPixmap(
         QPixmap(":/images/close/close4.png"), QPixmap(":/images/close/close2.png"),
         QPixmap(":/images/close/close3.png"), QPixmap(":/images/close/close2.png"));
@@ -253,8 +268,6 @@ void TopWidget::loadSkin()
                                   true, true, true, true);
     setGlyphPictures(m_exportButton, "Button-Export", 0xF093);
     m_exportButton->setEnabled(m_exportButton->isButtonEnabled());
-
-    loadLanguageMenu();
 }
 
 void TopWidget::retranslateUi()
@@ -277,6 +290,24 @@ void TopWidget::retranslateUi()
     m_statusLabel->setGeometry(
         m_titleLabel->geometry().right() + 1 + UiScale::scaled(40) + UiScale::scaled(12),
         (H - UiScale::scaled(34)) / 2, UiScale::scaled(300), UiScale::scaled(34));
+
+    m_versionLabel->setGeometry(W - UiScale::scaled(34) - UiScale::scaled(200), UiScale::scaled(8),
+                                UiScale::scaled(100), UiScale::scaled(24));
+    m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const GlobalUserData *data = GlobalUserData::getInstance();
+    m_versionLabel->setText(tr("Ver: ") + (data ? data->version() : QString()));
+    m_versionLabel->setStyleSheet("QLabel { color: " + skinValue("main", "txtcolor3") +
+                                  ";font:" + QString::number(UiScale::scaled(10)) + "px;}");
+
+    retranslateMenus();
+    if (m_modeControlsMade)
+        retranslateModeControls();
+}
+
+void TopWidget::retranslateModeControls()
+{
+    const int W = width();
+    const int H = height();
 
     m_menuButton->textLabel()->setText(tr("Menu"));
     m_menuButton->textLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -305,14 +336,6 @@ void TopWidget::retranslateUi()
     m_exportButton->setTextGeometry(UiScale::scaled(20) + 5, 0, exportText, exportHeight);
     m_exportButton->setEnabled(true);
 
-    m_versionLabel->setGeometry(W - UiScale::scaled(34) - UiScale::scaled(200), UiScale::scaled(8),
-                                UiScale::scaled(100), UiScale::scaled(24));
-    m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const GlobalUserData *data = GlobalUserData::getInstance();
-    m_versionLabel->setText(tr("Ver: ") + (data ? data->version() : QString()));
-    m_versionLabel->setStyleSheet("QLabel { color: " + skinValue("main", "txtcolor3") +
-                                  ";font:" + QString::number(UiScale::scaled(10)) + "px;}");
-
     auto tabSheet = [](const QString &colour, const QString &background) {
         return "QLabel{font-size:" + QString::number(UiScale::scaled(13)) +
                "px;border: 0px solid " + skinValue("main", "linecolor") + ";color:" + colour +
@@ -336,6 +359,13 @@ void TopWidget::retranslateUi()
     for (int i = 0; i < 5; ++i)
         m_toolTabs[i]->setGeometry(firstX + i * tabWidth, 1, tabWidth, H);
 
+    const QString menuSheet = SkinHelper_QSetting::GetInstance()->GetQMenuQSS(100, 30, 13, "QMenu");
+    for (QMenu *menu : {m_mainMenu, m_exportMenu, m_languageMenu, m_translateMenu})
+        menu->setStyleSheet(menuSheet);
+}
+
+void TopWidget::retranslateMenus()
+{
     m_importVideoAction->setText(tr("Import Video/Audio "));
     m_importSRTAction->setText(tr("Import Subtitle "));
     m_saveAction->setText(tr("Save "));
@@ -367,10 +397,6 @@ void TopWidget::retranslateUi()
         m_mainMenu->removeAction(m_translateMenu->menuAction());
     }
     m_desktopShortcutAction->setVisible(false);
-
-    const QString menuSheet = SkinHelper_QSetting::GetInstance()->GetQMenuQSS(100, 30, 13, "QMenu");
-    for (QMenu *menu : {m_mainMenu, m_exportMenu, m_languageMenu, m_translateMenu})
-        menu->setStyleSheet(menuSheet);
 
     m_translateMenu->clear();
     createTranslateMenu(m_translateMenu);
@@ -405,6 +431,8 @@ void TopWidget::setMenuControlsHidden(bool hide)
 
 void TopWidget::showMenuControls(bool show)
 {
+    if (show)
+        makeModeControls();
     for (QWidget *widget : std::initializer_list<QWidget *>{m_menuButton, m_exportButton,
                                                             m_lineLabel, m_minButton, m_maxButton})
         widget->setVisible(show);
@@ -417,6 +445,7 @@ void TopWidget::showToolButtons()
     m_exportButton->hide();
     m_lineLabel->hide();
     m_easyMode = true;
+    makeModeControls();
     retranslateUi();
     for (LabelButton *tab : m_toolTabs)
         tab->show();

@@ -102,6 +102,14 @@ public slots:
     void exportTXTAction_slots();
 
 private:
+    // The menu, export and window buttons and the tool tabs are out of sight
+    // until a mode is entered: their pictures, texts and places (and the
+    // menus' look) are made then, the first time.
+    void makeModeControls();
+    void loadModeControlsSkin();
+    void retranslateModeControls();
+    // The entries of the menus, which are kept whole at all times.
+    void retranslateMenus();
     // The stored value, font and translators of a language, and the user data.
     static void applyLanguage(const QString &code);
     void selectToolTab(int index);
@@ -115,6 +123,7 @@ private:
     QTimer *m_autoSaveTimer = nullptr;
     int m_autoSaveCount = 0;
     bool m_easyMode = false;
+    bool m_modeControlsMade = false;
 
     QWidget *m_bgWidget = nullptr;
     QLabel *m_logoLabel = nullptr;
