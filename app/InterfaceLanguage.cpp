@@ -7,10 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <algorithm>
 
 using MyQtCustom::QCommonUtils;
 
@@ -54,8 +55,18 @@ QList<InterfaceLanguage::Entry> InterfaceLanguage::readConfig(const QString &pat
 
 bool InterfaceLanguage::isSafeCode(const QString &code)
 {
-    static const QRegularExpression pattern("^[A-Za-z]{2}([-_][A-Za-z0-9]{2,4})?$");
-    return pattern.match(code).hasMatch();
+    // Checked by hand: a regular expression costs start-up its compilation.
+    const auto isLetter = [](QChar c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    const auto isLetterOrDigit = [&](QChar c) { return isLetter(c) || (c >= '0' && c <= '9'); };
+    if (code.size() < 2 || !isLetter(code.at(0)) || !isLetter(code.at(1)))
+        return false;
+    if (code.size() == 2)
+        return true;
+    if (code.size() < 5 || code.size() > 7 || (code.at(2) != '-' && code.at(2) != '_'))
+        return false;
+    return std::all_of(code.begin() + 3, code.end(), isLetterOrDigit);
 }
 
 QString InterfaceLanguage::resolve(const QString &langFolder, const QString &code)

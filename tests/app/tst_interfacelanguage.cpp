@@ -189,6 +189,11 @@ void InterfaceLanguageTest::safeCodes_data()
     QTest::newRow("parent folder") << "../ZH" << false;
     QTest::newRow("folder in region") << "ZH-a/b" << false;
     QTest::newRow("region too long") << "ZH-HANSX" << false;
+    QTest::newRow("numeric region") << "es-419" << true;
+    QTest::newRow("region too short") << "ZH-A" << false;
+    QTest::newRow("separator alone") << "ZH-" << false;
+    QTest::newRow("digit in the language") << "Z1" << false;
+    QTest::newRow("other separator") << "ZH.TW" << false;
 }
 
 void InterfaceLanguageTest::safeCodes()
