@@ -102,6 +102,10 @@ public:
     static void SetLocaleLangUTF8();
     static float GetScaleDxy(QWidget *widget);
     static QRect GetDesktopRect(QWidget *widget);
+    // The interface font, Lato: the system's, else the copy shipped beside
+    // the program, registered on first use (from any thread); empty when
+    // neither could be had.
+    static QString interfaceFontFamily();
     static void setFontFamily(const QString &language);
     static void moveDialogToCenter(QWidget *dialog, QWidget *parent);
     static void UISleep(int milliseconds);

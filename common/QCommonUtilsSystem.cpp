@@ -164,15 +164,29 @@ QRect QCommonUtils::GetDesktopRect(QWidget *widget)
     return screen->geometry();
 }
 
+QString QCommonUtils::interfaceFontFamily()
+{
+    // Looked up once per process. Start-up does it on a worker while the
+    // window is built; a caller arriving meanwhile waits for it. The system's
+    // Lato (the fonts-lato package) is the font the copy beside the program
+    // was taken from: registering the copy as well would only cost time.
+    static const QString family = [] {
+        if (QFontDatabase().families().contains(QStringLiteral("Lato")))
+            return QStringLiteral("Lato");
+        const int id = QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
+                                                         "/font/Lato-Regular.ttf");
+        const QStringList families =
+            id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
 void QCommonUtils::setFontFamily(const QString &language)
 {
-    const int id = QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath() +
-                                                     "/font/Lato-Regular.ttf");
-    if (id >= 0) {
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty())
-            QApplication::setFont(QFont(families.first(), 10));
-    }
+    const QString family = interfaceFontFamily();
+    if (!family.isEmpty())
+        QApplication::setFont(QFont(family, 10));
     if (language.toUpper() != "ZH")
         return;
     // "Noto Sans CJK SC" stands in where "Microsoft YaHei" is not installed.

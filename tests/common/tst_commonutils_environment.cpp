@@ -2,6 +2,7 @@
 #include "common/QCommonUtils.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QtTest>
 
 using MyQtCustom::QCommonUtils;
@@ -28,6 +29,7 @@ private slots:
     void dialogCentredOnParent();
     void throttleWindow_data();
     void throttleWindow();
+    void otherLanguagesGetLatoAtTen();
     void chineseFontFollowsLanguageCode_data();
     void chineseFontFollowsLanguageCode();
 
@@ -102,6 +104,15 @@ void EnvironmentTest::throttleWindow()
     QCommonUtils::setIntervalClock(nullptr);
     // The steady clock starts a window of its own.
     QVERIFY(QCommonUtils::IntervalTime(60000));
+}
+
+void EnvironmentTest::otherLanguagesGetLatoAtTen()
+{
+    QApplication::setFont(QFont("DejaVu Sans", 12));
+    QCommonUtils::setFontFamily("EN");
+    QCOMPARE(QApplication::font().family(), QString("Lato"));
+    QCOMPARE(QApplication::font().pointSize(), 10);
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QString("Lato"));
 }
 
 void EnvironmentTest::chineseFontFollowsLanguageCode_data()
