@@ -1,6 +1,8 @@
 #include "app/HalcrestMain.h"
 
+#include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
+#include "common/IconHelper.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/TerminationSignals.h"
@@ -10,9 +12,64 @@
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <clocale>
+#include <fontconfig/fontconfig.h>
 #include <thread>
 
 using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// What reaching the first paint needs but not the window itself, made ready
+// on workers while the main thread builds the window. The first text or
+// picture waits only for what is left of it (each part has its lock).
+class StartupWarmUp
+{
+public:
+    // Before the application object: fontconfig reads its configuration and
+    // font caches (the largest part of the font database) while Qt connects
+    // to the display. Both read the environment and the C locale, so the
+    // locale Qt sets is set here first. A startup notification id from the
+    // desktop is taken out of the environment by Qt as it connects: then
+    // fontconfig starts after the application object, with the rest.
+    void startFontconfig()
+    {
+        if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
+            return;
+        std::setlocale(LC_ALL, "");
+        m_fontconfig = std::thread([] { FcInit(); });
+    }
+
+    // With the application object: the font database, the two fonts we use
+    // and the start page's glyphs on one worker, the list of image format
+    // plug-ins on another.
+    void startWithApplication()
+    {
+        m_fonts = std::thread([this] {
+            if (m_fontconfig.joinable())
+                m_fontconfig.join();
+            QFontDatabase().families();
+            QCommonUtils::interfaceFontFamily();
+            MyQtCustom::IconHelper::registerFont(MyQtCustom::ImageFontAwesome);
+            FirstShowWidget::prepareGlyphs();
+        });
+        m_images = std::thread([] { QImageReader::supportedImageFormats(); });
+    }
+
+    void join()
+    {
+        for (std::thread *worker : {&m_fonts, &m_images, &m_fontconfig})
+            if (worker->joinable())
+                worker->join();
+    }
+
+private:
+    std::thread m_fontconfig;
+    std::thread m_fonts;
+    std::thread m_images;
+};
+
+} // namespace
 
 int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &shown)
 {
@@ -25,19 +82,16 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     const bool ownGlSetting = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
     if (ownGlSetting)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    StartupWarmUp warmUp;
+    warmUp.startFontconfig();
     auto *application = new QApplication(argc, argv);
-    // The two largest parts of reaching the first paint, the list of image
-    // format plug-ins and the font database, are filled on a worker while the
-    // window is built; the first picture or text waits only for what is left
-    // (both have their locks).
-    std::thread warmUp([] {
-        QImageReader::supportedImageFormats();
-        QFontDatabase().families();
-    });
+    // Read (and kept by Qt) before the workers can ask for them: the program's
+    // folder, the plug-in folders and the compiled-in resources.
     g_AppDirPath = QCoreApplication::applicationDirPath();
     QCommonUtils::CheckApplicationRunningPath(*application);
-    QCommonUtils::InitName("Velmorin", "Halcrest");
     halcrestInitResources();
+    warmUp.startWithApplication();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
     // What start-up stores (the day of the log reset, the version, the
     // language) is written once the window is on the screen, each file once.
     QCommonUtils::holdSettingWrites();
