@@ -10,7 +10,8 @@
 // run by hand, headless or under a display (DISPLAY set: the X11 platform,
 // where the OpenGL driver matters; else offscreen):
 //
-//   bench_startup [rounds]
+//   bench_startup [rounds]      (15 rounds unless given: a start varies by a
+//                               few milliseconds from one to the next)
 #include "BenchmarkSupport.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ double untilFirstPaint(const QString &program, bool withoutOpenGl)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const QString folder = QCoreApplication::applicationDirPath();
     const QString program = QDir(folder + "/../../bin").absoluteFilePath("Halcrest");
     const QString reference = folder + "/startup_reference";
