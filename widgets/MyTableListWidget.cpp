@@ -32,8 +32,6 @@ MyTableListWidget::MyTableListWidget(QWidget *parent) : QWidget(parent)
     scrollBar->setRange(0, 1);
     scrollBar->setValue(0);
     scrollBar->hide();
-    scrollBar->setStyleSheet(
-        SkinHelper_QSetting::GetInstance()->GetQScrollBarQSS("vertical", 10, "QScrollBar"));
 
     connect(scrollBar, SIGNAL(sliderReleased()), this, SLOT(scrollBar_verticalReleased()));
     connect(scrollBar, SIGNAL(actionTriggered(int)), this, SLOT(scrollBar_actionTriggered(int)));
@@ -54,8 +52,8 @@ void MyTableListWidget::setBackgroundColor(const QColor &color)
     palette.setBrush(QPalette::All, QPalette::Window, color);
     m_contentWidget->setPalette(palette);
     m_contentWidget->setAutoFillBackground(true);
-    scrollBar->setStyleSheet(
-        SkinHelper_QSetting::GetInstance()->GetQScrollBarQSS("vertical", 10, "QScrollBar"));
+    if (!scrollBar->styleSheet().isEmpty())
+        applyScrollBarLook();
     if (m_itemWidgets.isEmpty()) {
         m_contentWidget->setGeometry(0, 0, width(), viewportHeight());
         scrollBar->hide();
@@ -146,8 +144,19 @@ void MyTableListWidget::syncScrollBar(int contentHeight, int offset)
     scrollBar->setPageStep(qMax(1, viewport));
     scrollBar->setSingleStep(qMax(1, qMin(pitch(), 120 / kWheelDivisor)));
     scrollBar->setValue(offset);
-    scrollBar->setVisible(m_privateDatas.size() * pitch() > viewport);
+    const bool needed = m_privateDatas.size() * pitch() > viewport;
+    // The bar's style sheet is the longest of the list: it is parsed the
+    // first time the bar shows, not for every list that never needs one.
+    if (needed && scrollBar->styleSheet().isEmpty())
+        applyScrollBarLook();
+    scrollBar->setVisible(needed);
     scrollBar->raise();
+}
+
+void MyTableListWidget::applyScrollBarLook()
+{
+    scrollBar->setStyleSheet(
+        SkinHelper_QSetting::GetInstance()->GetQScrollBarQSS("vertical", 10, "QScrollBar"));
 }
 
 QList<MyTableItemWidget *> MyTableListWidget::placePool(int offset)

@@ -91,6 +91,7 @@ private:
     // entry does not change keep their binding. Returns the rebound rows.
     QList<MyTableItemWidget *> placePool(int offset);
     void syncScrollBar(int contentHeight, int offset);
+    void applyScrollBarLook();
     void bind(MyTableItemWidget *row, int index);
     void unbind(MyTableItemWidget *row);
     void notify(const QList<MyTableItemWidget *> &rows);

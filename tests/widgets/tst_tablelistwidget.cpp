@@ -150,6 +150,9 @@ void TestTableListWidget::initialLayoutBindsThePool()
     QSignalSpy loaded(&f.list, &MyTableListWidget::loadDataSingal);
     QCOMPARE(f.list.viewport()->geometry(), QRect(0, 1, 299, kViewport));
     QCOMPARE(f.list.verticalScrollBar()->geometry(), QRect(299 - 10, 0, 10, kViewport));
+    // Shown, the bar has the skin's look.
+    QVERIFY(f.list.verticalScrollBar()->isVisibleTo(&f.list));
+    QVERIFY(f.list.verticalScrollBar()->styleSheet().contains("QScrollBar"));
     for (int k = 0; k < kPool; ++k) {
         QCOMPARE(f.poolRow(k)->m_index, k);
         QCOMPARE(f.poolRow(k)->m_privateData, f.entry(k));
