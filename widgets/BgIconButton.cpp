@@ -52,24 +52,24 @@ void BgIconButton::showLook(ButtonLook look)
     case NormalLook:
     case CheckedLook:
         if (!m_normalSheet.isEmpty())
-            m_background->setStyleSheet(m_normalSheet);
+            showLookSheet(m_background, m_normalSheet);
         picture = m_normalPixmap;
         if (look == CheckedLook) {
             if (!m_checkedSheet.isEmpty())
-                m_background->setStyleSheet(m_checkedSheet);
+                showLookSheet(m_background, m_checkedSheet);
             picture = m_checkedPixmap;
         }
         break;
     case DisabledLook:
         if (!m_disabledSheet.isEmpty())
-            m_background->setStyleSheet(m_disabledSheet);
+            showLookSheet(m_background, m_disabledSheet);
         picture = m_disabledPixmap;
         break;
     case LightLook:
     case ClickedLook:
         // An empty light sheet keeps whatever background shows now.
         if (!m_lightSheet.isEmpty())
-            m_background->setStyleSheet(m_lightSheet);
+            showLookSheet(m_background, m_lightSheet);
         picture = m_lightPixmap;
         break;
     }

@@ -96,8 +96,8 @@ void BgIconTextButton::showLook(ButtonLook look)
     static const int pictureOf[5] = {NormalPicture, LightPicture, LightPicture, DisabledPicture,
                                      CheckedPicture};
     const QPixmap &picture = m_pixmaps[pictureOf[look]];
-    m_background->setStyleSheet(m_bgSheets[look]);
-    m_text->setStyleSheet(m_textSheets[look]);
+    showLookSheet(m_background, m_bgSheets[look]);
+    showLookSheet(m_text, m_textSheets[look]);
     // A missing picture leaves the icon area with the button's own palette;
     // a missing hover picture leaves it as it is.
     if (picture.isNull() && look != LightLook && look != ClickedLook) {

@@ -29,6 +29,14 @@ inline void storeLookSheets(QString (&sheets)[5], const QString &normal, const Q
     sheets[CheckedLook] = checked;
 }
 
+// Gives `widget` a look's sheet. The same sheet again is skipped: setting
+// one re-polishes the widget, and a button's setters each show its look.
+inline void showLookSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // What the skinned buttons share: their own enabled and checked flags, and
 // the pointer and mouse handling that swaps their looks and reports a click
 // when the left button is released inside the button that took the press.

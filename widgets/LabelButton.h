@@ -35,7 +35,7 @@ signals:
 
 private:
     friend class ClickOnReleaseButton<LabelButton, QLabel, true>;
-    void showLook(ButtonLook look) { setStyleSheet(m_sheets[look]); }
+    void showLook(ButtonLook look) { showLookSheet(this, m_sheets[look]); }
 
     QString m_sheets[5];
 };
