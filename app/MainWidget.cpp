@@ -99,13 +99,15 @@ MainWidget::MainWidget(QWidget *parent) : QWidget(parent)
 {
     m_parent = parent;
     registerMainWindow();
-    TopWidget::applyStartupLanguage();
     MyQtCustom::UiScale::setFactor(QCommonUtils::GetScaleDxy(this));
     m_maximized = false;
 
     SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
 
     resetNormalGeometry();
+    // The language sets the interface font, which waits for start-up's font
+    // worker: what needs no font is done before it.
+    TopWidget::applyStartupLanguage();
     setProductPageAddress();
 
     createWidgets();

@@ -753,8 +753,9 @@ void TopWidget::applyLanguage(const QString &code)
     const QString applied = InterfaceLanguage::resolve(folder, code);
     InterfaceLanguage::setStoredValue(
         InterfaceLanguage::storedValueAfter(InterfaceLanguage::storedValue(), applied));
-    MyQtCustom::QCommonUtils::setFontFamily(applied);
+    // The translators first: the font may wait for start-up's font worker.
     InterfaceLanguage::install(folder, applied);
+    MyQtCustom::QCommonUtils::setFontFamily(applied);
     if (GlobalUserData *data = GlobalUserData::getInstance())
         data->setLanguage(applied);
 }
