@@ -14,12 +14,11 @@
 #include <QTextStream>
 #include <QVector>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,9 +330,14 @@ QMutex heldSettingsMutex;
 bool settingsHeld = false;
 QVector<HeldSetting> heldSettings;
 
+bool holds(const QSettings &settings, const QString &key, const QVariant &value)
+{
+    return settings.contains(key) && settings.value(key) == value;
+}
+
 void storeIfChanged(QSettings &settings, const QString &key, const QVariant &value)
 {
-    if (!settings.contains(key) || settings.value(key) != value)
+    if (!holds(settings, key, value))
         settings.setValue(key, value);
 }
 
@@ -351,7 +355,7 @@ void QCommonUtils::storeSetting(QSettings &settings, const QString &key, const Q
                     return;
                 }
             }
-            if (!settings.contains(key) || settings.value(key) != value)
+            if (!holds(settings, key, value))
                 heldSettings.append({settings.fileName(), settings.format(), fullKey, value});
             return;
         }
@@ -374,15 +378,12 @@ void QCommonUtils::releaseSettingWrites()
         writes.swap(heldSettings);
     }
     // One object per file: each file is written once, as its object goes.
-    std::vector<std::unique_ptr<QSettings>> stores;
+    std::map<QString, std::unique_ptr<QSettings>> stores;
     for (const HeldSetting &held : writes) {
-        auto store = std::find_if(stores.begin(), stores.end(), [&](const auto &settings) {
-            return settings->fileName() == held.file;
-        });
-        if (store == stores.end())
-            store = stores.insert(stores.end(),
-                                  std::make_unique<QSettings>(held.file, held.format));
-        storeIfChanged(**store, held.key, held.value);
+        std::unique_ptr<QSettings> &store = stores[held.file];
+        if (!store)
+            store = std::make_unique<QSettings>(held.file, held.format);
+        storeIfChanged(*store, held.key, held.value);
     }
 }
 
