@@ -9,8 +9,10 @@
 #include "resources/HalcrestResources.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QThread>
 
 #include <clocale>
 #include <fontconfig/fontconfig.h>
@@ -32,12 +34,20 @@ public:
     // locale Qt sets is set here first. A startup notification id from the
     // desktop is taken out of the environment by Qt as it connects: then
     // fontconfig starts after the application object, with the rest.
-    void startFontconfig()
+    //
+    // The session bus is connected on another: the accessibility bridge asks
+    // for it with the first text, and where no bus runs, D-Bus first tries
+    // to start one. Its connection is kept and shared by the whole program.
+    // Qt takes the first thread that uses it for the main thread, so this one
+    // uses it before the workers start.
+    void startBeforeApplication()
     {
         if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"))
             return;
         std::setlocale(LC_ALL, "");
+        QThread::currentThread();
         m_fontconfig = std::thread([] { FcInit(); });
+        m_sessionBus = std::thread([] { QDBusConnection::sessionBus(); });
     }
 
     // With the application object: the font database, the two fonts we use
@@ -58,13 +68,14 @@ public:
 
     void join()
     {
-        for (std::thread *worker : {&m_fonts, &m_images, &m_fontconfig})
+        for (std::thread *worker : {&m_fonts, &m_images, &m_fontconfig, &m_sessionBus})
             if (worker->joinable())
                 worker->join();
     }
 
 private:
     std::thread m_fontconfig;
+    std::thread m_sessionBus;
     std::thread m_fonts;
     std::thread m_images;
 };
@@ -83,7 +94,7 @@ int runHalcrest(int argc, char **argv, const std::function<void(MainWidget &)> &
     if (ownGlSetting)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     StartupWarmUp warmUp;
-    warmUp.startFontconfig();
+    warmUp.startBeforeApplication();
     auto *application = new QApplication(argc, argv);
     // Read (and kept by Qt) before the workers can ask for them: the program's
     // folder, the plug-in folders and the compiled-in resources.
