@@ -256,6 +256,9 @@ void CTrackItem::pushChangeAttributeCommand()
     record.add("ItemID", sdkItem ? qint64(sdkItem->id) : -1);
     record.add("SDKInfo", oldSDKInfo);
     record.add("NewSDKInfo", sdkItem ? QString::fromStdString(sdkItem->getItem4Json()) : QString());
+    // Undo and redo put it back in its place among items that share its start.
+    record.add("Rank", oldRank);
+    record.add("NewRank", trackLine && sdkItem ? trackLine->rankAmongEqualStarts(sdkItem) : -1);
     record.add("TimeLine", trackLine ? trackLine->listId() : -1);
     if (MainWindowServices *services = MainWindowServices::instance())
         services->pushUndoCommand(record.print());
@@ -386,11 +389,13 @@ void CTrackItem::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
     pressPos = event->localPos().toPoint();
     oldSDKInfo.clear();
+    oldRank = -1;
     if (!sdkItem)
         return;
     if (editMode >= 0 && editMode <= 2) {
         pressActive = true;
         oldSDKInfo = QString::fromStdString(sdkItem->getItem4Json());
+        oldRank = trackLine ? trackLine->rankAmongEqualStarts(sdkItem) : -1;
     }
     emit clicked(this);
     setSelected(1);

@@ -76,6 +76,8 @@ public:
     bool pressActive = false;
     QPoint pressPos;
     QString oldSDKInfo;
+    // Its place among the items of equal start when the press began.
+    int oldRank = -1;
     int selectState = 0;
     VESDKManager::CItemBaseInterface *sdkItem = nullptr;
     TimeLineGraduation *graduation = nullptr;

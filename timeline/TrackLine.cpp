@@ -281,10 +281,13 @@ void TrackLine::removeItem(CItemBaseInterface *item)
     rowChanged();
 }
 
-bool TrackLine::setItemTimes4Json(CItemBaseInterface *item, const QString &json)
+bool TrackLine::setItemTimes4Json(CItemBaseInterface *item, const QString &json, int rank)
 {
     if (!item || !item->setTimes4Json(json.toUtf8().toStdString()))
         return false;
+    // The engine puts a moved item after every other of its start.
+    if (rank >= 0 && SDKTracklist)
+        SDKTracklist->PlaceAmongEqualStarts(item, rank);
     if (CTrackItem *widget = widgetOf(item))
         updateTrackItemPos(widget, true);
     // It may have moved out of view, or into it.
@@ -414,6 +417,7 @@ void TrackLine::releaseWidget(CTrackItem *widget, bool toPool)
         widget->editMode = -1;
         widget->pressActive = false;
         widget->oldSDKInfo.clear();
+        widget->oldRank = -1;
         m_pool.push_back(widget);
         return;
     }

@@ -112,8 +112,11 @@ public:
     VESDKManager::CItemBaseInterface *restoreItem4Json(const QString &json, int rank);
     // The item leaves the row and the engine (which frees it).
     void removeItem(VESDKManager::CItemBaseInterface *item);
-    // Sets an item's times from item JSON; false when the engine refuses it.
-    bool setItemTimes4Json(VESDKManager::CItemBaseInterface *item, const QString &json);
+    // Sets an item's times from item JSON, standing after `rank` of the items
+    // that share its new start (none given: after all of them); false when
+    // the engine refuses it.
+    bool setItemTimes4Json(VESDKManager::CItemBaseInterface *item, const QString &json,
+                           int rank = -1);
     // How many items that share the item's start stand before it in the
     // engine list; -1 when it is not the row's.
     int rankAmongEqualStarts(VESDKManager::CItemBaseInterface *item) const;

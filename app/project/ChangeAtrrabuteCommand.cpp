@@ -15,6 +15,11 @@ ChangeAtrrabuteCommand::ChangeAtrrabuteCommand(const QString &record, TimeLineWi
     lineId = int(GetJsonNumberValue(record, "TimeLine"));
     oldJson = GetJsonStringValue(record, "SDKInfo");
     newJson = GetJsonStringValue(record, "NewSDKInfo");
+    const JsonRecord fields(record);
+    if (fields.hasNumber("Rank"))
+        oldRank = int(GetJsonNumberValue(record, "Rank"));
+    if (fields.hasNumber("NewRank"))
+        newRank = int(GetJsonNumberValue(record, "NewRank"));
     setText(QCoreApplication::translate("QObject", "Change Attrabute"));
 }
 
@@ -23,15 +28,15 @@ ChangeAtrrabuteCommand::~ChangeAtrrabuteCommand() = default;
 void ChangeAtrrabuteCommand::redo()
 {
     // The first redo, run by the push, applies what the edit already did.
-    apply(newJson, "redo of a change");
+    apply(newJson, newRank, "redo of a change");
 }
 
 void ChangeAtrrabuteCommand::undo()
 {
-    apply(oldJson, "undo of a change");
+    apply(oldJson, oldRank, "undo of a change");
 }
 
-void ChangeAtrrabuteCommand::apply(const QString &json, const char *what)
+void ChangeAtrrabuteCommand::apply(const QString &json, int rank, const char *what)
 {
     TrackLine *line = findLine(what);
     VESDKManager::CItemBaseInterface *item = findItem(line, what);
@@ -41,7 +46,7 @@ void ChangeAtrrabuteCommand::apply(const QString &json, const char *what)
     // typed and translations made since belong to later edits and stay. The
     // engine keeps its list in order of start and refreshes the preview's
     // length.
-    if (!line->setItemTimes4Json(item, json)) {
+    if (!line->setItemTimes4Json(item, json, rank)) {
         qWarning("%s: the engine refused the item's text", what);
         return;
     }

@@ -16,7 +16,10 @@ public:
 
     QString oldJson;
     QString newJson;
+    // Places among the items of equal start before and after the edit.
+    int oldRank = -1;
+    int newRank = -1;
 
 private:
-    void apply(const QString &json, const char *what);
+    void apply(const QString &json, int rank, const char *what);
 };

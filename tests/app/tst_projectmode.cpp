@@ -97,6 +97,7 @@ private slots:
     void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader_data();
     void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader();
     void undoOfADeleteKeepsTheOrderOfEqualStarts();
+    void undoOfATrimKeepsTheOrderOfEqualStarts();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -1008,6 +1009,47 @@ void ProjectModeTest::undoOfADeleteKeepsTheOrderOfEqualStarts()
     QVERIFY2(text.contains("1\n00:00:01,000 --> 00:00:02,500\nFirst\n\n"
                            "2\n00:00:01,000 --> 00:00:03,500\nSecond\n\n"),
              qPrintable(text));
+}
+
+// Trimming the start of the first of two subtitles that start together, and
+// undoing it, puts it back before its twin; redo and undo again keep that.
+void ProjectModeTest::undoOfATrimKeepsTheOrderOfEqualStarts()
+{
+    chooseOnStartPage("NULL");
+    for (const QString &text : {QString("First"), QString("Second")}) {
+        JsonRecord record;
+        record.add("TYPE", "input_media_subtitle");
+        record.add("DefaultText", text);
+        record.add("Duration", qint64(text == "First" ? 2500000 : 3500000));
+        record.add("TrackLine", TimeLineWidget::kSubtitleListId);
+        record.add("TimeLineStartPos", qint64(1000000));
+        m_window->pushUndoCommand(record.print());
+    }
+    const QStringList before{"First 1000000..3500000", "Second 1000000..4500000"};
+    QCOMPARE(shownSubtitles(), before);
+
+    CTrackItem *first =
+        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->front());
+    QVERIFY(first);
+    // The user drags the first one's left edge to the right.
+    const QPoint edge(3, first->height() / 2);
+    sendMouse(first, QEvent::MouseMove, edge);
+    sendMouse(first, QEvent::MouseButtonPress, edge);
+    sendMouse(first, QEvent::MouseMove, edge + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    sendMouse(first, QEvent::MouseButtonRelease, edge + QPoint(30, 0));
+    const QStringList trimmed = shownSubtitles();
+    QCOMPARE(trimmed.size(), 2);
+    QVERIFY2(trimmed.at(0).startsWith("Second") && trimmed.at(1).startsWith("First") &&
+                 !trimmed.at(1).startsWith("First 1000000"),
+             qPrintable(trimmed.join(" | ")));
+
+    TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
+    ModalResponder::click(bar->undoButton);
+    QCOMPARE(shownSubtitles(), before);
+    ModalResponder::click(bar->redoButton);
+    QCOMPARE(shownSubtitles(), trimmed);
+    ModalResponder::click(bar->undoButton);
+    QCOMPARE(shownSubtitles(), before);
 }
 
 QTEST_MAIN(ProjectModeTest)
