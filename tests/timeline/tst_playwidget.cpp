@@ -89,6 +89,8 @@ private slots:
     void selectingAnItemSeeksOnlyWhenNeeded_data();
     void selectingAnItemSeeksOnlyWhenNeeded();
     void labelsSurviveRetranslateWhilePlaying();
+    void labelsKeepTheTimeAfterALanguageSwitch_data();
+    void labelsKeepTheTimeAfterALanguageSwitch();
     void playsPausesSeeksAndStopsAClip();
     void seekBeforeEverPlayingShowsThatFrame();
     void playingPastTheEndGoesBackToTheStart();
@@ -256,6 +258,34 @@ void tst_PlayWidget::labelsSurviveRetranslateWhilePlaying()
     fixture.player->m_timer->stop();
     fixture.player->retranslateUi();
     QCOMPARE(fixture.player->currentTimeLabel->text(), QString("00:00:00"));
+}
+
+void tst_PlayWidget::labelsKeepTheTimeAfterALanguageSwitch_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("paused where the user clicked") << false;
+    // An export or a media import stops the preview and leaves the play head.
+    QTest::newRow("stopped for an export") << true;
+}
+
+void tst_PlayWidget::labelsKeepTheTimeAfterALanguageSwitch()
+{
+    QFETCH(bool, stopped);
+    PlayerFixture fixture;
+    PlayWidget *player = fixture.player;
+    fixture.addClip(m_clip, &m_info);
+    player->seekTo(3100000);
+    QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:03"));
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
+    if (stopped) {
+        player->stop();
+        QVERIFY(!renderer()->isPlaying());
+    }
+    // The main window's texts pass after a choice in the language menu.
+    player->retranslateUi();
+    QCOMPARE(player->currentTimeLabel->text(), QString("00:00:03"));
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
+    QVERIFY(!player->m_timer->isActive());
 }
 
 void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
