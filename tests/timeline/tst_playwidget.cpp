@@ -310,10 +310,17 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     QVERIFY(renderer()->isPaused());
     QVERIFY(!player->m_timer->isActive());
     QVERIFY(!player->playButton->isHidden());
-    QTest::qWait(50);
-    const qint64 held = renderer()->getCurrentTime();
+    // A step of the render loop may have been under way at the pause, and
+    // frames from before it may still be on their way: all of them show about
+    // the paused time. A seek a second or more away is told by its picture;
+    // once that shows, the loop has taken the seek and holds the clock there.
+    const qint64 held = renderer()->getCurrentTime() < 2000000 ? 3000000 : 1000000;
+    player->seekTo(held);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - int(held / 100000) * 6) <= 3, 10000);
+    QCOMPARE(renderer()->getCurrentTime(), held);
     // The labels and the timeline cursor show the renderer's clock.
     player->m_timer_slots();
+    QCOMPARE(renderer()->getCurrentTime(), held);
     QCOMPARE(player->currentTimeLabel->text(), MyQtCustom::QCommonUtils::TimetoString(held));
     QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
     QVERIFY(qAbs(fixture.panel.panel->getCursorTime() - held) < 34000);
