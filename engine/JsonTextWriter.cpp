@@ -160,7 +160,10 @@ void JsonTextWriter::appendString(const char *text, size_t length)
     char *out = &(*m_out)[start];
     *out++ = '"';
     if (escapes == 0) {
-        std::memcpy(out, text, length);
+        // A missing key or text comes as a null pointer of length 0, which
+        // memcpy must not be handed even for nothing.
+        if (length > 0)
+            std::memcpy(out, text, length);
         out += length;
     } else {
         for (size_t i = 0; i < length; ++i) {

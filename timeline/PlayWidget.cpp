@@ -145,8 +145,10 @@ void PlayWidget::initUI()
 void PlayWidget::retranslateUi()
 {
     if (!m_timer->isActive()) {
-        // A paused preview holding a picture keeps showing where it stands.
-        if (renderer()->isPlaying()) {
+        // Start-up finds an empty timeline and shows zeros; a later texts pass
+        // (a language switch) keeps showing where the play head stands, also
+        // while an export or an import has the preview stopped.
+        if (hasTimeline()) {
             updateTimeLabels();
         } else {
             currentTimeLabel->setText("00:00:00");
@@ -187,12 +189,16 @@ void PlayWidget::holdStillFrame()
 {
     // An idle renderer draws nothing, so a paused or seeked player would stay
     // black: start it paused, and it draws the frame at its play position.
-    // An empty timeline reports the 1 µs floor of its length: nothing to draw.
-    CRenderInterface *render = renderer();
-    if (render->isPlaying() || render->getDuration() <= 1)
+    if (renderer()->isPlaying() || !hasTimeline())
         return;
     startRenderer(true);
     updateTimeLabels();
+}
+
+bool PlayWidget::hasTimeline()
+{
+    // An empty timeline reports the 1 µs floor of its length.
+    return renderer()->getDuration() > 1;
 }
 
 void PlayWidget::playButton_slots()

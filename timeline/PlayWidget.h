@@ -75,6 +75,8 @@ private:
     static void rendererMessage(int code, int value);
     void updatePlayButtons();
     void startRenderer(bool paused);
+    // Something on the timeline for the renderer to draw and time.
+    static bool hasTimeline();
     void holdStillFrame();
     // Shows the renderer's time and duration; returns the time.
     qint64 updateTimeLabels();

@@ -73,7 +73,11 @@ int ShowVThumbsWidget::tileTime(int i, int tileW, int stripWidth, int durationSe
 
 int ShowVThumbsWidget::timeOfTile(int i) const
 {
-    return tileTime(i, tileWidth(), width(), durationSeconds, startSeconds, secondSpec);
+    const int time = tileTime(i, tileWidth(), width(), durationSeconds, startSeconds, secondSpec);
+    if (sourceLength <= 0 || secondSpec < 1)
+        return time;
+    const qint64 lastStored = (sourceLength - 1) / (qint64(secondSpec) * 1000000) * secondSpec;
+    return int(std::min<qint64>(time, lastStored));
 }
 
 void ShowVThumbsWidget::startLoading()

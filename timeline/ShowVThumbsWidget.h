@@ -51,6 +51,10 @@ public:
     int imgWidth = 100;
     int imgHeight = 100;
     int thumbCount = 100;
+    // Length of the clip's source in microseconds, 0 when unknown. The import
+    // stores thumbnails only below it, so the tiles whose nearest time is
+    // the length itself show the last stored one.
+    qint64 sourceLength = 0;
     QTimer *m_timer = nullptr;
 
 public slots:

@@ -90,6 +90,7 @@ void TrackItem_Video::loadThumbnails()
     if (strip) {
         const qint64 offset = mediaItem() ? mediaItem()->getMediaStartOffset() : 0;
         thumbStrip->startSeconds = int(offset / 1000000);
+        thumbStrip->sourceLength = mediaItem() ? mediaItem()->getMediaDuration() : 0;
         thumbStrip->durationSeconds =
             int((sdkItem->TimeLineEndPos - sdkItem->TimeLineStartPos) / 1000000);
         thumbStrip->setAutoFillBackground(false);

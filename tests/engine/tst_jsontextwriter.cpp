@@ -37,6 +37,7 @@ private slots:
     void numbersPrintAsTheLibraryPrintsThem();
     void everyByteOfAStringPrintsAsTheLibraryPrintsIt();
     void callsBuildTheSameTextAsATree();
+    void emptyAndMissingTextsPrintAsEmptyStrings();
     void subtitleItemTextIsTheLibrarysPrint();
 };
 
@@ -165,6 +166,43 @@ void tst_JsonTextWriter::callsBuildTheSameTextAsATree()
     json.endArray();
     cJSON_Delete(tree);
     QCOMPARE(QByteArray::fromStdString(printed), QByteArray::fromStdString(expected));
+}
+
+void tst_JsonTextWriter::emptyAndMissingTextsPrintAsEmptyStrings()
+{
+    // Built by hand, as a tree read from outside or an item may leave a key or
+    // a text without any characters behind it.
+    cJSON *tree = cJSON_CreateObject();
+    cJSON *missingText = cJSON_CreateString("");
+    cJSON_free(missingText->valuestring);
+    missingText->valuestring = nullptr;
+    cJSON_AddItemToObject(tree, "", cJSON_CreateString(""));
+    cJSON_AddItemToObject(tree, "missing", missingText);
+    cJSON *nameless = cJSON_CreateString("x");
+    cJSON_AddItemToObject(tree, "nameless", nameless);
+    cJSON_free(nameless->string);
+    nameless->string = nullptr;
+    const std::string fromTree = JsonTextWriter::print(tree);
+    QCOMPARE(QByteArray::fromStdString(fromTree), QByteArray::fromStdString(libraryPrint(tree)));
+    cJSON_Delete(tree);
+
+    std::string printed;
+    JsonTextWriter json(&printed);
+    json.beginObject();
+    json.key("");
+    json.value("");
+    json.key(nullptr);
+    json.value(static_cast<const char *>(nullptr));
+    json.key("text");
+    json.value(std::string());
+    json.endObject();
+    QCOMPARE(QByteArray::fromStdString(printed),
+             QByteArray("{\n\t\"\":\t\"\",\n\t\"\":\t\"\",\n\t\"text\":\t\"\"\n}"));
+    // The library reads it back.
+    cJSON *read = cJSON_Parse(printed.c_str());
+    QVERIFY(read);
+    QCOMPARE(QByteArray(cJSON_GetObjectItem(read, "text")->valuestring), QByteArray());
+    cJSON_Delete(read);
 }
 
 void tst_JsonTextWriter::subtitleItemTextIsTheLibrarysPrint()

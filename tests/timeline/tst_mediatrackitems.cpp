@@ -107,6 +107,8 @@ private slots:
     void tileTimes();
     void stripShowsStoredThumbnails();
     void stripDrawsOnlyWhatIsInView();
+    void picturesReachTheEndOfTheClip_data();
+    void picturesReachTheEndOfTheClip();
     void badConfigFallsBackToPoster_data();
     void badConfigFallsBackToPoster();
     void missingPosterShowsPlaceholder();
@@ -215,6 +217,67 @@ void tst_MediaTrackItems::stripDrawsOnlyWhatIsInView()
     const QPoint inTile(strip->mapTo(item, QPoint(first * 52 + 26, 26)) - QPoint(108000 - 600, 0));
     QCOMPARE(shown.pixelColor(inTile).rgb(),
              colourOf(ShowVThumbsWidget::tileTime(first, 52, strip->width(), 3600, 0, 5)).rgb());
+}
+
+void tst_MediaTrackItems::picturesReachTheEndOfTheClip_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<double>("pps");
+    QTest::newRow("a minute") << 60 << 30.0;
+    QTest::newRow("a film of 110 minutes at the closest zoom") << 6600 << 60.0;
+    QTest::newRow("a length between two thumbnails") << 6602 << 60.0;
+}
+
+void tst_MediaTrackItems::picturesReachTheEndOfTheClip()
+{
+    QFETCH(int, seconds);
+    QFETCH(double, pps);
+    // Stored as the import stores them: every 5 s from the start while below
+    // the length, 16:9 thumbnails.
+    const QString b = base(QString("ending-%1").arg(seconds));
+    QVERIFY(QDir().mkpath(b));
+    writeConfig(b, "5", "150", "84");
+    int lastStored = 0;
+    for (int t = 0; t < seconds; t += 5) {
+        QVERIFY(solid(15, 8, colourOf(t)).save(b + "/" + QString::number(t) + ".bmp"));
+        lastStored = t;
+    }
+    const int width = int(seconds * pps);
+    const int view = 1200;
+    MediaFixture fixture(m_dir.path(), pps);
+    fixture.content.resize(view, 400);
+    fixture.line->resize(width, fixture.line->height());
+    auto *item =
+        qobject_cast<TrackItem_Video *>(fixture.addClip(b, seconds * 1000000LL, true, true));
+    QVERIFY(item);
+    QCOMPARE(item->width(), width);
+    ShowVThumbsWidget *strip = item->thumbStrip;
+    QVERIFY(strip->isShowingTiles());
+    QCOMPARE(strip->width(), width - 4);
+
+    // Scrolled to the row's end.
+    fixture.line->move(view - width, fixture.line->y());
+    int first = 0;
+    int last = 0;
+    strip->tilesInView(&first, &last);
+    QCOMPARE(last, strip->tileCount() - 1);
+    QTRY_VERIFY(strip->isTileLoaded(first) && strip->isTileLoaded(last));
+    QTRY_VERIFY(!strip->m_timer->isActive());
+    const int left = std::max(0, width - view);
+    const QImage shown = item->grab(QRect(left, 0, width - left, item->height())).toImage();
+    const auto shownAt = [&](int stripX) {
+        return shown.pixelColor(strip->mapTo(item, QPoint(stripX, strip->height() / 2)) -
+                                QPoint(left, 0));
+    };
+    // Every tile in view shows a picture, and the strip's last pixel the
+    // last stored thumbnail.
+    const int tileW = strip->tileWidth();
+    for (int i = std::max(first, strip->mapFrom(item, QPoint(left, 0)).x() / tileW + 1); i <= last;
+         ++i) {
+        const int x = std::min(i * tileW + tileW / 2, strip->width() - 1);
+        QVERIFY2(shownAt(x).saturation() > 150, qPrintable(QString("tile %1 is empty").arg(i)));
+    }
+    QCOMPARE(shownAt(strip->width() - 1).rgb(), colourOf(lastStored).rgb());
 }
 
 void tst_MediaTrackItems::badConfigFallsBackToPoster_data()

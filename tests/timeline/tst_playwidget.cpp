@@ -89,6 +89,8 @@ private slots:
     void selectingAnItemSeeksOnlyWhenNeeded_data();
     void selectingAnItemSeeksOnlyWhenNeeded();
     void labelsSurviveRetranslateWhilePlaying();
+    void labelsKeepTheTimeAfterALanguageSwitch_data();
+    void labelsKeepTheTimeAfterALanguageSwitch();
     void playsPausesSeeksAndStopsAClip();
     void seekBeforeEverPlayingShowsThatFrame();
     void playingPastTheEndGoesBackToTheStart();
@@ -258,6 +260,34 @@ void tst_PlayWidget::labelsSurviveRetranslateWhilePlaying()
     QCOMPARE(fixture.player->currentTimeLabel->text(), QString("00:00:00"));
 }
 
+void tst_PlayWidget::labelsKeepTheTimeAfterALanguageSwitch_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("paused where the user clicked") << false;
+    // An export or a media import stops the preview and leaves the play head.
+    QTest::newRow("stopped for an export") << true;
+}
+
+void tst_PlayWidget::labelsKeepTheTimeAfterALanguageSwitch()
+{
+    QFETCH(bool, stopped);
+    PlayerFixture fixture;
+    PlayWidget *player = fixture.player;
+    fixture.addClip(m_clip, &m_info);
+    player->seekTo(3100000);
+    QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:03"));
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
+    if (stopped) {
+        player->stop();
+        QVERIFY(!renderer()->isPlaying());
+    }
+    // The main window's texts pass after a choice in the language menu.
+    player->retranslateUi();
+    QCOMPARE(player->currentTimeLabel->text(), QString("00:00:03"));
+    QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
+    QVERIFY(!player->m_timer->isActive());
+}
+
 void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
 {
     PlayerFixture fixture;
@@ -280,10 +310,17 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     QVERIFY(renderer()->isPaused());
     QVERIFY(!player->m_timer->isActive());
     QVERIFY(!player->playButton->isHidden());
-    QTest::qWait(50);
-    const qint64 held = renderer()->getCurrentTime();
+    // A step of the render loop may have been under way at the pause, and
+    // frames from before it may still be on their way: all of them show about
+    // the paused time. A seek a second or more away is told by its picture;
+    // once that shows, the loop has taken the seek and holds the clock there.
+    const qint64 held = renderer()->getCurrentTime() < 2000000 ? 3000000 : 1000000;
+    player->seekTo(held);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - int(held / 100000) * 6) <= 3, 10000);
+    QCOMPARE(renderer()->getCurrentTime(), held);
     // The labels and the timeline cursor show the renderer's clock.
     player->m_timer_slots();
+    QCOMPARE(renderer()->getCurrentTime(), held);
     QCOMPARE(player->currentTimeLabel->text(), MyQtCustom::QCommonUtils::TimetoString(held));
     QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
     QVERIFY(qAbs(fixture.panel.panel->getCursorTime() - held) < 34000);
