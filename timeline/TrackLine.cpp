@@ -285,7 +285,8 @@ bool TrackLine::setItemTimes4Json(CItemBaseInterface *item, const QString &json,
 {
     if (!item || !item->setTimes4Json(json.toUtf8().toStdString()))
         return false;
-    // The engine puts a moved item after every other of its start.
+    // The engine's sort keeps the moved item in its old order with the items
+    // of its new start; the rank says where among them it stands.
     if (rank >= 0 && SDKTracklist)
         SDKTracklist->PlaceAmongEqualStarts(item, rank);
     if (CTrackItem *widget = widgetOf(item))

@@ -113,8 +113,9 @@ public:
     // The item leaves the row and the engine (which frees it).
     void removeItem(VESDKManager::CItemBaseInterface *item);
     // Sets an item's times from item JSON, standing after `rank` of the items
-    // that share its new start (none given: after all of them); false when
-    // the engine refuses it.
+    // that share its new start; false when the engine refuses it. Without a
+    // rank it keeps its order with them: after those that stood before it in
+    // the list, before those that stood after it.
     bool setItemTimes4Json(VESDKManager::CItemBaseInterface *item, const QString &json,
                            int rank = -1);
     // How many items that share the item's start stand before it in the
