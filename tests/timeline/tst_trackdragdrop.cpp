@@ -229,6 +229,9 @@ void tst_TrackDragDrop::ownLineMoveSnapsAndRecordsOnce()
     QCOMPARE(fixture.services.pushedRecords.size(), 1);
     const QString record = fixture.services.pushedRecords.first();
     QCOMPARE(GetJsonItemType(record), QString("Change_attribute"));
+    QCOMPARE(
+        TimelineTest::keysInOrder(record),
+        QStringList({"TYPE", "ItemID", "SDKInfo", "NewSDKInfo", "TimeLine", "Rank", "NewRank"}));
     QCOMPARE(GetJsonNumberValue(record, "ItemID"), qint64(moved->sdkItem->id));
     QCOMPARE(GetJsonStringValue(record, "SDKInfo"), before);
     // The move keeps the length: 19 s later, still 3 s long.
