@@ -43,11 +43,10 @@ constexpr size_t kPoolLimit = 1500;
 constexpr int kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
-// Widgets a step of the view gives out, and the time it may take for them;
-// more follow at the next turns of the event loop, so a jump of a view zoomed
-// far out does not hold the window (a new widget is polished and shown, which
-// costs far more than one taken from the pool).
-constexpr int kWidgetsPerStep = 150;
+// The time a turn of the event loop may take to give out its widgets
+// (TrackLine::kWidgetsPerTurn at most); more follow at the next turns, so a
+// jump of a view zoomed far out does not hold the window (a new widget is
+// polished and shown, which costs far more than one taken from the pool).
 constexpr qint64 kWidgetStepNs = 12 * 1000 * 1000;
 
 const char *const kLineBackgroundName = "trackLineBackground";
@@ -433,6 +432,7 @@ void TrackLine::releaseAllWidgets()
     if (m_syncTimer)
         m_syncTimer->stop();
     m_givenThisTurn = 0;
+    m_widgetsOwed = false;
     const QList<CTrackItem *> widgets = std::exchange(trackItems, {});
     bool selectionGone = false;
     for (CTrackItem *widget : widgets) {
@@ -503,16 +503,21 @@ void TrackLine::syncWidgets()
                               span.first <= view.second - third;
                           (inMiddle ? middle : margins).push_back(item);
                       });
-    for (const std::vector<CItemBaseInterface *> *part : {&middle, &margins}) {
-        for (CItemBaseInterface *item : *part) {
-            if (m_givenThisTurn == kWidgetsPerStep ||
-                (m_givenThisTurn > 0 && m_turnClock.nsecsElapsed() >= kWidgetStepNs))
-                break;
-            if (m_givenThisTurn == 0)
-                m_turnClock.start();
-            bindWidget(item);
-            ++m_givenThisTurn;
+    std::vector<CItemBaseInterface *> coming = std::move(middle);
+    coming.insert(coming.end(), margins.begin(), margins.end());
+    const int perTurn = m_widgetsPerTurn > 0 ? m_widgetsPerTurn : kWidgetsPerTurn;
+    const bool timed = m_widgetsPerTurn <= 0;
+    m_widgetsOwed = false;
+    for (CItemBaseInterface *item : coming) {
+        if (m_givenThisTurn >= perTurn ||
+            (timed && m_givenThisTurn > 0 && m_turnClock.nsecsElapsed() >= kWidgetStepNs)) {
+            m_widgetsOwed = true;
+            break;
         }
+        if (m_givenThisTurn == 0)
+            m_turnClock.start();
+        bindWidget(item);
+        ++m_givenThisTurn;
     }
     // The next turn of the event loop gives out what is left.
     if (m_givenThisTurn > 0) {

@@ -72,6 +72,9 @@ public:
     // Saved rows of up to this many items are filled at once, larger ones by
     // the loader.
     static constexpr int kAtOnceLimit = 10;
+    // The most widgets one turn of the event loop gives to subtitles that
+    // came into view; the rest follow at the next turns.
+    static constexpr int kWidgetsPerTurn = 150;
 
     // A subtitle to add: its text and its times (µs).
     struct Subtitle
@@ -205,6 +208,13 @@ public:
     // coordinates). Subtitles outside it have no widget; media items outside
     // it are kept hidden.
     void setVisibleRange(int left, int right);
+    // The widgets a turn gives out: 0, the default, kWidgetsPerTurn in at
+    // most a few milliseconds; n, n however long they take, which makes the
+    // steps of a scroll or a fill the same on any machine.
+    void setWidgetsPerTurn(int widgets) { m_widgetsPerTurn = widgets; }
+    // Subtitles in view still wait for their widgets (the next turns of the
+    // event loop give them out).
+    bool widgetsPending() const { return m_widgetsOwed; }
     // The ruler's zoom (its default before the panel sets the ruler).
     double pixelsPerSecond() const;
 
@@ -400,6 +410,8 @@ private:
     // Widgets given out since the event loop last turned, and the timer that
     // gives out the rest at its next turn.
     int m_givenThisTurn = 0;
+    int m_widgetsPerTurn = 0;
+    bool m_widgetsOwed = false;
     // Since the first widget of this turn was given out.
     QElapsedTimer m_turnClock;
     QTimer *m_syncTimer = nullptr;

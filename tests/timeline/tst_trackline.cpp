@@ -32,6 +32,9 @@ struct LineFixture
     {
         headers.resize(84, 400);
         line = std::make_unique<TrackLine>(type, &headers, &content);
+        // As many widgets a turn as on a fast machine, and no clock that ends
+        // a turn early on a slow one.
+        line->setWidgetsPerTurn(TrackLine::kWidgetsPerTurn);
         ruler.pixelsPerSecond = pps;
         line->graduation = &ruler;
         line->resize(4000, line->height());
@@ -184,9 +187,10 @@ void tst_TrackLine::subtitleTurnsUntypedLineIntoSubtitleLine()
     QCOMPARE(fixture.line->height(), 40);
     QCOMPARE(fixture.line->trackHeader->titleLabel()->text(), QString("Subtitle"));
     QVERIFY(relayouts.count() >= 1);
-    QCOMPARE(fixture.line->trackItems.size(), 1);
-    QVERIFY(qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first()));
-    QCOMPARE(fixture.line->trackItems.first()->sdkItem, item);
+    CTrackItem *widget = fixture.line->widgetOf(item);
+    QVERIFY(qobject_cast<TrackItem_Subtitle *>(widget));
+    QCOMPARE(fixture.line->trackItems, QList<CTrackItem *>{widget});
+    QCOMPARE(widget->sdkItem, item);
     QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(1));
 }
 
@@ -519,12 +523,13 @@ void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
     line->replaceWithSubtitles(subtitles);
     // The middle of the range first; the rest at the next turns of the
     // event loop, so no one step holds the window for them all.
-    QVERIFY(!line->trackItems.isEmpty());
-    QVERIFY(line->trackItems.size() < 1000);
+    QCOMPARE(line->trackItems.size(), TrackLine::kWidgetsPerTurn);
+    QVERIFY(line->widgetsPending());
     for (CTrackItem *item : line->trackItems)
         QVERIFY2(item->x() + item->width() >= 1000 && item->x() < 2000,
                  qPrintable(QString::number(item->x())));
-    QTRY_COMPARE(line->trackItems.size(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QCOMPARE(line->trackItems.size(), 1000);
 }
 
 void tst_TrackLine::savedItemsTenAtOnceElevenThroughTheLoader_data()
@@ -654,8 +659,8 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     // Scrolling to the end gives what comes into view its widgets.
     const int farX = (count - 1) * 60;
     line->setVisibleRange(farX, farX + 200);
-    QCOMPARE(line->trackItems.size(), 1);
-    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.last());
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(line->items().back()));
+    QCOMPARE(line->trackItems, QList<CTrackItem *>{far});
     QVERIFY(far->isRealized() && !far->isHidden());
     QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
     QCOMPARE(far->geometry(), QRect(farX, 0, 45, 40));
