@@ -38,9 +38,10 @@ constexpr int kNoSnap = -10000;
 // Subtitle widgets kept for reuse beyond those the row shows: a view zoomed
 // far out holds a thousand and more.
 constexpr size_t kPoolLimit = 1500;
-// Of a pile of subtitles that start at the same pixel, only so many get a
-// widget (the others lie beneath them; a double-click brings them up).
-constexpr int kPileDepth = 8;
+// Of a pile of subtitles that start at the same pixel, only the topmost so
+// many get a widget: the last in the list, as later subtitles lie on top (the
+// others lie beneath them; a double-click brings them up).
+constexpr size_t kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
 // The time a turn of the event loop may take to give out its widgets
@@ -463,17 +464,29 @@ void TrackLine::syncWidgets()
     // deep part of a pile and past the most a view may hold.
     QSet<const CItemBaseInterface *> wanted;
     const std::pair<int, int> view = viewRange();
+    // The top of the pile that starts at pileX, as far as the walk got.
     int pileX = INT_MIN;
-    int pile = 0;
+    std::vector<CItemBaseInterface *> pileTop;
+    const auto takePileTop = [&] {
+        for (CItemBaseInterface *item : pileTop) {
+            if (wanted.size() < kMostWidgets)
+                wanted.insert(item);
+        }
+        pileTop.clear();
+    };
     forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
                       [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
                           if (!isSpanInView(span) || wanted.size() >= kMostWidgets)
                               return;
-                          pile = span.first == pileX ? pile + 1 : 1;
-                          pileX = span.first;
-                          if (pile <= kPileDepth)
-                              wanted.insert(item);
+                          if (span.first != pileX) {
+                              takePileTop();
+                              pileX = span.first;
+                          }
+                          if (pileTop.size() == kPileDepth)
+                              pileTop.erase(pileTop.begin());
+                          pileTop.push_back(item);
                       });
+    takePileTop();
     QList<CTrackItem *> kept;
     kept.reserve(trackItems.size());
     std::vector<CTrackItem *> leaving;
