@@ -256,10 +256,10 @@ void CTrackItem::pushChangeAttributeCommand()
     record.add("ItemID", sdkItem ? qint64(sdkItem->id) : -1);
     record.add("SDKInfo", oldSDKInfo);
     record.add("NewSDKInfo", sdkItem ? QString::fromStdString(sdkItem->getItem4Json()) : QString());
+    record.add("TimeLine", trackLine ? trackLine->listId() : -1);
     // Undo and redo put it back in its place among items that share its start.
     record.add("Rank", oldRank);
     record.add("NewRank", trackLine && sdkItem ? trackLine->rankAmongEqualStarts(sdkItem) : -1);
-    record.add("TimeLine", trackLine ? trackLine->listId() : -1);
     if (MainWindowServices *services = MainWindowServices::instance())
         services->pushUndoCommand(record.print());
 }

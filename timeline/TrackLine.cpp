@@ -38,16 +38,16 @@ constexpr int kNoSnap = -10000;
 // Subtitle widgets kept for reuse beyond those the row shows: a view zoomed
 // far out holds a thousand and more.
 constexpr size_t kPoolLimit = 1500;
-// Of a pile of subtitles that start at the same pixel, only so many get a
-// widget (the others lie beneath them; a double-click brings them up).
-constexpr int kPileDepth = 8;
+// Of a pile of subtitles that start at the same pixel, only the topmost so
+// many get a widget: the last in the list, as later subtitles lie on top (the
+// others lie beneath them; a double-click brings them up).
+constexpr size_t kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
-// Widgets a step of the view gives out, and the time it may take for them;
-// more follow at the next turns of the event loop, so a jump of a view zoomed
-// far out does not hold the window (a new widget is polished and shown, which
-// costs far more than one taken from the pool).
-constexpr int kWidgetsPerStep = 150;
+// The time a turn of the event loop may take to give out its widgets
+// (TrackLine::kWidgetsPerTurn at most); more follow at the next turns, so a
+// jump of a view zoomed far out does not hold the window (a new widget is
+// polished and shown, which costs far more than one taken from the pool).
 constexpr qint64 kWidgetStepNs = 12 * 1000 * 1000;
 
 const char *const kLineBackgroundName = "trackLineBackground";
@@ -285,7 +285,8 @@ bool TrackLine::setItemTimes4Json(CItemBaseInterface *item, const QString &json,
 {
     if (!item || !item->setTimes4Json(json.toUtf8().toStdString()))
         return false;
-    // The engine puts a moved item after every other of its start.
+    // The engine's sort keeps the moved item in its old order with the items
+    // of its new start; the rank says where among them it stands.
     if (rank >= 0 && SDKTracklist)
         SDKTracklist->PlaceAmongEqualStarts(item, rank);
     if (CTrackItem *widget = widgetOf(item))
@@ -432,6 +433,7 @@ void TrackLine::releaseAllWidgets()
     if (m_syncTimer)
         m_syncTimer->stop();
     m_givenThisTurn = 0;
+    m_widgetsOwed = false;
     const QList<CTrackItem *> widgets = std::exchange(trackItems, {});
     bool selectionGone = false;
     for (CTrackItem *widget : widgets) {
@@ -462,17 +464,29 @@ void TrackLine::syncWidgets()
     // deep part of a pile and past the most a view may hold.
     QSet<const CItemBaseInterface *> wanted;
     const std::pair<int, int> view = viewRange();
+    // The top of the pile that starts at pileX, as far as the walk got.
     int pileX = INT_MIN;
-    int pile = 0;
+    std::vector<CItemBaseInterface *> pileTop;
+    const auto takePileTop = [&] {
+        for (CItemBaseInterface *item : pileTop) {
+            if (wanted.size() < kMostWidgets)
+                wanted.insert(item);
+        }
+        pileTop.clear();
+    };
     forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
                       [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
                           if (!isSpanInView(span) || wanted.size() >= kMostWidgets)
                               return;
-                          pile = span.first == pileX ? pile + 1 : 1;
-                          pileX = span.first;
-                          if (pile <= kPileDepth)
-                              wanted.insert(item);
+                          if (span.first != pileX) {
+                              takePileTop();
+                              pileX = span.first;
+                          }
+                          if (pileTop.size() == kPileDepth)
+                              pileTop.erase(pileTop.begin());
+                          pileTop.push_back(item);
                       });
+    takePileTop();
     QList<CTrackItem *> kept;
     kept.reserve(trackItems.size());
     std::vector<CTrackItem *> leaving;
@@ -502,16 +516,21 @@ void TrackLine::syncWidgets()
                               span.first <= view.second - third;
                           (inMiddle ? middle : margins).push_back(item);
                       });
-    for (const std::vector<CItemBaseInterface *> *part : {&middle, &margins}) {
-        for (CItemBaseInterface *item : *part) {
-            if (m_givenThisTurn == kWidgetsPerStep ||
-                (m_givenThisTurn > 0 && m_turnClock.nsecsElapsed() >= kWidgetStepNs))
-                break;
-            if (m_givenThisTurn == 0)
-                m_turnClock.start();
-            bindWidget(item);
-            ++m_givenThisTurn;
+    std::vector<CItemBaseInterface *> coming = std::move(middle);
+    coming.insert(coming.end(), margins.begin(), margins.end());
+    const int perTurn = m_widgetsPerTurn > 0 ? m_widgetsPerTurn : kWidgetsPerTurn;
+    const bool timed = m_widgetsPerTurn <= 0;
+    m_widgetsOwed = false;
+    for (CItemBaseInterface *item : coming) {
+        if (m_givenThisTurn >= perTurn ||
+            (timed && m_givenThisTurn > 0 && m_turnClock.nsecsElapsed() >= kWidgetStepNs)) {
+            m_widgetsOwed = true;
+            break;
         }
+        if (m_givenThisTurn == 0)
+            m_turnClock.start();
+        bindWidget(item);
+        ++m_givenThisTurn;
     }
     // The next turn of the event loop gives out what is left.
     if (m_givenThisTurn > 0) {

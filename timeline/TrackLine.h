@@ -72,6 +72,9 @@ public:
     // Saved rows of up to this many items are filled at once, larger ones by
     // the loader.
     static constexpr int kAtOnceLimit = 10;
+    // The most widgets one turn of the event loop gives to subtitles that
+    // came into view; the rest follow at the next turns.
+    static constexpr int kWidgetsPerTurn = 150;
 
     // A subtitle to add: its text and its times (µs).
     struct Subtitle
@@ -113,8 +116,9 @@ public:
     // The item leaves the row and the engine (which frees it).
     void removeItem(VESDKManager::CItemBaseInterface *item);
     // Sets an item's times from item JSON, standing after `rank` of the items
-    // that share its new start (none given: after all of them); false when
-    // the engine refuses it.
+    // that share its new start; false when the engine refuses it. Without a
+    // rank it keeps its order with them: after those that stood before it in
+    // the list, before those that stood after it.
     bool setItemTimes4Json(VESDKManager::CItemBaseInterface *item, const QString &json,
                            int rank = -1);
     // How many items that share the item's start stand before it in the
@@ -204,6 +208,13 @@ public:
     // coordinates). Subtitles outside it have no widget; media items outside
     // it are kept hidden.
     void setVisibleRange(int left, int right);
+    // The widgets a turn gives out: 0, the default, kWidgetsPerTurn in at
+    // most a few milliseconds; n, n however long they take, which makes the
+    // steps of a scroll or a fill the same on any machine.
+    void setWidgetsPerTurn(int widgets) { m_widgetsPerTurn = widgets; }
+    // Subtitles in view still wait for their widgets (the next turns of the
+    // event loop give them out).
+    bool widgetsPending() const { return m_widgetsOwed; }
     // The ruler's zoom (its default before the panel sets the ruler).
     double pixelsPerSecond() const;
 
@@ -399,6 +410,8 @@ private:
     // Widgets given out since the event loop last turned, and the timer that
     // gives out the rest at its next turn.
     int m_givenThisTurn = 0;
+    int m_widgetsPerTurn = 0;
+    bool m_widgetsOwed = false;
     // Since the first widget of this turn was given out.
     QElapsedTimer m_turnClock;
     QTimer *m_syncTimer = nullptr;

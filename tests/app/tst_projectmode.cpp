@@ -102,6 +102,9 @@ private slots:
 private:
     void chooseOnStartPage(const QString &choice);
     TrackLine *subtitleRow() const;
+    // The widget of the row's subtitle at `index` in the engine's order,
+    // made for it when it has none yet.
+    CTrackItem *subtitleWidget(int index) const;
     // Adds subtitles "<prefix> i" two seconds apart, from `first` (µs) on,
     // through the undo stack.
     void addSubtitles(const QString &prefix, int count, qint64 first = 0);
@@ -157,6 +160,14 @@ void ProjectModeTest::cleanup()
 TrackLine *ProjectModeTest::subtitleRow() const
 {
     return m_window->timeline()->GetTrackLine4ID(TimeLineWidget::kSubtitleListId);
+}
+
+CTrackItem *ProjectModeTest::subtitleWidget(int index) const
+{
+    const std::vector<VESDKManager::CItemBaseInterface *> &items = subtitleRow()->items();
+    if (index < 0 || size_t(index) >= items.size())
+        return nullptr;
+    return subtitleRow()->getTrackItem4SDKItem(items.at(size_t(index)));
 }
 
 void ProjectModeTest::addSubtitles(const QString &prefix, int count, qint64 first)
@@ -389,7 +400,8 @@ void ProjectModeTest::selectionReachesThePanels()
 {
     chooseOnStartPage("NULL");
     addSubtitles("Chosen", 2);
-    CTrackItem *item = subtitleRow()->trackItems.last();
+    CTrackItem *item = subtitleWidget(1);
+    QVERIFY(item);
     // A click on the item, as the timeline reports it.
     QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
                               Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
@@ -447,7 +459,8 @@ void ProjectModeTest::translationShowsInTheSidePanelAtOnce()
 {
     chooseOnStartPage("NULL");
     addSubtitles("The house", 2);
-    CTrackItem *item = subtitleRow()->trackItems.last();
+    CTrackItem *item = subtitleWidget(1);
+    QVERIFY(item);
     QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
                               Q_ARG(void *, subtitleRow()), Q_ARG(void *, item));
     QCOMPARE(m_window->sidePanel()->translateEdit()->toPlainText(), QString());
@@ -563,8 +576,8 @@ void ProjectModeTest::undoOfATrimKeepsTheWordsTypedSince()
     chooseOnStartPage("NULL");
     addSubtitles("Said", 1);
     const QStringList added = shownSubtitles();
-    TrackLine *row = subtitleRow();
-    CTrackItem *item = row->trackItems.first();
+    CTrackItem *item = subtitleWidget(0);
+    QVERIFY(item);
 
     // The user drags the item's right edge a second further; the press also
     // selects it, so the side panel shows its words.
@@ -602,7 +615,8 @@ void ProjectModeTest::undoAfterAnImportBringsNoOldItemBack()
     chooseOnStartPage("NULL");
     addSubtitles("Old", 2);
     // The user deletes the second subtitle.
-    CTrackItem *doomed = subtitleRow()->trackItems.last();
+    CTrackItem *doomed = subtitleWidget(1);
+    QVERIFY(doomed);
     QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
                               Q_ARG(void *, subtitleRow()), Q_ARG(void *, doomed));
     TimeLineToolsBarWidget *bar = m_window->timelineToolBar();
@@ -732,7 +746,7 @@ void ProjectModeTest::savingWhileTheRowLoadsKeepsEveryItem()
 
     // The row is still loading: what it has not shown yet is the project's too.
     QVERIFY(subtitleRow()->isLoading());
-    QVERIFY(subtitleRow()->trackItems.size() < count);
+    QVERIFY(subtitleRow()->pendingCount() > 0);
     if (how == "save") {
         m_window->topWidget()->saveAction_slots();
     } else if (how == "auto") {
@@ -982,8 +996,7 @@ void ProjectModeTest::undoOfADeleteKeepsTheOrderOfEqualStarts()
                              "Third 5000000..6000000"};
     QCOMPARE(shownSubtitles(), before);
 
-    CTrackItem *first =
-        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->front());
+    CTrackItem *first = subtitleWidget(0);
     QVERIFY(first);
     QMetaObject::invokeMethod(m_window->timeline(), "TrackItem_clicked_slots",
                               Q_ARG(void *, subtitleRow()), Q_ARG(void *, first));
@@ -1028,8 +1041,7 @@ void ProjectModeTest::undoOfATrimKeepsTheOrderOfEqualStarts()
     const QStringList before{"First 1000000..3500000", "Second 1000000..4500000"};
     QCOMPARE(shownSubtitles(), before);
 
-    CTrackItem *first =
-        subtitleRow()->getTrackItem4SDKItem(subtitleRow()->SDKTracklist->getItemList()->front());
+    CTrackItem *first = subtitleWidget(0);
     QVERIFY(first);
     // The user drags the first one's left edge to the right.
     const QPoint edge(3, first->height() / 2);

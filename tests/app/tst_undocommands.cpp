@@ -141,6 +141,10 @@ void UndoCommandsTest::cleanup()
 QList<Span> UndoCommandsTest::subtitles()
 {
     QList<Span> spans;
+    // The row gives out widgets over turns of the event loop; a loaded
+    // machine takes more of them.
+    if (!QTest::qWaitFor([this] { return !m_line->widgetsPending(); }, 300000))
+        spans << Span{"widgets still owed", 0, 0};
     const std::vector<CItemBaseInterface *> &items = *m_line->SDKTracklist->getItemList();
     for (CItemBaseInterface *item : items) {
         auto *subtitle = dynamic_cast<CSubTitleItem *>(item);
@@ -326,7 +330,8 @@ void UndoCommandsTest::unchangedEditIsNotPushed()
 {
     m_timeline->setCursorTime(0);
     m_toolBar->addsButton_slots();
-    CTrackItem *widget = m_line->trackItems.first();
+    CTrackItem *widget = m_line->getTrackItem4SDKItem(onlyItem());
+    QVERIFY(widget);
     widget->oldSDKInfo = QString::fromStdString(widget->sdkItem->getItem4Json());
     widget->pushChangeAttributeCommand();
     QCOMPARE(m_services->stack.count(), 1);

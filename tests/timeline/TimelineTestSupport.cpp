@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <cjson/cJSON.h>
+
 namespace TimelineTest {
 
 void initResources()
@@ -43,6 +45,19 @@ QString subtitleJson(const QString &text, int64_t start, int64_t end)
     item.TimeLineStartPos = start;
     item.TimeLineEndPos = end;
     return QString::fromStdString(item.getItem4Json());
+}
+
+QStringList keysInOrder(const QString &json)
+{
+    QStringList keys;
+    const QByteArray text = json.toUtf8();
+    cJSON *root = cJSON_ParseWithLength(text.constData(), size_t(text.size()));
+    if (!root)
+        return keys;
+    for (const cJSON *member = root->child; member; member = member->next)
+        keys << QString::fromUtf8(member->string);
+    cJSON_Delete(root);
+    return keys;
 }
 
 CTrackItem *addSubtitle(TrackLine *line, const QString &text, int64_t start, int64_t end)

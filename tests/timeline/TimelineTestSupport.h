@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -31,6 +32,9 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos,
 
 // The item JSON the engine writes for a subtitle with these times.
 QString subtitleJson(const QString &text, int64_t start, int64_t end);
+
+// The keys of a JSON object text, in the order the text holds them.
+QStringList keysInOrder(const QString &json);
 
 // Adds a subtitle to the line; returns its widget, made for it when the
 // subtitle lies out of view (the row lets it go again at its next scroll).

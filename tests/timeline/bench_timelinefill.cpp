@@ -158,8 +158,10 @@ Figures measure(int count)
     step([&] { panel->setScale(30); });
     bar->setValue(0);
     QApplication::processEvents();
-    const QPointer<CTrackItem> first = line->trackItems.first();
-    const QPointer<CTrackItem> last = line->trackItems.last();
+    // The widgets of the row's first and last subtitles (the last one's made
+    // for it): the clear is done when both are gone.
+    const QPointer<CTrackItem> first = line->getTrackItem4SDKItem(line->items().front());
+    const QPointer<CTrackItem> last = line->getTrackItem4SDKItem(line->items().back());
     timer.restart();
     line->removeAllTrackItems();
     while (first || last) {

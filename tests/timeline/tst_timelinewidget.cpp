@@ -55,6 +55,27 @@ QStringList selections(const QSignalSpy &spy, CTrackItem *item, TrackLine *line)
     return seen;
 }
 
+// Once the row has settled: every subtitle on screen has its widget, shown,
+// and none further than two screens either side has one. Empty when so, else
+// the first subtitle that is not.
+QString widgetsFollowTheView(TimeLineWidget *panel, TrackLine *line)
+{
+    const int screen = panel->scrollArea->viewport()->width();
+    const int left = -panel->scrollContent->x();
+    const int right = left + screen;
+    const double pps = line->pixelsPerSecond();
+    for (VESDKManager::CItemBaseInterface *item : line->items()) {
+        const int x = int(qint64(item->TimeLineStartPos / 1e6 * pps));
+        const int w = int(qint64((item->TimeLineEndPos - item->TimeLineStartPos) / 1e6 * pps));
+        CTrackItem *widget = line->widgetOf(item);
+        if (x + w > left && x < right && !(widget && widget->isVisible()))
+            return QString("no widget on screen at x %1").arg(x);
+        if ((x + w < left - 2 * screen || x > right + 2 * screen) && widget)
+            return QString("a widget far out of view at x %1").arg(x);
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_TimelineWidget : public QObject
@@ -524,12 +545,15 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
         }
         return true;
     };
-    QVERIFY(line->trackItems.size() > 0);
-    QVERIFY(line->trackItems.size() < 100);
+    // Widgets are given out over turns of the event loop: a loaded machine
+    // takes more turns.
+    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
     QVERIFY(widgetsInView());
     fixture.panel->setScale(60);
     // The widgets left are placed for the new zoom; none lies out of view.
-    QVERIFY(line->trackItems.size() < 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
     QVERIFY(widgetsInView());
     for (CTrackItem *item : line->trackItems) {
         const qint64 start = item->sdkItem->TimeLineStartPos;
@@ -540,17 +564,15 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
     VESDKManager::CItemBaseInterface *firstItem = line->items().front();
     QVERIFY(!line->widgetOf(farItem));
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    // Widgets are given out over turns of the event loop: a loaded machine
-    // may reach the far one a turn later.
-    TrackItem_Subtitle *far = nullptr;
-    QTRY_VERIFY((far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem))) &&
-                far->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem));
+    QVERIFY(far && far->isVisible());
     QCOMPARE(far->geometry(), QRect(160 * 180, 0, 120, 40));
     QCOMPARE(far->textLabel->geometry(), QRect(5, 2, 110, 36));
     QCOMPARE(far->textLabel->text(), QString("160"));
     QCOMPARE(far->bgWidget->geometry(), QRect(0, 2, 120, 36));
     QVERIFY(!line->widgetOf(firstItem));
-    QVERIFY(line->trackItems.size() < 100);
 }
 
 void tst_TimelineWidget::selectedSubtitleKeepsItsWidgetOutOfView()
@@ -559,7 +581,7 @@ void tst_TimelineWidget::selectedSubtitleKeepsItsWidgetOutOfView()
     TrackLine *line = fixture.subtitleLine();
     for (int i = 0; i < 400; ++i)
         line->addSubtitle(QString::number(i), i * 2000000LL, i * 2000000LL + 1500000);
-    CTrackItem *item = line->widgetOf(line->items().at(2));
+    CTrackItem *item = line->getTrackItem4SDKItem(line->items().at(2));
     QVERIFY(item);
     VESDKManager::CItemBaseInterface *engineItem = item->sdkItem;
     sendMouse(item, QEvent::MouseButtonPress, QPoint(20, 20));

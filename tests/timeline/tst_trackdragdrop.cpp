@@ -210,8 +210,8 @@ void tst_TrackDragDrop::ownLineMoveSnapsAndRecordsOnce()
     PanelFixture fixture;
     fixture.panel->setScale(10);
     TrackLine *line = fixture.subtitleLine();
-    addSubtitle(line, "fixed", 10000000, 20000000);                   // x 100..199
-    CTrackItem *moved = addSubtitle(line, "moved", 1000000, 4000000); // x 10..39
+    CTrackItem *fixed = addSubtitle(line, "fixed", 10000000, 20000000); // x 100..199
+    CTrackItem *moved = addSubtitle(line, "moved", 1000000, 4000000);   // x 10..39
     QSignalSpy guide(line, &TrackLine::showAutoaglinLine);
     sendMouse(moved, QEvent::MouseMove, QPoint(10, 20));
     sendMouse(moved, QEvent::MouseButtonPress, QPoint(10, 20));
@@ -229,6 +229,9 @@ void tst_TrackDragDrop::ownLineMoveSnapsAndRecordsOnce()
     QCOMPARE(fixture.services.pushedRecords.size(), 1);
     const QString record = fixture.services.pushedRecords.first();
     QCOMPARE(GetJsonItemType(record), QString("Change_attribute"));
+    QCOMPARE(
+        TimelineTest::keysInOrder(record),
+        QStringList({"TYPE", "ItemID", "SDKInfo", "NewSDKInfo", "TimeLine", "Rank", "NewRank"}));
     QCOMPARE(GetJsonNumberValue(record, "ItemID"), qint64(moved->sdkItem->id));
     QCOMPARE(GetJsonStringValue(record, "SDKInfo"), before);
     // The move keeps the length: 19 s later, still 3 s long.
@@ -237,7 +240,8 @@ void tst_TrackDragDrop::ownLineMoveSnapsAndRecordsOnce()
     QCOMPARE(GetJsonNumberValue(base, "TimeLineStartPos"), qint64(20000000));
     QCOMPARE(GetJsonNumberValue(base, "TimeLineEndPos"), qint64(23000000));
     QCOMPARE(qint64(moved->sdkItem->TimeLineStartPos), qint64(20000000));
-    QCOMPARE(line->trackItems.last(), moved);
+    // The row's widgets stand in order of their right edges.
+    QCOMPARE(line->trackItems, (QList<CTrackItem *>{fixed, moved}));
     QVERIFY(!line->dragTrackItem);
 }
 

@@ -339,8 +339,11 @@ void tst_TrackItem::trimRecordHoldsBothStates()
     QCOMPARE(endIn(GetJsonStringValue(record, "SDKInfo")), qint64(4500000));
     QCOMPARE(endIn(GetJsonStringValue(record, "NewSDKInfo")), qint64(5500000));
     QCOMPARE(GetJsonNumberValue(record, "TimeLine"), qint64(10001));
-    QVERIFY(record.indexOf("\"TYPE\"") < record.indexOf("\"ItemID\""));
-    QVERIFY(record.indexOf("\"NewSDKInfo\"") < record.indexOf("\"TimeLine\""));
+    // The record's own keys first, in their order; the place among equal
+    // starts comes after them.
+    QCOMPARE(
+        TimelineTest::keysInOrder(record),
+        QStringList({"TYPE", "ItemID", "SDKInfo", "NewSDKInfo", "TimeLine", "Rank", "NewRank"}));
 }
 
 void tst_TrackItem::pressAndReleaseOnEdgeRecordsNoChange()

@@ -32,6 +32,9 @@ struct LineFixture
     {
         headers.resize(84, 400);
         line = std::make_unique<TrackLine>(type, &headers, &content);
+        // As many widgets a turn as on a fast machine, and no clock that ends
+        // a turn early on a slow one.
+        line->setWidgetsPerTurn(TrackLine::kWidgetsPerTurn);
         ruler.pixelsPerSecond = pps;
         line->graduation = &ruler;
         line->resize(4000, line->height());
@@ -129,6 +132,8 @@ private slots:
     void shiftItems();
     void doubleClickCyclesThroughStackedItems();
     void aPileOfSubtitlesGetsFewWidgets();
+    void aPileGivesItsWidgetsToWhatLiesOnTop_data();
+    void aPileGivesItsWidgetsToWhatLiesOnTop();
     void aWideViewGetsItsWidgetsAFewAtATime();
     void savedItemsTenAtOnceElevenThroughTheLoader_data();
     void savedItemsTenAtOnceElevenThroughTheLoader();
@@ -184,9 +189,10 @@ void tst_TrackLine::subtitleTurnsUntypedLineIntoSubtitleLine()
     QCOMPARE(fixture.line->height(), 40);
     QCOMPARE(fixture.line->trackHeader->titleLabel()->text(), QString("Subtitle"));
     QVERIFY(relayouts.count() >= 1);
-    QCOMPARE(fixture.line->trackItems.size(), 1);
-    QVERIFY(qobject_cast<TrackItem_Subtitle *>(fixture.line->trackItems.first()));
-    QCOMPARE(fixture.line->trackItems.first()->sdkItem, item);
+    CTrackItem *widget = fixture.line->widgetOf(item);
+    QVERIFY(qobject_cast<TrackItem_Subtitle *>(widget));
+    QCOMPARE(fixture.line->trackItems, QList<CTrackItem *>{widget});
+    QCOMPARE(widget->sdkItem, item);
     QCOMPARE(fixture.line->SDKTracklist->getItemList()->size(), size_t(1));
 }
 
@@ -490,11 +496,21 @@ void tst_TrackLine::aPileOfSubtitlesGetsFewWidgets()
         pile.append({QString("cue %1").arg(i), 1000000, 2000000});
     line->replaceWithSubtitles(pile);
     QCOMPARE(line->itemCount(), 5000);
-    QVERIFY(!line->trackItems.isEmpty());
-    QVERIFY(line->trackItems.size() < 20);
+    // The eight on top have widgets, the rest none.
+    const auto widgetItems = [line] {
+        QSet<const VESDKManager::CItemBaseInterface *> items;
+        for (CTrackItem *widget : line->trackItems)
+            items.insert(widget->sdkItem);
+        return items;
+    };
+    QSet<const VESDKManager::CItemBaseInterface *> topEight;
+    for (size_t i = 5000 - 8; i < 5000; ++i)
+        topEight.insert(line->items().at(i));
+    QCOMPARE(widgetItems(), topEight);
     // A double-click still brings up what lies beneath, one after another.
     QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
-    CTrackItem *top = line->trackItems.first();
+    CTrackItem *top = line->widgetOf(line->items().back());
+    QVERIFY(top);
     QSet<const VESDKManager::CItemBaseInterface *> seen{top->sdkItem};
     for (int i = 0; i < 30; ++i) {
         TimelineTest::sendMouse(top, QEvent::MouseButtonDblClick, QPoint(10, 10));
@@ -503,8 +519,72 @@ void tst_TrackLine::aPileOfSubtitlesGetsFewWidgets()
         QCOMPARE(top->selectState, 1);
     }
     QCOMPARE(seen.size(), 31);
+    // Those passed over give their widgets back; the one chosen keeps its own.
     line->updateAllItemsPos(false);
-    QVERIFY(line->trackItems.size() < 40);
+    QCOMPARE(widgetItems(),
+             topEight + QSet<const VESDKManager::CItemBaseInterface *>{top->sdkItem});
+}
+
+void tst_TrackLine::aPileGivesItsWidgetsToWhatLiesOnTop_data()
+{
+    QTest::addColumn<QList<int>>("piles");
+    QTest::newRow("eight, each with its widget") << QList<int>{8};
+    QTest::newRow("twelve") << QList<int>{12};
+    QTest::newRow("twelve, then ten") << QList<int>{12, 10};
+}
+
+void tst_TrackLine::aPileGivesItsWidgetsToWhatLiesOnTop()
+{
+    QFETCH(QList<int>, piles);
+    LineFixture fixture(3);
+    fixture.content.show();
+    TrackLine *line = fixture.line.get();
+    // Pile p starts at 1 + 4p s (x 30 + 120p) and lasts 2 s; a subtitle
+    // alone lies between the piles.
+    QVector<TrackLine::Subtitle> subtitles;
+    for (int p = 0; p < piles.size(); ++p) {
+        const qint64 start = 1000000 + p * 4000000LL;
+        for (int i = 0; i < piles.at(p); ++i)
+            subtitles.append({QString("pile %1 cue %2").arg(p).arg(i), start, start + 2000000});
+        subtitles.append({QString("alone %1").arg(p), start + 2500000, start + 3000000});
+    }
+    line->replaceWithSubtitles(subtitles);
+    const std::vector<VESDKManager::CItemBaseInterface *> &items = line->items();
+    QCOMPARE(line->itemCount(), subtitles.size());
+
+    // The widgets go to the last eight of each pile in the row's order, and
+    // to each subtitle alone: what a row drawn in full shows on top.
+    QSet<const VESDKManager::CItemBaseInterface *> expected;
+    QList<VESDKManager::CItemBaseInterface *> tops;
+    size_t first = 0;
+    for (int depth : piles) {
+        for (int i = std::max(0, depth - 8); i < depth; ++i)
+            expected.insert(items.at(first + size_t(i)));
+        expected.insert(items.at(first + size_t(depth)));
+        tops << items.at(first + size_t(depth) - 1);
+        first += size_t(depth) + 1;
+    }
+    QSet<const VESDKManager::CItemBaseInterface *> shown;
+    for (CTrackItem *widget : line->trackItems)
+        shown.insert(widget->sdkItem);
+    QCOMPARE(shown, expected);
+
+    // A click on a pile selects the subtitle a row drawn in full has on top:
+    // the pile's last.
+    QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
+    for (int p = 0; p < piles.size(); ++p) {
+        const QPoint at(30 + 120 * p + 20, 20);
+        QWidget *hit = line->childAt(at);
+        while (hit && !qobject_cast<CTrackItem *>(hit))
+            hit = hit->parentWidget();
+        auto *top = qobject_cast<CTrackItem *>(hit);
+        QVERIFY2(top, qPrintable(QString("nothing under pile %1").arg(p)));
+        TimelineTest::sendMouse(top, QEvent::MouseButtonPress, top->mapFrom(line, at));
+        TimelineTest::sendMouse(top, QEvent::MouseButtonRelease, top->mapFrom(line, at));
+        QCOMPARE(chosen.count(), p + 1);
+        const auto *picked = static_cast<CTrackItem *>(chosen.last().at(1).value<void *>());
+        QCOMPARE(picked->sdkItem, tops.at(p));
+    }
 }
 
 void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
@@ -519,12 +599,13 @@ void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
     line->replaceWithSubtitles(subtitles);
     // The middle of the range first; the rest at the next turns of the
     // event loop, so no one step holds the window for them all.
-    QVERIFY(!line->trackItems.isEmpty());
-    QVERIFY(line->trackItems.size() < 1000);
+    QCOMPARE(line->trackItems.size(), TrackLine::kWidgetsPerTurn);
+    QVERIFY(line->widgetsPending());
     for (CTrackItem *item : line->trackItems)
         QVERIFY2(item->x() + item->width() >= 1000 && item->x() < 2000,
                  qPrintable(QString::number(item->x())));
-    QTRY_COMPARE(line->trackItems.size(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QCOMPARE(line->trackItems.size(), 1000);
 }
 
 void tst_TrackLine::savedItemsTenAtOnceElevenThroughTheLoader_data()
@@ -654,8 +735,8 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
     // Scrolling to the end gives what comes into view its widgets.
     const int farX = (count - 1) * 60;
     line->setVisibleRange(farX, farX + 200);
-    QCOMPARE(line->trackItems.size(), 1);
-    auto *far = qobject_cast<TrackItem_Subtitle *>(line->trackItems.last());
+    auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(line->items().back()));
+    QCOMPARE(line->trackItems, QList<CTrackItem *>{far});
     QVERIFY(far->isRealized() && !far->isHidden());
     QCOMPARE(far->textLabel->text(), QString("cue %1").arg(count - 1));
     QCOMPARE(far->geometry(), QRect(farX, 0, 45, 40));
