@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 using MediaTest::chooseFile;
@@ -80,6 +81,13 @@ private slots:
     void assExportRendersWithTheProfileLook();
 
 private:
+    struct RowWidgets
+    {
+        int inView = 0;      // subtitles that lie in the part the panel shows
+        QStringList missing; // of those, the ones without a widget
+        QStringList far;     // subtitles far out of view that have a widget
+    };
+    RowWidgets widgetsOfTheRow() const;
     QStringList row() const;
     TrackLine *line() const { return m_fixture->subtitleLine(); }
 
@@ -123,6 +131,34 @@ QStringList TestMediaSubtitles::row() const
     if (line()->itemCount() != texts.size())
         texts << QStringLiteral("(%1 items on the row)").arg(line()->itemCount());
     return texts;
+}
+
+TestMediaSubtitles::RowWidgets TestMediaSubtitles::widgetsOfTheRow() const
+{
+    // The part of the row the viewport shows, and what lies more than three
+    // panel widths beside it: the row's margin of widgets never reaches that.
+    QScrollArea *area = m_fixture->panel.panel->scrollArea;
+    QWidget *viewport = area->viewport();
+    const int left = line()->mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).x();
+    const int right = left + viewport->width();
+    const int farRight = right + 3 * std::max(area->width(), viewport->width());
+    const double pps = line()->pixelsPerSecond();
+    RowWidgets widgets;
+    for (VESDKManager::CItemBaseInterface *item : line()->items()) {
+        const int x = int(double(item->TimeLineStartPos) / 1000000.0 * pps);
+        const int width =
+            int(double(item->TimeLineEndPos - item->TimeLineStartPos) / 1000000.0 * pps);
+        const QString name = QString::number(item->TimeLineStartPos);
+        if (x + width >= left && x <= right) {
+            ++widgets.inView;
+            if (!line()->widgetOf(item))
+                widgets.missing << name;
+        } else if ((x > farRight || x + width < left - (farRight - right)) &&
+                   line()->widgetOf(item)) {
+            widgets.far << name;
+        }
+    }
+    return widgets;
 }
 
 void TestMediaSubtitles::messagesArriveInOrderOnTheInterfaceThread()
@@ -242,14 +278,21 @@ void TestMediaSubtitles::largeFileFillsTheRow()
     QCOMPARE(row().size(), 2000);
     QCOMPARE(row().first(), QString("0-900000:Cue 0"));
     QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
-    QVERIFY(!line()->trackItems.isEmpty());
-    QVERIFY(line()->trackItems.size() < 200);
+    // Widgets are given out over turns of the event loop, as many in each
+    // as time allows: the row has settled once every subtitle in view has one.
+    QTRY_VERIFY2_WITH_TIMEOUT(widgetsOfTheRow().missing.isEmpty(),
+                              qPrintable(widgetsOfTheRow().missing.join(", ")), 60000);
+    QVERIFY(widgetsOfTheRow().inView >= 10);
+    QVERIFY2(widgetsOfTheRow().far.isEmpty(), qPrintable(widgetsOfTheRow().far.join(", ")));
     // Importing it again replaces the row, never adds to it.
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
     QCOMPARE(row().size(), 2000);
-    QVERIFY(line()->trackItems.size() < 200);
+    QTRY_VERIFY2_WITH_TIMEOUT(widgetsOfTheRow().missing.isEmpty(),
+                              qPrintable(widgetsOfTheRow().missing.join(", ")), 60000);
+    QVERIFY(widgetsOfTheRow().inView >= 10);
+    QVERIFY2(widgetsOfTheRow().far.isEmpty(), qPrintable(widgetsOfTheRow().far.join(", ")));
     // A cue out of view is found through the row, and gets a widget when
     // something needs one.
     VESDKManager::CItemBaseInterface *last = line()->items().back();
