@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <algorithm>
@@ -63,6 +64,8 @@ private slots:
     void importAsksBeforeReplacing_data();
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
+    void secondImportWhileOneReadsIsRefused_data();
+    void secondImportWhileOneReadsIsRefused();
     void largeFileFillsTheRow();
     void scrollingThroughTheRowKeepsItsWidgetsFew();
     void timelineReachesTheLastCue_data();
@@ -464,6 +467,64 @@ void TestMediaSubtitles::importDialogRemembersTheFolder()
     m_media->importSubtitle(QString());
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), kSrtRow);
+}
+
+void TestMediaSubtitles::secondImportWhileOneReadsIsRefused_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("named file") << "named";
+    QTest::newRow("file chosen in the dialog") << "dialog";
+    QTest::newRow("SRT reader") << "reader";
+}
+
+// A second import asked for while a first one still reads its file is
+// turned down with a word why; the first fills the row when its read ends.
+void TestMediaSubtitles::secondImportWhileOneReadsIsRefused()
+{
+    QFETCH(QString, second);
+    m_fixture->fillSubtitleRow({"mine"});
+    QUndoStack &stack = m_fixture->services().stack;
+    stack.push(new QUndoCommand("an edit before the import"));
+    int clears = 0;
+    connect(&stack, &QUndoStack::indexChanged, this, [&] {
+        if (stack.count() == 0)
+            ++clears;
+    });
+    const QString other = work("other.srt");
+    QVERIFY(TestSupport::writeFile(other, "1\n00:00:07,000 --> 00:00:08,000\nOther\n"));
+    MediaTest::HeldSubtitleFile held(work("held.srt"), kSrt);
+    QVERIFY(held.isValid());
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QStringList rowWhileReading;
+    int editsWhileReading = -1;
+    MediaTest::WhenCovered whileReading(&m_fixture->services().window, "Loading...", [&] {
+        if (second == "named")
+            m_media->importSubtitle(other);
+        else if (second == "dialog")
+            m_media->importSubtitle(QString());
+        else
+            m_media->readSrtFile(other);
+        rowWhileReading = row();
+        editsWhileReading = stack.count();
+        stack.push(new QUndoCommand("an edit while the file is read"));
+        held.release();
+    });
+    m_media->importSubtitle(held.path());
+    QVERIFY(whileReading.hasRun());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().value(1).contains(
+                 "A subtitle file is still being imported. Please wait until it has finished."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(rowWhileReading, QStringList{"0-900000:mine"});
+    QCOMPARE(editsWhileReading, 1);
+    QCOMPARE(row(), kSrtRow);
+    // Only the import that filled the row emptied the stack.
+    QCOMPARE(stack.count(), 0);
+    QCOMPARE(clears, 1);
 }
 
 void TestMediaSubtitles::exportBodiesFollowDisplayMode_data()
