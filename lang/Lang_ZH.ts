@@ -767,6 +767,22 @@
         <source>%1 cannot be written: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
+    <message>
+        <source>A subtitle file is still being imported. Please wait until it has finished.</source>
+        <translation>字幕文件仍在导入中，请等待导入完成。</translation>
+    </message>
+    <message>
+        <source>Subtitles are still being generated. Please wait until the generation has finished.</source>
+        <translation>字幕仍在生成中，请等待生成完成。</translation>
+    </message>
+    <message>
+        <source>The subtitle file %1 was not imported, because another project was opened while it was read.</source>
+        <translation>字幕文件 %1 未导入，因为读取期间打开了另一个项目。</translation>
+    </message>
+    <message>
+        <source>Another project was opened while the subtitles were generated.</source>
+        <translation>生成字幕期间打开了另一个项目。</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleData</name>

@@ -1,5 +1,6 @@
 #include "media/MediaObject.h"
 
+#include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
@@ -28,6 +29,17 @@
 #include <QtConcurrent>
 
 using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// Items made for a row that did not take them.
+void deleteItems(const std::vector<VESDKManager::CItemBaseInterface *> &items)
+{
+    for (VESDKManager::CItemBaseInterface *item : items)
+        delete item;
+}
+
+} // namespace
 
 std::atomic<MediaObject *> MediaObject::s_relayTarget{nullptr};
 
@@ -134,8 +146,7 @@ void MediaObject::replaceSubtitleRow(std::vector<VESDKManager::CItemBaseInterfac
 {
     TrackLine *line = subtitleLine();
     if (!line) {
-        for (VESDKManager::CItemBaseInterface *subtitle : subtitles)
-            delete subtitle;
+        deleteItems(subtitles);
         return;
     }
     // The edits on the stack belong to the row's old items: undoing one of
@@ -164,15 +175,56 @@ bool MediaObject::parseSrtTime(const QString &line, qint64 *start, qint64 *end)
 // the program tells them apart.
 bool MediaObject::readSrtFile(const QString &path)
 {
-    return readSubtitleFile(path, true);
+    const RowClaim claim(this, RowFill::Import);
+    return claim.isHeld() && readSubtitleFile(path, claim, true) == ReadOutcome::Replaced;
 }
 
 bool MediaObject::readVttFile(const QString &path)
 {
-    return readSubtitleFile(path, true);
+    return readSrtFile(path);
 }
 
-bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
+MediaObject::RowClaim::RowClaim(MediaObject *media, RowFill job)
+    : m_media(media), m_held(!media->refuseWhileRowIsFilled()), m_project(currentProject())
+{
+    if (m_held)
+        m_media->m_rowFill = job;
+}
+
+MediaObject::RowClaim::~RowClaim()
+{
+    if (m_held)
+        m_media->m_rowFill = RowFill::None;
+}
+
+MediaObject::ProjectStamp MediaObject::currentProject()
+{
+    ProjectStamp stamp;
+    MainWindowServices *services = MainWindowServices::instance();
+    if (!services)
+        return stamp;
+    stamp.window = services;
+    const ProjectConfig *project = services->project();
+    stamp.identity = project ? project->uuid() + QLatin1Char(' ') + project->createDate()
+                             : services->projectFolder();
+    return stamp;
+}
+
+bool MediaObject::refuseWhileRowIsFilled()
+{
+    if (m_rowFill == RowFill::None)
+        return false;
+    information(QString(),
+                m_rowFill == RowFill::Import
+                    ? tr("A subtitle file is still being imported. Please wait until it has "
+                         "finished.")
+                    : tr("Subtitles are still being generated. Please wait until the generation "
+                         "has finished."));
+    return true;
+}
+
+MediaObject::ReadOutcome MediaObject::readSubtitleFile(const QString &path, const RowClaim &claim,
+                                                       bool tellUser)
 {
     std::vector<VESDKManager::CItemBaseInterface *> subtitles;
     QVector<SrtProblem> problems;
@@ -191,11 +243,24 @@ bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
                 cue.text.toStdString(), cue.start, cue.end));
         }
     });
-    if (outcome == SubtitleFileReader::Read)
-        replaceSubtitleRow(std::move(subtitles));
-    if (!tellUser || (outcome == SubtitleFileReader::Read && problems.isEmpty()))
-        return outcome == SubtitleFileReader::Read;
     const QString name = MyQMessageBox::escapeOutsideText(QFileInfo(path).fileName());
+    // The window stays live while it waits: the project may have given way
+    // to another, whose row and undo stack are none of this file's business.
+    if (outcome == SubtitleFileReader::Read && !claim.projectIsCurrent()) {
+        deleteItems(subtitles);
+        if (tellUser) {
+            information(QString(), tr("The subtitle file %1 was not imported, because another "
+                                      "project was opened while it was read.")
+                                       .arg(name));
+        }
+        return ReadOutcome::Discarded;
+    }
+    const ReadOutcome result =
+        outcome == SubtitleFileReader::Read ? ReadOutcome::Replaced : ReadOutcome::Kept;
+    if (result == ReadOutcome::Replaced)
+        replaceSubtitleRow(std::move(subtitles));
+    if (!tellUser || (result == ReadOutcome::Replaced && problems.isEmpty()))
+        return result;
     // The first thing in the file that hid a cue, with its line.
     const QString problem =
         problems.isEmpty() ? QString() : MyQMessageBox::escapeOutsideText(problems.first().text());
@@ -221,7 +286,7 @@ bool MediaObject::readSubtitleFile(const QString &path, bool tellUser)
         break;
     }
     information(QString(), text);
-    return outcome == SubtitleFileReader::Read;
+    return result;
 }
 
 // ---- Common pieces -------------------------------------------------------------
@@ -236,7 +301,8 @@ void MediaObject::whileTheWindowWaits(const std::function<void()> &work)
     if (!future.isFinished()) {
         QPointer<MyQtCustom::LoadingWidget> cover;
         if (QWidget *window = mainWindow()) {
-            cover = new MyQtCustom::LoadingWidget(window, QStringLiteral(":/images/login/loading.gif"));
+            cover =
+                new MyQtCustom::LoadingWidget(window, QStringLiteral(":/images/login/loading.gif"));
             cover->setbgWidgetShow(false);
             cover->updateText(tr("Loading..."));
             cover->movie()->start();
@@ -249,7 +315,6 @@ void MediaObject::whileTheWindowWaits(const std::function<void()> &work)
     // A loop that ended early (the program quits) still leaves nothing running.
     future.waitForFinished();
 }
-
 
 QWidget *MediaObject::mainWindow() const
 {

@@ -17,6 +17,7 @@
 
 class GetVideoInfoThread;
 class LoadingMedia2ProgressWidget;
+class MainWindowServices;
 class QTimer;
 class TrackLine;
 
@@ -57,6 +58,10 @@ public:
     // base name and a full stop, ending in .srt or .vtt, sorted by name.
     static QStringList subtitleFilesBeside(const QString &mediaPath);
 
+    // Every way of filling the subtitle row (this import, the file offered
+    // after a media import, speech recognition) takes the row for itself
+    // until its result is in: one asked for meanwhile is refused with a
+    // message, and a result whose project was replaced meanwhile is dropped.
     void importSubtitle(const QString &path) override;
     // Replace the subtitle row with the file's cues when it holds at least
     // one; otherwise the row stays and the user is told why.
@@ -117,10 +122,52 @@ public slots:
 private:
     friend void SDKMsgCallBack(int code, int value);
 
+    // What fills the subtitle row, one at a time.
+    enum class RowFill { None, Import, Recognition };
+    // Which project is open: the window, and the project's identity (its
+    // folder where there is no project model), which a save under another
+    // name keeps.
+    struct ProjectStamp
+    {
+        const MainWindowServices *window = nullptr;
+        QString identity;
+        bool operator==(const ProjectStamp &other) const
+        {
+            return window == other.window && identity == other.identity;
+        }
+    };
+    // Holds the subtitle row for one job, from its first question to its
+    // result, and remembers the project the job was asked for. A claim made
+    // while another job holds the row is not held, and the user has been
+    // told why.
+    class RowClaim
+    {
+    public:
+        RowClaim(MediaObject *media, RowFill job);
+        ~RowClaim();
+        RowClaim(const RowClaim &) = delete;
+        RowClaim &operator=(const RowClaim &) = delete;
+
+        bool isHeld() const { return m_held; }
+        bool projectIsCurrent() const { return m_project == currentProject(); }
+
+    private:
+        MediaObject *m_media;
+        bool m_held = false;
+        ProjectStamp m_project;
+    };
+    enum class ReadOutcome { Replaced, Kept, Discarded };
+
+    static ProjectStamp currentProject();
+    // While a job holds the subtitle row: tells the user and returns true.
+    bool refuseWhileRowIsFilled();
     TrackLine *subtitleLine() const;
     VESDKManager::CItemlistInterface *subtitleList() const;
     QVector<SubtitleEntry> subtitleEntries() const;
-    bool readSubtitleFile(const QString &path, bool tellUser);
+    // Replaces the row with the file's cues when it holds at least one and the
+    // claim's project is still open (Discarded otherwise, the cues dropped);
+    // with `tellUser`, says what kept cues out.
+    ReadOutcome readSubtitleFile(const QString &path, const RowClaim &claim, bool tellUser);
     // Runs `work` on a worker thread while the window stays live behind a
     // cover that takes its input; returns when the work is done.
     void whileTheWindowWaits(const std::function<void()> &work);
@@ -163,6 +210,7 @@ private:
     static std::atomic<MediaObject *> s_relayTarget;
     // Takes the window's input while a progress dialog is up.
     QPointer<MyQtCustom::LoadingWidget> m_progressBlocker;
+    RowFill m_rowFill = RowFill::None;
 };
 
 // The export's message callback: runs on the engine's worker thread and only

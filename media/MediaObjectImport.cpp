@@ -151,6 +151,9 @@ void MediaObject::getVideoInfoThread_Finished()
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetFontsDir(
         (g_AppDirPath + QStringLiteral("/fonts")).toUtf8().toStdString());
     pausePlayer();
+    // Both offers fill the subtitle row, which may be taken meanwhile.
+    if (refuseWhileRowIsFilled())
+        return;
     if (!offerSubtitleFile(mediaPath))
         offerSubtitleAI(mediaPath);
 }
@@ -183,6 +186,9 @@ bool MediaObject::offerSubtitleFile(const QString &path)
     const QStringList files = subtitleFilesBeside(path);
     if (files.isEmpty())
         return false;
+    const RowClaim claim(this, RowFill::Import);
+    if (!claim.isHeld())
+        return false;
     QStringList names;
     QList<QVariant> values;
     for (const QString &file : files) {
@@ -194,7 +200,6 @@ bool MediaObject::offerSubtitleFile(const QString &path)
         values, tr("Import"), tr("No"));
     if (chosen.isNull() || !chosen.isValid())
         return false;
-    const QString file = chosen.toString();
-    readSubtitleFile(file, true);
+    readSubtitleFile(chosen.toString(), claim, true);
     return true;
 }

@@ -102,6 +102,8 @@ QString MediaObject::translatorName(const QString &setting, int attempt)
 
 void MediaObject::generateSubtitleAI()
 {
+    if (refuseWhileRowIsFilled())
+        return;
     VESDKManager::CVideoItemInterface *mainItem =
         VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem();
     if (!mainItem) {
@@ -147,6 +149,9 @@ bool MediaObject::offerSubtitleAI(const QString &path)
 
 bool MediaObject::generateSubtitleByHelper(const QString &path)
 {
+    const RowClaim claim(this, RowFill::Recognition);
+    if (!claim.isHeld())
+        return false;
     const QString media = QFileInfo(path).absoluteFilePath();
     const QString stem = QCommonUtils::GetStringMD5(media);
     const QString audio = workFile(stem, QStringLiteral(".wav"));
@@ -203,10 +208,18 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
         }
     }
     removeFiles({audio});
-    // The row is replaced only by a result with at least one cue.
-    const bool read = recognised && readSubtitleFile(result, false);
+    // The row is replaced only by a result with at least one cue, and only in
+    // the project the recognition was asked for.
+    const ReadOutcome read =
+        recognised ? readSubtitleFile(result, claim, false) : ReadOutcome::Kept;
     removeFiles({result});
-    if (!read) {
+    if (read == ReadOutcome::Discarded) {
+        information(title, tr("Subtitle generation failed. (%1)")
+                               .arg(tr("Another project was opened while the subtitles were "
+                                       "generated.")));
+        return false;
+    }
+    if (read != ReadOutcome::Replaced) {
         information(title, failure.isEmpty()
                                ? tr("Subtitle generation failed. (AI generation failed.)")
                                : tr("Subtitle generation failed. (%1)").arg(failure));

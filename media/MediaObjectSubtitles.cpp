@@ -21,6 +21,9 @@ using MyQtCustom::QCommonUtils;
 
 void MediaObject::importSubtitle(const QString &path)
 {
+    const RowClaim claim(this, RowFill::Import);
+    if (!claim.isHeld())
+        return;
     VESDKManager::CItemlistInterface *list = subtitleList();
     const QString question =
         list && !list->getItemList()->empty()
@@ -30,7 +33,7 @@ void MediaObject::importSubtitle(const QString &path)
     const QString file =
         chooseImportFile(path, question, tr("Select Subtitle File"), tr("Subtitle (*.srt *.vtt)"));
     if (!file.isEmpty())
-        readSubtitleFile(file, true);
+        readSubtitleFile(file, claim, true);
 }
 
 QString MediaObject::chooseImportFile(const QString &path, const QString &question,

@@ -4,11 +4,23 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "timeline/TrackLine.h"
+#include "widgets/LoadingWidget.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPointer>
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MediaTest {
 
@@ -45,6 +57,82 @@ double median(QVector<double> values)
 bool runToEnd(const QString &program, const QStringList &arguments)
 {
     return TestSupport::runProgram(program, arguments, nullptr, -1) == 0;
+}
+
+HeldSubtitleFile::HeldSubtitleFile(const QString &path, const QByteArray &bytes)
+    : m_path(path), m_bytes(bytes)
+{
+    m_valid = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+HeldSubtitleFile::~HeldSubtitleFile()
+{
+    if (!m_valid)
+        return;
+    release();
+    // Opening a read end lets a writer that found no reader go on; what it
+    // writes is taken here, so that no full pipe holds it either.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+    char buffer[4096];
+    while (fd >= 0 && !m_written) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0 && ::read(fd, buffer, sizeof buffer) < 0 &&
+            errno != EAGAIN && errno != EINTR)
+            break;
+    }
+    m_writer.join();
+    if (fd >= 0)
+        ::close(fd);
+    QFile::remove(m_path);
+}
+
+void HeldSubtitleFile::release()
+{
+    if (!m_valid || m_writer.joinable())
+        return;
+    m_writer = std::thread([this] {
+        // A reader that stops early makes the write fail, not the test end.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        // Blocks until a reader has opened the pipe.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY);
+        qint64 done = 0;
+        while (fd >= 0 && done < m_bytes.size()) {
+            const ssize_t wrote =
+                ::write(fd, m_bytes.constData() + done, size_t(m_bytes.size() - done));
+            if (wrote <= 0)
+                break;
+            done += wrote;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        m_written = true;
+    });
+}
+
+WhenCovered::WhenCovered(QWidget *window, const QString &text, std::function<void()> step)
+{
+    QPointer<QWidget> watched = window;
+    QObject::connect(&m_poll, &QTimer::timeout, [this, watched, text, step] {
+        if (!watched)
+            return;
+        // The cover declares no meta-object of its own: qobject_cast cannot tell it.
+        const auto children =
+            watched->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            auto *cover = dynamic_cast<MyQtCustom::LoadingWidget *>(child);
+            if (!cover || cover->isHidden() || !cover->textLabel()->text().startsWith(text))
+                continue;
+            // The step may run event loops of its own, which must not run it again.
+            m_poll.stop();
+            m_ran = true;
+            step();
+            return;
+        }
+    });
+    m_poll.start(5);
 }
 
 MediaFixture::MediaFixture(const QString &projectFolder)

@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 class TrackLine;
 
@@ -24,6 +29,48 @@ double median(QVector<double> values);
 
 // Runs a program to its end, with no time limit; true for exit code 0.
 bool runToEnd(const QString &program, const QStringList &arguments);
+
+// A subtitle file whose reading waits until the test lets it go: a named
+// pipe, which a reader opens and reads as any file that tells no size, and
+// which gets its bytes (and its end) only from release(). While it is held,
+// the import that reads it is still reading, on any machine.
+class HeldSubtitleFile
+{
+public:
+    HeldSubtitleFile(const QString &path, const QByteArray &bytes);
+    // Lets a reader still waiting go, and takes the bytes no reader took.
+    ~HeldSubtitleFile();
+    HeldSubtitleFile(const HeldSubtitleFile &) = delete;
+    HeldSubtitleFile &operator=(const HeldSubtitleFile &) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_path; }
+    // Writes the bytes once a reader is there (without waiting for it) and
+    // closes the pipe, which ends the reader's file.
+    void release();
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+    bool m_valid = false;
+    std::thread m_writer;
+    std::atomic<bool> m_written{false};
+};
+
+// Runs `step` once, from whichever event loop runs then, as soon as `window`
+// shows a busy cover of its own (a direct child) whose text begins with
+// `text`: the moment a job that waits behind such a cover is under way.
+class WhenCovered
+{
+public:
+    WhenCovered(QWidget *window, const QString &text, std::function<void()> step);
+
+    bool hasRun() const { return m_ran; }
+
+private:
+    QTimer m_poll;
+    bool m_ran = false;
+};
 
 // The timeline panel in a main window stand-in, with a media object
 // registered as its media operations and `projectFolder` as the open

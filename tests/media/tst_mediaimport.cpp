@@ -51,6 +51,7 @@ private slots:
     void unreadableFileKeepsTheMedia();
     void audioOnlyMp4ImportsAndGivesWayToAVideo();
     void secondImportDuringProbeIsRefused();
+    void subtitleOffersWaitForAReadingImport();
     void otherFileKindsAreIgnored();
     void loadingBarStopsShortOfTheEnd();
     void subtitleOffer_data();
@@ -257,6 +258,35 @@ void TestMediaImport::secondImportDuringProbeIsRefused()
     QVERIFY(running);
     QCOMPARE(afterSecond, running);
     QCOMPARE(QString::fromStdString(mainItem()->getFileName()), m_clip);
+}
+
+// A media import that ends while a subtitle import still reads its file
+// brings its media in, but offers neither the subtitle file beside it nor
+// recognition: the user is told why, and the file being read fills the row.
+void TestMediaImport::subtitleOffersWaitForAReadingImport()
+{
+    const QString beside = m_dir.filePath("clip.srt");
+    QVERIFY(TestSupport::writeFile(beside, "1\n00:00:01,000 --> 00:00:02,000\nBeside the clip\n"));
+    MediaTest::HeldSubtitleFile held(m_project->filePath("held.srt"),
+                                     "1\n00:00:03,000 --> 00:00:04,000\nHeld\n");
+    QVERIFY(held.isValid());
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    MediaTest::WhenCovered whileReading(&m_fixture->services().window, "Loading...", [&] {
+        m_media->importMedia(m_clip);
+        held.release();
+    });
+    m_media->importSubtitle(held.path());
+    QFile::remove(beside);
+    QVERIFY(whileReading.hasRun());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().value(0).contains(
+                 "A subtitle file is still being imported. Please wait until it has finished."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QVERIFY(mainItem());
+    QCOMPARE(QString::fromStdString(mainItem()->getFileName()), m_clip);
+    QCOMPARE(m_fixture->subtitleRow(), QStringList{"3000000-4000000:Held"});
 }
 
 void TestMediaImport::otherFileKindsAreIgnored()

@@ -26,8 +26,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 using MediaTest::chooseFile;
@@ -62,6 +64,8 @@ private slots:
     void importAsksBeforeReplacing_data();
     void importAsksBeforeReplacing();
     void importDialogRemembersTheFolder();
+    void secondImportWhileOneReadsIsRefused_data();
+    void secondImportWhileOneReadsIsRefused();
     void largeFileFillsTheRow();
     void scrollingThroughTheRowKeepsItsWidgetsFew();
     void timelineReachesTheLastCue_data();
@@ -80,6 +84,13 @@ private slots:
     void assExportRendersWithTheProfileLook();
 
 private:
+    struct RowWidgets
+    {
+        int inView = 0;      // subtitles that lie in the part the panel shows
+        QStringList missing; // of those, the ones without a widget
+        QStringList far;     // subtitles far out of view that have a widget
+    };
+    RowWidgets widgetsOfTheRow() const;
     QStringList row() const;
     TrackLine *line() const { return m_fixture->subtitleLine(); }
 
@@ -123,6 +134,34 @@ QStringList TestMediaSubtitles::row() const
     if (line()->itemCount() != texts.size())
         texts << QStringLiteral("(%1 items on the row)").arg(line()->itemCount());
     return texts;
+}
+
+TestMediaSubtitles::RowWidgets TestMediaSubtitles::widgetsOfTheRow() const
+{
+    // The part of the row the viewport shows, and what lies more than three
+    // panel widths beside it: the row's margin of widgets never reaches that.
+    QScrollArea *area = m_fixture->panel.panel->scrollArea;
+    QWidget *viewport = area->viewport();
+    const int left = line()->mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).x();
+    const int right = left + viewport->width();
+    const int farRight = right + 3 * std::max(area->width(), viewport->width());
+    const double pps = line()->pixelsPerSecond();
+    RowWidgets widgets;
+    for (VESDKManager::CItemBaseInterface *item : line()->items()) {
+        const int x = int(double(item->TimeLineStartPos) / 1000000.0 * pps);
+        const int width =
+            int(double(item->TimeLineEndPos - item->TimeLineStartPos) / 1000000.0 * pps);
+        const QString name = QString::number(item->TimeLineStartPos);
+        if (x + width >= left && x <= right) {
+            ++widgets.inView;
+            if (!line()->widgetOf(item))
+                widgets.missing << name;
+        } else if ((x > farRight || x + width < left - (farRight - right)) &&
+                   line()->widgetOf(item)) {
+            widgets.far << name;
+        }
+    }
+    return widgets;
 }
 
 void TestMediaSubtitles::messagesArriveInOrderOnTheInterfaceThread()
@@ -242,14 +281,21 @@ void TestMediaSubtitles::largeFileFillsTheRow()
     QCOMPARE(row().size(), 2000);
     QCOMPARE(row().first(), QString("0-900000:Cue 0"));
     QCOMPARE(row().last(), QString("1999000000-1999900000:Cue 1999"));
-    QVERIFY(!line()->trackItems.isEmpty());
-    QVERIFY(line()->trackItems.size() < 200);
+    // Widgets are given out over turns of the event loop, as many in each
+    // as time allows: the row has settled once every subtitle in view has one.
+    QTRY_VERIFY2_WITH_TIMEOUT(widgetsOfTheRow().missing.isEmpty(),
+                              qPrintable(widgetsOfTheRow().missing.join(", ")), 60000);
+    QVERIFY(widgetsOfTheRow().inView >= 10);
+    QVERIFY2(widgetsOfTheRow().far.isEmpty(), qPrintable(widgetsOfTheRow().far.join(", ")));
     // Importing it again replaces the row, never adds to it.
     responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
     m_media->importSubtitle(path);
     QVERIFY(responder.allAnswered());
     QCOMPARE(row().size(), 2000);
-    QVERIFY(line()->trackItems.size() < 200);
+    QTRY_VERIFY2_WITH_TIMEOUT(widgetsOfTheRow().missing.isEmpty(),
+                              qPrintable(widgetsOfTheRow().missing.join(", ")), 60000);
+    QVERIFY(widgetsOfTheRow().inView >= 10);
+    QVERIFY2(widgetsOfTheRow().far.isEmpty(), qPrintable(widgetsOfTheRow().far.join(", ")));
     // A cue out of view is found through the row, and gets a widget when
     // something needs one.
     VESDKManager::CItemBaseInterface *last = line()->items().back();
@@ -421,6 +467,64 @@ void TestMediaSubtitles::importDialogRemembersTheFolder()
     m_media->importSubtitle(QString());
     QVERIFY(responder.allAnswered());
     QCOMPARE(row(), kSrtRow);
+}
+
+void TestMediaSubtitles::secondImportWhileOneReadsIsRefused_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("named file") << "named";
+    QTest::newRow("file chosen in the dialog") << "dialog";
+    QTest::newRow("SRT reader") << "reader";
+}
+
+// A second import asked for while a first one still reads its file is
+// turned down with a word why; the first fills the row when its read ends.
+void TestMediaSubtitles::secondImportWhileOneReadsIsRefused()
+{
+    QFETCH(QString, second);
+    m_fixture->fillSubtitleRow({"mine"});
+    QUndoStack &stack = m_fixture->services().stack;
+    stack.push(new QUndoCommand("an edit before the import"));
+    int clears = 0;
+    connect(&stack, &QUndoStack::indexChanged, this, [&] {
+        if (stack.count() == 0)
+            ++clears;
+    });
+    const QString other = work("other.srt");
+    QVERIFY(TestSupport::writeFile(other, "1\n00:00:07,000 --> 00:00:08,000\nOther\n"));
+    MediaTest::HeldSubtitleFile held(work("held.srt"), kSrt);
+    QVERIFY(held.isValid());
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QStringList rowWhileReading;
+    int editsWhileReading = -1;
+    MediaTest::WhenCovered whileReading(&m_fixture->services().window, "Loading...", [&] {
+        if (second == "named")
+            m_media->importSubtitle(other);
+        else if (second == "dialog")
+            m_media->importSubtitle(QString());
+        else
+            m_media->readSrtFile(other);
+        rowWhileReading = row();
+        editsWhileReading = stack.count();
+        stack.push(new QUndoCommand("an edit while the file is read"));
+        held.release();
+    });
+    m_media->importSubtitle(held.path());
+    QVERIFY(whileReading.hasRun());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().value(1).contains(
+                 "A subtitle file is still being imported. Please wait until it has finished."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(rowWhileReading, QStringList{"0-900000:mine"});
+    QCOMPARE(editsWhileReading, 1);
+    QCOMPARE(row(), kSrtRow);
+    // Only the import that filled the row emptied the stack.
+    QCOMPARE(stack.count(), 0);
+    QCOMPARE(clears, 1);
 }
 
 void TestMediaSubtitles::exportBodiesFollowDisplayMode_data()
