@@ -1,8 +1,14 @@
 // Decode and encode speed of libMyEncoder.so at 1080p, set beside the ffmpeg
 // command line doing the same work with the same settings, in rounds whose
 // order flips (the clip is made once, in the build folder's bench-media).
-// Run by hand:
-//   HALCREST_APP_DIR=build/bin build/tests/bin/codec_benchmark [seconds] [rounds]
+// Both sides are timed over the same span: from opening the codecs to the
+// last frame written and the codecs closed. For ffmpeg that is the time its
+// own -benchmark reports, which leaves out starting the program and probing
+// the file; ours leaves out probing the file too. Its whole process is timed
+// as well and printed beside, not compared. Run by hand, best bound to one
+// core (taskset), as both sides then use one thread:
+//   HALCREST_APP_DIR=$PWD/build/bin build/tests/bin/codec_benchmark [seconds] [rounds]
+// (the folder must be given whole, from the root)
 
 #include "BenchmarkSupport.h"
 #include "CodecTestClips.h"
@@ -14,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -44,56 +51,145 @@ MyUtilsDecoder::VDecoderParam decodeParam()
     return param;
 }
 
-double commandLineSeconds(const QStringList &arguments)
+// One side's time over the timed span, and what the frames number.
+struct Timing
+{
+    double seconds = -1;
+    double processorSeconds = 0;
+    int frames = 0;
+};
+
+// What ffmpeg's -benchmark prints at the end of its work: "bench: utime=1.234s
+// stime=0.056s rtime=1.300s", processor and wall time from opening the codecs
+// on. A run that printed no such line gives seconds -1.
+Timing ffmpegBenchmarkTiming(const QString &output)
+{
+    static const QRegularExpression line(
+        QStringLiteral("bench: utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s"));
+    Timing timing;
+    const QRegularExpressionMatch match = line.match(output);
+    if (match.hasMatch()) {
+        timing.processorSeconds = match.captured(1).toDouble() + match.captured(2).toDouble();
+        timing.seconds = match.captured(3).toDouble();
+    }
+    return timing;
+}
+
+// Runs ffmpeg with -benchmark; `processSeconds` gets the wall time of the
+// whole process, from starting it to its end.
+Timing runFfmpeg(const QStringList &arguments, int frames, double *processSeconds)
 {
     QElapsedTimer timer;
     timer.start();
     QString output;
-    if (TestSupport::runProgram("ffmpeg", arguments, &output, 600000) != 0) {
+    const QStringList benchmarked =
+        QStringList{"-hide_banner", "-nostats", "-benchmark", "-loglevel", "info"} + arguments;
+    if (TestSupport::runProgram("ffmpeg", benchmarked, &output, 600000) != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", qPrintable(output));
-        return -1;
+        return Timing();
     }
-    return timer.nsecsElapsed() / 1e9;
+    *processSeconds = timer.nsecsElapsed() / 1e9;
+    Timing timing = ffmpegBenchmarkTiming(output);
+    if (timing.seconds <= 0)
+        std::fprintf(stderr, "ffmpeg printed no benchmark time: %s\n", qPrintable(output));
+    timing.frames = frames;
+    return timing;
 }
 
-struct ExportTiming
+// Wall and processor time (of this whole process) since start().
+class SpanTimer
 {
-    double seconds = -1;
-    double encodeSeconds = 0;
-    int frames = 0;
+public:
+    void start()
+    {
+        m_processor = BenchmarkSupport::processorSeconds();
+        m_wall.start();
+    }
+    void stop(Timing *timing) const
+    {
+        timing->seconds = m_wall.nsecsElapsed() / 1e9;
+        timing->processorSeconds = BenchmarkSupport::processorSeconds() - m_processor;
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_processor = 0;
 };
 
-// Decoding: pictures in the engine's layout and one frame of sound each.
-double decodeOurs(const QString &clip, int frames, int *decoded)
+// Our decoder on the clip, probed, with room for one frame: a picture in the
+// engine's layout and a frame's worth of sound.
+class OurDecoding
 {
-    const MyUtilsDecoder::VDecoderParam param = decodeParam();
-    std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 4);
-    const int audioBytes = audioBytesPerFrame(48000, 2, 1, kRate);
-    std::vector<uint8_t> pcm(static_cast<size_t>(audioBytes));
-    DecoderPointer decoder = openDecoder(clip);
-    decoder->SetParam(&param);
-    QElapsedTimer timer;
-    timer.start();
-    decoder->Start();
-    *decoded = 0;
-    for (; *decoded < frames && !decoder->IsEOF(); ++*decoded) {
-        decoder->GetAudio(pcm.data(), audioBytes);
-        decoder->GetPicture(picture.data(), int(picture.size()));
-        decoder->NextFrame();
+public:
+    explicit OurDecoding(const QString &clip)
+        : m_picture(size_t(kWidth) * kHeight * 4),
+          m_audioBytes(audioBytesPerFrame(48000, 2, 1, kRate)), m_pcm(size_t(m_audioBytes)),
+          m_decoder(openDecoder(clip))
+    {
+        const MyUtilsDecoder::VDecoderParam param = decodeParam();
+        m_decoder->SetParam(&param);
     }
-    return timer.nsecsElapsed() / 1e9;
+
+    // Opens the codecs.
+    bool start()
+    {
+        if (m_decoder->Start() == 0)
+            return true;
+        std::fprintf(stderr, "the decoder did not start\n");
+        return false;
+    }
+    // The next frame's picture and sound; false at the end of the clip.
+    bool next()
+    {
+        if (m_decoder->IsEOF())
+            return false;
+        m_decoder->GetAudio(m_pcm.data(), m_audioBytes);
+        m_decoder->GetPicture(m_picture.data(), int(m_picture.size()));
+        m_decoder->NextFrame();
+        return true;
+    }
+    void close() { m_decoder.reset(); }
+
+    uint8_t *picture() { return m_picture.data(); }
+    uint8_t *pcm() { return m_pcm.data(); }
+    int audioBytes() const { return m_audioBytes; }
+
+private:
+    std::vector<uint8_t> m_picture;
+    int m_audioBytes;
+    std::vector<uint8_t> m_pcm;
+    DecoderPointer m_decoder;
+};
+
+// Decoding alone; the codecs are opened and closed within the span.
+Timing decodeOurs(const QString &clip, int frames)
+{
+    Timing timing;
+    OurDecoding decoding(clip);
+    SpanTimer span;
+    span.start();
+    if (!decoding.start())
+        return timing;
+    while (timing.frames < frames && decoding.next())
+        ++timing.frames;
+    decoding.close();
+    span.stop(&timing);
+    return timing;
 }
 
-double decodeFfmpeg(const QString &clip)
+Timing decodeFfmpeg(const QString &clip, int frames, double *processSeconds)
 {
-    return commandLineSeconds({"-hide_banner", "-loglevel", "error", "-i", clip, "-pix_fmt", "bgra",
-                               "-ac", "2", "-ar", "48000", "-f", "null", "-"});
+    return runFfmpeg(
+        {"-i", clip, "-pix_fmt", "bgra", "-ac", "2", "-ar", "48000", "-f", "null", "-"}, frames,
+        processSeconds);
 }
 
-// Export: decode, then encode with the settings the export passes.
-ExportTiming exportOurs(const QString &clip, const QString &output, int frames)
+// Export: decode, then encode with the settings the export passes. The span
+// holds opening the encoder (the file's header too) and the decoder's codecs,
+// the frames, and finishing the file (trailer written, encoder closed).
+Timing exportOurs(const QString &clip, const QString &output, int frames, double *encodeSeconds)
 {
-    ExportTiming timing;
+    Timing timing;
     MyUtilsEncoder::VEncoderParam encodeParam;
     encodeParam.OutFileName = output.toStdString();
     encodeParam.FormatName = "mp4";
@@ -107,60 +203,88 @@ ExportTiming exportOurs(const QString &clip, const QString &output, int frames)
     encodeParam.Channels = 2;
     encodeParam.AudioBitRate = kAudioBitRate;
     encodeParam.SampleRate = 48000;
+    OurDecoding decoding(clip);
     MyUtilsEncoder::VideoEncoderInterface *encoder =
         MyUtilsEncoder::VideoEncoderInterface::newInstance();
     encoder->SetMultiThread(1);
     encoder->SetHardwareEncode(0);
+
+    SpanTimer span;
+    span.start();
+    QElapsedTimer encodeTimer;
+    encodeTimer.start();
     if (!encoder->Open(&encodeParam)) {
         std::fprintf(stderr, "the encoder did not open\n");
         MyUtilsEncoder::VideoEncoderInterface::delInstance(encoder);
         return timing;
     }
-    const MyUtilsDecoder::VDecoderParam param = decodeParam();
-    std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 4);
-    const int audioBytes = audioBytesPerFrame(48000, 2, 1, kRate);
-    std::vector<uint8_t> pcm(static_cast<size_t>(audioBytes));
-    DecoderPointer decoder = openDecoder(clip);
-    decoder->SetParam(&param);
-    decoder->Start();
-    qint64 encodeNanoseconds = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (; timing.frames < frames && !decoder->IsEOF(); ++timing.frames) {
-        decoder->GetAudio(pcm.data(), audioBytes);
-        decoder->GetPicture(picture.data(), int(picture.size()));
-        decoder->NextFrame();
-        QElapsedTimer encodeTimer;
-        encodeTimer.start();
-        encoder->WriteAudio(pcm.data(), audioBytes);
-        encoder->WriteVideo(picture.data());
+    qint64 encodeNanoseconds = encodeTimer.nsecsElapsed();
+    if (!decoding.start()) {
+        MyUtilsEncoder::VideoEncoderInterface::delInstance(encoder);
+        return timing;
+    }
+    for (; timing.frames < frames && decoding.next(); ++timing.frames) {
+        encodeTimer.restart();
+        encoder->WriteAudio(decoding.pcm(), decoding.audioBytes());
+        encoder->WriteVideo(decoding.picture());
         encodeNanoseconds += encodeTimer.nsecsElapsed();
     }
-    QElapsedTimer finishTimer;
-    finishTimer.start();
-    encoder->Finish();
-    encodeNanoseconds += finishTimer.nsecsElapsed();
-    timing.seconds = timer.nsecsElapsed() / 1e9;
-    timing.encodeSeconds = encodeNanoseconds / 1e9;
+    encodeTimer.restart();
+    const bool finished = encoder->Finish() == 0;
     MyUtilsEncoder::VideoEncoderInterface::delInstance(encoder);
+    encodeNanoseconds += encodeTimer.nsecsElapsed();
+    decoding.close();
+    span.stop(&timing);
+    *encodeSeconds = encodeNanoseconds / 1e9;
+    if (!finished) {
+        std::fprintf(stderr, "the encoder did not finish the file\n");
+        timing.seconds = -1;
+    }
     return timing;
 }
 
-double exportFfmpeg(const QString &clip, const QString &output)
+Timing exportFfmpeg(const QString &clip, const QString &output, int frames, double *processSeconds)
 {
-    return commandLineSeconds({"-hide_banner", "-loglevel",
-                               "error",        "-y",
-                               "-i",           clip,
-                               "-c:v",         "libx264",
-                               "-b:v",         QString::number(kVideoBitRate),
-                               "-pix_fmt",     "yuv420p",
-                               "-r",           QString::number(kRate),
-                               "-c:a",         "aac",
-                               "-b:a",         QString::number(kAudioBitRate),
-                               "-ar",          "48000",
-                               "-ac",          "2",
-                               output});
+    return runFfmpeg({"-y",
+                      "-i",
+                      clip,
+                      "-c:v",
+                      "libx264",
+                      "-b:v",
+                      QString::number(kVideoBitRate),
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-r",
+                      QString::number(kRate),
+                      "-c:a",
+                      "aac",
+                      "-b:a",
+                      QString::number(kAudioBitRate),
+                      "-ar",
+                      "48000",
+                      "-ac",
+                      "2",
+                      output},
+                     frames, processSeconds);
 }
+
+// Frames a second of each round, and the medians.
+struct Speeds
+{
+    std::vector<double> wall;
+    std::vector<double> processor;
+
+    bool add(const Timing &timing)
+    {
+        if (timing.seconds <= 0 || timing.processorSeconds <= 0)
+            return false;
+        wall.push_back(timing.frames / timing.seconds);
+        processor.push_back(timing.frames / timing.processorSeconds);
+        return true;
+    }
+    double wallMedian() const { return BenchmarkSupport::median(wall); }
+    double processorMedian() const { return BenchmarkSupport::median(processor); }
+};
 
 } // namespace
 
@@ -195,44 +319,45 @@ int main(int argc, char **argv)
             !QFile::copy(partial, clip))
             return 1;
     }
-    std::printf("machine load %s, %d cores\n", qPrintable(BenchmarkSupport::machineLoad()),
-                QThread::idealThreadCount());
+    std::printf("machine load %s, %d cores, bound to cores %s\n",
+                qPrintable(BenchmarkSupport::machineLoad()), QThread::idealThreadCount(),
+                qPrintable(BenchmarkSupport::allowedCores()));
 
-    std::vector<double> oursDecodeFps, ffmpegDecodeFps, oursExportFps, ffmpegExportFps,
-        oursEncodeFps;
-    int decoded = 0;
+    Speeds oursDecode, ffmpegDecode, oursExport, ffmpegExport;
+    std::vector<double> oursEncodeFps, ffmpegDecodeProcessFps, ffmpegExportProcessFps;
     for (int round = 0; round < rounds; ++round) {
         // Neither always goes first, so neither always finds the caches warm.
         const bool oursFirst = round % 2 == 0;
+        double processSeconds = 0;
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == oursFirst) {
-                const double took = decodeOurs(clip, frames, &decoded);
-                oursDecodeFps.push_back(decoded / took);
-            } else {
-                const double took = decodeFfmpeg(clip);
-                if (took < 0)
-                    return 1;
-                ffmpegDecodeFps.push_back(frames / took);
-            }
+            const bool ok = (turn == 0) == oursFirst
+                                ? oursDecode.add(decodeOurs(clip, frames))
+                                : ffmpegDecode.add(decodeFfmpeg(clip, frames, &processSeconds));
+            if (!ok)
+                return 1;
         }
+        ffmpegDecodeProcessFps.push_back(frames / processSeconds);
         for (int turn = 0; turn < 2; ++turn) {
+            bool ok = false;
             if ((turn == 0) == oursFirst) {
-                const ExportTiming timing = exportOurs(clip, dir.filePath("ours.mp4"), frames);
-                if (timing.seconds < 0)
-                    return 1;
-                oursExportFps.push_back(timing.frames / timing.seconds);
-                oursEncodeFps.push_back(timing.frames / timing.encodeSeconds);
+                double encodeSeconds = 0;
+                const Timing timing =
+                    exportOurs(clip, dir.filePath("ours.mp4"), frames, &encodeSeconds);
+                ok = oursExport.add(timing);
+                if (ok)
+                    oursEncodeFps.push_back(timing.frames / encodeSeconds);
             } else {
-                const double took = exportFfmpeg(clip, dir.filePath("ffmpeg.mp4"));
-                if (took < 0)
-                    return 1;
-                ffmpegExportFps.push_back(frames / took);
+                ok = ffmpegExport.add(
+                    exportFfmpeg(clip, dir.filePath("ffmpeg.mp4"), frames, &processSeconds));
             }
+            if (!ok)
+                return 1;
         }
-        std::printf("round %d (%s first): decode ours %.1f fps, ffmpeg %.1f fps; export ours "
-                    "%.1f fps, ffmpeg %.1f fps\n",
-                    round + 1, oursFirst ? "ours" : "ffmpeg", oursDecodeFps.back(),
-                    ffmpegDecodeFps.back(), oursExportFps.back(), ffmpegExportFps.back());
+        ffmpegExportProcessFps.push_back(frames / processSeconds);
+        std::printf("round %d (%s first), fps: decode ours %.1f, ffmpeg %.1f; export ours %.1f, "
+                    "ffmpeg %.1f\n",
+                    round + 1, oursFirst ? "ours" : "ffmpeg", oursDecode.wall.back(),
+                    ffmpegDecode.wall.back(), oursExport.wall.back(), ffmpegExport.wall.back());
         std::fflush(stdout);
     }
 
@@ -240,15 +365,29 @@ int main(int argc, char **argv)
     std::printf("\n%d frames of %dx%d at %d fps, libx264 %d bit/s + aac %d bit/s, medians of %d "
                 "rounds\n",
                 frames, kWidth, kHeight, kRate, kVideoBitRate, kAudioBitRate, rounds);
-    std::printf("decode  ours:   %7.1f fps (%d frames, pictures in ARGB32 and PCM)\n",
-                median(oursDecodeFps), decoded);
-    std::printf("decode  ffmpeg: %7.1f fps (to BGRA and PCM, -f null)\n", median(ffmpegDecodeFps));
-    std::printf("export  ours:   %7.1f fps (decode + encode; encoding alone %.1f fps)\n",
-                median(oursExportFps), median(oursEncodeFps));
-    std::printf("export  ffmpeg: %7.1f fps (same clip, same settings)\n", median(ffmpegExportFps));
-    std::printf("ours / ffmpeg: decode %.2f, export %.2f (speed; above 1 is faster)\n",
-                median(oursDecodeFps) / median(ffmpegDecodeFps),
-                median(oursExportFps) / median(ffmpegExportFps));
+    std::printf("timed on both sides: from opening the codecs to the last frame written and the "
+                "codecs closed\n(ffmpeg: its own -benchmark time; probing the file and starting "
+                "the program left out)\n");
+    std::printf("%-8s %10s %10s %8s | %10s %10s %8s\n", "", "ours", "ffmpeg", "ratio", "ours",
+                "ffmpeg", "ratio");
+    std::printf("%-8s %30s | %30s\n", "", "fps of wall time", "fps of processor time");
+    const auto row = [](const char *name, const Speeds &ours, const Speeds &ffmpeg) {
+        std::printf("%-8s %10.1f %10.1f %8.2f | %10.1f %10.1f %8.2f\n", name, ours.wallMedian(),
+                    ffmpeg.wallMedian(), ours.wallMedian() / ffmpeg.wallMedian(),
+                    ours.processorMedian(), ffmpeg.processorMedian(),
+                    ours.processorMedian() / ffmpeg.processorMedian());
+    };
+    row("decode", oursDecode, ffmpegDecode);
+    row("export", oursExport, ffmpegExport);
+    std::printf("decode: ours to pictures in ARGB32 and PCM; ffmpeg to BGRA and PCM, -f null\n");
+    std::printf("export: decode + encode, same clip, same settings; ours encoding alone %.1f fps\n",
+                median(oursEncodeFps));
+    std::printf("ffmpeg's whole process, not compared: decode %.1f fps, export %.1f fps\n",
+                median(ffmpegDecodeProcessFps), median(ffmpegExportProcessFps));
+    std::printf("ours / ffmpeg, speed over the same span (above 1 is faster): decode %.2f, export "
+                "%.2f\n",
+                oursDecode.wallMedian() / ffmpegDecode.wallMedian(),
+                oursExport.wallMedian() / ffmpegExport.wallMedian());
     std::printf("machine load after: %s\n", qPrintable(BenchmarkSupport::machineLoad()));
     return 0;
 }

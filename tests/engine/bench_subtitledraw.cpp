@@ -1,21 +1,30 @@
 // Measures subtitle drawing on 1080p frames against libass drawing the same
 // text in the same style, in one run: each subtitle shown for the first time
 // (laid out and rasterised) and one already shown (cached). Both sides keep
-// their glyph caches between subtitles, as they do while a video plays, and
-// both blend their result onto the frame. Figures are processor time of the
-// drawing thread, medians over interleaved rounds, so a busy machine spoils
-// them less. Not a test: it checks nothing.
+// their glyph caches between subtitles, as they do while a video plays. Each
+// frame is timed in two parts, apart and together: render (ours: the text
+// picture made by the subtitle item; libass: ass_render_frame) and blend onto
+// the frame (ours: ProcessVideo with the picture already made, which checks
+// its cache again; libass: its images blended with the same sums per pixel as
+// our blend). Figures are processor time of the drawing thread, medians over
+// rounds whose order of the two sides flips, so a busy machine spoils them
+// less. Every frame of both sides is compared for where the text landed, so
+// that neither side is timed skipping its work. Not a test: it checks no speed.
 //
-//   bench_subtitledraw [frame.png]
+//   bench_subtitledraw [ours.png [libass.png]]
 
 #include "engine/CLibAssConvert.h"
 #include "engine/CSubTitleItem.h"
 #include "engine/VDstData.h"
 
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <ass/ass.h>
 
@@ -72,29 +81,47 @@ QImage videoLikeFrame(int width, int height)
 }
 
 // x / 255 for 0 <= x <= 255 * 255, rounded.
-inline int divide255(int x)
+inline uint32_t divide255(uint32_t x)
 {
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
 
-// libass's pictures blended onto an ARGB frame, as a player of its output does:
-// empty stretches of the coverage skipped eight pixels at a time.
+// x * a / 255 on each of the four bytes, rounded, two channels a multiply:
+// the sum our blend does for each pixel.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// libass's pictures blended onto an ARGB frame as our blend does its own
+// picture: each image's colour is premultiplied once for every coverage, so a
+// covered pixel costs one table look-up and one byteMul (source-over), full
+// coverage of an opaque colour is a plain store, and empty stretches of the
+// coverage are skipped eight pixels at a time.
 void blendAssImages(const ASS_Image *image, QImage &frame)
 {
+    uint32_t premultiplied[256];
+    auto *pixels = reinterpret_cast<uint32_t *>(frame.bits());
+    const int frameWidth = frame.width();
     for (; image; image = image->next) {
-        const uint32_t colour = image->color;
-        const int opacity = 255 - int(colour & 0xff);
-        const int red = int(colour >> 24);
-        const int green = int((colour >> 16) & 0xff);
-        const int blue = int((colour >> 8) & 0xff);
+        const uint32_t opacity = 255 - (image->color & 0xff);
+        const uint32_t opaque = 0xff000000u | (image->color >> 8);
+        for (uint32_t c = 0; c < 256; ++c)
+            premultiplied[c] = byteMul(opaque, divide255(c * opacity));
         const QRect placed(image->dst_x, image->dst_y, image->w, image->h);
         const QRect shared = placed.intersected(frame.rect());
+        const int width = shared.width();
         for (int row = shared.top(); row <= shared.bottom(); ++row) {
             const unsigned char *coverage = image->bitmap + (row - placed.top()) * image->stride +
                                             (shared.left() - placed.left());
-            auto *out = reinterpret_cast<QRgb *>(frame.scanLine(row)) + shared.left();
-            const int width = shared.width();
+            uint32_t *out = pixels + size_t(row) * size_t(frameWidth) + shared.left();
             for (int x = 0; x < width; ++x) {
                 if ((x & 7) == 0 && x + 8 <= width) {
                     uint64_t eight;
@@ -106,29 +133,98 @@ void blendAssImages(const ASS_Image *image, QImage &frame)
                 }
                 if (!coverage[x])
                     continue;
-                const int k = divide255(coverage[x] * opacity);
-                const QRgb d = out[x];
-                out[x] = qRgb(divide255(red * k + qRed(d) * (255 - k)),
-                              divide255(green * k + qGreen(d) * (255 - k)),
-                              divide255(blue * k + qBlue(d) * (255 - k)));
+                const uint32_t s = premultiplied[coverage[x]];
+                out[x] = (s >> 24) == 255 ? s : s + byteMul(out[x], 255 - (s >> 24));
             }
         }
     }
 }
 
-// The same style for libass: its font size and border are pixels, and the
-// Qt point size at 96 dots per inch is 4/3 pixels; the 2-pixel pen reaches
-// 1 pixel out, the first shadow pass lies 3 pixels away.
-std::string assScript(int subtitles)
+// Where a drawing changed a frame: how many pixels, and the box around them.
+struct Ink
 {
+    long pixels = 0;
+    QRect box;
+};
+
+Ink inkOf(const QImage &frame, const QImage &background)
+{
+    Ink ink;
+    int left = frame.width();
+    int right = -1;
+    int top = frame.height();
+    int bottom = -1;
+    const size_t rowBytes = size_t(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *drawn = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        const auto *before = reinterpret_cast<const QRgb *>(background.constScanLine(y));
+        if (std::memcmp(drawn, before, rowBytes) == 0)
+            continue;
+        for (int x = 0; x < frame.width(); ++x) {
+            if (drawn[x] != before[x]) {
+                ++ink.pixels;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (ink.pixels)
+        ink.box = QRect(QPoint(left, top), QPoint(right, bottom));
+    return ink;
+}
+
+// Both sides drew text of about the same amount in about the same place: the
+// two fonts' shapes differ a little, a side that skipped its work would not.
+bool alike(const Ink &ours, const Ink &theirs)
+{
+    const double frame = double(kWidth) * kHeight;
+    const auto area = [](const QRect &box) { return double(box.width()) * box.height(); };
+    const double shared = area(ours.box.intersected(theirs.box));
+    return ours.pixels > frame / 100 && theirs.pixels > frame / 100 &&
+           ours.pixels < 2 * theirs.pixels && theirs.pixels < 2 * ours.pixels &&
+           shared > area(ours.box) / 2 && shared > area(theirs.box) / 2;
+}
+
+// libass sizes a font by its height (ascent and descent), Qt by its em: the
+// libass size that draws `text` at the pixel size ours draws it in `font`,
+// from the font Qt picks for it (a fallback font for Chinese).
+double assSizeOf(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const int pixels = QFontInfo(font).pixelSize();
+    if (runs.isEmpty())
+        return pixels;
+    // Measured large, as metrics come in whole pixels.
+    QRawFont raw = runs.first().rawFont();
+    const double large = 100.0 * pixels;
+    raw.setPixelSize(large);
+    return (raw.ascent() + raw.descent()) * pixels / large;
+}
+
+// The same style for libass: its sizes and border are pixels; the 2-pixel
+// pen reaches 1 pixel out, the first shadow pass lies 3 pixels away.
+std::string assScript(int subtitles, double lineSize, double translationSize)
+{
+    char style[400];
+    std::snprintf(style, sizeof(style),
+                  "Style: Default,Arial,%.2f,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,"
+                  "0,0,0,0,100,100,0,0,1,1,3,2,10,10,108,1\n\n",
+                  lineSize);
+    char translationTag[40];
+    std::snprintf(translationTag, sizeof(translationTag), "{\\fs%.2f}", translationSize);
     std::string script = "[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n"
                          "ScaledBorderAndShadow: yes\nWrapStyle: 0\n\n"
                          "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, "
                          "SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
                          "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
-                         "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-                         "Style: Default,Arial,80,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,"
-                         "0,0,0,0,100,100,0,0,1,1,3,2,10,10,108,1\n\n"
+                         "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n" +
+                         std::string(style) +
                          "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
                          "MarginV, Effect, Text\n";
     for (int i = 0; i < subtitles; ++i) {
@@ -136,7 +232,7 @@ std::string assScript(int subtitles)
         std::snprintf(times, sizeof(times), "0:%02d:%02d.00,0:%02d:%02d.90", i / 60, i % 60, i / 60,
                       i % 60);
         script += std::string("Dialogue: 0,") + times + ",Default,,0,0,0,," + kLine1 + "\\N" +
-                  secondLine(i) + "\\N" + kTranslation + "\n";
+                  secondLine(i) + "\\N" + translationTag + kTranslation + "\n";
     }
     return script;
 }
@@ -167,82 +263,155 @@ int main(int argc, char **argv)
     item.transtate_text = kTranslation;
     item.Init(&format, 0);
 
+    // Ours draws the first subtitle before libass is set up: libass gets its
+    // sizes from the fonts ours draws with (its font aliases installed by then).
+    const QImage background = videoLikeFrame(kWidth, kHeight);
+    QImage oursFrame = background.copy();
+    QImage assFrame = background.copy();
+    item.text = std::string(kLine1) + "\n" + secondLine(0);
+    item.ProcessVideo(oursFrame.bits(), 0);
+    const QFont font(QString::fromStdString(style.Fontname), style.Fontsize);
+    const double lineSize = assSizeOf(QString::fromUtf8(kLine1), font);
+    const double translationSize = assSizeOf(QString::fromUtf8(kTranslation), font);
+
     const int subtitles = kRounds * kSubtitlesPerRound + 1;
     ASS_Library *library = ass_library_init();
     ASS_Renderer *renderer = ass_renderer_init(library);
     ass_set_frame_size(renderer, kWidth, kHeight);
     ass_set_storage_size(renderer, kWidth, kHeight);
     ass_set_fonts(renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_FONTCONFIG, nullptr, 1);
-    std::string script = assScript(subtitles);
+    std::string script = assScript(subtitles, lineSize, translationSize);
     ASS_Track *track = ass_read_memory(library, &script[0], script.size(), nullptr);
     if (!track) {
         std::fprintf(stderr, "libass did not read the script\n");
         return 1;
     }
-
-    const QImage background = videoLikeFrame(kWidth, kHeight);
-    QImage frame = background.copy();
-    item.text = std::string(kLine1) + "\n" + secondLine(0);
-    item.ProcessVideo(frame.bits(), 0);
-    if (argc > 1 && !frame.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    // Both sides are warm from the first subtitle on (fonts found, caches made).
+    blendAssImages(ass_render_frame(renderer, track, 500, nullptr), assFrame);
+    const Ink firstOurs = inkOf(oursFrame, background);
+    const Ink firstAss = inkOf(assFrame, background);
+    const auto save = [](const QImage &frame, const char *path) {
+        if (frame.save(QString::fromLocal8Bit(path), "PNG"))
+            return true;
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    };
+    if ((argc > 1 && !save(oursFrame, argv[1])) || (argc > 2 && !save(assFrame, argv[2])))
         return 1;
-    }
-    // Warm both sides up on the first subtitle (fonts found, caches made).
-    ass_render_frame(renderer, track, 500, nullptr);
 
-    std::vector<double> oursNew, assNew, oursCached, assCached;
+    // What one side took for one frame, in milliseconds, render and blend.
+    struct Drawing
+    {
+        double render = 0;
+        double blend = 0;
+    };
+    const auto drawOurs = [&]() {
+        Drawing took;
+        std::memcpy(oursFrame.bits(), background.constBits(), size_t(background.sizeInBytes()));
+        const double start = threadMilliseconds();
+        item.ProcessTextToCacheImage2(nullptr);
+        const double rendered = threadMilliseconds();
+        item.ProcessVideo(oursFrame.bits(), 0);
+        took.render = rendered - start;
+        took.blend = threadMilliseconds() - rendered;
+        return took;
+    };
+    const auto drawAss = [&](long long milliseconds) {
+        Drawing took;
+        std::memcpy(assFrame.bits(), background.constBits(), size_t(background.sizeInBytes()));
+        const double start = threadMilliseconds();
+        const ASS_Image *images = ass_render_frame(renderer, track, milliseconds, nullptr);
+        const double rendered = threadMilliseconds();
+        blendAssImages(images, assFrame);
+        took.render = rendered - start;
+        took.blend = threadMilliseconds() - rendered;
+        return took;
+    };
+
+    // Per round, the mean of each part of each side; medians over the rounds.
+    struct Parts
+    {
+        std::vector<double> render, blend, total;
+
+        void add(const Drawing &sum, int count)
+        {
+            render.push_back(sum.render / count);
+            blend.push_back(sum.blend / count);
+            total.push_back((sum.render + sum.blend) / count);
+        }
+    };
+    Parts oursNew, assNew, oursCached, assCached;
+    int unlike = 0;
     int next = 1;
     for (int round = 0; round < kRounds; ++round) {
-        double ours = 0;
-        double theirs = 0;
+        // Neither side always goes first, so neither always finds the caches
+        // as the other left them.
+        const bool oursFirst = round % 2 == 0;
+        const auto both = [&](long long milliseconds, Drawing &ours, Drawing &theirs) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const Drawing took = (turn == 0) == oursFirst ? drawOurs() : drawAss(milliseconds);
+                Drawing &sum = (turn == 0) == oursFirst ? ours : theirs;
+                sum.render += took.render;
+                sum.blend += took.blend;
+            }
+            if (!alike(inkOf(oursFrame, background), inkOf(assFrame, background)))
+                ++unlike;
+        };
+        Drawing ours, theirs;
         for (int i = 0; i < kSubtitlesPerRound; ++i, ++next) {
-            std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
             item.text = std::string(kLine1) + "\n" + secondLine(next);
-            double start = threadMilliseconds();
-            item.ProcessVideo(frame.bits(), 0);
-            ours += threadMilliseconds() - start;
-
-            std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
-            start = threadMilliseconds();
-            blendAssImages(ass_render_frame(renderer, track, next * 1000LL + 500, nullptr), frame);
-            theirs += threadMilliseconds() - start;
+            both(next * 1000LL + 500, ours, theirs);
         }
-        oursNew.push_back(ours / kSubtitlesPerRound);
-        assNew.push_back(theirs / kSubtitlesPerRound);
+        oursNew.add(ours, kSubtitlesPerRound);
+        assNew.add(theirs, kSubtitlesPerRound);
 
-        ours = 0;
-        theirs = 0;
-        for (int i = 0; i < kCachedPerRound; ++i) {
-            std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
-            double start = threadMilliseconds();
-            item.ProcessVideo(frame.bits(), 0);
-            ours += threadMilliseconds() - start;
-
-            std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
-            start = threadMilliseconds();
-            blendAssImages(ass_render_frame(renderer, track, (next - 1) * 1000LL + 500, nullptr),
-                           frame);
-            theirs += threadMilliseconds() - start;
-        }
-        oursCached.push_back(ours / kCachedPerRound);
-        assCached.push_back(theirs / kCachedPerRound);
+        ours = Drawing();
+        theirs = Drawing();
+        for (int i = 0; i < kCachedPerRound; ++i)
+            both((next - 1) * 1000LL + 500, ours, theirs);
+        oursCached.add(ours, kCachedPerRound);
+        assCached.add(theirs, kCachedPerRound);
     }
 
     ass_free_track(track);
     ass_renderer_done(renderer);
     ass_library_done(library);
 
-    const double newOurs = median(oursNew);
-    const double newAss = median(assNew);
-    const double cachedOurs = median(oursCached);
-    const double cachedAss = median(assCached);
-    std::printf("1920x1080, two lines and a translation, ms of processor time per frame "
-                "(median of %d rounds):\n",
+    std::printf("1920x1080, two lines and a translation; ms of processor time per frame, median "
+                "of %d rounds, order flipped each round\n",
                 kRounds);
-    std::printf("  %-14s %8s %8s %8s\n", "", "ours", "libass", "ours/libass");
-    std::printf("  %-14s %8.3f %8.3f %8.2f\n", "new subtitle", newOurs, newAss, newOurs / newAss);
-    std::printf("  %-14s %8.3f %8.3f %8.2f\n", "cached frame", cachedOurs, cachedAss,
-                cachedOurs / cachedAss);
+    std::printf("  %-30s %8s %8s %12s\n", "", "ours", "libass", "ours/libass");
+    const auto row = [](const char *name, const std::vector<double> &ours,
+                        const std::vector<double> &theirs) {
+        const double o = median(ours);
+        const double t = median(theirs);
+        std::printf("  %-30s %8.3f %8.3f %12.2f\n", name, o, t, o / t);
+    };
+    std::printf("  a new subtitle\n");
+    row("  render", oursNew.render, assNew.render);
+    row("  blend", oursNew.blend, assNew.blend);
+    row("  render + blend", oursNew.total, assNew.total);
+    std::printf("  the same subtitle again\n");
+    row("  render (from the caches)", oursCached.render, assCached.render);
+    row("  blend", oursCached.blend, assCached.blend);
+    row("  render + blend", oursCached.total, assCached.total);
+    std::printf("render: ours the text picture (laid out, rasterised, composed), libass "
+                "ass_render_frame;\nblend: onto the frame, ours ProcessVideo with the picture "
+                "made (its cache check counted again), libass its images with our blend's sums\n");
+    std::printf("libass font sizes %.2f (English lines) and %.2f (Chinese line) for ours at %d "
+                "pixels to the em\n",
+                lineSize, translationSize, QFontInfo(font).pixelSize());
+    std::printf("text drawn: ours %ld pixels in %dx%d at (%d, %d), libass %ld pixels in %dx%d at "
+                "(%d, %d); frames unlike: %d of %d\n",
+                firstOurs.pixels, firstOurs.box.width(), firstOurs.box.height(), firstOurs.box.x(),
+                firstOurs.box.y(), firstAss.pixels, firstAss.box.width(), firstAss.box.height(),
+                firstAss.box.x(), firstAss.box.y(), unlike,
+                kRounds * (kSubtitlesPerRound + kCachedPerRound));
+    if (unlike > 0 || !alike(firstOurs, firstAss)) {
+        std::fprintf(stderr, "the two sides did not draw alike text: the figures mean nothing\n");
+        return 1;
+    }
+    std::printf("headline, render + blend of a new subtitle, ours/libass: %.2f\n",
+                median(oursNew.total) / median(assNew.total));
     return 0;
 }

@@ -30,20 +30,27 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 using namespace VESDKManager;
 
 namespace {
 
-std::atomic<int> g_outcome{-1};
+// The export's outcome, -1 until its end is reported (on the export's thread).
+std::mutex g_outcomeMutex;
+std::condition_variable g_outcomeReported;
+int g_outcome = -1;
 
 void onMessage(int code, int value)
 {
-    if (code == kMsgFinished)
-        g_outcome = value;
+    if (code != kMsgFinished)
+        return;
+    std::lock_guard<std::mutex> guard(g_outcomeMutex);
+    g_outcome = value;
+    g_outcomeReported.notify_all();
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -258,14 +265,17 @@ int main(int argc, char **argv)
     converter->setMsgCallBack(&onMessage);
     const auto engineExport = [&]() {
         Timing timing;
-        g_outcome = -1;
+        {
+            std::lock_guard<std::mutex> guard(g_outcomeMutex);
+            g_outcome = -1;
+        }
         const double before = BenchmarkSupport::processorSeconds();
         QElapsedTimer timer;
         timer.start();
         if (converter->convert(&options) != 0)
             return timing;
-        while (g_outcome < 0)
-            QThread::msleep(5);
+        std::unique_lock<std::mutex> lock(g_outcomeMutex);
+        g_outcomeReported.wait(lock, [] { return g_outcome >= 0; });
         if (g_outcome == kConvertSucceeded)
             timing.seconds = timer.elapsed() / 1000.0;
         timing.processor = BenchmarkSupport::processorSeconds() - before;

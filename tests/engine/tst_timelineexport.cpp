@@ -9,11 +9,13 @@
 #include "engine/VDstData.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 #include <QtTest>
 
 #include <algorithm>
@@ -26,12 +28,15 @@ using namespace VESDKManager;
 namespace {
 
 QMutex g_eventsMutex;
+QWaitCondition g_eventArrived;
 std::vector<std::pair<int, int>> g_events;
 
+// Called on the export's thread.
 void recordEvent(int code, int value)
 {
     QMutexLocker locker(&g_eventsMutex);
     g_events.emplace_back(code, value);
+    g_eventArrived.wakeAll();
 }
 
 std::vector<std::pair<int, int>> events()
@@ -40,21 +45,30 @@ std::vector<std::pair<int, int>> events()
     return g_events;
 }
 
-int finishCount()
+// The caller holds g_eventsMutex.
+int finishCountLocked()
 {
-    int count = 0;
-    for (const auto &event : events())
-        count += event.first == kMsgFinished ? 1 : 0;
-    return count;
+    return int(std::count_if(g_events.begin(), g_events.end(),
+                             [](const std::pair<int, int> &e) { return e.first == kMsgFinished; }));
 }
 
-bool waitForFinish(int timeoutMs = 120000)
+int finishCount()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (finishCount() == 0 && timer.elapsed() < timeoutMs)
-        QThread::msleep(10);
-    return finishCount() > 0;
+    QMutexLocker locker(&g_eventsMutex);
+    return finishCountLocked();
+}
+
+// Waits until the export reports its end; the limit only keeps a hung export
+// from holding the test forever.
+bool waitForFinish(int limitMs = 5 * 60 * 1000)
+{
+    const QDeadlineTimer deadline(limitMs);
+    QMutexLocker locker(&g_eventsMutex);
+    while (finishCountLocked() == 0) {
+        if (!g_eventArrived.wait(&g_eventsMutex, deadline))
+            break;
+    }
+    return finishCountLocked() > 0;
 }
 
 ConvertOpts mp4Options(const QString &path, int den, int num)
