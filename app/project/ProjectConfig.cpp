@@ -379,7 +379,9 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
     save.hasReceiver = receiver != nullptr;
     save.receiver = receiver;
     save.done = std::move(done);
-    save.written = QtConcurrent::run(&m_writer, [snapshot] {
+    save.written = QtConcurrent::run(&m_writer, [snapshot, hook = m_writeHook] {
+        if (hook)
+            hook();
         SaveOutcome outcome;
         outcome.saved = snapshot->write(&outcome.error);
         return outcome;

@@ -65,6 +65,9 @@ public:
     // Every other operation that saves, opens or makes a project waits so
     // first: it then reads and writes after them.
     void waitForSaves();
+    // Called on the thread that writes a save in the background, just before
+    // it writes; lets a test see where saves are written, and hold them.
+    void setWriteHook(std::function<void()> hook) { m_writeHook = std::move(hook); }
     // Asks for a target file, then saves there.
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
@@ -205,4 +208,5 @@ private:
     // reported, oldest first.
     QThreadPool m_writer;
     std::deque<BackgroundSave> m_saves;
+    std::function<void()> m_writeHook;
 };
