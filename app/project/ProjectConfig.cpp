@@ -28,7 +28,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QtConcurrent>
 
 #include <cjson/cJSON.h>
 
@@ -209,17 +208,13 @@ QString numberText(const cJSON *number)
 
 } // namespace
 
-ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent)
-{
-    // One thread, so saves are written in turn; it lives only while they are.
-    m_writer.setMaxThreadCount(1);
-    m_writer.setExpiryTimeout(0);
-}
+ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent) {}
 
 ProjectConfig::~ProjectConfig()
 {
-    // A save being written finishes; its report has no one left to go to.
-    m_writer.waitForDone();
+    // The queued saves are written; their reports have no one left to go to.
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 QString ProjectConfig::descriptionFile() const
@@ -355,11 +350,12 @@ bool ProjectConfig::runSaveSteps()
     takeTrackLists(&snapshot);
     takeStyleCopy(&snapshot);
     QString error;
-    const bool saved = snapshot.write(&error);
+    if (!snapshot.write(&error))
+        return fail(error);
     // The list of recent projects is a convenience: a failure there is logged
     // but leaves the project itself saved.
     SaveRecentDB();
-    return saved || fail(error);
+    return true;
 }
 
 void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
@@ -374,42 +370,84 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
     takeDescription(snapshot.get());
     takeTrackLists(snapshot.get());
     takeStyleCopy(snapshot.get());
+    auto job = std::make_shared<WriteJob>();
+    job->snapshot = std::move(snapshot);
+    job->hook = m_writeHook;
     BackgroundSave save;
+    save.job = job;
     save.descriptionFile = descriptionFile();
     save.hasReceiver = receiver != nullptr;
     save.receiver = receiver;
     save.done = std::move(done);
-    save.written = QtConcurrent::run(&m_writer, [snapshot, hook = m_writeHook] {
-        if (hook)
-            hook();
-        SaveOutcome outcome;
-        outcome.saved = snapshot->write(&outcome.error);
-        return outcome;
-    });
-    save.watcher = new QFutureWatcher<SaveOutcome>(this);
-    connect(save.watcher, &QFutureWatcherBase::finished, this, &ProjectConfig::reportWrittenSaves);
-    save.watcher->setFuture(save.written);
     m_saves.push_back(std::move(save));
+
+    std::unique_lock<std::mutex> lock(m_writerLock);
+    m_writeQueue.push_back(std::move(job));
+    if (m_writerRunning)
+        return;
+    // A writer that found its queue empty has ended, or is about to.
+    m_writerRunning = true;
+    std::thread ended = std::move(m_writer);
+    m_writer = std::thread(&ProjectConfig::writeQueuedSaves, this);
+    lock.unlock();
+    if (ended.joinable())
+        ended.join();
+}
+
+void ProjectConfig::writeQueuedSaves()
+{
+    std::unique_lock<std::mutex> lock(m_writerLock);
+    while (!m_writeQueue.empty()) {
+        const std::shared_ptr<WriteJob> job = m_writeQueue.front();
+        m_writeQueue.pop_front();
+        lock.unlock();
+        if (job->hook)
+            job->hook();
+        SaveOutcome outcome;
+        outcome.saved = job->snapshot->write(&outcome.error);
+        lock.lock();
+        job->outcome = std::move(outcome);
+        job->written = true;
+        // Decided before the report goes out, so that a save asked for once
+        // this one is reported finds no writer and starts one.
+        if (m_writeQueue.empty())
+            m_writerRunning = false;
+        m_saveWritten.notify_all();
+        QMetaObject::invokeMethod(this, &ProjectConfig::reportWrittenSaves, Qt::QueuedConnection);
+    }
+}
+
+bool ProjectConfig::isWritten(const WriteJob &job)
+{
+    std::lock_guard<std::mutex> lock(m_writerLock);
+    return job.written;
 }
 
 void ProjectConfig::waitForSaves()
 {
-    for (BackgroundSave &save : m_saves)
-        save.written.waitForFinished();
-    reportWrittenSaves();
+    // A report may run an event loop (a message box) in which another save
+    // is asked for: the wait goes on until none is left.
+    while (!m_saves.empty()) {
+        const std::shared_ptr<WriteJob> job = m_saves.front().job;
+        {
+            std::unique_lock<std::mutex> lock(m_writerLock);
+            m_saveWritten.wait(lock, [&job] { return job->written; });
+        }
+        reportWrittenSaves();
+    }
 }
 
 void ProjectConfig::reportWrittenSaves()
 {
     // Taken off the queue before the report: a report may run an event loop,
     // in which the next one is reported.
-    while (!m_saves.empty() && m_saves.front().written.isFinished()) {
+    while (!m_saves.empty() && isWritten(*m_saves.front().job)) {
         BackgroundSave save = std::move(m_saves.front());
         m_saves.pop_front();
-        save.watcher->deleteLater();
-        const SaveOutcome outcome = save.written.result();
-        RecentProjectStore::record(save.descriptionFile);
-        if (!outcome.saved)
+        const SaveOutcome outcome = save.job->outcome;
+        if (outcome.saved)
+            RecentProjectStore::record(save.descriptionFile);
+        else
             qWarning().noquote() << "project:" << outcome.error;
         if (save.done && (!save.hasReceiver || save.receiver))
             save.done(outcome.saved, outcome.error);

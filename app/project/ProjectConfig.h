@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct cJSON;
@@ -32,8 +33,9 @@ class CItemBaseInterface;
 // Every save operation answers whether all of its files were written; after
 // a failure lastError() names the file for the message the caller shows.
 // A save in the background takes what the project holds at once and writes
-// it on a worker thread; saves are written one after the other in the order
-// they were asked for, and each is reported only once its files are written.
+// it on the writer thread; saves are written one after the other in the
+// order they were asked for, and each is reported only once its files are
+// written.
 class ProjectConfig : public QObject
 {
     Q_OBJECT
@@ -61,9 +63,10 @@ public:
     void SaveProjectInBackground(QObject *receiver, SaveDone done);
     // Whether a save in the background has not been reported yet.
     bool isSaving() const { return !m_saves.empty(); }
-    // Waits until every save in the background is written, and reports them.
-    // Every other operation that saves, opens or makes a project waits so
-    // first: it then reads and writes after them.
+    // Waits until every save in the background is written, and reports them;
+    // a save asked for while one is reported is waited for too. Every other
+    // operation that saves, opens or makes a project waits so first: it then
+    // reads and writes after them.
     void waitForSaves();
     // Called on the thread that writes a save in the background, just before
     // it writes; lets a test see where saves are written, and hold them.
@@ -159,10 +162,18 @@ private:
         bool saved = false;
         QString error;
     };
+    // One save in the background, shared with the writer; `written` and
+    // `outcome` are guarded by the writer's lock.
+    struct WriteJob
+    {
+        std::shared_ptr<const ProjectSnapshot> snapshot;
+        std::function<void()> hook;
+        bool written = false;
+        SaveOutcome outcome;
+    };
     struct BackgroundSave
     {
-        QFuture<SaveOutcome> written;
-        QFutureWatcher<SaveOutcome> *watcher = nullptr;
+        std::shared_ptr<WriteJob> job;
         QString descriptionFile;
         bool hasReceiver = false;
         QPointer<QObject> receiver;
@@ -170,6 +181,10 @@ private:
     };
 
     bool runSaveSteps();
+    // The writer thread: writes the queued saves in turn, and ends when none
+    // is left.
+    void writeQueuedSaves();
+    bool isWritten(const WriteJob &job);
     // The parts of what a save writes, taken on this thread. Taking the style
     // copy first writes the side panel's unsaved style edits into their
     // profiles; false when they, or the profile, could not be.
@@ -204,9 +219,14 @@ private:
     QHash<int, QStringList> m_keptItems;
     QStringList m_unplacedRecords;
     bool m_unplacedReported = true;
-    // The worker thread of the saves in the background, and those not yet
-    // reported, oldest first.
-    QThreadPool m_writer;
+    // The saves in the background not yet reported, oldest first.
     std::deque<BackgroundSave> m_saves;
     std::function<void()> m_writeHook;
+    // The writer: its queue, and whether it runs; a thread lives only while
+    // there are saves to write.
+    std::mutex m_writerLock;
+    std::condition_variable m_saveWritten;
+    std::deque<std::shared_ptr<WriteJob>> m_writeQueue;
+    bool m_writerRunning = false;
+    std::thread m_writer;
 };

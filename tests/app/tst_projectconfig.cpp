@@ -15,12 +15,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cjson/cJSON.h>
@@ -28,6 +31,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -99,6 +103,14 @@ int savedItemCount(const QString &tracksFile)
     return count;
 }
 
+bool isRecentProject(const QString &description)
+{
+    const QList<RecentProjectItem> projects = RecentProjectStore::load();
+    return std::any_of(projects.begin(), projects.end(), [&](const RecentProjectItem &project) {
+        return project.path == description;
+    });
+}
+
 } // namespace
 
 class ProjectConfigTest : public QObject
@@ -124,6 +136,10 @@ private slots:
     void saveIntoAReadOnlyFolderFails();
     void backgroundSavesAreWrittenInTurnAndReportedOnceWritten();
     void closingWhileASaveIsWrittenLeavesNothingBehind();
+    void savesQueuedBeforeTheWaitAreWrittenInTurnByTheWriter();
+    void aSaveAskedForWhileASaveIsReportedIsWaitedFor();
+    void onlyAWrittenSaveIsARecentProject_data();
+    void onlyAWrittenSaveIsARecentProject();
     void killedSaveLeavesThePreviousProject();
     void openRefusesUnreadableFiles_data();
     void openRefusesUnreadableFiles();
@@ -612,6 +628,107 @@ void ProjectConfigTest::closingWhileASaveIsWrittenLeavesNothingBehind()
     QVERIFY(reported);
     QVERIFY(!project.isSaving());
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void ProjectConfigTest::savesQueuedBeforeTheWaitAreWrittenInTurnByTheWriter()
+{
+    addSubtitles(300);
+    const Qt::HANDLE waitingThread = QThread::currentThreadId();
+    // Whether two saves reach the same files at once is a matter of timing:
+    // many rounds give it every chance to show.
+    for (int round = 0; round < 40; ++round) {
+        ProjectConfig project;
+        QVERIFY(project.NewProject(m_scratch.filePath("queued"), QString("Round%1").arg(round)));
+        TestSupport::Gate hold;
+        std::atomic<int> writes{0};
+        std::atomic<int> writesOnTheWaitingThread{0};
+        project.setWriteHook([&] {
+            if (QThread::currentThreadId() == waitingThread) {
+                ++writesOnTheWaitingThread;
+            } else if (writes == 0) {
+                // The writer is held at its first save while the others queue.
+                hold.wait();
+            }
+            ++writes;
+        });
+        for (int save = 0; save < 3; ++save) {
+            const qint64 start = (1000 + round * 3 + save) * 2000000LL;
+            m_subtitleList->AddSubTitleItem("Edit", start, start + 1000000LL);
+            project.SaveProjectInBackground(nullptr, {});
+        }
+        hold.open();
+        project.waitForSaves();
+
+        QVERIFY(!project.isSaving());
+        QCOMPARE(writes.load(), 3);
+        QCOMPARE(writesOnTheWaitingThread.load(), 0);
+        QCOMPARE(savedItemCount(project.timeLineConfigFile()),
+                 int(m_subtitleList->getItemList()->size()));
+    }
+}
+
+void ProjectConfigTest::aSaveAskedForWhileASaveIsReportedIsWaitedFor()
+{
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("reported"), "Reported"));
+    const QString tracks = project.timeLineConfigFile();
+    QStringList reports;
+    project.SaveProjectInBackground(nullptr, [&](bool saved, const QString &) {
+        reports << QString("first %1").arg(saved);
+        // A report may run an event loop (a message box does); there the
+        // auto-save asks for another save after an edit.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            m_subtitleList->AddSubTitleItem("Late", 10000000LL, 11000000LL);
+            project.SaveProjectInBackground(nullptr, [&](bool laterSaved, const QString &) {
+                reports << QString("second %1 %2").arg(laterSaved).arg(savedItemCount(tracks));
+            });
+            loop.quit();
+        });
+        loop.exec();
+    });
+    project.waitForSaves();
+
+    QVERIFY(!project.isSaving());
+    QCOMPARE(reports, QStringList({"first 1", "second 1 4"}));
+    QCOMPARE(savedItemCount(tracks), 4);
+}
+
+void ProjectConfigTest::onlyAWrittenSaveIsARecentProject_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("at once") << false;
+    QTest::newRow("in the background") << true;
+}
+
+void ProjectConfigTest::onlyAWrittenSaveIsARecentProject()
+{
+    QFETCH(bool, background);
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath(QString("recent-%1").arg(background)), "Recent"));
+    const QString folder = project.projectFolder();
+    const auto save = [&] {
+        if (!background)
+            return project.SaveProject(false);
+        bool saved = false;
+        project.SaveProjectInBackground(nullptr,
+                                        [&](bool written, const QString &) { saved = written; });
+        project.waitForSaves();
+        return saved;
+    };
+    // A file where the track lists' folder goes: the description is written,
+    // the track lists are not.
+    QVERIFY(QDir(folder).rmdir("project"));
+    writeFile(folder + "/project", "in the way");
+    QVERIFY(!save());
+    QVERIFY(QFileInfo::exists(project.descriptionFile()));
+    QVERIFY(!isRecentProject(project.descriptionFile()));
+
+    QVERIFY(QFile::remove(folder + "/project"));
+    QVERIFY(save());
+    QVERIFY(isRecentProject(project.descriptionFile()));
 }
 
 void ProjectConfigTest::killedSaveLeavesThePreviousProject()
