@@ -23,14 +23,17 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -670,47 +673,115 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
 
 bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newName)
 {
-    // The folder may move: nothing may still be writing into it.
+    // The project may leave its folder: nothing may still be writing into it.
     waitForSaves();
     m_lastError.clear();
     if (m_projectFolder.isEmpty() || newFolder.length() < 3)
         return false;
     const QString oldFolder = m_projectFolder;
-    const QString oldFile = descriptionFile();
-    const QString newFile = newFolder + "/" + newName + ".stproj";
-    if (!QDir().mkpath(newFolder))
-        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    const QString oldName = m_projectName;
     // An untitled project leaves the projects root for its new place; any
     // other project stays where it was and a copy goes on. A target inside
     // the old folder is always a copy: a folder cannot move into itself.
     const bool move =
-        isUntitledName(m_projectName) &&
+        isUntitledName(oldName) &&
         canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
         !isInsideFolder(newFolder, oldFolder);
-    QString failed;
-    if (move) {
-        if (QFileInfo::exists(oldFile) && !QFile::rename(oldFile, newFile))
-            return fail(tr("The project file %1 could not be written.").arg(newFile));
-        // The description has moved: the project lives at the new place even
-        // when a picture stays behind, and is saved there whole. The picture
-        // left in the old folder is named.
-        const bool moved = QCommonUtils::RenameFolder(oldFolder, newFolder, &failed);
-        setProject(newFolder, newName);
-        const bool saved = runSaveSteps();
-        if (!moved)
-            return fail(tr("The file %1 could not be moved to %2.").arg(failed, newFolder));
-        return saved;
-    }
-    // The description is copied last, so that a project appears at the new
-    // place only once everything else is there; after a failed copy the open
-    // project stays the one at the old place, as it was.
-    if (QFileInfo(oldFolder + "/project").isDir() &&
-        !QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project", &failed))
-        return fail(tr("The file %1 could not be copied to %2.").arg(failed, newFolder));
-    if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
-        return fail(tr("The project file %1 could not be written.").arg(newFile));
+    if (!placeCopy(newFolder, newName))
+        return false;
     setProject(newFolder, newName);
-    return runSaveSteps();
+    SaveRecentDB();
+    if (move)
+        removeMovedUntitledFolder(oldFolder, oldName);
+    return true;
+}
+
+bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
+{
+    const QString oldFile = descriptionFile();
+    const QString oldSubFolder = m_projectFolder + "/project";
+    ProjectSnapshot snapshot;
+    takeDescription(&snapshot);
+    takeTrackLists(&snapshot);
+    takeStyleCopy(&snapshot);
+    snapshot.folder = newFolder;
+    snapshot.name = newName;
+    const QString newFile = snapshot.descriptionFile();
+    if (QFileInfo::exists(newFile))
+        return fail(tr("The project already exists, please change another name or directory."));
+
+    // What the new place holds already stays as it is, whatever happens.
+    const bool folderExisted = QFileInfo::exists(newFolder);
+    const QSet<QString> existing = entriesBelow(newFolder);
+    if (!QDir().mkpath(newFolder))
+        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    QString error;
+    QString failed;
+    bool placed = !QFileInfo(oldSubFolder).isDir() ||
+                  QCommonUtils::CopyFolder(oldSubFolder, newFolder + "/project", &failed);
+    if (!placed)
+        error = tr("The file %1 could not be copied to %2.").arg(failed, newFolder);
+    placed = placed && snapshot.writeTrackLists(&error) && snapshot.writeStyleCopy(&error);
+    // The description comes last, so that a project appears at the new place
+    // only once everything else is there. It keeps the keys of the old one,
+    // its picture among them.
+    if (placed && QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile)) {
+        placed = false;
+        error = tr("The project file %1 could not be written.").arg(newFile);
+    }
+    placed = placed && snapshot.writeDescription(&error);
+    if (placed)
+        return true;
+    removeEntriesNotIn(newFolder, existing);
+    if (!folderExisted)
+        QDir().rmdir(newFolder);
+    return fail(error);
+}
+
+QSet<QString> ProjectConfig::entriesBelow(const QString &folder)
+{
+    QSet<QString> entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        entries.insert(walk.next());
+    return entries;
+}
+
+void ProjectConfig::removeEntriesNotIn(const QString &folder, const QSet<QString> &kept)
+{
+    QStringList added;
+    for (const QString &entry : entriesBelow(folder)) {
+        if (!kept.contains(entry))
+            added << entry;
+    }
+    // The deepest first, so that a folder is empty when its turn comes.
+    std::sort(added.begin(), added.end(), [](const QString &one, const QString &other) {
+        return one.count('/') > other.count('/');
+    });
+    for (const QString &entry : qAsConst(added)) {
+        const QFileInfo info(entry);
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(entry);
+        else
+            QFile::remove(entry);
+    }
+}
+
+void ProjectConfig::removeMovedUntitledFolder(const QString &folder, const QString &name)
+{
+    // The description first: the old place is no project from then on.
+    QFile::remove(folder + "/" + name + ".stproj");
+    if (isDisposableUntitledFolder(folder)) {
+        QCommonUtils::Cleanfolderfiles(folder, false, true);
+    } else {
+        // The user's own files stay, and with them the folders that hold them.
+        removeProgramFiles(folder + "/project");
+        QDir().rmdir(folder);
+    }
+    if (QFileInfo::exists(folder))
+        qWarning().noquote() << "project: the old folder" << folder
+                             << "keeps files the program did not make or could not remove";
 }
 
 bool ProjectConfig::OpenProject(const QString &path)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,8 +78,11 @@ public:
     // gets a sub-folder of the new name; an existing description file there
     // is refused with a message.
     bool SaveProjectAs(const QString &chosenFile);
-    // An untitled project in the projects root is moved, any other copied;
-    // then every file is saved at the new place.
+    // The project is saved whole at the new place, its description last, and
+    // only then becomes the open project there; an untitled project in the
+    // projects root then leaves its old folder, any other stays where it was.
+    // A description already at the new place is refused; any failure leaves
+    // the open project as it was and removes what the new place got.
     bool SaveProjectTo(const QString &newFolder, const QString &newName);
     // Replaces the open project with the one whose description file is
     // `path`. A file that is missing or cannot be read leaves everything as
@@ -181,6 +185,16 @@ private:
     };
 
     bool runSaveSteps();
+    // Writes the project at another place, its description last; removes
+    // what it wrote there when any step fails.
+    bool placeCopy(const QString &newFolder, const QString &newName);
+    // Every entry below a folder, by path, and the removal of those that are
+    // new since, the deepest first.
+    static QSet<QString> entriesBelow(const QString &folder);
+    static void removeEntriesNotIn(const QString &folder, const QSet<QString> &kept);
+    // The old folder of a moved untitled project: its description and the
+    // program's files go; the user's files stay.
+    static void removeMovedUntitledFolder(const QString &folder, const QString &name);
     // The writer thread: writes the queued saves in turn, and ends when none
     // is left.
     void writeQueuedSaves();
