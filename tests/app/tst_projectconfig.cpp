@@ -194,6 +194,9 @@ void ProjectConfigTest::initTestCase()
 
 void ProjectConfigTest::init()
 {
+    // The list shows only the newest projects, to the second: each test
+    // starts with none, so that the earlier tests' saves cannot crowd it.
+    QFile::remove(RecentProjectStore::databasePath());
     m_videoList->ClearAllItem(true);
     m_subtitleList->ClearAllItem(true);
     CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
@@ -296,10 +299,7 @@ void ProjectConfigTest::descriptionValues()
     QVERIFY(!description.contains("IconData"));
 
     // The save also lists the project among the recent ones.
-    const QList<RecentProjectItem> recent = RecentProjectStore::load();
-    QVERIFY(std::any_of(recent.begin(), recent.end(), [&](const RecentProjectItem &item) {
-        return item.path == project.descriptionFile();
-    }));
+    QVERIFY(isRecentProject(project.descriptionFile()));
 }
 
 void ProjectConfigTest::iconDataFromTheMainVideo()
@@ -748,7 +748,7 @@ void ProjectConfigTest::savesQueuedBeforeTheWaitAreWrittenInTurnByTheWriter()
     // many rounds give it every chance to show.
     for (int round = 0; round < 40; ++round) {
         ProjectConfig project;
-        QVERIFY(project.NewProject(m_scratch.filePath("queued"), QString("Round%1").arg(round)));
+        QVERIFY(project.NewProject(m_scratch.filePath("queued"), "Queued"));
         TestSupport::Gate hold;
         std::atomic<int> writes{0};
         std::atomic<int> writesOnTheWaitingThread{0};
