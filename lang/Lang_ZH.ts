@@ -1067,10 +1067,6 @@
         </translation>
     </message>
     <message>
-        <source>The file %1 could not be moved to %2.</source>
-        <translation>无法将文件 %1 移动到 %2。</translation>
-    </message>
-    <message>
         <source>The file %1 could not be copied to %2.</source>
         <translation>无法将文件 %1 复制到 %2。</translation>
     </message>

@@ -23,15 +23,17 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
-#include <QtConcurrent>
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -209,17 +211,13 @@ QString numberText(const cJSON *number)
 
 } // namespace
 
-ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent)
-{
-    // One thread, so saves are written in turn; it lives only while they are.
-    m_writer.setMaxThreadCount(1);
-    m_writer.setExpiryTimeout(0);
-}
+ProjectConfig::ProjectConfig(QObject *parent) : QObject(parent) {}
 
 ProjectConfig::~ProjectConfig()
 {
-    // A save being written finishes; its report has no one left to go to.
-    m_writer.waitForDone();
+    // The queued saves are written; their reports have no one left to go to.
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 QString ProjectConfig::descriptionFile() const
@@ -355,11 +353,12 @@ bool ProjectConfig::runSaveSteps()
     takeTrackLists(&snapshot);
     takeStyleCopy(&snapshot);
     QString error;
-    const bool saved = snapshot.write(&error);
+    if (!snapshot.write(&error))
+        return fail(error);
     // The list of recent projects is a convenience: a failure there is logged
     // but leaves the project itself saved.
     SaveRecentDB();
-    return saved || fail(error);
+    return true;
 }
 
 void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
@@ -374,40 +373,84 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
     takeDescription(snapshot.get());
     takeTrackLists(snapshot.get());
     takeStyleCopy(snapshot.get());
+    auto job = std::make_shared<WriteJob>();
+    job->snapshot = std::move(snapshot);
+    job->hook = m_writeHook;
     BackgroundSave save;
+    save.job = job;
     save.descriptionFile = descriptionFile();
     save.hasReceiver = receiver != nullptr;
     save.receiver = receiver;
     save.done = std::move(done);
-    save.written = QtConcurrent::run(&m_writer, [snapshot] {
-        SaveOutcome outcome;
-        outcome.saved = snapshot->write(&outcome.error);
-        return outcome;
-    });
-    save.watcher = new QFutureWatcher<SaveOutcome>(this);
-    connect(save.watcher, &QFutureWatcherBase::finished, this, &ProjectConfig::reportWrittenSaves);
-    save.watcher->setFuture(save.written);
     m_saves.push_back(std::move(save));
+
+    std::unique_lock<std::mutex> lock(m_writerLock);
+    m_writeQueue.push_back(std::move(job));
+    if (m_writerRunning)
+        return;
+    // A writer that found its queue empty has ended, or is about to.
+    m_writerRunning = true;
+    std::thread ended = std::move(m_writer);
+    m_writer = std::thread(&ProjectConfig::writeQueuedSaves, this);
+    lock.unlock();
+    if (ended.joinable())
+        ended.join();
+}
+
+void ProjectConfig::writeQueuedSaves()
+{
+    std::unique_lock<std::mutex> lock(m_writerLock);
+    while (!m_writeQueue.empty()) {
+        const std::shared_ptr<WriteJob> job = m_writeQueue.front();
+        m_writeQueue.pop_front();
+        lock.unlock();
+        if (job->hook)
+            job->hook();
+        SaveOutcome outcome;
+        outcome.saved = job->snapshot->write(&outcome.error);
+        lock.lock();
+        job->outcome = std::move(outcome);
+        job->written = true;
+        // Decided before the report goes out, so that a save asked for once
+        // this one is reported finds no writer and starts one.
+        if (m_writeQueue.empty())
+            m_writerRunning = false;
+        m_saveWritten.notify_all();
+        QMetaObject::invokeMethod(this, &ProjectConfig::reportWrittenSaves, Qt::QueuedConnection);
+    }
+}
+
+bool ProjectConfig::isWritten(const WriteJob &job)
+{
+    std::lock_guard<std::mutex> lock(m_writerLock);
+    return job.written;
 }
 
 void ProjectConfig::waitForSaves()
 {
-    for (BackgroundSave &save : m_saves)
-        save.written.waitForFinished();
-    reportWrittenSaves();
+    // A report may run an event loop (a message box) in which another save
+    // is asked for: the wait goes on until none is left.
+    while (!m_saves.empty()) {
+        const std::shared_ptr<WriteJob> job = m_saves.front().job;
+        {
+            std::unique_lock<std::mutex> lock(m_writerLock);
+            m_saveWritten.wait(lock, [&job] { return job->written; });
+        }
+        reportWrittenSaves();
+    }
 }
 
 void ProjectConfig::reportWrittenSaves()
 {
     // Taken off the queue before the report: a report may run an event loop,
     // in which the next one is reported.
-    while (!m_saves.empty() && m_saves.front().written.isFinished()) {
+    while (!m_saves.empty() && isWritten(*m_saves.front().job)) {
         BackgroundSave save = std::move(m_saves.front());
         m_saves.pop_front();
-        save.watcher->deleteLater();
-        const SaveOutcome outcome = save.written.result();
-        RecentProjectStore::record(save.descriptionFile);
-        if (!outcome.saved)
+        const SaveOutcome outcome = save.job->outcome;
+        if (outcome.saved)
+            RecentProjectStore::record(save.descriptionFile);
+        else
             qWarning().noquote() << "project:" << outcome.error;
         if (save.done && (!save.hasReceiver || save.receiver))
             save.done(outcome.saved, outcome.error);
@@ -630,47 +673,115 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
 
 bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newName)
 {
-    // The folder may move: nothing may still be writing into it.
+    // The project may leave its folder: nothing may still be writing into it.
     waitForSaves();
     m_lastError.clear();
     if (m_projectFolder.isEmpty() || newFolder.length() < 3)
         return false;
     const QString oldFolder = m_projectFolder;
-    const QString oldFile = descriptionFile();
-    const QString newFile = newFolder + "/" + newName + ".stproj";
-    if (!QDir().mkpath(newFolder))
-        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    const QString oldName = m_projectName;
     // An untitled project leaves the projects root for its new place; any
     // other project stays where it was and a copy goes on. A target inside
     // the old folder is always a copy: a folder cannot move into itself.
     const bool move =
-        isUntitledName(m_projectName) &&
+        isUntitledName(oldName) &&
         canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
         !isInsideFolder(newFolder, oldFolder);
-    QString failed;
-    if (move) {
-        if (QFileInfo::exists(oldFile) && !QFile::rename(oldFile, newFile))
-            return fail(tr("The project file %1 could not be written.").arg(newFile));
-        // The description has moved: the project lives at the new place even
-        // when a picture stays behind, and is saved there whole. The picture
-        // left in the old folder is named.
-        const bool moved = QCommonUtils::RenameFolder(oldFolder, newFolder, &failed);
-        setProject(newFolder, newName);
-        const bool saved = runSaveSteps();
-        if (!moved)
-            return fail(tr("The file %1 could not be moved to %2.").arg(failed, newFolder));
-        return saved;
-    }
-    // The description is copied last, so that a project appears at the new
-    // place only once everything else is there; after a failed copy the open
-    // project stays the one at the old place, as it was.
-    if (QFileInfo(oldFolder + "/project").isDir() &&
-        !QCommonUtils::CopyFolder(oldFolder + "/project", newFolder + "/project", &failed))
-        return fail(tr("The file %1 could not be copied to %2.").arg(failed, newFolder));
-    if (QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile))
-        return fail(tr("The project file %1 could not be written.").arg(newFile));
+    if (!placeCopy(newFolder, newName))
+        return false;
     setProject(newFolder, newName);
-    return runSaveSteps();
+    SaveRecentDB();
+    if (move)
+        removeMovedUntitledFolder(oldFolder, oldName);
+    return true;
+}
+
+bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
+{
+    const QString oldFile = descriptionFile();
+    const QString oldSubFolder = m_projectFolder + "/project";
+    ProjectSnapshot snapshot;
+    takeDescription(&snapshot);
+    takeTrackLists(&snapshot);
+    takeStyleCopy(&snapshot);
+    snapshot.folder = newFolder;
+    snapshot.name = newName;
+    const QString newFile = snapshot.descriptionFile();
+    if (QFileInfo::exists(newFile))
+        return fail(tr("The project already exists, please change another name or directory."));
+
+    // What the new place holds already stays as it is, whatever happens.
+    const bool folderExisted = QFileInfo::exists(newFolder);
+    const QSet<QString> existing = entriesBelow(newFolder);
+    if (!QDir().mkpath(newFolder))
+        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    QString error;
+    QString failed;
+    bool placed = !QFileInfo(oldSubFolder).isDir() ||
+                  QCommonUtils::CopyFolder(oldSubFolder, newFolder + "/project", &failed);
+    if (!placed)
+        error = tr("The file %1 could not be copied to %2.").arg(failed, newFolder);
+    placed = placed && snapshot.writeTrackLists(&error) && snapshot.writeStyleCopy(&error);
+    // The description comes last, so that a project appears at the new place
+    // only once everything else is there. It keeps the keys of the old one,
+    // its picture among them.
+    if (placed && QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile)) {
+        placed = false;
+        error = tr("The project file %1 could not be written.").arg(newFile);
+    }
+    placed = placed && snapshot.writeDescription(&error);
+    if (placed)
+        return true;
+    removeEntriesNotIn(newFolder, existing);
+    if (!folderExisted)
+        QDir().rmdir(newFolder);
+    return fail(error);
+}
+
+QSet<QString> ProjectConfig::entriesBelow(const QString &folder)
+{
+    QSet<QString> entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        entries.insert(walk.next());
+    return entries;
+}
+
+void ProjectConfig::removeEntriesNotIn(const QString &folder, const QSet<QString> &kept)
+{
+    QStringList added;
+    for (const QString &entry : entriesBelow(folder)) {
+        if (!kept.contains(entry))
+            added << entry;
+    }
+    // The deepest first, so that a folder is empty when its turn comes.
+    std::sort(added.begin(), added.end(), [](const QString &one, const QString &other) {
+        return one.count('/') > other.count('/');
+    });
+    for (const QString &entry : qAsConst(added)) {
+        const QFileInfo info(entry);
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(entry);
+        else
+            QFile::remove(entry);
+    }
+}
+
+void ProjectConfig::removeMovedUntitledFolder(const QString &folder, const QString &name)
+{
+    // The description first: the old place is no project from then on.
+    QFile::remove(folder + "/" + name + ".stproj");
+    if (isDisposableUntitledFolder(folder)) {
+        QCommonUtils::Cleanfolderfiles(folder, false, true);
+    } else {
+        // The user's own files stay, and with them the folders that hold them.
+        removeProgramFiles(folder + "/project");
+        QDir().rmdir(folder);
+    }
+    if (QFileInfo::exists(folder))
+        qWarning().noquote() << "project: the old folder" << folder
+                             << "keeps files the program did not make or could not remove";
 }
 
 bool ProjectConfig::OpenProject(const QString &path)

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct cJSON;
@@ -32,8 +34,9 @@ class CItemBaseInterface;
 // Every save operation answers whether all of its files were written; after
 // a failure lastError() names the file for the message the caller shows.
 // A save in the background takes what the project holds at once and writes
-// it on a worker thread; saves are written one after the other in the order
-// they were asked for, and each is reported only once its files are written.
+// it on the writer thread; saves are written one after the other in the
+// order they were asked for, and each is reported only once its files are
+// written.
 class ProjectConfig : public QObject
 {
     Q_OBJECT
@@ -61,18 +64,25 @@ public:
     void SaveProjectInBackground(QObject *receiver, SaveDone done);
     // Whether a save in the background has not been reported yet.
     bool isSaving() const { return !m_saves.empty(); }
-    // Waits until every save in the background is written, and reports them.
-    // Every other operation that saves, opens or makes a project waits so
-    // first: it then reads and writes after them.
+    // Waits until every save in the background is written, and reports them;
+    // a save asked for while one is reported is waited for too. Every other
+    // operation that saves, opens or makes a project waits so first: it then
+    // reads and writes after them.
     void waitForSaves();
+    // Called on the thread that writes a save in the background, just before
+    // it writes; lets a test see where saves are written, and hold them.
+    void setWriteHook(std::function<void()> hook) { m_writeHook = std::move(hook); }
     // Asks for a target file, then saves there.
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
     // gets a sub-folder of the new name; an existing description file there
     // is refused with a message.
     bool SaveProjectAs(const QString &chosenFile);
-    // An untitled project in the projects root is moved, any other copied;
-    // then every file is saved at the new place.
+    // The project is saved whole at the new place, its description last, and
+    // only then becomes the open project there; an untitled project in the
+    // projects root then leaves its old folder, any other stays where it was.
+    // A description already at the new place is refused; any failure leaves
+    // the open project as it was and removes what the new place got.
     bool SaveProjectTo(const QString &newFolder, const QString &newName);
     // Replaces the open project with the one whose description file is
     // `path`. A file that is missing or cannot be read leaves everything as
@@ -156,10 +166,18 @@ private:
         bool saved = false;
         QString error;
     };
+    // One save in the background, shared with the writer; `written` and
+    // `outcome` are guarded by the writer's lock.
+    struct WriteJob
+    {
+        std::shared_ptr<const ProjectSnapshot> snapshot;
+        std::function<void()> hook;
+        bool written = false;
+        SaveOutcome outcome;
+    };
     struct BackgroundSave
     {
-        QFuture<SaveOutcome> written;
-        QFutureWatcher<SaveOutcome> *watcher = nullptr;
+        std::shared_ptr<WriteJob> job;
         QString descriptionFile;
         bool hasReceiver = false;
         QPointer<QObject> receiver;
@@ -167,6 +185,20 @@ private:
     };
 
     bool runSaveSteps();
+    // Writes the project at another place, its description last; removes
+    // what it wrote there when any step fails.
+    bool placeCopy(const QString &newFolder, const QString &newName);
+    // Every entry below a folder, by path, and the removal of those that are
+    // new since, the deepest first.
+    static QSet<QString> entriesBelow(const QString &folder);
+    static void removeEntriesNotIn(const QString &folder, const QSet<QString> &kept);
+    // The old folder of a moved untitled project: its description and the
+    // program's files go; the user's files stay.
+    static void removeMovedUntitledFolder(const QString &folder, const QString &name);
+    // The writer thread: writes the queued saves in turn, and ends when none
+    // is left.
+    void writeQueuedSaves();
+    bool isWritten(const WriteJob &job);
     // The parts of what a save writes, taken on this thread. Taking the style
     // copy first writes the side panel's unsaved style edits into their
     // profiles; false when they, or the profile, could not be.
@@ -201,8 +233,14 @@ private:
     QHash<int, QStringList> m_keptItems;
     QStringList m_unplacedRecords;
     bool m_unplacedReported = true;
-    // The worker thread of the saves in the background, and those not yet
-    // reported, oldest first.
-    QThreadPool m_writer;
+    // The saves in the background not yet reported, oldest first.
     std::deque<BackgroundSave> m_saves;
+    std::function<void()> m_writeHook;
+    // The writer: its queue, and whether it runs; a thread lives only while
+    // there are saves to write.
+    std::mutex m_writerLock;
+    std::condition_variable m_saveWritten;
+    std::deque<std::shared_ptr<WriteJob>> m_writeQueue;
+    bool m_writerRunning = false;
+    std::thread m_writer;
 };

@@ -14,13 +14,17 @@
 #include "widgets/ModalResponder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cjson/cJSON.h>
@@ -28,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -99,6 +104,31 @@ int savedItemCount(const QString &tracksFile)
     return count;
 }
 
+// Every entry below `folder` (hidden ones too) with the bytes of each file;
+// a folder is listed with no bytes.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        contents.insert(QDir(folder).relativeFilePath(path),
+                        entry.isDir() ? QByteArray() : readFile(path));
+    }
+    return contents;
+}
+
+bool isRecentProject(const QString &description)
+{
+    const QList<RecentProjectItem> projects = RecentProjectStore::load();
+    return std::any_of(projects.begin(), projects.end(), [&](const RecentProjectItem &project) {
+        return project.path == description;
+    });
+}
+
 } // namespace
 
 class ProjectConfigTest : public QObject
@@ -115,8 +145,11 @@ private slots:
     void saveAs_data();
     void saveAs();
     void saveAsOntoAnExistingProject();
-    void saveAsThatLeavesAPictureBehindFails_data();
-    void saveAsThatLeavesAPictureBehindFails();
+    void saveAsThatCannotCopyAPictureFails_data();
+    void saveAsThatCannotCopyAPictureFails();
+    void untitledSaveAsThatFailsPartWayLeavesTheProject_data();
+    void untitledSaveAsThatFailsPartWayLeavesTheProject();
+    void untitledSaveAsLeavesOnlyTheUsersFilesBehind();
     void closeDeletesOnlyWhatTheProgramMade_data();
     void closeDeletesOnlyWhatTheProgramMade();
     void closingAProjectWithItemsSaves();
@@ -124,6 +157,10 @@ private slots:
     void saveIntoAReadOnlyFolderFails();
     void backgroundSavesAreWrittenInTurnAndReportedOnceWritten();
     void closingWhileASaveIsWrittenLeavesNothingBehind();
+    void savesQueuedBeforeTheWaitAreWrittenInTurnByTheWriter();
+    void aSaveAskedForWhileASaveIsReportedIsWaitedFor();
+    void onlyAWrittenSaveIsARecentProject_data();
+    void onlyAWrittenSaveIsARecentProject();
     void killedSaveLeavesThePreviousProject();
     void openRefusesUnreadableFiles_data();
     void openRefusesUnreadableFiles();
@@ -157,6 +194,9 @@ void ProjectConfigTest::initTestCase()
 
 void ProjectConfigTest::init()
 {
+    // The list shows only the newest projects, to the second: each test
+    // starts with none, so that the earlier tests' saves cannot crowd it.
+    QFile::remove(RecentProjectStore::databasePath());
     m_videoList->ClearAllItem(true);
     m_subtitleList->ClearAllItem(true);
     CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
@@ -259,10 +299,7 @@ void ProjectConfigTest::descriptionValues()
     QVERIFY(!description.contains("IconData"));
 
     // The save also lists the project among the recent ones.
-    const QList<RecentProjectItem> recent = RecentProjectStore::load();
-    QVERIFY(std::any_of(recent.begin(), recent.end(), [&](const RecentProjectItem &item) {
-        return item.path == project.descriptionFile();
-    }));
+    QVERIFY(isRecentProject(project.descriptionFile()));
 }
 
 void ProjectConfigTest::iconDataFromTheMainVideo()
@@ -398,14 +435,14 @@ void ProjectConfigTest::saveAsOntoAnExistingProject()
     QVERIFY(!QFileInfo::exists(target + "/Theirs/project"));
 }
 
-void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails_data()
+void ProjectConfigTest::saveAsThatCannotCopyAPictureFails_data()
 {
     QTest::addColumn<bool>("untitled");
-    QTest::newRow("a copy that cannot read the picture") << false;
-    QTest::newRow("a move that cannot take the picture along") << true;
+    QTest::newRow("a named project, copied") << false;
+    QTest::newRow("an untitled project, moved") << true;
 }
 
-void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails()
+void ProjectConfigTest::saveAsThatCannotCopyAPictureFails()
 {
     QFETCH(bool, untitled);
     addSubtitles(2);
@@ -418,9 +455,9 @@ void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails()
     const QString oldFolder = project.projectFolder();
     const QString picture = oldFolder + "/project/0123456789abcdef0123456789abcdef_thumb.png";
     writeFile(picture, "picture");
-    // A copy cannot read the picture; a move cannot take it out of its folder.
-    const QByteArray locked = QFile::encodeName(untitled ? oldFolder + "/project" : picture);
-    QVERIFY(::chmod(locked.constData(), untitled ? 0555 : 0) == 0);
+    const QByteArray locked = QFile::encodeName(picture);
+    QVERIFY(::chmod(locked.constData(), 0) == 0);
+    const QMap<QString, QByteArray> before = folderContents(oldFolder);
     const QString target = m_scratch.filePath(QString("left-behind-target-%1").arg(untitled));
     QDir().mkpath(target);
     bool saved = true;
@@ -429,24 +466,113 @@ void ProjectConfigTest::saveAsThatLeavesAPictureBehindFails()
         QVERIFY(enforced.isActive());
         saved = project.SaveProjectAs(target + "/Moved.stproj");
     }
-    ::chmod(locked.constData(), untitled ? 0755 : 0644);
+    ::chmod(locked.constData(), 0644);
 
     QVERIFY(!saved);
     QVERIFY2(project.lastError().contains(picture), qPrintable(project.lastError()));
-    QCOMPARE(readFile(picture), QByteArray("picture"));
-    if (untitled) {
-        // The project has moved and is saved whole at its new place; only
-        // the picture stayed behind, where the message says.
-        QCOMPARE(project.projectFolder(), target);
-        QCOMPARE(savedItemCount(project.timeLineConfigFile()), 2);
-        QVERIFY(QFileInfo::exists(target + "/Moved.stproj"));
+    // The open project stays the complete one at the old place, as it was,
+    // and nothing of it is left at the new one.
+    QCOMPARE(project.projectFolder(), oldFolder);
+    QCOMPARE(folderContents(oldFolder), before);
+    QCOMPARE(savedItemCount(oldFolder + "/project/project.tlconf"), 2);
+    QCOMPARE(folderContents(target), {});
+}
+
+void ProjectConfigTest::untitledSaveAsThatFailsPartWayLeavesTheProject_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("savedBefore");
+    // What the failure says; %1 is the target folder, %2 the new name.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the project sub-folder goes") << "project-file" << true << "%1";
+    QTest::newRow("the disk runs full while the track lists are written")
+        << "full" << true << "%1/project/project.tlconf";
+    QTest::newRow("a description name too long for the file system")
+        << "long-name" << true << "%1/%2.stproj";
+    QTest::newRow("a description name too long, never saved before")
+        << "long-name" << false << "%1/%2.stproj";
+    QTest::newRow("a description already there") << "description" << true << "already exists";
+}
+
+void ProjectConfigTest::untitledSaveAsThatFailsPartWayLeavesTheProject()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, savedBefore);
+    QFETCH(QString, reason);
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(QString(), QString()));
+    if (savedBefore)
+        QVERIFY(project.SaveProject(false));
+    const QString oldFolder = project.projectFolder();
+    const QString oldName = project.projectName();
+    const QString oldDescription = project.descriptionFile();
+    writeFile(oldFolder + "/project/0123456789abcdef0123456789abcdef_thumb.png", "picture");
+    const QMap<QString, QByteArray> oldContents = folderContents(oldFolder);
+    // Edits since the last save make the new track lists far larger than the old.
+    if (obstacle == "full")
+        m_subtitleList->AddSubTitleItem(std::string(200000, 'x'), 90000000LL, 91000000LL);
+
+    const QString target =
+        m_scratch.filePath("failing-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    // Only the description's name is longer than a file name may be.
+    const QString newName = obstacle == "long-name" ? QString(250, 'n') : QString("Moved");
+    QDir().mkpath(target);
+    if (obstacle == "project-file")
+        writeFile(target + "/project", "the user's");
+    else if (obstacle == "description")
+        writeFile(target + "/Moved.stproj", "[General]\nName=Theirs\n");
+    const QMap<QString, QByteArray> targetContents = folderContents(target);
+
+    bool moved = true;
+    if (obstacle == "full") {
+        TestSupport::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        moved = project.SaveProjectTo(target, newName);
     } else {
-        // The open project stays the complete one at the old place, and no
-        // project appears at the new one.
-        QCOMPARE(project.projectFolder(), oldFolder);
-        QVERIFY(!QFileInfo::exists(target + "/Moved.stproj"));
+        moved = project.SaveProjectTo(target, newName);
+    }
+
+    QVERIFY(!moved);
+    QVERIFY2(project.lastError().contains(reason.arg(target, newName)),
+             qPrintable(project.lastError()));
+    QCOMPARE(project.projectFolder(), oldFolder);
+    QCOMPARE(project.projectName(), oldName);
+    QCOMPARE(folderContents(oldFolder), oldContents);
+    // What the target held stays; nothing of the project is left there.
+    QCOMPARE(folderContents(target), targetContents);
+    if (savedBefore) {
+        ProjectConfig reopened;
+        QVERIFY(reopened.OpenProject(oldDescription));
+        QCOMPARE(reopened.projectFolder(), oldFolder);
         QCOMPARE(savedItemCount(oldFolder + "/project/project.tlconf"), 2);
     }
+}
+
+void ProjectConfigTest::untitledSaveAsLeavesOnlyTheUsersFilesBehind()
+{
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(QString(), QString()));
+    QVERIFY(project.SaveProject(false));
+    const QString oldFolder = project.projectFolder();
+    const QString strip = "/project/0123456789abcdef0123456789abcdef_thumb";
+    writeFile(oldFolder + strip + "/0.bmp", "picture");
+    writeFile(oldFolder + "/project/notes.txt", "mine");
+    const QString target = m_scratch.filePath("users-files");
+    QDir().mkpath(target);
+
+    QVERIFY(project.SaveProjectAs(target + "/Moved.stproj"));
+    QCOMPARE(project.projectFolder(), target);
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
+    QCOMPARE(readFile(target + strip + "/0.bmp"), QByteArray("picture"));
+    QCOMPARE(readFile(target + "/project/notes.txt"), QByteArray("mine"));
+    // The old place is no project any more, but the user's file stays there.
+    QCOMPARE(
+        folderContents(oldFolder).keys(),
+        QStringList({"project", "project/0123456789abcdef0123456789abcdef_thumb",
+                     "project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "project/notes.txt"}));
+    QVERIFY(isRecentProject(target + "/Moved.stproj"));
 }
 
 void ProjectConfigTest::closeDeletesOnlyWhatTheProgramMade_data()
@@ -612,6 +738,107 @@ void ProjectConfigTest::closingWhileASaveIsWrittenLeavesNothingBehind()
     QVERIFY(reported);
     QVERIFY(!project.isSaving());
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void ProjectConfigTest::savesQueuedBeforeTheWaitAreWrittenInTurnByTheWriter()
+{
+    addSubtitles(300);
+    const Qt::HANDLE waitingThread = QThread::currentThreadId();
+    // Whether two saves reach the same files at once is a matter of timing:
+    // many rounds give it every chance to show.
+    for (int round = 0; round < 40; ++round) {
+        ProjectConfig project;
+        QVERIFY(project.NewProject(m_scratch.filePath("queued"), "Queued"));
+        TestSupport::Gate hold;
+        std::atomic<int> writes{0};
+        std::atomic<int> writesOnTheWaitingThread{0};
+        project.setWriteHook([&] {
+            if (QThread::currentThreadId() == waitingThread) {
+                ++writesOnTheWaitingThread;
+            } else if (writes == 0) {
+                // The writer is held at its first save while the others queue.
+                hold.wait();
+            }
+            ++writes;
+        });
+        for (int save = 0; save < 3; ++save) {
+            const qint64 start = (1000 + round * 3 + save) * 2000000LL;
+            m_subtitleList->AddSubTitleItem("Edit", start, start + 1000000LL);
+            project.SaveProjectInBackground(nullptr, {});
+        }
+        hold.open();
+        project.waitForSaves();
+
+        QVERIFY(!project.isSaving());
+        QCOMPARE(writes.load(), 3);
+        QCOMPARE(writesOnTheWaitingThread.load(), 0);
+        QCOMPARE(savedItemCount(project.timeLineConfigFile()),
+                 int(m_subtitleList->getItemList()->size()));
+    }
+}
+
+void ProjectConfigTest::aSaveAskedForWhileASaveIsReportedIsWaitedFor()
+{
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("reported"), "Reported"));
+    const QString tracks = project.timeLineConfigFile();
+    QStringList reports;
+    project.SaveProjectInBackground(nullptr, [&](bool saved, const QString &) {
+        reports << QString("first %1").arg(saved);
+        // A report may run an event loop (a message box does); there the
+        // auto-save asks for another save after an edit.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            m_subtitleList->AddSubTitleItem("Late", 10000000LL, 11000000LL);
+            project.SaveProjectInBackground(nullptr, [&](bool laterSaved, const QString &) {
+                reports << QString("second %1 %2").arg(laterSaved).arg(savedItemCount(tracks));
+            });
+            loop.quit();
+        });
+        loop.exec();
+    });
+    project.waitForSaves();
+
+    QVERIFY(!project.isSaving());
+    QCOMPARE(reports, QStringList({"first 1", "second 1 4"}));
+    QCOMPARE(savedItemCount(tracks), 4);
+}
+
+void ProjectConfigTest::onlyAWrittenSaveIsARecentProject_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("at once") << false;
+    QTest::newRow("in the background") << true;
+}
+
+void ProjectConfigTest::onlyAWrittenSaveIsARecentProject()
+{
+    QFETCH(bool, background);
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath(QString("recent-%1").arg(background)), "Recent"));
+    const QString folder = project.projectFolder();
+    const auto save = [&] {
+        if (!background)
+            return project.SaveProject(false);
+        bool saved = false;
+        project.SaveProjectInBackground(nullptr,
+                                        [&](bool written, const QString &) { saved = written; });
+        project.waitForSaves();
+        return saved;
+    };
+    // A file where the track lists' folder goes: the description is written,
+    // the track lists are not.
+    QVERIFY(QDir(folder).rmdir("project"));
+    writeFile(folder + "/project", "in the way");
+    QVERIFY(!save());
+    QVERIFY(QFileInfo::exists(project.descriptionFile()));
+    QVERIFY(!isRecentProject(project.descriptionFile()));
+
+    QVERIFY(QFile::remove(folder + "/project"));
+    QVERIFY(save());
+    QVERIFY(isRecentProject(project.descriptionFile()));
 }
 
 void ProjectConfigTest::killedSaveLeavesThePreviousProject()

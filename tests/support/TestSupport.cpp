@@ -205,4 +205,19 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_savedHandler);
 }
 
+void Gate::wait()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_opened.wait(lock, [this] { return m_open; });
+}
+
+void Gate::open()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
 } // namespace TestSupport

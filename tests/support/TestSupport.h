@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <mutex>
+
 // Small helpers shared by the test programs.
 namespace TestSupport {
 
@@ -91,6 +94,20 @@ private:
     bool m_active = false;
     unsigned long long m_savedSoft = 0;
     void (*m_savedHandler)(int) = nullptr;
+};
+
+// A gate threads wait at until it is opened, once, from any thread: holds a
+// worker where a test wants it.
+class Gate
+{
+public:
+    void wait();
+    void open();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
 };
 
 } // namespace TestSupport

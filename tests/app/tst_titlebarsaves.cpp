@@ -1,0 +1,177 @@
+#include "app/TopWidget.h"
+#include "app/project/ProjectConfig.h"
+#include "common/GlobalUserData.h"
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "engine/CItemlistInterface.h"
+#include "engine/CMediaManagerInterface.h"
+#include "media/MediaObject.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "widgets/ModalResponder.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <atomic>
+
+#include "TestMainWindowServices.h"
+#include "TestSupport.h"
+
+using MyQtCustom::ModalResponder;
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+// The subtitle texts of a track-list file, in its order.
+QStringList savedSubtitles(const QString &tracksFile)
+{
+    QFile file(tracksFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"unreadable"};
+    QStringList texts;
+    for (const QJsonValue &track : QJsonDocument::fromJson(file.readAll()).array()) {
+        for (const QJsonValue &entry : track["ItemList"].toArray()) {
+            const QJsonObject item =
+                QJsonDocument::fromJson(entry["Item"].toString().toUtf8()).object();
+            if (item.contains("text"))
+                texts << item["text"].toString();
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+// The title bar's save commands while saves are still being written.
+class TitleBarSavesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void saveAsWhileAFailedSaveIsReported();
+
+private:
+    void addSubtitle(const QString &text, int second);
+
+    TestMainWindowServices *m_services = nullptr;
+    TopWidget *m_bar = nullptr;
+    ProjectConfig *m_project = nullptr;
+    VESDKManager::CItemlistInterface *m_subtitles = nullptr;
+    QTemporaryDir m_scratch;
+};
+
+void TitleBarSavesTest::initTestCase()
+{
+    halcrestInitResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    g_AppDirPath = TestSupport::appDir();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
+    QVERIFY(m_scratch.isValid());
+    auto *manager = VESDKManager::CMediaManagerInterface::getInstance();
+    manager->addTimeLine()->setListID(100);
+    m_subtitles = manager->addTimeLine();
+    m_subtitles->setListID(MediaObject::kSubtitleListId);
+}
+
+void TitleBarSavesTest::init()
+{
+    m_subtitles->ClearAllItem(true);
+    m_services = new TestMainWindowServices;
+    m_project = new ProjectConfig;
+    // An untitled project, in the projects root.
+    QVERIFY(m_project->NewProject(QString(), QString()));
+    m_services->projectConfig = m_project;
+    m_services->folder = m_project->projectFolder();
+    m_bar = new TopWidget(&m_services->window);
+    m_bar->resize(1106, 45);
+    m_bar->resetLayout();
+    m_bar->loadSkin();
+    m_services->window.show();
+    m_bar->setMenuControlsHidden(false);
+}
+
+void TitleBarSavesTest::cleanup()
+{
+    delete m_bar;
+    delete m_project;
+    delete m_services;
+}
+
+void TitleBarSavesTest::addSubtitle(const QString &text, int second)
+{
+    m_subtitles->AddSubTitleItem(text.toStdString(), second * 1000000LL,
+                                 second * 1000000LL + 500000LL);
+}
+
+void TitleBarSavesTest::saveAsWhileAFailedSaveIsReported()
+{
+    addSubtitle("First", 1);
+    const QString oldFolder = m_project->projectFolder();
+    // A file where the track lists' folder goes: the save by hand fails.
+    QVERIFY(QDir(oldFolder).rmdir("project"));
+    QVERIFY(TestSupport::writeFile(oldFolder + "/project", "in the way"));
+    TestSupport::Gate hold;
+    // A failed check must not leave the writer held when the project goes.
+    const auto openAtTheEnd = qScopeGuard([&] { hold.open(); });
+    std::atomic<bool> held{false};
+    m_project->setWriteHook([&] {
+        if (!held.exchange(true))
+            hold.wait();
+    });
+    m_bar->saveAction_slots();
+
+    // The save is reported while Save As waits for it: its failure shows in
+    // a box, in which the user mends the folder, edits, and the auto-save
+    // asks for a save of the project where it still is.
+    const QString target = m_scratch.filePath("save-as-target");
+    QVERIFY(QDir().mkpath(target));
+    ModalResponder responder;
+    responder.answerNext([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        // Written only once the dialog is gone, so the report waits for Save As.
+        connect(dialog, &QObject::destroyed, [&] { hold.open(); });
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(target + "/Clip.stproj");
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    responder.answerNext([&](QWidget *modal) {
+        QVERIFY(QFile::remove(oldFolder + "/project"));
+        addSubtitle("Late", 2);
+        for (int tick = 0; tick < 301; ++tick)
+            m_bar->autoSaveTimer_slots();
+        ModalResponder::clickButtonWithText("OK")(modal);
+    });
+    m_bar->saveAsAction_slots();
+
+    // Nothing was left to be written after the project moved.
+    QVERIFY(!m_project->isSaving());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.answeredCount(), 2);
+    QVERIFY2(responder.seenTexts().last().contains(oldFolder),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QLabel *status = m_bar->statusLabel();
+    QVERIFY2(status->text().endsWith(" save as successful"), qPrintable(status->text()));
+    QCOMPARE(m_project->projectFolder(), target);
+    QCOMPARE(m_project->projectName(), QString("Clip"));
+    QCOMPARE(savedSubtitles(target + "/project/project.tlconf"), QStringList({"First", "Late"}));
+    QVERIFY(QFileInfo::exists(target + "/Clip.stproj"));
+    QVERIFY(!QFileInfo::exists(oldFolder));
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+QTEST_MAIN(TitleBarSavesTest)
+#include "tst_titlebarsaves.moc"
