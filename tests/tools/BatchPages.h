@@ -14,7 +14,8 @@
 namespace BatchPages {
 
 // Presses Convert and waits until `item` has reported its end.
-inline bool convertAndWaitFor(ToolsBaseWidget *page, VoiceData *item, int timeoutMs = 30000)
+inline bool convertAndWaitFor(ToolsBaseWidget *page, VoiceData *item,
+                              int timeoutMs = FakePrograms::kHangLimitMs)
 {
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();

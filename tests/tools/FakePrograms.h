@@ -41,6 +41,11 @@ inline QString mediaToolScript()
         "exit ${FAKE_END:-0}\n");
 }
 
+// How long a test waits for anything before it calls it a hang. It bounds a
+// hang only, never measures speed: a machine busy with other work can take
+// many times the quiet time for a step.
+constexpr int kHangLimitMs = 3 * 60 * 1000;
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -48,7 +53,7 @@ inline QByteArray readAll(const QString &path)
 }
 
 // Processes events until `done` holds or `timeoutMs` has passed.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = kHangLimitMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
 }
@@ -57,7 +62,7 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 // or end report to come), then until what was posted before that moment has
 // been delivered: from then on the item reports nothing more by itself, so a
 // test can check that something did not happen.
-inline bool waitUntilSettled(VoiceData *item, int timeoutMs = 30000)
+inline bool waitUntilSettled(VoiceData *item, int timeoutMs = kHangLimitMs)
 {
     if (!waitUntil([item] { return !item->isBusy(); }, timeoutMs))
         return false;

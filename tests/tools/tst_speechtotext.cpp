@@ -116,7 +116,7 @@ GenVideoSubtitlesWidget *TestSpeechToText::makePage(const QStringList &files)
     if (!files.isEmpty()) {
         m_page->addFiles(files);
         const int count = files.size();
-        if (!FakePrograms::waitUntil([&] { return m_page->items().size() == count; }, 60000))
+        if (!FakePrograms::waitUntil([&] { return m_page->items().size() == count; }))
             qWarning("the probe gave no items");
     }
     return m_page;
@@ -204,7 +204,7 @@ void TestSpeechToText::spokenClipBecomesSubtitles()
     QVERIFY(itemAt(0)->duration > 0);
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.srt"));
     QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
@@ -228,7 +228,7 @@ void TestSpeechToText::spokenClipBecomesTranslatedSubtitles()
     chooseLanguage("es");
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.es.srt"));
@@ -272,7 +272,7 @@ void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
     GenVideoSubtitlesWidget *page = makePage({clip});
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QStringList services;
@@ -296,7 +296,7 @@ void TestSpeechToText::missingHelperEndsTheItemFailed()
     GenVideoSubtitlesWidget *page = makePage({clip});
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QVERIFY(FakePrograms::waitUntilSettled(itemAt(0)));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));

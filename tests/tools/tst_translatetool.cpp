@@ -299,7 +299,7 @@ void TestTranslateTool::realHelperTranslatesIntoSpanish()
     page->translateLangComboBox_slots();
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     const QString srt = QString::fromUtf8(FakePrograms::readAll(m_work->filePath("talk.es.srt")));
     QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
