@@ -49,9 +49,8 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCo
 {
     progressTimer.setSingleShot(false);
     connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-    // Batch jobs are background work: their programs (and the pipelines the
-    // helper starts) must never keep the window waiting for a processor.
-    process.setNiceness(kJobNiceness);
+    // The steps' programs keep the window's priority: the user waits for their
+    // result, and a nicer program gets next to nothing of a busy machine.
     // Nor may the window wait for a new step's program to get a processor.
     process.setStartInBackground(true);
     // Made first, so the work files are gone before anyone hears of the end.

@@ -35,8 +35,6 @@ public:
     // The smallest result that counts as one.
     static constexpr qint64 kMinimumResultSize = 1024;
     static constexpr int kMaximumRetries = 5;
-    // The niceness every step's program runs with.
-    static constexpr int kJobNiceness = 19;
 
     explicit VoiceData(QObject *parent = nullptr);
     ~VoiceData() override;

@@ -107,15 +107,33 @@ inline bool endOneAtATime(const std::vector<VoiceData *> &items, const QString &
     return ended() == items.size();
 }
 
-// True while a process with this id exists and is not a zombie.
-inline bool processAlive(qint64 pid)
+// The fields of /proc/<pid>/stat after the command name (the state first);
+// empty when there is no such process.
+inline QList<QByteArray> processStatus(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray line = stat.readAll();
+    // The name may hold blanks and parentheses.
     const int nameEnd = line.lastIndexOf(')');
-    return nameEnd >= 0 && line.mid(nameEnd + 2, 1) != "Z";
+    return nameEnd < 0 ? QList<QByteArray>() : line.mid(nameEnd + 2).trimmed().split(' ');
+}
+
+// True while a process with this id exists and is not a zombie.
+inline bool processAlive(qint64 pid)
+{
+    const QList<QByteArray> status = processStatus(pid);
+    return !status.isEmpty() && status.first() != "Z";
+}
+
+// The niceness of a running process; -100 when there is no such process.
+inline int niceness(qint64 pid)
+{
+    const QList<QByteArray> status = processStatus(pid);
+    bool ok = false;
+    const int value = status.value(16).toInt(&ok);
+    return ok ? value : -100;
 }
 
 } // namespace FakePrograms

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 class TestSpeechToText : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ private slots:
     void failingRecognitionAlternatesServicesThenFails();
     void missingHelperEndsTheItemFailed();
     void stopRemovesWorkFilesAndRestartRunsAfresh();
+    void helperGetsTheWindowsShareOfTheProcessor();
     void existingOutputIsReportedNotSucceeded();
     void deletingRunningItemKillsItsHelperAndStartsNext();
     void oneClickWritesSrtAndKeepsPace();
@@ -359,6 +362,29 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).contains("--action bcutasr"));
     QVERIFY(FakePrograms::readAll(m_work->filePath("talk.srt")).contains("fake helper"));
+}
+
+void TestSpeechToText::helperGetsTheWindowsShareOfTheProcessor()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    GenVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return item->stage == VoiceData::StageRecognition &&
+               item->process.state() == QProcess::Running;
+    }));
+    // A nicer helper gets next to nothing of a busy machine's processors, and
+    // the user waits many times as long for the subtitles.
+    QCOMPARE(FakePrograms::niceness(item->process.processId()), ::getpriority(PRIO_PROCESS, 0));
+    QVERIFY(FakePrograms::letOneCallGoOn(token));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
 }
 
 void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
