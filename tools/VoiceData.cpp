@@ -385,7 +385,12 @@ void VoiceData::writeTranslationInBackground(const QString &jsonPath, const QStr
                 QFile::remove(path);
             return QString();
         },
-        [then](const QString &failure) { then(failure.isEmpty()); });
+        [jsonPath, output, then](const QString &failure) {
+            if (!failure.isEmpty())
+                qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath),
+                       qUtf8Printable(output));
+            then(failure.isEmpty());
+        });
 }
 
 void VoiceData::prepareStep(const std::function<QString()> &work,
@@ -786,7 +791,10 @@ void VoiceData::finishWithOutput(bool written, const QString &failure)
     if (written && QFileInfo::exists(outputPath)) {
         state = StateDone;
     } else {
-        qDebug("The output was not written: %s", qUtf8Printable(outputPath));
+        // The callers log why nothing was written; a written file that has
+        // gone since is logged here.
+        if (written)
+            qWarning("The output is gone since it was written: %s", qUtf8Printable(outputPath));
         failReason = failure;
         state = StateFailed;
     }

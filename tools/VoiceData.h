@@ -72,7 +72,8 @@ public:
                      const std::function<void(const QString &failure)> &then);
     // Writes the translation JSON at `jsonPath` as the SRT file `outputPath`
     // (the translation alone) on a worker thread, then removes `doneWith`;
-    // `then` follows with whether the output was written.
+    // `then` follows with whether the output was written. A conversion that
+    // fails is logged with both paths.
     void writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
                                       const std::function<void(bool written)> &then);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,

@@ -46,6 +46,7 @@ private slots:
     void oneClickWritesSrtAndKeepsPace();
     void sameClipTwiceRunsAsTwoRows();
     void runTakesNothingLeftUnderItsNames();
+    void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
 
 private:
@@ -540,21 +541,42 @@ void TestSpeechToText::runTakesNothingLeftUnderItsNames()
     QCOMPARE(item->state, int(VoiceData::StateDone));
 }
 
+void TestSpeechToText::outputThatCannotBeWrittenIsReported_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    // The logged line goes on with the step's result and the output path.
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("recognised text") << ""
+                                     << "Failed: The subtitle file cannot be written"
+                                     << "Copy failed: ";
+    QTest::newRow("translation") << "de"
+                                 << "Failed: The translated subtitles cannot be written"
+                                 << "Convert json to srt failed: ";
+}
+
 void TestSpeechToText::outputThatCannotBeWrittenIsReported()
 {
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
     useHelper(TestSupport::fakeHelperPath());
     const QString clip = m_work->filePath("talk.mp4");
     QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
     GenVideoSubtitlesWidget *page = makePage({clip});
+    chooseLanguage(code);
     // The chosen output folder is a file: nothing can be written into it.
     const QString notAFolder = m_work->filePath("not-a-folder");
     QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
     ToolsBaseWidget::s_outputType = 1;
     ToolsBaseWidget::s_outFolder = notAFolder;
+    const BatchPages::LogLines log;
     QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
-    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
-             QStringLiteral("Failed: The subtitle file cannot be written"));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), shown);
+    const QString stepResult = code.isEmpty() ? itemAt(0)->srtPath() : itemAt(0)->jsonPath();
+    const QString line = logged + stepResult + " -> " + itemAt(0)->outputPath;
+    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
     QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

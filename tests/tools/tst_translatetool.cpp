@@ -403,10 +403,14 @@ void TestTranslateTool::outputThatCannotBeWrittenIsReported()
     } else {
         qputenv("FAKEHELPER_OUTPUT_FROM", notAFolder.toUtf8());
     }
+    const BatchPages::LogLines log;
     QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
              QStringLiteral("Failed: The translated subtitles cannot be written"));
+    const QString line =
+        "Convert json to srt failed: " + itemAt(0)->jsonPath() + " -> " + itemAt(0)->outputPath;
+    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
     QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
     QVERIFY(!QFileInfo::exists(m_work->filePath("film.zh-Hans.srt")));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
