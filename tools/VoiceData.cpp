@@ -49,9 +49,8 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCo
 {
     progressTimer.setSingleShot(false);
     connect(&progressTimer, SIGNAL(timeout()), this, SLOT(m_timer_slots()));
-    // Batch jobs are background work: their programs (and the pipelines the
-    // helper starts) must never keep the window waiting for a processor.
-    process.setNiceness(kJobNiceness);
+    // The steps' programs keep the window's priority: the user waits for their
+    // result, and a nicer program gets next to nothing of a busy machine.
     // Nor may the window wait for a new step's program to get a processor.
     process.setStartInBackground(true);
     // Made first, so the work files are gone before anyone hears of the end.
@@ -386,7 +385,12 @@ void VoiceData::writeTranslationInBackground(const QString &jsonPath, const QStr
                 QFile::remove(path);
             return QString();
         },
-        [then](const QString &failure) { then(failure.isEmpty()); });
+        [jsonPath, output, then](const QString &failure) {
+            if (!failure.isEmpty())
+                qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath),
+                       qUtf8Printable(output));
+            then(failure.isEmpty());
+        });
 }
 
 void VoiceData::prepareStep(const std::function<QString()> &work,
@@ -787,7 +791,10 @@ void VoiceData::finishWithOutput(bool written, const QString &failure)
     if (written && QFileInfo::exists(outputPath)) {
         state = StateDone;
     } else {
-        qDebug("The output was not written: %s", qUtf8Printable(outputPath));
+        // The callers log why nothing was written; a written file that has
+        // gone since is logged here.
+        if (written)
+            qWarning("The output is gone since it was written: %s", qUtf8Printable(outputPath));
         failReason = failure;
         state = StateFailed;
     }

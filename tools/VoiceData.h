@@ -35,8 +35,6 @@ public:
     // The smallest result that counts as one.
     static constexpr qint64 kMinimumResultSize = 1024;
     static constexpr int kMaximumRetries = 5;
-    // The niceness every step's program runs with.
-    static constexpr int kJobNiceness = 19;
 
     explicit VoiceData(QObject *parent = nullptr);
     ~VoiceData() override;
@@ -74,7 +72,8 @@ public:
                      const std::function<void(const QString &failure)> &then);
     // Writes the translation JSON at `jsonPath` as the SRT file `outputPath`
     // (the translation alone) on a worker thread, then removes `doneWith`;
-    // `then` follows with whether the output was written.
+    // `then` follows with whether the output was written. A conversion that
+    // fails is logged with both paths.
     void writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
                                       const std::function<void(bool written)> &then);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,

@@ -365,7 +365,7 @@ void JobProcessTest::startsInTheBackground()
 }
 
 // The program that childDiesWithAProgramThatIsKilled kills: it starts a job
-// (a nicer one, as batch jobs are), says its id and waits to be killed.
+// (a nicer one), says its id and waits to be killed.
 int startAJobAndWait(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);

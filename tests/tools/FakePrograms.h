@@ -41,6 +41,11 @@ inline QString mediaToolScript()
         "exit ${FAKE_END:-0}\n");
 }
 
+// How long a test waits for anything before it calls it a hang. It bounds a
+// hang only, never measures speed: a machine busy with other work can take
+// many times the quiet time for a step.
+constexpr int kHangLimitMs = 3 * 60 * 1000;
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -48,7 +53,7 @@ inline QByteArray readAll(const QString &path)
 }
 
 // Processes events until `done` holds or `timeoutMs` has passed.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = kHangLimitMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
 }
@@ -57,7 +62,7 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 // or end report to come), then until what was posted before that moment has
 // been delivered: from then on the item reports nothing more by itself, so a
 // test can check that something did not happen.
-inline bool waitUntilSettled(VoiceData *item, int timeoutMs = 30000)
+inline bool waitUntilSettled(VoiceData *item, int timeoutMs = kHangLimitMs)
 {
     if (!waitUntil([item] { return !item->isBusy(); }, timeoutMs))
         return false;
@@ -102,15 +107,33 @@ inline bool endOneAtATime(const std::vector<VoiceData *> &items, const QString &
     return ended() == items.size();
 }
 
-// True while a process with this id exists and is not a zombie.
-inline bool processAlive(qint64 pid)
+// The fields of /proc/<pid>/stat after the command name (the state first);
+// empty when there is no such process.
+inline QList<QByteArray> processStatus(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray line = stat.readAll();
+    // The name may hold blanks and parentheses.
     const int nameEnd = line.lastIndexOf(')');
-    return nameEnd >= 0 && line.mid(nameEnd + 2, 1) != "Z";
+    return nameEnd < 0 ? QList<QByteArray>() : line.mid(nameEnd + 2).trimmed().split(' ');
+}
+
+// True while a process with this id exists and is not a zombie.
+inline bool processAlive(qint64 pid)
+{
+    const QList<QByteArray> status = processStatus(pid);
+    return !status.isEmpty() && status.first() != "Z";
+}
+
+// The niceness of a running process; -100 when there is no such process.
+inline int niceness(qint64 pid)
+{
+    const QList<QByteArray> status = processStatus(pid);
+    bool ok = false;
+    const int value = status.value(16).toInt(&ok);
+    return ok ? value : -100;
 }
 
 } // namespace FakePrograms

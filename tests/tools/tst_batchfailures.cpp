@@ -219,7 +219,7 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
         m_page->addItemsFromPaths({path});
     } else {
         m_page->addFiles({path});
-        QVERIFY(FakePrograms::waitUntil([&] { return m_page->items().size() == 1; }, 30000));
+        QVERIFY(FakePrograms::waitUntil([&] { return m_page->items().size() == 1; }));
     }
     VoiceData *item = m_page->items().value(0);
     QVERIFY(item);
@@ -228,7 +228,7 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
 
     QSignalSpy ends(item, &VoiceData::convertfinished);
     m_page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QVERIFY(FakePrograms::waitUntilSettled(item));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateFailed));

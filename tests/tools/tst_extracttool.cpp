@@ -139,7 +139,7 @@ void TestExtractTool::burntInSubtitlesBecomeSrt()
     ExtractVideoSubtitleItemData *item = itemAt(0);
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateDone));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("film.srt"));
@@ -158,7 +158,7 @@ void TestExtractTool::anotherVideoAtTheSamePathIsReadAfresh()
     ExtractVideoSubtitleItemData *item = itemAt(0);
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 1; }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 1; }));
     QVERIFY(FakePrograms::readAll(m_work->filePath("clip.srt")).contains("Quiet harbour"));
     const QString firstFrames = item->framesFolder();
 
@@ -167,7 +167,7 @@ void TestExtractTool::anotherVideoAtTheSamePathIsReadAfresh()
     makeCaptionedVideo(video, "Bright morning");
     QVERIFY(item->framesFolder() != firstFrames);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 2; }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return ends.count() == 2; }));
     QCOMPARE(item->state, int(VoiceData::StateDone));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("clip.srt"));
     QVERIFY2(srt.contains("Bright morning"), srt.constData());
@@ -237,7 +237,7 @@ void TestExtractTool::ocrWithoutTextEndsFailed()
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();
     QCOMPARE(item->stage, int(ExtractVideoSubtitleItemData::StageOcr));
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QVERIFY(FakePrograms::waitUntilSettled(item));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateFailed));
@@ -258,7 +258,7 @@ void TestExtractTool::videoWithoutFramesRetriesThenFails()
     ExtractVideoSubtitleItemData *item = itemAt(0);
     QSignalSpy ends(item, &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(item->state, int(VoiceData::StateFailed));
     QCOMPARE(item->retryCount, 0);

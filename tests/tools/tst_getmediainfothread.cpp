@@ -371,7 +371,7 @@ void TestGetMediaInfoThread::probeRealFiles()
     GetMediaInfoThread thread;
     thread.filePath = path;
     thread.start();
-    QVERIFY(thread.wait(60000));
+    QVERIFY(thread.wait(FakePrograms::kHangLimitMs));
     QVERIFY(thread.mediaInfo);
     std::unique_ptr<VoiceData> record(thread.mediaInfo);
     thread.mediaInfo = nullptr;
@@ -400,7 +400,7 @@ void TestGetMediaInfoThread::notMediaStillGivesARecord()
     GetMediaInfoThread thread;
     thread.filePath = path;
     thread.start();
-    QVERIFY(thread.wait(60000));
+    QVERIFY(thread.wait(FakePrograms::kHangLimitMs));
     QVERIFY(thread.mediaInfo);
     std::unique_ptr<VoiceData> record(thread.mediaInfo);
     QCOMPARE(record->fileName, QString("notes.txt"));
@@ -418,7 +418,7 @@ void TestGetMediaInfoThread::missingMediaToolGivesNoRecord()
     GetMediaInfoThread thread;
     thread.filePath = m_work.filePath("clip.mp4");
     thread.start();
-    QVERIFY(thread.wait(60000));
+    QVERIFY(thread.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(thread.mediaInfo, nullptr);
 }
 

@@ -531,7 +531,7 @@ void TestMergeVideoSubtitleData::missingSubtitleFailsWithoutStarting()
     QCOMPARE(item.state, int(VoiceData::StateRunning));
     // Busy until its end is reported, as an item whose program failed to start.
     QVERIFY(item.isBusy());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(finished.count(), 1);
     QVERIFY(!item.isBusy());
@@ -566,7 +566,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     QCOMPARE(g_CaptionEffectIndex, 0);
     QCOMPARE(item.stage, int(VoiceData::StageVideoEncoding));
     QCOMPARE(item.outputPath, folder.filePath("clip-1.mp4"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateDone));
     QVERIFY(QFileInfo(folder.filePath("clip-1.mp4")).size() == 4096);
 
@@ -595,7 +595,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     finished.clear();
     item.startConvert();
     QCOMPARE(item.outputPath, folder.filePath("clip-2.mp4"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
 
     // Into the chosen output folder.
     QTemporaryDir out;
@@ -604,7 +604,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     finished.clear();
     item.startConvert();
     QCOMPARE(item.outputPath, out.filePath("clip.mp4"));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateDone));
 
     qunsetenv("FAKE_SIZE");
@@ -632,7 +632,7 @@ void TestMergeVideoSubtitleData::burnInDrawsTheCaptions()
     g_CaptionEffectIndex = 8;
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     item.startConvert();
-    QVERIFY(finished.wait(120000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateDone));
     const QString output = folder.filePath("burn-1.mp4");
     QCOMPARE(item.outputPath, output);
@@ -765,7 +765,7 @@ void TestMergeVideoSubtitleData::softcodeRefusesContainersWithoutTextTracks()
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     TestSupport::WarningCollector warnings({"Cannot merge"});
     item.startConvert();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(item.failReason,
@@ -778,7 +778,7 @@ void TestMergeVideoSubtitleData::softcodeRefusesContainersWithoutTextTracks()
     g_MergeSoftcodeMode = false;
     finished.clear();
     item.startConvert();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateDone));
     QVERIFY(item.failReason.isEmpty());
 
@@ -809,7 +809,7 @@ void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     TestSupport::WarningCollector warnings({"Cannot merge", "ended with exit code 1"});
     item.startConvert();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(item.failReason, QString("The merged file holds no subtitle track"));
@@ -849,7 +849,7 @@ void TestMergeVideoSubtitleData::unreadableBlockFailsTheJob()
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     TestSupport::WarningCollector warnings({"Cannot merge", "Cannot read the subtitles"});
     item.startConvert();
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(item.failReason,
              "clip." + suffix +
@@ -923,7 +923,7 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
     item.subtitlePath = srt;
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     item.startConvert();
-    QVERIFY(finished.wait(120000));
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
     QCOMPARE(item.state, int(VoiceData::StateDone));
     const QString output = folder.filePath("soft-1." + suffix);
     QCOMPARE(item.outputPath, output);

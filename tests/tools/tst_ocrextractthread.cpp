@@ -1,3 +1,5 @@
+#include "FakePrograms.h"
+
 #include "TestSupport.h"
 #include "common/ProgramPaths.h"
 #include "tools/OCRExtractThread.h"
@@ -311,8 +313,8 @@ void TestOCRExtractThread::framesBecomeSrtAndText()
     const QString textPath = m_work.filePath("frames.txt");
     item.startOcrThread(frames.path(), srtPath, 5, textPath);
     QVERIFY(item.ocrThread);
-    QVERIFY(item.ocrThread->wait(120000));
-    QTRY_COMPARE_WITH_TIMEOUT(item.ocrThread, nullptr, 10000);
+    QVERIFY(item.ocrThread->wait(FakePrograms::kHangLimitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(item.ocrThread, nullptr, FakePrograms::kHangLimitMs);
 
     const QList<SrtBlock> blocks = readSrt(srtPath);
     QCOMPARE(blocks.size(), 2);
@@ -386,7 +388,7 @@ void TestOCRExtractThread::burntCaptionsAreReadOnceEach()
     thread.srtPath = work.filePath("read.srt");
     thread.txtPath = work.filePath("read.txt");
     thread.start();
-    QVERIFY(thread.wait(240000));
+    QVERIFY(thread.wait(FakePrograms::kHangLimitMs));
     const QList<SrtBlock> blocks = readSrt(thread.srtPath);
     if (!plain) {
         QVERIFY2(blocks.size() <= 25, qPrintable(QString::number(blocks.size())));
@@ -425,20 +427,21 @@ void TestOCRExtractThread::stopEndsTheStepEarly()
     QVERIFY(thread);
     // Stopped in the middle of the work, once a frame has been read. No
     // events are handled until the thread has ended, so it stays the item's.
-    for (QDeadlineTimer deadline(120000); thread->framesRead == 0 && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(FakePrograms::kHangLimitMs);
+         thread->framesRead == 0 && !deadline.hasExpired();)
         thread->wait(10);
     QVERIFY(thread->framesRead > 0);
     item.stopConvert();
     const int readAtStop = thread->framesRead;
     QCOMPARE(item.state, int(VoiceData::StateStopped));
-    QVERIFY(thread->wait(120000));
+    QVERIFY(thread->wait(FakePrograms::kHangLimitMs));
     // Each engine ends the frame it is on and begins no other.
     QVERIFY2(thread->framesRead <= readAtStop + OCRExtractThread::kMaximumWorkers,
              qPrintable(QStringLiteral("%1 frames read, %2 at the stop")
                             .arg(thread->framesRead)
                             .arg(readAtStop)));
     QVERIFY(readAtStop < 200);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, FakePrograms::kHangLimitMs);
     QCOMPARE(item.state, int(VoiceData::StateStopped));
     QVERIFY(!QFileInfo::exists(srtPath));
 }

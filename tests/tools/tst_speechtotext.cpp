@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 class TestSpeechToText : public QObject
 {
     Q_OBJECT
@@ -38,11 +40,13 @@ private slots:
     void failingRecognitionAlternatesServicesThenFails();
     void missingHelperEndsTheItemFailed();
     void stopRemovesWorkFilesAndRestartRunsAfresh();
+    void helperGetsTheWindowsShareOfTheProcessor();
     void existingOutputIsReportedNotSucceeded();
     void deletingRunningItemKillsItsHelperAndStartsNext();
     void oneClickWritesSrtAndKeepsPace();
     void sameClipTwiceRunsAsTwoRows();
     void runTakesNothingLeftUnderItsNames();
+    void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
 
 private:
@@ -116,7 +120,7 @@ GenVideoSubtitlesWidget *TestSpeechToText::makePage(const QStringList &files)
     if (!files.isEmpty()) {
         m_page->addFiles(files);
         const int count = files.size();
-        if (!FakePrograms::waitUntil([&] { return m_page->items().size() == count; }, 60000))
+        if (!FakePrograms::waitUntil([&] { return m_page->items().size() == count; }))
             qWarning("the probe gave no items");
     }
     return m_page;
@@ -204,7 +208,7 @@ void TestSpeechToText::spokenClipBecomesSubtitles()
     QVERIFY(itemAt(0)->duration > 0);
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.srt"));
     QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
@@ -228,7 +232,7 @@ void TestSpeechToText::spokenClipBecomesTranslatedSubtitles()
     chooseLanguage("es");
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 200000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
     const QByteArray srt = FakePrograms::readAll(m_work->filePath("talk.es.srt"));
@@ -272,7 +276,7 @@ void TestSpeechToText::failingRecognitionAlternatesServicesThenFails()
     GenVideoSubtitlesWidget *page = makePage({clip});
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QStringList services;
@@ -296,7 +300,7 @@ void TestSpeechToText::missingHelperEndsTheItemFailed()
     GenVideoSubtitlesWidget *page = makePage({clip});
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QVERIFY(FakePrograms::waitUntilSettled(itemAt(0)));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
@@ -359,6 +363,29 @@ void TestSpeechToText::stopRemovesWorkFilesAndRestartRunsAfresh()
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls.at(1).contains("--action bcutasr"));
     QVERIFY(FakePrograms::readAll(m_work->filePath("talk.srt")).contains("fake helper"));
+}
+
+void TestSpeechToText::helperGetsTheWindowsShareOfTheProcessor()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    const QString clip = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    GenVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] {
+        return item->stage == VoiceData::StageRecognition &&
+               item->process.state() == QProcess::Running;
+    }));
+    // A nicer helper gets next to nothing of a busy machine's processors, and
+    // the user waits many times as long for the subtitles.
+    QCOMPARE(FakePrograms::niceness(item->process.processId()), ::getpriority(PRIO_PROCESS, 0));
+    QVERIFY(FakePrograms::letOneCallGoOn(token));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
 }
 
 void TestSpeechToText::deletingRunningItemKillsItsHelperAndStartsNext()
@@ -514,21 +541,42 @@ void TestSpeechToText::runTakesNothingLeftUnderItsNames()
     QCOMPARE(item->state, int(VoiceData::StateDone));
 }
 
+void TestSpeechToText::outputThatCannotBeWrittenIsReported_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    // The logged line goes on with the step's result and the output path.
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("recognised text") << ""
+                                     << "Failed: The subtitle file cannot be written"
+                                     << "Copy failed: ";
+    QTest::newRow("translation") << "de"
+                                 << "Failed: The translated subtitles cannot be written"
+                                 << "Convert json to srt failed: ";
+}
+
 void TestSpeechToText::outputThatCannotBeWrittenIsReported()
 {
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
     useHelper(TestSupport::fakeHelperPath());
     const QString clip = m_work->filePath("talk.mp4");
     QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
     GenVideoSubtitlesWidget *page = makePage({clip});
+    chooseLanguage(code);
     // The chosen output folder is a file: nothing can be written into it.
     const QString notAFolder = m_work->filePath("not-a-folder");
     QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
     ToolsBaseWidget::s_outputType = 1;
     ToolsBaseWidget::s_outFolder = notAFolder;
+    const BatchPages::LogLines log;
     QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
-    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
-             QStringLiteral("Failed: The subtitle file cannot be written"));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), shown);
+    const QString stepResult = code.isEmpty() ? itemAt(0)->srtPath() : itemAt(0)->jsonPath();
+    const QString line = logged + stepResult + " -> " + itemAt(0)->outputPath;
+    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
     QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

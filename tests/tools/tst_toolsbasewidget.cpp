@@ -334,7 +334,8 @@ void TestToolsBaseWidget::deletingRunningItemStopsItAndStartsNext()
     QCOMPARE(states(page->items()), (QList<int>{1, 0, 0}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(watch.isNull());
-    QTRY_COMPARE(states(page->items()), (QList<int>{1, 1, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(states(page->items()), (QList<int>{1, 1, 0}),
+                              FakePrograms::kHangLimitMs);
 }
 
 void TestToolsBaseWidget::deletingSelectedItemLeavesNoSelection()
@@ -412,7 +413,7 @@ void TestToolsBaseWidget::filesAddedDuringProbeAreKept()
     FakePage *page = makePage(0);
     page->addFiles({clips.at(0)});
     page->addFiles({clips.at(1), clips.at(2)});
-    QVERIFY(FakePrograms::waitUntil([&] { return page->items().size() == 3; }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return page->items().size() == 3; }));
     QCOMPARE(names(page->items()), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
     QVERIFY(page->pendingFiles.isEmpty());
     QVERIFY(page->bottomBar->isVisible());
@@ -438,7 +439,7 @@ void TestToolsBaseWidget::addDialogQueuesAllAndRemembersFirstFolder()
     });
     page->addfileButton_slots();
     QVERIFY(responder.allAnswered());
-    QVERIFY(FakePrograms::waitUntil([&] { return page->items().size() == 2; }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return page->items().size() == 2; }));
     QCOMPARE(names(page->items()), (QStringList{"x.mp4", "y.mp4"}));
     QCOMPARE(MyQtCustom::QCommonUtils::GetUserUsedPath("addVideoPath"), m_work.path() + "/");
 }

@@ -299,7 +299,7 @@ void TestTranslateTool::realHelperTranslatesIntoSpanish()
     page->translateLangComboBox_slots();
     QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
     page->convertButton_slots();
-    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }, 120000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateDone));
     const QString srt = QString::fromUtf8(FakePrograms::readAll(m_work->filePath("talk.es.srt")));
     QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
@@ -403,10 +403,14 @@ void TestTranslateTool::outputThatCannotBeWrittenIsReported()
     } else {
         qputenv("FAKEHELPER_OUTPUT_FROM", notAFolder.toUtf8());
     }
+    const BatchPages::LogLines log;
     QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
              QStringLiteral("Failed: The translated subtitles cannot be written"));
+    const QString line =
+        "Convert json to srt failed: " + itemAt(0)->jsonPath() + " -> " + itemAt(0)->outputPath;
+    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
     QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
     QVERIFY(!QFileInfo::exists(m_work->filePath("film.zh-Hans.srt")));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))

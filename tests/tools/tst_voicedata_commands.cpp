@@ -87,7 +87,7 @@ void TestVoiceDataCommands::runBuilder(VoiceData &item,
 {
     item.finishIgnored = true;
     builder(item);
-    QVERIFY(item.process.waitForFinished(10000));
+    QVERIFY(item.process.waitForFinished(FakePrograms::kHangLimitMs));
 }
 
 void TestVoiceDataCommands::argumentLists_data()

@@ -216,7 +216,7 @@ void TestVoiceDataJobs::missingProgramFailsTheItem()
     item.result = m_work.filePath("never.mp4");
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     item.startConvert();
-    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }, 20000));
+    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }));
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(item.starts, 6);
     QVERIFY(!item.lastStepClean());
@@ -302,7 +302,7 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
         qputenv("FAKEHELPER_GO_TOKEN", run.filePath("never").toUtf8());
         item.runSpeechRecognition(input, result);
         // The helper writes its result at the end; stand in for a half one.
-        QVERIFY(FakePrograms::waitUntil([&] { return readPid(childPidFile) > 0; }, 10000));
+        QVERIFY(FakePrograms::waitUntil([&] { return readPid(childPidFile) > 0; }));
         QFile half(partial);
         QVERIFY(half.open(QIODevice::WriteOnly));
         half.write("1\n00:00:00,000 -->");
@@ -318,9 +318,9 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
                                                                  "wait\n")
                                                       .arg(pidFile, childPidFile, sessionPidFile)));
         item.startStep(script, {"-i", input, partial}, run.path(), result);
-        QVERIFY(FakePrograms::waitUntil([&] { return readPid(sessionPidFile) > 0; }, 10000));
+        QVERIFY(FakePrograms::waitUntil([&] { return readPid(sessionPidFile) > 0; }));
     }
-    QVERIFY(FakePrograms::waitUntil([&] { return readPid(pidFile) > 0; }, 10000));
+    QVERIFY(FakePrograms::waitUntil([&] { return readPid(pidFile) > 0; }));
     QVERIFY(QFileInfo::exists(partial));
 
     QList<qint64> tree{readPid(pidFile), readPid(childPidFile)};
@@ -332,10 +332,10 @@ void TestVoiceDataJobs::stopKillsTheTreeAndLeavesNoPartial()
     item.stopConvert();
     QCOMPARE(item.state, int(VoiceData::StateStopped));
     QVERIFY(item.aborted);
-    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }, 5000));
+    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }));
     QCOMPARE(item.retryCount, 0);
     for (qint64 pid : qAsConst(tree)) {
-        QVERIFY2(FakePrograms::waitUntil([&] { return !FakePrograms::processAlive(pid); }, 5000),
+        QVERIFY2(FakePrograms::waitUntil([&] { return !FakePrograms::processAlive(pid); }),
                  qPrintable(QString::number(pid)));
     }
     QVERIFY(!QFileInfo::exists(partial));
@@ -377,7 +377,7 @@ void TestVoiceDataJobs::stoppingTenItemsDoesNotWaitForThem()
         QCOMPARE(spy->count(), 0);
 
     for (int i = 0; i < 10; ++i) {
-        QVERIFY(FakePrograms::waitUntil([&] { return ends[i]->count() == 1; }, 10000));
+        QVERIFY(FakePrograms::waitUntil([&] { return ends[i]->count() == 1; }));
         QCOMPARE(items[i]->state, int(VoiceData::StateStopped));
         QCOMPARE(items[i]->process.state(), QProcess::NotRunning);
         QVERIFY(!items[i]->isBusy());
@@ -413,7 +413,7 @@ void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
     const QString second = run.filePath("second.wav");
     StepEndRecorder item;
     item.startStep(script, {VoiceData::partialPathFor(first)}, run.path(), first);
-    QVERIFY(item.process.waitForStarted(5000));
+    QVERIFY(item.process.waitForStarted(FakePrograms::kHangLimitMs));
     QFile partial(VoiceData::partialPathFor(first));
     QVERIFY(partial.open(QIODevice::WriteOnly));
     partial.close();
@@ -433,7 +433,7 @@ void TestVoiceDataJobs::stepStartedWhileOneRunsIsRefused()
     QFile goOn(go);
     QVERIFY(goOn.open(QIODevice::WriteOnly));
     goOn.close();
-    QVERIFY(FakePrograms::waitUntil([&] { return item.exitCodes.size() == 2; }, 10000));
+    QVERIFY(FakePrograms::waitUntil([&] { return item.exitCodes.size() == 2; }));
     QCOMPARE(item.exitCodes, QList<int>({-1, 0}));
     QVERIFY(item.lastStepClean());
     QCOMPARE(QFileInfo(first).size(), 2000);
@@ -457,7 +457,7 @@ void TestVoiceDataJobs::stopWithoutProcessOnlyFlags()
     item.filePath = m_work.filePath("in.mp4");
     item.extractAudio(m_work.filePath("between.wav"));
     QVERIFY(!item.aborted);
-    QVERIFY(item.process.waitForFinished(10000));
+    QVERIFY(item.process.waitForFinished(FakePrograms::kHangLimitMs));
 }
 
 void TestVoiceDataJobs::stopBeforeAFailedStartIsReported()
@@ -474,7 +474,7 @@ void TestVoiceDataJobs::stopBeforeAFailedStartIsReported()
     item.startConvert();
     item.stopConvert();
     QCOMPARE(item.state, int(VoiceData::StateStopped));
-    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }, 5000));
+    QVERIFY(FakePrograms::waitUntil([&] { return finished.count() > 0; }));
     QVERIFY(FakePrograms::waitUntilSettled(&item));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(item.starts, 1);
@@ -509,7 +509,7 @@ void TestVoiceDataJobs::ocrStepStartsOnceAndContinuesAsExitZero()
     OCRExtractThread *first = item.ocrThread;
     item.startOcrThread(frames.path(), frames.filePath("other.srt"), 0, frames.filePath("o.txt"));
     QCOMPARE(item.ocrThread, first);
-    QVERIFY(FakePrograms::waitUntil([&] { return !item.exitCodes.isEmpty(); }, 60000));
+    QVERIFY(FakePrograms::waitUntil([&] { return !item.exitCodes.isEmpty(); }));
     QCOMPARE(item.exitCodes, QList<int>{0});
     QCOMPARE(item.ocrThread, nullptr);
     QCOMPARE(item.stageAtEnd, int(VoiceData::StageFrames));

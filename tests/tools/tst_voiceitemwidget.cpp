@@ -1,3 +1,5 @@
+#include "FakePrograms.h"
+
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/VoiceData.h"
@@ -246,7 +248,7 @@ void TestVoiceItemWidget::progressPaintsOnlyWhenTheBarMoves()
     m_item->progress = 250;
     m_row->updateProgressText();
     QCOMPARE(counter.paints, 0);
-    QTRY_VERIFY(counter.paints > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, FakePrograms::kHangLimitMs);
     QCOMPARE(m_row->progressBar->value(), 250);
 }
 
