@@ -191,11 +191,11 @@ void TestProgramEnd::endsWhileAHelperRuns()
     QVERIFY(program.waitForFinished(60000));
     if (killed) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), TestSupport::kHangLimitMs);
         // The real helper, told by the end of its starter, stopped as if
         // asked: its engine is gone and its temporary folder removed.
         for (const qint64 pid : qAsConst(tree))
-            QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestSupport::kHangLimitMs);
         QCOMPARE(work.entryList({"*.apertium-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         return;
     }
@@ -208,7 +208,7 @@ void TestProgramEnd::endsWhileAHelperRuns()
         tree << helper << child;
     QVERIFY(!tree.contains(0));
     for (const qint64 pid : qAsConst(tree))
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestSupport::kHangLimitMs);
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // What start-up stores (written once the window showed) is in the file.
     const QSettings stored(scratch.filePath("XDG_CONFIG_HOME") + "/Velmorin/Halcrest.conf",
@@ -270,7 +270,7 @@ void TestProgramEnd::helperGetsTheUserGlSetting()
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), TestSupport::kHangLimitMs);
 }
 
 QTEST_GUILESS_MAIN(TestProgramEnd)

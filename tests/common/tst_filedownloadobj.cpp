@@ -292,7 +292,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return downloader.receivedBytes() == piece * 10; }));
         }
         m_server->release(4000 - piece);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::kHangLimitMs));
         QCOMPARE(finished.first().first().toBool(), true);
 
         QVERIFY2(permyriad.size() >= 2, qPrintable(QString::number(permyriad.size())));
@@ -376,7 +376,7 @@ private slots:
             QVERIFY2(finished.isEmpty(), qPrintable(QString("given up after piece %1").arg(piece)));
         }
         m_server->release();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::kHangLimitMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(readFile(target()), body(8000));
     }
@@ -453,7 +453,7 @@ private slots:
             QVERIFY2(finished.isEmpty(), qPrintable(QString("given up at %1 ms").arg(clock.now())));
         }
         m_server->release();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::kHangLimitMs));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(readFile(target()), body(120000));
     }

@@ -33,7 +33,7 @@ Ended runInEventLoop(JobProcess &process, const QString &command)
                      [&] { ended.output += process.readAllStandardOutput(); });
     QSignalSpy finished(&process, &JobProcess::finished);
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    if (!finished.wait(20000))
+    if (!finished.wait(TestSupport::kHangLimitMs))
         return ended;
     ended.exitCode = finished.at(0).at(0).toInt();
     ended.status = finished.at(0).at(1).value<QProcess::ExitStatus>();
@@ -149,7 +149,7 @@ void JobProcessTest::waitingBlocksUntilTheEnd()
     QCOMPARE(finished.count(), 0);
 
     process.kill();
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(TestSupport::kHangLimitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), int(SIGKILL));
@@ -240,7 +240,7 @@ void JobProcessTest::nextRunStartsFromTheEndOfTheLast()
     });
     process.start(QStringLiteral("/bin/sh"),
                   {QStringLiteral("-c"), QStringLiteral("echo run 1; exit 1")});
-    QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 3, TestSupport::kHangLimitMs);
     QCOMPARE(codes, (QList<int>{1, 2, 3}));
     QCOMPARE(output, QByteArray("run 1\nrun 2\nrun 3\n"));
 }
@@ -254,7 +254,7 @@ void JobProcessTest::ownerTakesTheTreeWithIt()
             [&] { output += process->readAllStandardOutput(); });
     process->start(QStringLiteral("/bin/sh"),
                    {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!; sleep 30; wait")});
-    QTRY_VERIFY_WITH_TIMEOUT(output.endsWith('\n'), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(output.endsWith('\n'), TestSupport::kHangLimitMs);
     const qint64 child = process->processId();
     const qint64 grandchild = output.trimmed().toLongLong();
     QVERIFY(processExists(child));
@@ -264,7 +264,7 @@ void JobProcessTest::ownerTakesTheTreeWithIt()
     // The child is reaped by its owner (no zombie); the orphaned grandchild
     // was killed and is reaped by whoever adopted it.
     QVERIFY(!processExists(child));
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(grandchild), TestSupport::kHangLimitMs);
 }
 
 void JobProcessTest::childDiesWithAProgramThatIsKilled()
@@ -275,13 +275,13 @@ void JobProcessTest::childDiesWithAProgramThatIsKilled()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-a-job")});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), TestSupport::kHangLimitMs);
     const qint64 child = program.readLine().trimmed().toLongLong();
     QVERIFY(processAlive(child));
 
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    QVERIFY(program.waitForFinished(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
+    QVERIFY(program.waitForFinished(TestSupport::kHangLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), TestSupport::kHangLimitMs);
 }
 
 void JobProcessTest::startsInTheBackground_data()
@@ -346,7 +346,7 @@ void JobProcessTest::startsInTheBackground()
         process->kill();
 
     if (exitCode < 0) {
-        QVERIFY(failures.wait(10000));
+        QVERIFY(failures.wait(TestSupport::kHangLimitMs));
         QCOMPARE(failures.at(0).at(0).value<QProcess::ProcessError>(), QProcess::FailedToStart);
         QCOMPARE(process->state(), QProcess::NotRunning);
         QCoreApplication::processEvents();
@@ -354,14 +354,14 @@ void JobProcessTest::startsInTheBackground()
         QCOMPARE(finished.count(), 0);
         return;
     }
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestSupport::kHangLimitMs));
     QCOMPARE(started.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), exitCode);
     QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(),
              crashed ? QProcess::CrashExit : QProcess::NormalExit);
     if (!crashed)
         QCOMPARE(process->readAll(), QByteArray("started\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(!sleeperAlive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sleeperAlive(), TestSupport::kHangLimitMs);
 }
 
 // The program that childDiesWithAProgramThatIsKilled kills: it starts a job

@@ -99,7 +99,7 @@ private:
         if (!downloader)
             return false;
         QSignalSpy finished(downloader, &MyQtCustom::FileDownloadObj::finished);
-        if (!finished.wait(20000))
+        if (!finished.wait(TestSupport::kHangLimitMs))
             return false;
         if (ok)
             *ok = finished.first().first().toBool();

@@ -118,7 +118,7 @@ private slots:
         ModalResponder::click(dialog.downloadWhisperButton());
         QCOMPARE(dialog.statusLabel()->text(), QString("Downloading..."));
         DialogFixtures::writeFile(release, "go");
-        QVERIFY(ended.wait(20000));
+        QVERIFY(ended.wait(TestSupport::kHangLimitMs));
         QCOMPARE(readLines(runs()).size(), 1);
 
         // Once ended, a click starts the downloader again.

@@ -190,7 +190,7 @@ private slots:
         HadUpgradeDialog dialog(nullptr);
         dialog.setUpdateUrl(addresses, expectedMd5);
         dialog.updateButton_slots();
-        QTRY_VERIFY_WITH_TIMEOUT(responder.allAnswered(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(responder.allAnswered(), TestSupport::kHangLimitMs);
         QVERIFY(responder.seenTexts().first().contains(kFailed));
         QCOMPARE(m_server->requestCount("/dl/halcrest-1.1.deb"), requests);
         QVERIFY(m_opened->urls.isEmpty());

@@ -242,7 +242,8 @@ void tst_TimelinePreview::playsFramesAndAdvances()
 
     // The sound goes out, to a device or the silent sink.
     QVERIFY(render()->audioOutput());
-    QTRY_VERIFY_WITH_TIMEOUT(render()->audioOutput()->drainedBytes() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(render()->audioOutput()->drainedBytes() > 0,
+                             TestSupport::kHangLimitMs);
     QVERIFY(TestSupport::isLibraryLoaded("libhalcrest_audiooutput") &&
             TestSupport::isLibraryLoaded("libQt5Multimedia"));
 
@@ -273,8 +274,8 @@ void tst_TimelinePreview::playsGeneratedClip()
     QVERIFY(qAbs(renderer()->getDuration() - 4000000) < 100000);
 
     play();
-    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 3, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() >= 500000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 3, TestSupport::kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() >= 500000, TestSupport::kHangLimitMs);
     int width = 0;
     int height = 0;
     const uint8_t *frame = renderer()->GetVideoData(&width, &height);
@@ -285,7 +286,7 @@ void tst_TimelinePreview::playsGeneratedClip()
 
     // Seeking near the end plays on to it and reports it.
     renderer()->Seek(3700000);
-    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, TestSupport::kHangLimitMs);
     renderer()->Stop();
     m_list->ClearAllItem(true);
 }
@@ -308,7 +309,7 @@ void tst_TimelinePreview::pauseAndSeekWhilePaused()
     renderer()->Seek(12000000);
     QVERIFY(renderer()->isPaused());
     // The frame at the new position is composed although the clock stands still.
-    QTRY_VERIFY_WITH_TIMEOUT(g_frames > framesBefore, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames > framesBefore, TestSupport::kHangLimitMs);
     g_clockMs += 1000;
     QVERIFY(clockReadAgain());
     QCOMPARE(renderer()->getCurrentTime(), int64_t(12000000));
@@ -329,7 +330,7 @@ void tst_TimelinePreview::reportsEndOnce()
     play();
     QTRY_COMPARE(renderer()->getCurrentTime(), kFrame);
     g_clockMs += 1000;
-    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, TestSupport::kHangLimitMs);
     // The end stays reported while the playback keeps looking at the clock.
     QVERIFY(clockReadAgain());
     QCOMPARE(int(g_ends), 1);
@@ -337,7 +338,7 @@ void tst_TimelinePreview::reportsEndOnce()
     renderer()->Seek(0);
     QTRY_COMPARE(renderer()->getCurrentTime(), kFrame);
     g_clockMs += 1000;
-    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 2, TestSupport::kHangLimitMs);
 }
 
 void tst_TimelinePreview::startStopManyTimes()
@@ -359,7 +360,7 @@ void tst_TimelinePreview::startStopManyTimes()
     // Still plays after all that.
     g_frames = 0;
     play();
-    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(g_frames >= 2, TestSupport::kHangLimitMs);
 }
 
 QTEST_MAIN(tst_TimelinePreview)

@@ -289,7 +289,7 @@ void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
         helper.start("/bin/sh",
                      QStringList{"-c", "\"$@\" & echo $!; wait", "sh", helperPath()} + arguments);
         QVERIFY(helper.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine(), TestSupport::kHangLimitMs);
         helperPid = helper.readLine().trimmed().toLongLong();
     } else {
         helper.start(helperPath(), arguments);
@@ -321,15 +321,15 @@ void EdgeTtsTranslationTest::stoppedTranslationLeavesNoTemporaryFiles()
 
     if (starterKilled) {
         helper.kill();
-        QVERIFY(helper.waitForFinished(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(helperPid), 30000);
+        QVERIFY(helper.waitForFinished(TestSupport::kHangLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(helperPid), TestSupport::kHangLimitMs);
     } else {
         helper.terminate();
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(TestSupport::kHangLimitMs));
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
     }
     for (const qint64 pid : engine)
-        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::processAlive(pid), TestSupport::kHangLimitMs);
     QCOMPARE(QDir(path("work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -24,6 +24,8 @@
 #include "StyleTestFiles.h"
 #include "TestMainWindowServices.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>

@@ -3,12 +3,19 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtTest/qtestcase.h>
 
 #include <condition_variable>
 #include <mutex>
 
 // Small helpers shared by the test programs.
 namespace TestSupport {
+
+// How long a test waits for what should happen before it calls it a hang. A
+// busy machine takes many times as long as a quiet one, so this only bounds a
+// hang. A failing QTRY wait goes on for twice as long again, and still ends
+// within QtTest's five minutes for one test function, naming its line.
+constexpr int kHangLimitMs = 60 * 1000;
 
 // The build's application folder (executable, codec library, "data" ...).
 QString appDir();
@@ -111,3 +118,14 @@ private:
 };
 
 } // namespace TestSupport
+
+// The QTRY macros without a limit wait for a hang as well, not Qt's five
+// seconds.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestSupport::kHangLimitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                      \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, TestSupport::kHangLimitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected)                                                               \
+    QTRY_COMPARE_WITH_TIMEOUT(expr, expected, TestSupport::kHangLimitMs)

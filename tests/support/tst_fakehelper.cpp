@@ -76,7 +76,7 @@ int FakeHelperTest::run(const QStringList &arguments, const QMap<QString, QStrin
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(TestSupport::fakeHelperPath(), arguments);
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(TestSupport::kHangLimitMs))
         return -1;
     if (output)
         *output = QString::fromUtf8(process.readAll());
@@ -203,7 +203,7 @@ void FakeHelperTest::waitsForItsFile()
     QVERIFY2(output.contains("fakehelper: waiting\n"), output.constData());
     QVERIFY(!QFile::exists(path("out.srt")));
     writeFile("go", "");
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(TestSupport::kHangLimitMs));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(QFile::exists(path("out.srt")));
 }
@@ -219,7 +219,7 @@ void FakeHelperTest::childSurvivesUntilKilled()
     process.setProcessEnvironment(environment);
     process.start(TestSupport::fakeHelperPath(), recognitionArguments());
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("child.pid")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("child.pid")), TestSupport::kHangLimitMs);
     QFile pidFile(path("child.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const qint64 child = pidFile.readAll().trimmed().toLongLong();
@@ -255,7 +255,7 @@ void FakeHelperTest::eachGoTokenLetsOneCallOn()
         QFile log(path("calls.log"));
         return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(logged(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), 2, TestSupport::kHangLimitMs);
     const auto ended = [&calls] {
         return int(calls[0].state() == QProcess::NotRunning) +
                int(calls[1].state() == QProcess::NotRunning);
@@ -263,12 +263,12 @@ void FakeHelperTest::eachGoTokenLetsOneCallOn()
     QCOMPARE(ended(), 0);
 
     writeFile("go", "");
-    QTRY_COMPARE_WITH_TIMEOUT(ended(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 1, TestSupport::kHangLimitMs);
     QVERIFY(!QFile::exists(path("go")));
     QCOMPARE(int(QFile::exists(path("out0.srt"))) + int(QFile::exists(path("out1.srt"))), 1);
 
     writeFile("go", "");
-    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, TestSupport::kHangLimitMs);
     QVERIFY(QFile::exists(path("out0.srt")) && QFile::exists(path("out1.srt")));
     QCOMPARE(QDir(m_dir->path()).entryList({"go*"}, QDir::Files), QStringList());
 }

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -107,7 +108,7 @@ private slots:
             if (received.size() > 3 * 1024 * 1024)
                 reply->abort();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), TestSupport::kHangLimitMs);
         QVERIFY(received.size() > 3 * 1024 * 1024);
         QVERIFY(received.startsWith("01234567890123456789"));
         QVERIFY(!reply->hasRawHeader("Content-Length"));

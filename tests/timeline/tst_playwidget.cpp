@@ -301,8 +301,8 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     QVERIFY(player->playButton->isHidden());
     QVERIFY(!player->pauseButton->isHidden());
     QVERIFY(player->m_timer->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() >= 600000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= 2, TestSupport::kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() >= 600000, TestSupport::kHangLimitMs);
     QCOMPARE(player->frameView->frame().size(), player->videoView->size());
     QVERIFY(shownGrey(*player) > 0);
 
@@ -316,7 +316,8 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     // once that shows, the loop has taken the seek and holds the clock there.
     const qint64 held = renderer()->getCurrentTime() < 2000000 ? 3000000 : 1000000;
     player->seekTo(held);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - int(held / 100000) * 6) <= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - int(held / 100000) * 6) <= 3,
+                             TestSupport::kHangLimitMs);
     QCOMPARE(renderer()->getCurrentTime(), held);
     // The labels and the timeline cursor show the renderer's clock.
     player->m_timer_slots();
@@ -329,14 +330,14 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     // 2.05 s is frame 20, grey 120.
     player->seekTo(2050000);
     QVERIFY(renderer()->isPaused());
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - 120) <= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - 120) <= 3, TestSupport::kHangLimitMs);
     QCOMPARE(renderer()->getCurrentTime(), qint64(2050000));
     QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:02"));
     QVERIFY(renderer()->isPaused());
 
     player->togglePlayPause();
     QVERIFY(!renderer()->isPaused());
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 2200000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 2200000, TestSupport::kHangLimitMs);
     player->togglePlayPause();
     QVERIFY(renderer()->isPaused());
 
@@ -348,7 +349,7 @@ void tst_PlayWidget::playsPausesSeeksAndStopsAClip()
     player->play();
     QVERIFY(renderer()->isPlaying());
     const int shownBefore = player->framesShown();
-    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > shownBefore, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > shownBefore, TestSupport::kHangLimitMs);
     player->stop();
 }
 
@@ -365,7 +366,7 @@ void tst_PlayWidget::seekBeforeEverPlayingShowsThatFrame()
     QVERIFY(renderer()->isPaused());
     QVERIFY(!player->playButton->isHidden());
     QVERIFY(!player->m_timer->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - 120) <= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shownGrey(*player) - 120) <= 3, TestSupport::kHangLimitMs);
     QCOMPARE(player->durationLabel->text(), QString("00:00:04"));
     QTRY_COMPARE(player->currentTimeLabel->text(), QString("00:00:02"));
     QCOMPARE(renderer()->getCurrentTime(), qint64(2050000));
@@ -377,7 +378,7 @@ void tst_PlayWidget::seekBeforeEverPlayingShowsThatFrame()
     // Play goes on from there.
     player->play();
     QVERIFY(!renderer()->isPaused());
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 2200000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->getCurrentTime() > 2200000, TestSupport::kHangLimitMs);
     player->stop();
 }
 
@@ -388,7 +389,8 @@ void tst_PlayWidget::playingPastTheEndGoesBackToTheStart()
     addSubtitle(fixture.panel.subtitleLine(), "short", 0, 1500000);
     player->seekTo(1200000);
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(renderer()->isPaused() && renderer()->getCurrentTime() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(renderer()->isPaused() && renderer()->getCurrentTime() == 0,
+                             TestSupport::kHangLimitMs);
     QVERIFY(!player->playButton->isHidden());
     QVERIFY(!player->m_timer->isActive());
     QCOMPARE(fixture.panel.panel->getCursorTime(), qint64(0));
@@ -402,7 +404,7 @@ void tst_PlayWidget::playbackAndSeeksLeaveTheLogAlone()
     PlayWidget *player = fixture.player;
     fixture.addClip(m_clip, &m_info);
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= 2, TestSupport::kHangLimitMs);
 
     // From here on, messages go to the program's log file.
     const QString log = MyQtCustom::QCommonUtils::LogFilePath();
@@ -413,12 +415,12 @@ void tst_PlayWidget::playbackAndSeeksLeaveTheLogAlone()
     const int ticks = 10;
     for (int tick = 0; tick < ticks; ++tick)
         player->m_timer_slots();
-    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= shown + 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() >= shown + 10, TestSupport::kHangLimitMs);
     // Each seek is followed by a frame, so the render loop has taken it.
     for (int seek = 1; seek <= 10; ++seek) {
         const int before = player->framesShown();
         player->seekTo(seek * 300000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > before, TestSupport::kHangLimitMs);
     }
     player->stop();
     qInstallMessageHandler(previous);

@@ -340,7 +340,7 @@ void ToolkitCardTest::zipPackageIsDownloadedUnpackedAndOpened()
     QVERIFY(card->isBusy());
     QVERIFY(!card->progressBar()->isHidden());
     QVERIFY(card->actionButton()->isHidden());
-    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, TestSupport::kHangLimitMs);
 
     const QString program = installFolder() + "/bin/tool.sh";
     QVERIFY(QFileInfo(program).isExecutable());
@@ -354,7 +354,8 @@ void ToolkitCardTest::zipPackageIsDownloadedUnpackedAndOpened()
     QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 1);
 
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installFolder() + "/bin/launched.marker"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(installFolder() + "/bin/launched.marker"),
+                             TestSupport::kHangLimitMs);
 }
 
 void ToolkitCardTest::wrongDigestIsNotFetchedAgain()
@@ -365,7 +366,7 @@ void ToolkitCardTest::wrongDigestIsNotFetchedAgain()
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package digest .* does not match"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     // The card sets no check of its own after a refusal: look now.
     card->m_timer_check_slots();
     // The same address would bring the same package: it is asked once.
@@ -385,7 +386,7 @@ void ToolkitCardTest::secondAddressIsTriedAfterANetworkError()
     record->DownloadURL2 = m_server->url("/two/tool.zip");
     ToolKitItemWidget *card = makeCard(record);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, TestSupport::kHangLimitMs);
     QCOMPARE(card->currentDownloadUrl(), record->DownloadURL2);
     QCOMPARE(m_server->requestCount("/one/tool.zip"), 1);
     QCOMPARE(m_server->requestCount("/two/tool.zip"), 1);
@@ -399,7 +400,7 @@ void ToolkitCardTest::failedDownloadsDropTheCachedServerList()
         "http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/two/tool.zip";
     ToolKitItemWidget *card = makeCard(record);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QCOMPARE(card->attemptCount(), 2);
     QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
     QCOMPARE(card->state(), 1);
@@ -416,7 +417,7 @@ void ToolkitCardTest::stalledDownloadIsGivenUp()
     card->setTransferTimeout(700);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QVERIFY(card->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QCOMPARE(card->state(), 1);
     QVERIFY(!card->actionButton()->isHidden());
     QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
@@ -439,7 +440,7 @@ void ToolkitCardTest::tricklingDownloadIsGivenUp()
                                             "1 KiB/s for 1.5 s"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QVERIFY(card->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QCOMPARE(card->state(), 1);
     QVERIFY(!card->actionButton()->isHidden());
     QVERIFY(QDir(downloadFolder()).entryList(QDir::Files).isEmpty());
@@ -458,9 +459,10 @@ void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused"));
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QVERIFY(checked.wait(10000)); // the check that would show an installation
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+                             TestSupport::kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
+    QVERIFY(checked.wait(TestSupport::kHangLimitMs)); // the check that would show an installation
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
     QVERIFY(!QFileInfo::exists(installFolder() + "/../evil.txt"));
@@ -517,11 +519,11 @@ void ToolkitCardTest::packagesOverTheSizeLimitAreRefusedWhileArriving()
                              QRegularExpression("package refused, it is larger than"));
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     // An installation shows at the check that follows it; a refusal sets no
     // check, so the test looks itself.
     if (installed)
-        QVERIFY(checked.wait(10000));
+        QVERIFY(checked.wait(TestSupport::kHangLimitMs));
     else
         card->m_timer_check_slots();
 
@@ -548,9 +550,10 @@ void ToolkitCardTest::linkUnderAFatHostIsRefusedBeforeUnpacking()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused.*link"));
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QVERIFY(checked.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+                             TestSupport::kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
+    QVERIFY(checked.wait(TestSupport::kHangLimitMs));
     QCOMPARE(card->state(), 1);
     QVERIFY(!QFileInfo(installFolder() + "/bin/lib").isSymLink());
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
@@ -570,8 +573,9 @@ void ToolkitCardTest::failedUnpackLeavesTheInstallFolderAsItWas()
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the archiver failed"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+                             TestSupport::kHangLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
 
     QFile earlier(installFolder() + "/bin/tool.sh");
     QVERIFY(earlier.open(QIODevice::ReadOnly));
@@ -590,8 +594,8 @@ void ToolkitCardTest::packageWithoutArchiveSuffixIsNotUnpacked()
     ToolKitItemWidget *card = makeCard(record);
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), 30000);
-    QVERIFY(checked.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
+    QVERIFY(checked.wait(TestSupport::kHangLimitMs));
     QVERIFY(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5));
     QVERIFY(!QFileInfo::exists(installFolder()));
     QCOMPARE(card->state(), 1);
@@ -622,11 +626,11 @@ void ToolkitCardTest::installerRunsOnlyWithTheNamedDigest()
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     if (matching) {
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), TestSupport::kHangLimitMs);
     } else {
         // Refused at the click (the warning above); the check after it finds
         // no installation.
-        QVERIFY(checked.wait(10000));
+        QVERIFY(checked.wait(TestSupport::kHangLimitMs));
         QVERIFY(!QFileInfo::exists(marker));
         QCOMPARE(card->state(), 3);
     }
@@ -644,14 +648,14 @@ void ToolkitCardTest::packageOverHttpsNeedsATrustedCertificate()
     record->DownloadURL2 = url;
     ToolKitItemWidget *untrusted = makeCard(record);
     QTest::mouseClick(untrusted->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!untrusted->isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!untrusted->isBusy(), TestSupport::kHangLimitMs);
     QVERIFY(!QFileInfo::exists(installFolder()));
     delete untrusted;
 
     secure.trustInThisProcess();
     ToolKitItemWidget *card = makeCard(packageRecord(url, md5Of(m_zip)));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(card->state(), 0, TestSupport::kHangLimitMs);
 }
 
 void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
@@ -684,18 +688,18 @@ void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
     QPointer<ToolKitItemWidget> card = list.cards().first();
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     const QString part = downloadFolder() + "/" + record->FileMD5 + ".part";
-    QTRY_VERIFY_WITH_TIMEOUT(card->progressBar()->value() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(card->progressBar()->value() > 0, TestSupport::kHangLimitMs);
     QVERIFY(QFileInfo::exists(part));
 
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, TestSupport::kHangLimitMs);
     QVERIFY(card->isBusy()); // the second phase kept the running download
     TestSupport::WarningCollector warnings;
     list.loadToolkits(); // drops the records; the old card still holds its own
-    QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), TestSupport::kHangLimitMs);
     QVERIFY2(warnings.unexpected().isEmpty(), qPrintable(warnings.unexpected().join('\n')));
     QVERIFY(!QFileInfo::exists(part));
     QVERIFY(!QFileInfo::exists(installFolder() + "/bin/tool.sh"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, TestSupport::kHangLimitMs);
     QCOMPARE(list.cards().size(), 1);
     QCOMPARE(list.cards().first()->state(), 1);
 }

@@ -105,7 +105,7 @@ QStringList ToolkitListTest::titles(const ToolKitListWidget &list) const
 bool ToolkitListTest::waitForLoad(ToolKitListWidget *list)
 {
     QSignalSpy finished(list, &ToolKitListWidget::loadFinished);
-    return finished.wait(20000);
+    return finished.wait(TestSupport::kHangLimitMs);
 }
 
 void ToolkitListTest::descriptionFieldsAreReadAsWritten()
@@ -532,7 +532,7 @@ void ToolkitListTest::emptyListShowsTheHintWhoseLinkReloads()
     emit widget->emptyHint()->linkActivated("reflush");
     QVERIFY(widget->emptyHint()->isHidden());
     QCOMPARE(m_server->requestCount(listPath), before); // not yet: the reload waits 800 ms
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(TestSupport::kHangLimitMs));
     QVERIFY(m_server->requestCount(listPath) > before);
 }
 
@@ -569,7 +569,7 @@ void ToolkitListTest::reloadDuringTheServerWaitRunsAfterIt()
     });
     serverHasIt.start();
     widget.loadToolkits();
-    QTRY_COMPARE_WITH_TIMEOUT(finishedWith.size(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finishedWith.size(), 2, TestSupport::kHangLimitMs);
     QVERIFY(stillLoading);
     QCOMPARE(seenDuringWait, QStringList{"S"});
     QCOMPARE(finishedWith.at(0), (QStringList{"S", "W"}));

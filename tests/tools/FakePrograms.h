@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "tools/VoiceData.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,8 @@
 #include "widgets/LoadingWidget.h"
 #include "widgets/MyMoveWidget.h"
 
+#include "TestSupport.h"
+
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
@@ -164,7 +166,7 @@ void TestBusyWidgets::startAndStop()
     QCOMPARE(widget.currentFrame(), 1);
     widget.start();
     QVERIFY(widget.isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(widget.currentFrame() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget.currentFrame() >= 3, TestSupport::kHangLimitMs);
     widget.stop();
     const int stoppedAt = widget.currentFrame();
     // A widget still running would tick before this timer, of twice its
@@ -178,7 +180,7 @@ void TestBusyWidgets::startAndStop()
     QCOMPARE(widget.currentFrame(), stoppedAt);
     widget.start();
     widget.start(); // a restart keeps one timer and goes on from where it stopped
-    QTRY_VERIFY_WITH_TIMEOUT(widget.currentFrame() != stoppedAt, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget.currentFrame() != stoppedAt, TestSupport::kHangLimitMs);
     widget.stop();
     QVERIFY(!widget.isRunning());
 }
@@ -204,10 +206,11 @@ void TestBusyWidgets::progressPanel()
 
     panel->MyShow();
     QVERIFY(panel->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(panel->panel()->geometry(), QRect(150, 150, 300, 100), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->panel()->geometry(), QRect(150, 150, 300, 100),
+                              TestSupport::kHangLimitMs);
     panel->MyHide();
     QVERIFY(panel->isVisible()); // hidden only when the zoom has ended
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TestSupport::kHangLimitMs);
     QCOMPARE(panel->panel()->geometry(), QRect(300, 200, 10, 10));
 }
 
