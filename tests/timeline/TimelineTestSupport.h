@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestMainWindowServices.h"
+#include "TestSupport.h"
 
 #include "app/services/MediaOperations.h"
 

@@ -547,12 +547,12 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
     };
     // Widgets are given out over turns of the event loop: a loaded machine
     // takes more turns.
-    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QTRY_VERIFY(!line->widgetsPending());
     QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
     QVERIFY(widgetsInView());
     fixture.panel->setScale(60);
     // The widgets left are placed for the new zoom; none lies out of view.
-    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QTRY_VERIFY(!line->widgetsPending());
     QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
     QVERIFY(widgetsInView());
     for (CTrackItem *item : line->trackItems) {
@@ -564,7 +564,7 @@ void tst_TimelineWidget::zoomOfManyItemsLaysOutOnlyWhatShows()
     VESDKManager::CItemBaseInterface *firstItem = line->items().front();
     QVERIFY(!line->widgetOf(farItem));
     fixture.panel->scrollArea->horizontalScrollBar()->setValue(300 * 90);
-    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QTRY_VERIFY(!line->widgetsPending());
     QCOMPARE(widgetsFollowTheView(fixture.panel, line), QString());
     auto *far = qobject_cast<TrackItem_Subtitle *>(line->widgetOf(farItem));
     QVERIFY(far && far->isVisible());

@@ -604,7 +604,7 @@ void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
     for (CTrackItem *item : line->trackItems)
         QVERIFY2(item->x() + item->width() >= 1000 && item->x() < 2000,
                  qPrintable(QString::number(item->x())));
-    QTRY_VERIFY_WITH_TIMEOUT(!line->widgetsPending(), 300000);
+    QTRY_VERIFY(!line->widgetsPending());
     QCOMPARE(line->trackItems.size(), 1000);
 }
 
