@@ -723,7 +723,7 @@ void tst_TrackLine::loaderWorksInSlicesAndShowsProgress()
             QVERIFY(line->isLoading());
         }
     }
-    QVERIFY(finished.count() == 1 || finished.wait());
+    QVERIFY(finished.count() == 1 || finished.wait(TestSupport::kHangLimitMs));
     QVERIFY(!line->isLoading());
     QCOMPARE(refused.first().first().toString(), odd);
     QCOMPARE(line->pendingCount(), 0);

@@ -176,7 +176,7 @@ void TestBusyWidgets::startAndStop()
     nextTickPassed.setTimerType(Qt::PreciseTimer);
     QSignalSpy passed(&nextTickPassed, &QTimer::timeout);
     nextTickPassed.start(2 * 60);
-    QVERIFY(passed.wait());
+    QVERIFY(passed.wait(TestSupport::kHangLimitMs));
     QCOMPARE(widget.currentFrame(), stoppedAt);
     widget.start();
     widget.start(); // a restart keeps one timer and goes on from where it stopped
