@@ -840,7 +840,7 @@ QString ProjectModeTest::openEditedProject(const QString &description,
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     chooseOnStartPage(description);
-    if (!QTest::qWaitFor([&] { return responder.allAnswered(); }) ||
+    if (!QTest::qWaitFor([&] { return responder.allAnswered(); }, TestSupport::kHangLimitMs) ||
         responder.unexpectedCount() != 0)
         return "not one message";
     return responder.seenTexts().join(" ");

@@ -143,7 +143,7 @@ QList<Span> UndoCommandsTest::subtitles()
     QList<Span> spans;
     // The row gives out widgets over turns of the event loop; a loaded
     // machine takes more of them.
-    if (!QTest::qWaitFor([this] { return !m_line->widgetsPending(); }, 300000))
+    if (!QTest::qWaitFor([this] { return !m_line->widgetsPending(); }, TestSupport::kHangLimitMs))
         spans << Span{"widgets still owed", 0, 0};
     const std::vector<CItemBaseInterface *> &items = *m_line->SDKTracklist->getItemList();
     for (CItemBaseInterface *item : items) {

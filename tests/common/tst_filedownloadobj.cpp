@@ -51,7 +51,8 @@ void writeFile(const QString &path, const QByteArray &data)
 bool settles(const FileDownloadObj &downloader)
 {
     return QTest::qWaitFor(
-        [&] { return downloader.findChildren<QNetworkAccessManager *>().isEmpty(); }, 20000);
+        [&] { return downloader.findChildren<QNetworkAccessManager *>().isEmpty(); },
+        TestSupport::kHangLimitMs);
 }
 
 // A clock the test moves by hand. The downloader reads it only to stamp an
@@ -74,7 +75,7 @@ public:
     {
         move(ms);
         const int before = m_reads;
-        return QTest::qWaitFor([&] { return m_reads > before; }, 20000);
+        return QTest::qWaitFor([&] { return m_reads > before; }, TestSupport::kHangLimitMs);
     }
 
 private:
@@ -289,7 +290,8 @@ private slots:
         while (bytes.size() < 2 && piece < 3999) {
             m_server->release();
             ++piece;
-            QVERIFY(QTest::qWaitFor([&] { return downloader.receivedBytes() == piece * 10; }));
+            QVERIFY(QTest::qWaitFor([&] { return downloader.receivedBytes() == piece * 10; },
+                                    TestSupport::kHangLimitMs));
         }
         m_server->release(4000 - piece);
         QVERIFY(finished.wait(TestSupport::kHangLimitMs));

@@ -41,7 +41,8 @@ int64_t testClock()
 bool clockReadAgain(int readings = 5)
 {
     const int from = g_clockReadings;
-    return QTest::qWaitFor([&] { return g_clockReadings >= from + readings; }, 5000);
+    return QTest::qWaitFor([&] { return g_clockReadings >= from + readings; },
+                           TestSupport::kHangLimitMs);
 }
 
 void recordMessage(int code, int)
