@@ -9,19 +9,18 @@
 #include <QtConcurrent>
 
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/pidfd.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -86,7 +85,6 @@ struct JobSpawnRequest
     std::vector<const char *> paths;
     QByteArray folder;
     ChildPlan plan; // points into the above
-    int niceness = 0;
     int outputRead = -1;
     int outputWrite = -1;
     int errorRead = -1;
@@ -209,18 +207,12 @@ pid_t spawnChild(ChildPlan *plan)
     return pid;
 }
 
-// Makes the child of `request`, sets its niceness and says how that went in
-// the request's pid and error; on any thread.
+// Makes the child of `request` and says how that went in the request's pid
+// and error; on any thread.
 void makeChild(JobSpawnRequest &request)
 {
     const pid_t pid = spawnChild(&request.plan);
     int error = pid < 0 ? errno : request.plan.error;
-    // Nicer than us when asked: set on its whole group the moment its program
-    // runs, so that whatever it starts is nicer too. Not in the child before
-    // its program: the thread that makes it waits until then, and a nice
-    // child on a busy machine waits long for a processor.
-    if (error == 0 && request.niceness != 0)
-        ::setpriority(PRIO_PGRP, static_cast<id_t>(pid), request.niceness);
     for (int *fd : {&request.outputWrite, &request.errorWrite}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -375,14 +367,13 @@ void JobProcess::start(const QString &program, const QStringList &arguments, Ope
     for (const QByteArray &candidate : request->candidates)
         request->paths.push_back(candidate.constData());
     request->paths.push_back(nullptr);
-    request->niceness = m_niceness;
 
     const QProcess::ProcessChannelMode channels = m_channelMode;
     const bool readOutput = channels == QProcess::SeparateChannels ||
                             channels == QProcess::MergedChannels ||
                             channels == QProcess::ForwardedErrorChannel;
-    const bool readErrors = channels == QProcess::SeparateChannels ||
-                            channels == QProcess::ForwardedOutputChannel;
+    const bool readErrors =
+        channels == QProcess::SeparateChannels || channels == QProcess::ForwardedOutputChannel;
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
     if ((readOutput && ::pipe2(outputPipe, O_CLOEXEC) != 0) ||

@@ -107,12 +107,6 @@ public:
     // finished() follows when the child is gone.
     void stopTree();
 
-    // The niceness the child (and everything it starts) runs with; 0 keeps
-    // this process's. Background work that should never take the processor
-    // from the window runs nicer.
-    void setNiceness(int niceness) { m_niceness = niceness; }
-    int niceness() const { return m_niceness; }
-
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
     // Kills a running child and waits for it, like QProcess.
@@ -163,7 +157,6 @@ private:
     QString m_workingDirectory;
     QProcessEnvironment m_environment;
     QProcess::ProcessChannelMode m_channelMode = QProcess::SeparateChannels;
-    int m_niceness = 0;
 
     QProcess::ProcessState m_state = QProcess::NotRunning;
     QProcess::ProcessError m_error = QProcess::UnknownError;

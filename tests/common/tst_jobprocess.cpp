@@ -64,7 +64,7 @@ private slots:
     void waitingBlocksUntilTheEnd();
     void failureToStartIsReportedAtOnce_data();
     void failureToStartIsReportedAtOnce();
-    void childGetsFolderEnvironmentGroupAndNiceness();
+    void childGetsFolderEnvironmentGroupAndOurPriority();
     void nextRunStartsFromTheEndOfTheLast();
     void ownerTakesTheTreeWithIt();
     void childDiesWithAProgramThatIsKilled();
@@ -86,8 +86,8 @@ void JobProcessTest::runs_data()
         << int(QProcess::SeparateChannels) << bothChannels << 7 << false << QByteArray("out\n")
         << QByteArray("err\n");
     QTest::newRow("merged channels keep their order")
-        << int(QProcess::MergedChannels) << bothChannels << 7 << false
-        << QByteArray("out\nerr\n") << QByteArray();
+        << int(QProcess::MergedChannels) << bothChannels << 7 << false << QByteArray("out\nerr\n")
+        << QByteArray();
     QTest::newRow("errors forwarded, not read")
         << int(QProcess::ForwardedErrorChannel) << QStringLiteral("echo out; echo err >&2") << 0
         << false << QByteArray("out\n") << QByteArray();
@@ -188,7 +188,7 @@ void JobProcessTest::failureToStartIsReportedAtOnce()
     QCOMPARE(finished.count(), 0);
 }
 
-void JobProcessTest::childGetsFolderEnvironmentGroupAndNiceness()
+void JobProcessTest::childGetsFolderEnvironmentGroupAndOurPriority()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -200,10 +200,9 @@ void JobProcessTest::childGetsFolderEnvironmentGroupAndNiceness()
     environment.insert(QStringLiteral("HALCREST_JOB"), QStringLiteral("value 1"));
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     process.setProcessEnvironment(environment);
-    const int jobNiceness = std::min(19, ownNiceness + 7);
-    process.setNiceness(jobNiceness);
     // The shell's id, then a grandchild's (cut's) process group and niceness:
-    // the whole tree is one group led by the child, and runs nicer.
+    // the whole tree is one group led by the child, and runs at the window's
+    // priority (the user waits for what a job makes).
     const Ended ended = runInEventLoop(
         process, QStringLiteral("pwd; echo \"$HALCREST_JOB\"; echo \"${HOME:-unset}\"; echo $$; "
                                 "cut -d' ' -f5,19 /proc/self/stat"));
@@ -217,9 +216,7 @@ void JobProcessTest::childGetsFolderEnvironmentGroupAndNiceness()
     const QList<QByteArray> groupAndNice = lines.at(4).split(' ');
     QCOMPARE(groupAndNice.size(), 2);
     QCOMPARE(groupAndNice.at(0), lines.at(3));
-    QCOMPARE(groupAndNice.at(1).toInt(), jobNiceness);
-    // The window's own thread keeps its niceness.
-    QCOMPARE(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), ownNiceness);
+    QCOMPARE(groupAndNice.at(1).toInt(), ownNiceness);
 }
 
 void JobProcessTest::nextRunStartsFromTheEndOfTheLast()
@@ -292,10 +289,14 @@ void JobProcessTest::startsInTheBackground_data()
     QTest::addColumn<int>("exitCode");          // -1: it never starts
     QTest::addColumn<bool>("crashed");
     // A sleep no other process runs, to be found in /proc.
-    const QString sleeper = QStringLiteral("echo started; exec sleep 30.%1")
-                                .arg(QCoreApplication::applicationPid());
-    QTest::newRow("runs") << "/bin/sh" << "echo started; exit 5" << "" << 5 << false;
-    QTest::newRow("cannot start") << "/nonexistent/halcrest-tool" << "" << "" << -1 << false;
+    const QString sleeper =
+        QStringLiteral("echo started; exec sleep 30.%1").arg(QCoreApplication::applicationPid());
+    QTest::newRow("runs") << "/bin/sh"
+                          << "echo started; exit 5"
+                          << "" << 5 << false;
+    QTest::newRow("cannot start") << "/nonexistent/halcrest-tool"
+                                  << ""
+                                  << "" << -1 << false;
     QTest::newRow("stopped while it starts")
         << "/bin/sh" << sleeper << "stopTree" << int(SIGKILL) << true;
     QTest::newRow("killed while it starts")
@@ -312,9 +313,8 @@ void JobProcessTest::startsInTheBackground()
     QFETCH(int, exitCode);
     QFETCH(bool, crashed);
     const auto sleeperAlive = [] {
-        const QByteArray marker =
-            "sleep\0" + QByteArray::number(30) + '.' +
-            QByteArray::number(QCoreApplication::applicationPid()) + '\0';
+        const QByteArray marker = "sleep\0" + QByteArray::number(30) + '.' +
+                                  QByteArray::number(QCoreApplication::applicationPid()) + '\0';
         for (const JobProcess::ProcessEntry &entry : JobProcess::readProcessTable()) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry.pid));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == marker &&
@@ -364,13 +364,12 @@ void JobProcessTest::startsInTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(!sleeperAlive(), TestSupport::kHangLimitMs);
 }
 
-// The program that childDiesWithAProgramThatIsKilled kills: it starts a job
-// (a nicer one), says its id and waits to be killed.
+// The program that childDiesWithAProgramThatIsKilled kills: it starts a job,
+// says its id and waits to be killed.
 int startAJobAndWait(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     JobProcess process;
-    process.setNiceness(5);
     process.start(QStringLiteral("sleep"), {QStringLiteral("300")});
     if (process.state() != QProcess::Running)
         return 1;
