@@ -23,18 +23,6 @@ namespace VESDKManager {
 
 namespace {
 
-// x * a / 255 on each of the four bytes, rounded as Qt's raster engine rounds.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
 // Coverage of two shapes that meet in one pixel, by the fill rule of the text
 // path (odd-even: overlaps cancel) or of a stroke (non-zero: they add up).
 inline uint8_t combine(uint32_t a, uint32_t b, bool evenOdd)

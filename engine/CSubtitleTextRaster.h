@@ -18,6 +18,19 @@ namespace VESDKManager {
 
 struct YuvFrame;
 
+// x * a / 255 on each of the four bytes of a pixel, rounded as Qt's raster
+// engine rounds: the sum the raster composes and blends with.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
 // Paints the text of one subtitle - shadow passes, outline, fill - into an
 // image of just its box. One drawing at a time per thread (the coverage planes
 // are the thread's own). The text is gathered glyph by glyph into two coverage

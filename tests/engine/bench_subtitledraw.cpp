@@ -15,6 +15,7 @@
 
 #include "engine/CLibAssConvert.h"
 #include "engine/CSubTitleItem.h"
+#include "engine/CSubtitleTextRaster.h"
 #include "engine/VDstData.h"
 
 #include <QFontInfo>
@@ -85,19 +86,6 @@ inline uint32_t divide255(uint32_t x)
 {
     x += 128;
     return (x + (x >> 8)) >> 8;
-}
-
-// x * a / 255 on each of the four bytes, rounded, two channels a multiply:
-// the sum our blend does for each pixel.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
 }
 
 // libass's pictures blended onto an ARGB frame as our blend does its own
