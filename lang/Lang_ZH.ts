@@ -1750,4 +1750,19 @@
         <translation>失败：%1</translation>
     </message>
 </context>
+<context>
+    <name>WholeFile</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be written: %2</source>
+        <translation>无法写入文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the file was cut short</source>
+        <translation>文件被截断</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <QTemporaryFile>
+
+#include <functional>
+
+class QSettings;
+
+// Writes one file whole or not at all. The bytes go to a temporary file
+// beside the target, which replaces the target only when every write and the
+// last flush reached it; on any failure the temporary file is dropped and the
+// target keeps what it held. The save file alone is not enough: a tail it
+// keeps buffered is written inside its commit, where a full disk is not
+// noticed, and a write cut short by a file-size limit is not an error to it.
+// So the bytes go out by the system's own calls, each one's count checked.
+class WholeFile
+{
+    Q_DECLARE_TR_FUNCTIONS(WholeFile)
+
+public:
+    explicit WholeFile(const QString &path);
+    ~WholeFile();
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
+
+    // Results read straight after they are written need not wait for the
+    // disk; everything else is forced to it before it takes its name.
+    void setSyncToDisk(bool sync) { m_syncToDisk = sync; }
+
+    bool open();
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Renames the file into place; false (and the target untouched) when any
+    // step before failed or this one does.
+    bool commit();
+    void cancel();
+
+    QString path() const { return m_path; }
+    // The system's reason for the first failure ("No space left on device").
+    QString errorString() const { return m_error; }
+    // "The file <path> could not be written: <reason>".
+    QString failureText() const;
+
+    // The whole file in one call; `error`, when given, gets failureText().
+    static bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+    // An INI file as QSettings writes it: `fill` sets the values on settings
+    // that already hold the file's current ones, and the result is read back
+    // before it replaces the file, so a cut-short file never takes its place.
+    static bool writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
+                              QString *error = nullptr);
+
+    static QString failureText(const QString &path, const QString &reason);
+
+private:
+    bool writeOut(const char *data, qint64 size);
+    bool fail(const QString &reason);
+
+    QString m_path;
+    QString m_target;
+    QTemporaryFile m_file;
+    QByteArray m_buffer;
+    QString m_error;
+    bool m_open = false;
+    bool m_failed = false;
+    bool m_syncToDisk = true;
+};
