@@ -1,4 +1,5 @@
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -442,16 +442,8 @@ QString QCommonUtils::ReadAllFromFile(const QString &path)
 
 bool QCommonUtils::WriteAllToFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const int nul = text.indexOf(QChar(0));
-    const QByteArray data = (nul >= 0 ? text.left(nul) : text).toUtf8();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WholeFile::write(path, (nul >= 0 ? text.left(nul) : text).toUtf8());
 }
 
 bool QCommonUtils::CheckisEmailAddress(const QString &text)

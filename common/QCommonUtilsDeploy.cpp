@@ -1,13 +1,13 @@
 // Copying, checking and removing the external programs and run-time files,
 // and putting update files that wait beside the program into force.
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -94,8 +94,8 @@ bool QCommonUtils::SafeCopySingleEntryptionFile(const QString &source, const QSt
 
     // Written through a temporary file, so a failed write leaves whatever
     // was at the destination and is reported.
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly)) {
+    WholeFile output(destination);
+    if (!output.open()) {
         qDebug("safe copy : open des file failed (%s)", destination.toUtf8().constData());
         return false;
     }
@@ -110,7 +110,7 @@ bool QCommonUtils::SafeCopySingleEntryptionFile(const QString &source, const QSt
             break;
         for (char &byte : block)
             byte ^= kStoredFormKey;
-        if (output.write(block) != block.size())
+        if (!output.write(block))
             return false;
     }
     if (!output.commit())

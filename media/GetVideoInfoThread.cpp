@@ -1,6 +1,7 @@
 #include "media/GetVideoInfoThread.h"
 
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/SDKUtils.h"
 #include "media/WaveAudioImage.h"
 #include "skin/UiScale.h"
@@ -138,11 +139,19 @@ void GetVideoInfoThread::makeThumbStrip(const QString &folder)
     VESDKManager::SDKUtils::GetVideoThumblist(utf8(m_mediaFile), utf8(folder),
                                               progressPointer(m_thumbProgress), kSecondsPerThumb,
                                               thumbWidth);
-    QSettings description(folder + QStringLiteral("/config"), QSettings::IniFormat);
-    description.setIniCodec("UTF-8");
-    description.setValue(QStringLiteral("secondspec"), kSecondsPerThumb);
-    description.setValue(QStringLiteral("count"), thumbCount(m_info.Duration));
-    description.setValue(QStringLiteral("imgwidth"), thumbWidth);
-    description.setValue(QStringLiteral("imgheight"), thumbHeight);
-    description.sync();
+    // The strip's description is what tells its reader the pictures are
+    // there: a cut-short one is no description.
+    QString error;
+    const bool described = WholeFile::writeSettings(
+        folder + QStringLiteral("/config"),
+        [this, thumbWidth, thumbHeight](QSettings &description) {
+            description.setIniCodec("UTF-8");
+            description.setValue(QStringLiteral("secondspec"), kSecondsPerThumb);
+            description.setValue(QStringLiteral("count"), thumbCount(m_info.Duration));
+            description.setValue(QStringLiteral("imgwidth"), thumbWidth);
+            description.setValue(QStringLiteral("imgheight"), thumbHeight);
+        },
+        &error);
+    if (!described)
+        qWarning("%s", error.toUtf8().constData());
 }

@@ -2,10 +2,10 @@
 
 #include "common/SrtFormat.h"
 #include "common/SrtMarkup.h"
+#include "common/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 QString SubtitleFileWriter::bodyFor(const SubtitleEntry &entry, int showMode)
@@ -49,29 +49,17 @@ QByteArray SubtitleFileWriter::withByteOrderMark(const QString &text)
 
 bool SubtitleFileWriter::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    // The save file would replace a file the user may not change.
+    // The new file would replace one the user may not change.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable()) {
         if (error)
             *error = QCoreApplication::translate("SubtitleFileWriter", "The file is read-only.");
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    WholeFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "style/ProfileIni.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
@@ -471,9 +471,7 @@ bool AttrabuteProfileWidget::resetProfileToBuiltin(ProfileItemData *record)
     }
     // The built-in file lands beside the user's copy and is renamed over it,
     // so a failure leaves the user's copy whole.
-    QSaveFile target(record->FilePath);
-    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 ||
-        !target.commit()) {
+    if (!WholeFile::write(record->FilePath, source.readAll())) {
         ProfileSaveNotice::report(record->FilePath);
         return false;
     }
@@ -488,8 +486,9 @@ void AttrabuteProfileWidget::writeBuiltinProfileIcons()
         if (!readProfileIni(&record, file.filePath()) || !record.IconData.isEmpty())
             continue;
         makeProfileIcon(&record);
-        QSettings settings(file.filePath(), QSettings::IniFormat);
-        settings.setIniCodec("UTF-8");
-        writeIniValue(settings, "Main", "IconData", record.IconData);
+        WholeFile::writeSettings(file.filePath(), [&record](QSettings &settings) {
+            settings.setIniCodec("UTF-8");
+            writeIniValue(settings, "Main", "IconData", record.IconData);
+        });
     }
 }

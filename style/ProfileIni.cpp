@@ -1,6 +1,7 @@
 #include "style/ProfileIni.h"
 
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CLibAssConvert.h"
 #include "style/ProfileItemData.h"
 #include "style/StyleHolderAccess.h"
@@ -364,11 +365,9 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
     // profile is recognised as this profile when the project is opened.
     record->MD5 = profileFingerprint(*record);
 
-    bool saved = false;
-    {
-        // QSettings writes the whole file to a temporary file and renames it
-        // into place, so a failed save leaves the old file whole.
-        QSettings settings(record->FilePath, QSettings::IniFormat);
+    // The whole file is written and read back before it replaces the old
+    // one, so a failed save leaves the old file whole.
+    const bool saved = WholeFile::writeSettings(record->FilePath, [&](QSettings &settings) {
         openUtf8(settings);
         const ScriptInfo &info = record->scriptInfo;
         const auto main = [&](const char *key, const QString &value) {
@@ -391,9 +390,7 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
                 groups << writeStyleGroup(settings, *style);
         }
         main("StyleNames", joinStyleNames(groups));
-        settings.sync();
-        saved = settings.status() == QSettings::NoError;
-    }
+    });
     if (saved) {
         record->modified = false;
     } else {
@@ -408,11 +405,10 @@ bool writeProfileName(const ProfileItemData *record)
 {
     if (!record || !QFileInfo(record->FilePath).isFile())
         return false;
-    QSettings settings(record->FilePath, QSettings::IniFormat);
-    openUtf8(settings);
-    writeIniValue(settings, kMainGroup, "Name", record->Name);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return WholeFile::writeSettings(record->FilePath, [&](QSettings &settings) {
+        openUtf8(settings);
+        writeIniValue(settings, kMainGroup, "Name", record->Name);
+    });
 }
 
 QString profileFingerprint(const ProfileItemData &record)

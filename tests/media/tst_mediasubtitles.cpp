@@ -79,6 +79,7 @@ private slots:
     void exportStartsOnTheDesktopOrAtHome();
     void exportReplacesALongerFile();
     void exportReportsUnwritableTarget();
+    void exportOnAFullDiskKeepsTheEarlierFile();
     void exportThenImportGivesTheSameItems();
     void itemsPastADayKeepTheirTimes();
     void assExportRendersWithTheProfileLook();
@@ -692,6 +693,49 @@ void TestMediaSubtitles::exportReportsUnwritableTarget()
     QVERIFY(responder.allAnswered());
     QVERIFY2(responder.seenTexts().value(1).contains("could not be written"),
              qPrintable(responder.seenTexts().join(" | ")));
+}
+
+void TestMediaSubtitles::exportOnAFullDiskKeepsTheEarlierFile()
+{
+    QStringList texts;
+    for (int i = 0; i < 60; ++i)
+        texts << QString("Line %1 of the film").arg(i);
+    m_fixture->fillSubtitleRow(texts);
+    const QString path = work("full disk.srt");
+    const QByteArray earlier = "1\n00:00:01,000 --> 00:00:02,000\nThe earlier file\n\n";
+
+    // The whole export once, to know where its tail lies.
+    {
+        ModalResponder responder;
+        responder.answerNext(chooseFile(work("whole.srt")));
+        m_media->exportSRT();
+        QVERIFY(responder.allAnswered());
+    }
+    const int size = int(readAll(work("whole.srt")).size());
+    QVERIFY(size > 1000);
+
+    // The disk runs full at every size around the file's end, and at its
+    // start: the export says so and the earlier file stays as it was.
+    QList<int> rooms = {0, 1, 512};
+    for (int room = size - 40; room < size; ++room)
+        rooms << room;
+    for (int room : qAsConst(rooms)) {
+        QVERIFY(TestSupport::writeFile(path, earlier));
+        ModalResponder responder;
+        responder.answerNext(chooseFile(path));
+        responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+        responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+        {
+            const TestSupport::FileSizeLimit limit(room);
+            QVERIFY(limit.isActive());
+            m_media->exportSRT();
+        }
+        QVERIFY2(responder.allAnswered(), qPrintable(QString("room %1").arg(room)));
+        const QString told = responder.seenTexts().value(2);
+        QVERIFY2(told.contains("could not be written") && told.contains("File too large"),
+                 qPrintable(QString("room %1: %2").arg(room).arg(told)));
+        QCOMPARE(readAll(path), earlier);
+    }
 }
 
 void TestMediaSubtitles::exportThenImportGivesTheSameItems()

@@ -3,6 +3,7 @@
 #include "style/ProfileItemData.h"
 #include "style/StyleHolderAccess.h"
 #include "StyleTestFiles.h"
+#include "TestSupport.h"
 
 #include <QFontDatabase>
 #include <QSettings>
@@ -19,6 +20,12 @@ namespace {
 using StyleTestFiles::Entries;
 using StyleTestFiles::pngDataUrl;
 using StyleTestFiles::writeIni;
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString text(const std::string &value)
 {
@@ -112,6 +119,7 @@ private slots:
     void savedFingerprintFollowsSavedContent();
     void unnamedStylesSurviveSaving();
     void failedSaveIsReportedAndChangesNothing();
+    void saveOnAFullDiskKeepsTheEarlierFile();
     void renameWritesOnlyTheName();
     void rereadingTheHeldProfileSwapsStylesSafely();
     void iconIsDrawnWithTheProfilesOwnStyle();
@@ -672,6 +680,35 @@ void TestProfileIni::failedSaveIsReportedAndChangesNothing()
 
     record.FilePath.clear();
     QVERIFY(!writeProfileIni(&record, false));
+}
+
+void TestProfileIni::saveOnAFullDiskKeepsTheEarlierFile()
+{
+    const QString file = path("full.ini");
+    writeIni(file, {{"Main/Name", "Earlier"}, {"Main/CreateDate", "2020-02-02 02:02:02"}});
+    const QByteArray earlier = readBytes(file);
+    ProfileItemData record;
+    QVERIFY(readProfileIni(&record, file));
+    // A picture makes the file larger than the 16 KiB a writer may keep back.
+    record.IconData = "data:image/png;base64," + QString(30000, QChar('A'));
+    record.Name = "Later";
+    for (int room : {0, 100, 4096, 16384, 20000, 30000}) {
+        record.modified = true;
+        bool saved = true;
+        {
+            const TestSupport::FileSizeLimit limit(room);
+            QVERIFY(limit.isActive());
+            saved = writeProfileIni(&record, false);
+        }
+        QVERIFY2(!saved, qPrintable(QString("room %1").arg(room)));
+        QVERIFY(record.modified);
+        QCOMPARE(readBytes(file), earlier);
+    }
+    QVERIFY(writeProfileIni(&record, false));
+    ProfileItemData reread;
+    QVERIFY(readProfileIni(&reread, file));
+    QCOMPARE(reread.Name, QString("Later"));
+    QCOMPARE(reread.IconData, record.IconData);
 }
 
 void TestProfileIni::renameWritesOnlyTheName()
