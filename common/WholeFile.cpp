@@ -80,6 +80,13 @@ bool WholeFile::open()
     cancel();
     m_error.clear();
     m_failed = false;
+    // What the rename would refuse, or replace against the user's wish, is
+    // refused before anything is written.
+    const QFileInfo existing(m_target);
+    if (existing.isDir())
+        return fail(systemReason(EISDIR));
+    if (existing.exists() && !existing.isWritable())
+        return fail(systemReason(EACCES));
     m_file.setFileTemplate(m_target + QStringLiteral(".XXXXXX"));
     m_file.setAutoRemove(true);
     if (!m_file.open())

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -61,10 +64,15 @@ void TestWholeFile::replacesTheFileKeepingItsPermissions()
                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
     QVERIFY(othersIn(folder.path(), "notes.txt").isEmpty());
 
-    // A folder that cannot take the file says so, naming it.
+    // A place that cannot take the file says so, naming it, before anything
+    // is written.
     const QString missing = folder.filePath("gone/notes.txt");
     QVERIFY(!WholeFile::write(missing, "x", &error));
     QVERIFY2(error.contains(missing), qPrintable(error));
+    QVERIFY(QDir(folder.path()).mkdir("taken.txt"));
+    WholeFile onFolder(folder.filePath("taken.txt"));
+    QVERIFY(!onFolder.open());
+    QCOMPARE(onFolder.errorString(), QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
 void TestWholeFile::aDiskThatRunsFullKeepsTheOldFile_data()
