@@ -14,10 +14,15 @@
 // subtitles untimed (fonts loaded, glyph caches primed), and the heap is
 // touched ahead, so that new cache entries on either side land on pages
 // already in place.
-// Every frame of both sides is compared for where the text landed, so that
-// neither side is timed skipping its work. Not a test: it checks no speed.
+// Every frame of each side must equal a fresh drawing of its own text (ours by
+// a new subtitle item, libass's by a second renderer with caches of its own),
+// so a side that showed a stale picture fails the run; and the two sides must
+// have drawn about as much text in about the same place, so neither does less
+// work. Not a test: it checks no speed.
 //
 //   bench_subtitledraw [ours.png [libass.png]]
+//   bench_subtitledraw --self-check    shows that a stale frame of either side
+//                                      is caught, and times nothing
 
 #include "BenchmarkSupport.h"
 
@@ -267,6 +272,11 @@ public:
     AssRenderer &operator=(const AssRenderer &) = delete;
 
     bool isValid() const { return m_renderer && m_track; }
+    // Caches of at most this many glyphs and megabytes of pictures.
+    void limitCaches(int glyphs, int megabytes)
+    {
+        ass_set_cache_limits(m_renderer, glyphs, megabytes);
+    }
     // Valid until the next call.
     const ASS_Image *render(int subtitle)
     {
@@ -295,11 +305,20 @@ struct Drawing
     }
 };
 
-// Frames checked, and those whose two sides' ink differs in amount or place.
+// Frames that failed a check, by check.
 struct Faults
 {
     int checked = 0;
-    int unlike = 0;
+    int oursNotFresh = 0;   // ours differs from a fresh drawing of its text
+    int libassNotFresh = 0; // libass's differs from a fresh libass drawing
+    int unlike = 0;         // the two sides' ink differs in amount or place
+
+    bool any() const { return oursNotFresh || libassNotFresh || unlike; }
+    Faults since(const Faults &before) const
+    {
+        return {checked - before.checked, oursNotFresh - before.oursNotFresh,
+                libassNotFresh - before.libassNotFresh, unlike - before.unlike};
+    }
 };
 
 // Both sides drawing onto their own copy of one background, and what checks
@@ -309,14 +328,16 @@ class SubtitleBench
 public:
     SubtitleBench(VDstData *format, ASS_Library *library, const std::string &script,
                   const QImage &background)
-        : m_background(background), m_ours(background.copy()), m_libass(background.copy()),
-          m_timed(library, script)
+        : m_format(format), m_background(background), m_ours(background.copy()),
+          m_libass(background.copy()), m_timed(library, script), m_fresh(library, script)
     {
         m_item.transtate_text = kTranslation;
         m_item.Init(format, 0);
+        // The checking renderer's memory stays small whatever the run's length.
+        m_fresh.limitCaches(256, 4);
     }
 
-    bool isValid() const { return m_timed.isValid(); }
+    bool isValid() const { return m_timed.isValid() && m_fresh.isValid(); }
     const QImage &ours() const { return m_ours; }
     const QImage &libass() const { return m_libass; }
     const Faults &faults() const { return m_faults; }
@@ -352,13 +373,28 @@ public:
         return took;
     }
 
-    // Checks that both sides drew alike text; false when they did not.
-    bool check()
+    // Checks the frames both sides hold now against what `subtitle` looks
+    // like; false when a check failed.
+    bool check(int subtitle)
     {
         ++m_faults.checked;
+        QImage fresh = m_background.copy();
+        CSubTitleItem item(0);
+        item.text = subtitleText(subtitle);
+        item.transtate_text = kTranslation;
+        item.Init(m_format, 0);
+        item.ProcessVideo(fresh.bits(), 0);
+        const bool oursFresh = m_ours == fresh;
+
+        clean(fresh);
+        blendAssImages(m_fresh.render(subtitle), fresh);
+        const bool libassFresh = m_libass == fresh;
+
         const bool sameInk = alike(inkOf(m_ours, m_background), inkOf(m_libass, m_background));
+        m_faults.oursNotFresh += !oursFresh;
+        m_faults.libassNotFresh += !libassFresh;
         m_faults.unlike += !sameInk;
-        return sameInk;
+        return oursFresh && libassFresh && sameInk;
     }
 
 private:
@@ -367,11 +403,15 @@ private:
         std::memcpy(frame.bits(), m_background.constBits(), size_t(m_background.sizeInBytes()));
     }
 
+    VDstData *m_format;
     const QImage m_background;
     QImage m_ours;
     QImage m_libass;
     CSubTitleItem m_item{0};
     AssRenderer m_timed;
+    // Only ever asked for the frame being checked, so its caches know
+    // nothing the timed renderer could have kept by mistake.
+    AssRenderer m_fresh;
     Faults m_faults;
 };
 
@@ -405,13 +445,52 @@ RoundTimes runRound(SubtitleBench &bench, int &next, bool oursFirst)
             else
                 libass += bench.drawLibass(subtitle);
         }
-        bench.check();
+        bench.check(subtitle);
     };
     for (int i = 0; i < kSubtitlesPerRound; ++i, ++next)
         both(next, times.oursNew, times.libassNew);
     for (int i = 0; i < kCachedPerRound; ++i)
         both(next - 1, times.oursCached, times.libassCached);
     return times;
+}
+
+// Draws a few subtitles three ways: as the benchmark does, then with ours and
+// then libass's showing the previous subtitle's picture at one frame. Only the
+// stale frame may fail, and only its side's check against a fresh drawing;
+// whether the comparison of ink and place saw it is printed beside.
+int selfCheck(SubtitleBench &bench, int &next)
+{
+    const int frames = 4;
+    const int staleFrame = 2;
+    bool sound = true;
+    for (int run = 0; run < 3; ++run) {
+        const Faults before = bench.faults();
+        for (int i = 0; i < frames; ++i, ++next) {
+            const bool stale = i == staleFrame;
+            bench.drawOurs(stale && run == 1 ? next - 1 : next);
+            bench.drawLibass(stale && run == 2 ? next - 1 : next);
+            bench.check(next);
+        }
+        const Faults found = bench.faults().since(before);
+        std::printf("%-32s checked %d frames: ours unlike a fresh drawing %d, libass's %d, "
+                    "ink or place unlike %d\n",
+                    run == 0   ? "every frame drawn afresh:"
+                    : run == 1 ? "ours stale at one frame:"
+                               : "libass stale at one frame:",
+                    found.checked, found.oursNotFresh, found.libassNotFresh, found.unlike);
+        if (run == 0) {
+            sound = sound && !found.any();
+            std::printf("  %s\n", found.any() ? "FAILED: a sound run was flagged" : "passed");
+        } else {
+            const int caught = run == 1 ? found.oursNotFresh : found.libassNotFresh;
+            const int other = run == 1 ? found.libassNotFresh : found.oursNotFresh;
+            sound = sound && caught == 1 && other == 0;
+            std::printf("  stale frame %s by the fresh drawing, %s by ink and place\n",
+                        caught == 1 && other == 0 ? "caught" : "MISSED",
+                        found.unlike ? "seen" : "not seen");
+        }
+    }
+    return sound ? 0 : 1;
 }
 
 // The timed rounds after a warm-up round; prints the figures, or why they
@@ -466,10 +545,13 @@ int benchmark(SubtitleBench &bench, int &next)
     std::printf("\n");
 
     const Faults &faults = bench.faults();
-    std::printf("frames checked: %d (%d of them warming up); unlike: %d\n", faults.checked,
-                warmUp.checked, faults.unlike);
-    if (faults.unlike) {
-        std::fprintf(stderr, "the two sides did not draw alike text: the figures mean nothing\n");
+    std::printf("frames checked: %d (%d of them warming up); unlike a fresh drawing of their "
+                "text: ours %d, libass %d; ink unlike the other side's: %d\n",
+                faults.checked, warmUp.checked, faults.oursNotFresh, faults.libassNotFresh,
+                faults.unlike);
+    if (faults.any()) {
+        std::fprintf(stderr, "a side drew a stale or different picture: the figures mean "
+                             "nothing\n");
         return 1;
     }
     std::printf("headline, render + blend of a new subtitle, ours/libass: %.2f\n",
@@ -508,6 +590,7 @@ int main(int argc, char **argv)
     touchHeapAhead(kHeapAhead);
     QGuiApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    const bool selfChecking = argc > 1 && std::strcmp(argv[1], "--self-check") == 0;
 
     ScriptInfo info;
     V4Style style;
@@ -552,10 +635,12 @@ int main(int argc, char **argv)
         int next = 0;
         if (!bench.isValid()) {
             std::fprintf(stderr, "libass did not read the script\n");
+        } else if (selfChecking) {
+            status = selfCheck(bench, next);
         } else {
             bench.drawOurs(next);
-            bench.drawLibass(next++);
-            bench.check();
+            bench.drawLibass(next);
+            bench.check(next++);
             const Ink ours = inkOf(bench.ours(), background);
             const Ink libass = inkOf(bench.libass(), background);
             std::printf("libass font sizes %.2f (English lines) and %.2f (Chinese line) for ours "
