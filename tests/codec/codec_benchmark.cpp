@@ -2,11 +2,15 @@
 // command line doing the same work with the same settings, in rounds whose
 // order flips (the clip is made once, in the build folder's bench-media).
 // Both sides are timed over the same span: from opening the codecs to the
-// last frame written and the codecs closed. For ffmpeg that is the time its
+// last frame written and the codecs closed. For ffmpeg that is the span its
 // own -benchmark reports, which leaves out starting the program and probing
 // the file; ours leaves out probing the file too. Its whole process is timed
-// as well and printed beside, not compared. Run by hand, best bound to one
-// core (taskset), as both sides then use one thread:
+// as well and printed beside, not compared.
+// The headline is processor time (user and system, every thread of each
+// side: ours from this process's accounting, ffmpeg's from its own), as both
+// run their codecs with as many threads as they see cores, and wall time then
+// follows how many cores each side happened to get. Wall time is printed
+// beside it, with the cores each side kept busy. Run by hand:
 //   HALCREST_APP_DIR=$PWD/build/bin build/tests/bin/codec_benchmark [seconds] [rounds]
 // (the folder must be given whole, from the root)
 
@@ -75,12 +79,13 @@ Timing ffmpegBenchmarkTiming(const QString &output)
     return timing;
 }
 
-// Runs ffmpeg with -benchmark; `processSeconds` gets the wall time of the
-// whole process, from starting it to its end.
-Timing runFfmpeg(const QStringList &arguments, int frames, double *processSeconds)
+// Runs ffmpeg with -benchmark; `process` gets the times of the whole process,
+// from starting it to its end.
+Timing runFfmpeg(const QStringList &arguments, int frames, Timing *process)
 {
     QElapsedTimer timer;
     timer.start();
+    const double childProcessor = BenchmarkSupport::childProcessorSeconds();
     QString output;
     const QStringList benchmarked =
         QStringList{"-hide_banner", "-nostats", "-benchmark", "-loglevel", "info"} + arguments;
@@ -88,7 +93,9 @@ Timing runFfmpeg(const QStringList &arguments, int frames, double *processSecond
         std::fprintf(stderr, "ffmpeg failed: %s\n", qPrintable(output));
         return Timing();
     }
-    *processSeconds = timer.nsecsElapsed() / 1e9;
+    process->seconds = timer.nsecsElapsed() / 1e9;
+    process->processorSeconds = BenchmarkSupport::childProcessorSeconds() - childProcessor;
+    process->frames = frames;
     Timing timing = ffmpegBenchmarkTiming(output);
     if (timing.seconds <= 0)
         std::fprintf(stderr, "ffmpeg printed no benchmark time: %s\n", qPrintable(output));
@@ -177,11 +184,11 @@ Timing decodeOurs(const QString &clip, int frames)
     return timing;
 }
 
-Timing decodeFfmpeg(const QString &clip, int frames, double *processSeconds)
+Timing decodeFfmpeg(const QString &clip, int frames, Timing *process)
 {
     return runFfmpeg(
         {"-i", clip, "-pix_fmt", "bgra", "-ac", "2", "-ar", "48000", "-f", "null", "-"}, frames,
-        processSeconds);
+        process);
 }
 
 // Export: decode, then encode with the settings the export passes. The span
@@ -243,7 +250,7 @@ Timing exportOurs(const QString &clip, const QString &output, int frames, double
     return timing;
 }
 
-Timing exportFfmpeg(const QString &clip, const QString &output, int frames, double *processSeconds)
+Timing exportFfmpeg(const QString &clip, const QString &output, int frames, Timing *process)
 {
     return runFfmpeg({"-y",
                       "-i",
@@ -265,7 +272,7 @@ Timing exportFfmpeg(const QString &clip, const QString &output, int frames, doub
                       "-ac",
                       "2",
                       output},
-                     frames, processSeconds);
+                     frames, process);
 }
 
 // Frames a second of each round, and the medians.
@@ -284,6 +291,8 @@ struct Speeds
     }
     double wallMedian() const { return BenchmarkSupport::median(wall); }
     double processorMedian() const { return BenchmarkSupport::median(processor); }
+    // How many cores the side kept busy, from the medians.
+    double cores() const { return wallMedian() / processorMedian(); }
 };
 
 } // namespace
@@ -324,19 +333,20 @@ int main(int argc, char **argv)
                 qPrintable(BenchmarkSupport::allowedCores()));
 
     Speeds oursDecode, ffmpegDecode, oursExport, ffmpegExport;
-    std::vector<double> oursEncodeFps, ffmpegDecodeProcessFps, ffmpegExportProcessFps;
+    Speeds ffmpegDecodeProcess, ffmpegExportProcess;
+    std::vector<double> oursEncodeFps;
     for (int round = 0; round < rounds; ++round) {
         // Neither always goes first, so neither always finds the caches warm.
         const bool oursFirst = round % 2 == 0;
-        double processSeconds = 0;
+        Timing process;
         for (int turn = 0; turn < 2; ++turn) {
             const bool ok = (turn == 0) == oursFirst
                                 ? oursDecode.add(decodeOurs(clip, frames))
-                                : ffmpegDecode.add(decodeFfmpeg(clip, frames, &processSeconds));
+                                : ffmpegDecode.add(decodeFfmpeg(clip, frames, &process)) &&
+                                      ffmpegDecodeProcess.add(process);
             if (!ok)
                 return 1;
         }
-        ffmpegDecodeProcessFps.push_back(frames / processSeconds);
         for (int turn = 0; turn < 2; ++turn) {
             bool ok = false;
             if ((turn == 0) == oursFirst) {
@@ -348,16 +358,18 @@ int main(int argc, char **argv)
                     oursEncodeFps.push_back(timing.frames / encodeSeconds);
             } else {
                 ok = ffmpegExport.add(
-                    exportFfmpeg(clip, dir.filePath("ffmpeg.mp4"), frames, &processSeconds));
+                         exportFfmpeg(clip, dir.filePath("ffmpeg.mp4"), frames, &process)) &&
+                     ffmpegExportProcess.add(process);
             }
             if (!ok)
                 return 1;
         }
-        ffmpegExportProcessFps.push_back(frames / processSeconds);
-        std::printf("round %d (%s first), fps: decode ours %.1f, ffmpeg %.1f; export ours %.1f, "
-                    "ffmpeg %.1f\n",
-                    round + 1, oursFirst ? "ours" : "ffmpeg", oursDecode.wall.back(),
-                    ffmpegDecode.wall.back(), oursExport.wall.back(), ffmpegExport.wall.back());
+        std::printf("round %d (%s first), fps of processor time (of wall time): decode ours %.1f "
+                    "(%.1f), ffmpeg %.1f (%.1f); export ours %.1f (%.1f), ffmpeg %.1f (%.1f)\n",
+                    round + 1, oursFirst ? "ours" : "ffmpeg", oursDecode.processor.back(),
+                    oursDecode.wall.back(), ffmpegDecode.processor.back(), ffmpegDecode.wall.back(),
+                    oursExport.processor.back(), oursExport.wall.back(),
+                    ffmpegExport.processor.back(), ffmpegExport.wall.back());
         std::fflush(stdout);
     }
 
@@ -366,28 +378,36 @@ int main(int argc, char **argv)
                 "rounds\n",
                 frames, kWidth, kHeight, kRate, kVideoBitRate, kAudioBitRate, rounds);
     std::printf("timed on both sides: from opening the codecs to the last frame written and the "
-                "codecs closed\n(ffmpeg: its own -benchmark time; probing the file and starting "
+                "codecs closed\n(ffmpeg: its own -benchmark times; probing the file and starting "
                 "the program left out)\n");
-    std::printf("%-8s %10s %10s %8s | %10s %10s %8s\n", "", "ours", "ffmpeg", "ratio", "ours",
-                "ffmpeg", "ratio");
-    std::printf("%-8s %30s | %30s\n", "", "fps of wall time", "fps of processor time");
+    std::printf("%-8s %10s %10s %8s | %10s %10s %8s | %12s\n", "", "ours", "ffmpeg", "ratio",
+                "ours", "ffmpeg", "ratio", "cores busy");
+    std::printf("%-8s %30s | %30s | %12s\n", "", "fps of processor time", "fps of wall time",
+                "ours, ffmpeg");
     const auto row = [](const char *name, const Speeds &ours, const Speeds &ffmpeg) {
-        std::printf("%-8s %10.1f %10.1f %8.2f | %10.1f %10.1f %8.2f\n", name, ours.wallMedian(),
-                    ffmpeg.wallMedian(), ours.wallMedian() / ffmpeg.wallMedian(),
+        std::printf("%-8s %10.1f %10.1f %8.2f | %10.1f %10.1f %8.2f | %5.1f, %5.1f\n", name,
                     ours.processorMedian(), ffmpeg.processorMedian(),
-                    ours.processorMedian() / ffmpeg.processorMedian());
+                    ours.processorMedian() / ffmpeg.processorMedian(), ours.wallMedian(),
+                    ffmpeg.wallMedian(), ours.wallMedian() / ffmpeg.wallMedian(), ours.cores(),
+                    ffmpeg.cores());
     };
     row("decode", oursDecode, ffmpegDecode);
     row("export", oursExport, ffmpegExport);
     std::printf("decode: ours to pictures in ARGB32 and PCM; ffmpeg to BGRA and PCM, -f null\n");
-    std::printf("export: decode + encode, same clip, same settings; ours encoding alone %.1f fps\n",
+    std::printf("export: decode + encode, same clip, same settings; ours encoding alone %.1f fps "
+                "of wall time\n",
                 median(oursEncodeFps));
-    std::printf("ffmpeg's whole process, not compared: decode %.1f fps, export %.1f fps\n",
-                median(ffmpegDecodeProcessFps), median(ffmpegExportProcessFps));
-    std::printf("ours / ffmpeg, speed over the same span (above 1 is faster): decode %.2f, export "
-                "%.2f\n",
+    std::printf("ffmpeg's whole process, not compared: decode %.1f fps of processor time (%.1f of "
+                "wall time), export %.1f (%.1f)\n",
+                ffmpegDecodeProcess.processorMedian(), ffmpegDecodeProcess.wallMedian(),
+                ffmpegExportProcess.processorMedian(), ffmpegExportProcess.wallMedian());
+    std::printf("wall time beside it, ours / ffmpeg: decode %.2f, export %.2f\n",
                 oursDecode.wallMedian() / ffmpegDecode.wallMedian(),
                 oursExport.wallMedian() / ffmpegExport.wallMedian());
+    std::printf("headline, ours / ffmpeg, speed in processor time over the same span (above 1 is "
+                "faster): decode %.2f, export %.2f\n",
+                oursDecode.processorMedian() / ffmpegDecode.processorMedian(),
+                oursExport.processorMedian() / ffmpegExport.processorMedian());
     std::printf("machine load after: %s\n", qPrintable(BenchmarkSupport::machineLoad()));
     return 0;
 }

@@ -8,10 +8,23 @@
 // its cache again; libass: its images blended with the same sums per pixel as
 // our blend). Figures are processor time of the drawing thread, medians over
 // rounds whose order of the two sides flips, so a busy machine spoils them
-// less. Every frame of both sides is compared for where the text landed, so
-// that neither side is timed skipping its work. Not a test: it checks no speed.
+// less.
+// Nothing cold is timed, as a cold start weighs on whichever side meets it
+// more: before the timed rounds both sides draw a whole round of other
+// subtitles untimed (fonts loaded, glyph caches primed), and the heap is
+// touched ahead, so that new cache entries on either side land on pages
+// already in place.
+// Every frame of each side must equal a fresh drawing of its own text (ours by
+// a new subtitle item, libass's by a second renderer with caches of its own),
+// so a side that showed a stale picture fails the run; and the two sides must
+// have drawn about as much text in about the same place, so neither does less
+// work. Not a test: it checks no speed.
 //
 //   bench_subtitledraw [ours.png [libass.png]]
+//   bench_subtitledraw --self-check    shows that a stale frame of either side
+//                                      is caught, and times nothing
+
+#include "BenchmarkSupport.h"
 
 #include "engine/CLibAssConvert.h"
 #include "engine/CSubTitleItem.h"
@@ -33,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -47,6 +61,9 @@ const int kHeight = 1080;
 const int kRounds = 7;
 const int kSubtitlesPerRound = 40;
 const int kCachedPerRound = 100;
+// More than both sides allocate over a run (libass's caches grow by about
+// 200 KiB with each new subtitle).
+const size_t kHeapAhead = size_t(192) << 20;
 
 const char kLine1[] = "The quick brown fox jumps over the lazy dog,";
 const char kTranslation[] = "敏捷的棕色狐狸跳过了懒狗，一直跑进夜色里。";
@@ -56,17 +73,23 @@ std::string secondLine(int index)
     return "and keeps running into night number " + std::to_string(index) + ".";
 }
 
+// Our subtitle `index` (its translation aside), and libass's moment that
+// shows the same subtitle in the script.
+std::string subtitleText(int index)
+{
+    return std::string(kLine1) + "\n" + secondLine(index);
+}
+
+long long shownAt(int index)
+{
+    return index * 1000LL + 500;
+}
+
 double threadMilliseconds()
 {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 QImage videoLikeFrame(int width, int height)
@@ -225,6 +248,334 @@ std::string assScript(int subtitles, double lineSize, double translationSize)
     return script;
 }
 
+// A libass renderer on its own track of the script, with caches of its own.
+class AssRenderer
+{
+public:
+    AssRenderer(ASS_Library *library, std::string script) : m_renderer(ass_renderer_init(library))
+    {
+        if (!m_renderer)
+            return;
+        ass_set_frame_size(m_renderer, kWidth, kHeight);
+        ass_set_storage_size(m_renderer, kWidth, kHeight);
+        ass_set_fonts(m_renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_FONTCONFIG, nullptr, 1);
+        m_track = ass_read_memory(library, &script[0], script.size(), nullptr);
+    }
+    ~AssRenderer()
+    {
+        if (m_track)
+            ass_free_track(m_track);
+        if (m_renderer)
+            ass_renderer_done(m_renderer);
+    }
+    AssRenderer(const AssRenderer &) = delete;
+    AssRenderer &operator=(const AssRenderer &) = delete;
+
+    bool isValid() const { return m_renderer && m_track; }
+    // Caches of at most this many glyphs and megabytes of pictures.
+    void limitCaches(int glyphs, int megabytes)
+    {
+        ass_set_cache_limits(m_renderer, glyphs, megabytes);
+    }
+    // Valid until the next call.
+    const ASS_Image *render(int subtitle)
+    {
+        return ass_render_frame(m_renderer, m_track, shownAt(subtitle), nullptr);
+    }
+
+private:
+    ASS_Renderer *m_renderer;
+    ASS_Track *m_track = nullptr;
+};
+
+// What one side took for one frame, in milliseconds, render and blend, and
+// the pages of memory it touched for the first time meanwhile.
+struct Drawing
+{
+    double render = 0;
+    double blend = 0;
+    long firstTouches = 0;
+
+    Drawing &operator+=(const Drawing &other)
+    {
+        render += other.render;
+        blend += other.blend;
+        firstTouches += other.firstTouches;
+        return *this;
+    }
+};
+
+// Frames that failed a check, by check.
+struct Faults
+{
+    int checked = 0;
+    int oursNotFresh = 0;   // ours differs from a fresh drawing of its text
+    int libassNotFresh = 0; // libass's differs from a fresh libass drawing
+    int unlike = 0;         // the two sides' ink differs in amount or place
+
+    bool any() const { return oursNotFresh || libassNotFresh || unlike; }
+    Faults since(const Faults &before) const
+    {
+        return {checked - before.checked, oursNotFresh - before.oursNotFresh,
+                libassNotFresh - before.libassNotFresh, unlike - before.unlike};
+    }
+};
+
+// Both sides drawing onto their own copy of one background, and what checks
+// their frames.
+class SubtitleBench
+{
+public:
+    SubtitleBench(VDstData *format, ASS_Library *library, const std::string &script,
+                  const QImage &background)
+        : m_format(format), m_background(background), m_ours(background.copy()),
+          m_libass(background.copy()), m_timed(library, script), m_fresh(library, script)
+    {
+        m_item.transtate_text = kTranslation;
+        m_item.Init(format, 0);
+        // The checking renderer's memory stays small whatever the run's length.
+        m_fresh.limitCaches(256, 4);
+    }
+
+    bool isValid() const { return m_timed.isValid() && m_fresh.isValid(); }
+    const QImage &ours() const { return m_ours; }
+    const QImage &libass() const { return m_libass; }
+    const Faults &faults() const { return m_faults; }
+
+    // Draws `subtitle` onto a clean frame, timed.
+    Drawing drawOurs(int subtitle)
+    {
+        Drawing took;
+        m_item.text = subtitleText(subtitle);
+        clean(m_ours);
+        const long faults = BenchmarkSupport::pageFaults();
+        const double start = threadMilliseconds();
+        m_item.ProcessTextToCacheImage2(nullptr);
+        const double rendered = threadMilliseconds();
+        m_item.ProcessVideo(m_ours.bits(), 0);
+        took.render = rendered - start;
+        took.blend = threadMilliseconds() - rendered;
+        took.firstTouches = BenchmarkSupport::pageFaults() - faults;
+        return took;
+    }
+    Drawing drawLibass(int subtitle)
+    {
+        Drawing took;
+        clean(m_libass);
+        const long faults = BenchmarkSupport::pageFaults();
+        const double start = threadMilliseconds();
+        const ASS_Image *images = m_timed.render(subtitle);
+        const double rendered = threadMilliseconds();
+        blendAssImages(images, m_libass);
+        took.render = rendered - start;
+        took.blend = threadMilliseconds() - rendered;
+        took.firstTouches = BenchmarkSupport::pageFaults() - faults;
+        return took;
+    }
+
+    // Checks the frames both sides hold now against what `subtitle` looks
+    // like; false when a check failed.
+    bool check(int subtitle)
+    {
+        ++m_faults.checked;
+        QImage fresh = m_background.copy();
+        CSubTitleItem item(0);
+        item.text = subtitleText(subtitle);
+        item.transtate_text = kTranslation;
+        item.Init(m_format, 0);
+        item.ProcessVideo(fresh.bits(), 0);
+        const bool oursFresh = m_ours == fresh;
+
+        clean(fresh);
+        blendAssImages(m_fresh.render(subtitle), fresh);
+        const bool libassFresh = m_libass == fresh;
+
+        const bool sameInk = alike(inkOf(m_ours, m_background), inkOf(m_libass, m_background));
+        m_faults.oursNotFresh += !oursFresh;
+        m_faults.libassNotFresh += !libassFresh;
+        m_faults.unlike += !sameInk;
+        return oursFresh && libassFresh && sameInk;
+    }
+
+private:
+    void clean(QImage &frame) const
+    {
+        std::memcpy(frame.bits(), m_background.constBits(), size_t(m_background.sizeInBytes()));
+    }
+
+    VDstData *m_format;
+    const QImage m_background;
+    QImage m_ours;
+    QImage m_libass;
+    CSubTitleItem m_item{0};
+    AssRenderer m_timed;
+    // Only ever asked for the frame being checked, so its caches know
+    // nothing the timed renderer could have kept by mistake.
+    AssRenderer m_fresh;
+    Faults m_faults;
+};
+
+// Per round, the mean of each part of each side; medians over the rounds.
+struct Parts
+{
+    std::vector<double> render, blend, total;
+
+    void add(const Drawing &sum, int count)
+    {
+        render.push_back(sum.render / count);
+        blend.push_back(sum.blend / count);
+        total.push_back((sum.render + sum.blend) / count);
+    }
+};
+
+struct RoundTimes
+{
+    Drawing oursNew, libassNew, oursCached, libassCached;
+};
+
+// One round: kSubtitlesPerRound new subtitles from `next` on, then the last
+// of them kCachedPerRound times more, every frame checked.
+RoundTimes runRound(SubtitleBench &bench, int &next, bool oursFirst)
+{
+    RoundTimes times;
+    const auto both = [&](int subtitle, Drawing &ours, Drawing &libass) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst)
+                ours += bench.drawOurs(subtitle);
+            else
+                libass += bench.drawLibass(subtitle);
+        }
+        bench.check(subtitle);
+    };
+    for (int i = 0; i < kSubtitlesPerRound; ++i, ++next)
+        both(next, times.oursNew, times.libassNew);
+    for (int i = 0; i < kCachedPerRound; ++i)
+        both(next - 1, times.oursCached, times.libassCached);
+    return times;
+}
+
+// Draws a few subtitles three ways: as the benchmark does, then with ours and
+// then libass's showing the previous subtitle's picture at one frame. Only the
+// stale frame may fail, and only its side's check against a fresh drawing;
+// whether the comparison of ink and place saw it is printed beside.
+int selfCheck(SubtitleBench &bench, int &next)
+{
+    const int frames = 4;
+    const int staleFrame = 2;
+    bool sound = true;
+    for (int run = 0; run < 3; ++run) {
+        const Faults before = bench.faults();
+        for (int i = 0; i < frames; ++i, ++next) {
+            const bool stale = i == staleFrame;
+            bench.drawOurs(stale && run == 1 ? next - 1 : next);
+            bench.drawLibass(stale && run == 2 ? next - 1 : next);
+            bench.check(next);
+        }
+        const Faults found = bench.faults().since(before);
+        std::printf("%-32s checked %d frames: ours unlike a fresh drawing %d, libass's %d, "
+                    "ink or place unlike %d\n",
+                    run == 0   ? "every frame drawn afresh:"
+                    : run == 1 ? "ours stale at one frame:"
+                               : "libass stale at one frame:",
+                    found.checked, found.oursNotFresh, found.libassNotFresh, found.unlike);
+        if (run == 0) {
+            sound = sound && !found.any();
+            std::printf("  %s\n", found.any() ? "FAILED: a sound run was flagged" : "passed");
+        } else {
+            const int caught = run == 1 ? found.oursNotFresh : found.libassNotFresh;
+            const int other = run == 1 ? found.libassNotFresh : found.oursNotFresh;
+            sound = sound && caught == 1 && other == 0;
+            std::printf("  stale frame %s by the fresh drawing, %s by ink and place\n",
+                        caught == 1 && other == 0 ? "caught" : "MISSED",
+                        found.unlike ? "seen" : "not seen");
+        }
+    }
+    return sound ? 0 : 1;
+}
+
+// The timed rounds after a warm-up round; prints the figures, or why they
+// mean nothing.
+int benchmark(SubtitleBench &bench, int &next)
+{
+    using BenchmarkSupport::median;
+    runRound(bench, next, true);
+    const Faults warmUp = bench.faults();
+
+    Parts oursNew, libassNew, oursCached, libassCached;
+    long oursTouches = 0;
+    long libassTouches = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Neither side always goes first, so neither always finds the caches
+        // as the other left them.
+        const RoundTimes times = runRound(bench, next, round % 2 == 0);
+        oursNew.add(times.oursNew, kSubtitlesPerRound);
+        libassNew.add(times.libassNew, kSubtitlesPerRound);
+        oursCached.add(times.oursCached, kCachedPerRound);
+        libassCached.add(times.libassCached, kCachedPerRound);
+        oursTouches += times.oursNew.firstTouches + times.oursCached.firstTouches;
+        libassTouches += times.libassNew.firstTouches + times.libassCached.firstTouches;
+    }
+
+    std::printf("1920x1080, two lines and a translation; ms of processor time per frame, median "
+                "of %d rounds after a round untimed, order flipped each round\n",
+                kRounds);
+    std::printf("  %-30s %8s %8s %12s\n", "", "ours", "libass", "ours/libass");
+    const auto row = [](const char *name, const std::vector<double> &ours,
+                        const std::vector<double> &libass) {
+        const double o = BenchmarkSupport::median(ours);
+        const double t = BenchmarkSupport::median(libass);
+        std::printf("  %-30s %8.3f %8.3f %12.2f\n", name, o, t, o / t);
+    };
+    std::printf("  a new subtitle\n");
+    row("  render", oursNew.render, libassNew.render);
+    row("  blend", oursNew.blend, libassNew.blend);
+    row("  render + blend", oursNew.total, libassNew.total);
+    std::printf("  the same subtitle again\n");
+    row("  render (from the caches)", oursCached.render, libassCached.render);
+    row("  blend", oursCached.blend, libassCached.blend);
+    row("  render + blend", oursCached.total, libassCached.total);
+    std::printf("render: ours the text picture (laid out, rasterised, composed), libass "
+                "ass_render_frame;\nblend: onto the frame, ours ProcessVideo with the picture "
+                "made (its cache check counted again), libass its images with our blend's sums\n");
+    std::printf("pages of memory touched for the first time while timed: ours %ld, libass %ld\n",
+                oursTouches, libassTouches);
+    std::printf("render + blend of a new subtitle, ours/libass, round by round:");
+    for (int round = 0; round < kRounds; ++round)
+        std::printf(" %.2f", oursNew.total[size_t(round)] / libassNew.total[size_t(round)]);
+    std::printf("\n");
+
+    const Faults &faults = bench.faults();
+    std::printf("frames checked: %d (%d of them warming up); unlike a fresh drawing of their "
+                "text: ours %d, libass %d; ink unlike the other side's: %d\n",
+                faults.checked, warmUp.checked, faults.oursNotFresh, faults.libassNotFresh,
+                faults.unlike);
+    if (faults.any()) {
+        std::fprintf(stderr, "a side drew a stale or different picture: the figures mean "
+                             "nothing\n");
+        return 1;
+    }
+    std::printf("headline, render + blend of a new subtitle, ours/libass: %.2f\n",
+                median(oursNew.total) / median(libassNew.total));
+    return 0;
+}
+
+// Touches `bytes` of the heap once and hands them back to it, where they stay:
+// what either side allocates later comes from pages already in place. What a
+// page's first touch costs is the machine's (tens of microseconds in some
+// virtual machines, more while the kernel reclaims memory) and libass's caches
+// take new pages with every new subtitle, so without this the figures follow
+// the state of the machine, not the drawing.
+void touchHeapAhead(size_t bytes)
+{
+    // Volatile, or the compiler drops a block that nothing reads.
+    volatile char *block = static_cast<volatile char *>(std::malloc(bytes));
+    if (!block)
+        return;
+    for (size_t i = 0; i < bytes; i += 4096)
+        block[i] = 1;
+    std::free(const_cast<char *>(block));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,10 +583,14 @@ int main(int argc, char **argv)
     // Large blocks from the heap and kept there, for both sides alike: else
     // whichever side frees a big block first decides whether the other pays
     // page faults for its next one, and the figures follow that, not the drawing.
+    // The block touched ahead stays under both limits: taken from the heap, it
+    // stays there.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    touchHeapAhead(kHeapAhead);
     QGuiApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    const bool selfChecking = argc > 1 && std::strcmp(argv[1], "--self-check") == 0;
 
     ScriptInfo info;
     V4Style style;
@@ -247,159 +602,60 @@ int main(int argc, char **argv)
     VDstData format;
     format.Width = kWidth;
     format.Height = kHeight;
-    CSubTitleItem item(0);
-    item.transtate_text = kTranslation;
-    item.Init(&format, 0);
 
-    // Ours draws the first subtitle before libass is set up: libass gets its
-    // sizes from the fonts ours draws with (its font aliases installed by then).
+    // Ours draws before libass is set up: libass gets its sizes from the fonts
+    // ours draws with (its font aliases installed by then).
     const QImage background = videoLikeFrame(kWidth, kHeight);
-    QImage oursFrame = background.copy();
-    QImage assFrame = background.copy();
-    item.text = std::string(kLine1) + "\n" + secondLine(0);
-    item.ProcessVideo(oursFrame.bits(), 0);
+    {
+        CSubTitleItem first(0);
+        first.text = subtitleText(0);
+        first.transtate_text = kTranslation;
+        first.Init(&format, 0);
+        QImage frame = background.copy();
+        first.ProcessVideo(frame.bits(), 0);
+    }
     const QFont font(QString::fromStdString(style.Fontname), style.Fontsize);
     const double lineSize = assSizeOf(QString::fromUtf8(kLine1), font);
     const double translationSize = assSizeOf(QString::fromUtf8(kTranslation), font);
 
-    const int subtitles = kRounds * kSubtitlesPerRound + 1;
+    // Subtitle 0 loads the fonts on both sides; the warm-up round and the
+    // timed rounds follow.
+    const int subtitles = 1 + (kRounds + 1) * kSubtitlesPerRound;
     ASS_Library *library = ass_library_init();
-    ASS_Renderer *renderer = ass_renderer_init(library);
-    ass_set_frame_size(renderer, kWidth, kHeight);
-    ass_set_storage_size(renderer, kWidth, kHeight);
-    ass_set_fonts(renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_FONTCONFIG, nullptr, 1);
-    std::string script = assScript(subtitles, lineSize, translationSize);
-    ASS_Track *track = ass_read_memory(library, &script[0], script.size(), nullptr);
-    if (!track) {
-        std::fprintf(stderr, "libass did not read the script\n");
-        return 1;
-    }
-    // Both sides are warm from the first subtitle on (fonts found, caches made).
-    blendAssImages(ass_render_frame(renderer, track, 500, nullptr), assFrame);
-    const Ink firstOurs = inkOf(oursFrame, background);
-    const Ink firstAss = inkOf(assFrame, background);
-    const auto save = [](const QImage &frame, const char *path) {
-        if (frame.save(QString::fromLocal8Bit(path), "PNG"))
-            return true;
-        std::fprintf(stderr, "cannot write %s\n", path);
-        return false;
-    };
-    if ((argc > 1 && !save(oursFrame, argv[1])) || (argc > 2 && !save(assFrame, argv[2])))
-        return 1;
-
-    // What one side took for one frame, in milliseconds, render and blend.
-    struct Drawing
+    int status = 1;
     {
-        double render = 0;
-        double blend = 0;
-    };
-    const auto drawOurs = [&]() {
-        Drawing took;
-        std::memcpy(oursFrame.bits(), background.constBits(), size_t(background.sizeInBytes()));
-        const double start = threadMilliseconds();
-        item.ProcessTextToCacheImage2(nullptr);
-        const double rendered = threadMilliseconds();
-        item.ProcessVideo(oursFrame.bits(), 0);
-        took.render = rendered - start;
-        took.blend = threadMilliseconds() - rendered;
-        return took;
-    };
-    const auto drawAss = [&](long long milliseconds) {
-        Drawing took;
-        std::memcpy(assFrame.bits(), background.constBits(), size_t(background.sizeInBytes()));
-        const double start = threadMilliseconds();
-        const ASS_Image *images = ass_render_frame(renderer, track, milliseconds, nullptr);
-        const double rendered = threadMilliseconds();
-        blendAssImages(images, assFrame);
-        took.render = rendered - start;
-        took.blend = threadMilliseconds() - rendered;
-        return took;
-    };
-
-    // Per round, the mean of each part of each side; medians over the rounds.
-    struct Parts
-    {
-        std::vector<double> render, blend, total;
-
-        void add(const Drawing &sum, int count)
-        {
-            render.push_back(sum.render / count);
-            blend.push_back(sum.blend / count);
-            total.push_back((sum.render + sum.blend) / count);
-        }
-    };
-    Parts oursNew, assNew, oursCached, assCached;
-    int unlike = 0;
-    int next = 1;
-    for (int round = 0; round < kRounds; ++round) {
-        // Neither side always goes first, so neither always finds the caches
-        // as the other left them.
-        const bool oursFirst = round % 2 == 0;
-        const auto both = [&](long long milliseconds, Drawing &ours, Drawing &theirs) {
-            for (int turn = 0; turn < 2; ++turn) {
-                const Drawing took = (turn == 0) == oursFirst ? drawOurs() : drawAss(milliseconds);
-                Drawing &sum = (turn == 0) == oursFirst ? ours : theirs;
-                sum.render += took.render;
-                sum.blend += took.blend;
-            }
-            if (!alike(inkOf(oursFrame, background), inkOf(assFrame, background)))
-                ++unlike;
+        SubtitleBench bench(&format, library, assScript(subtitles, lineSize, translationSize),
+                            background);
+        const auto save = [](const QImage &frame, const char *path) {
+            if (frame.save(QString::fromLocal8Bit(path), "PNG"))
+                return true;
+            std::fprintf(stderr, "cannot write %s\n", path);
+            return false;
         };
-        Drawing ours, theirs;
-        for (int i = 0; i < kSubtitlesPerRound; ++i, ++next) {
-            item.text = std::string(kLine1) + "\n" + secondLine(next);
-            both(next * 1000LL + 500, ours, theirs);
+        int next = 0;
+        if (!bench.isValid()) {
+            std::fprintf(stderr, "libass did not read the script\n");
+        } else if (selfChecking) {
+            status = selfCheck(bench, next);
+        } else {
+            bench.drawOurs(next);
+            bench.drawLibass(next);
+            bench.check(next++);
+            const Ink ours = inkOf(bench.ours(), background);
+            const Ink libass = inkOf(bench.libass(), background);
+            std::printf("libass font sizes %.2f (English lines) and %.2f (Chinese line) for ours "
+                        "at %d pixels to the em\n",
+                        lineSize, translationSize, QFontInfo(font).pixelSize());
+            std::printf("text drawn: ours %ld pixels in %dx%d at (%d, %d), libass %ld pixels in "
+                        "%dx%d at (%d, %d)\n",
+                        ours.pixels, ours.box.width(), ours.box.height(), ours.box.x(),
+                        ours.box.y(), libass.pixels, libass.box.width(), libass.box.height(),
+                        libass.box.x(), libass.box.y());
+            if ((argc <= 1 || save(bench.ours(), argv[1])) &&
+                (argc <= 2 || save(bench.libass(), argv[2])))
+                status = benchmark(bench, next);
         }
-        oursNew.add(ours, kSubtitlesPerRound);
-        assNew.add(theirs, kSubtitlesPerRound);
-
-        ours = Drawing();
-        theirs = Drawing();
-        for (int i = 0; i < kCachedPerRound; ++i)
-            both((next - 1) * 1000LL + 500, ours, theirs);
-        oursCached.add(ours, kCachedPerRound);
-        assCached.add(theirs, kCachedPerRound);
     }
-
-    ass_free_track(track);
-    ass_renderer_done(renderer);
     ass_library_done(library);
-
-    std::printf("1920x1080, two lines and a translation; ms of processor time per frame, median "
-                "of %d rounds, order flipped each round\n",
-                kRounds);
-    std::printf("  %-30s %8s %8s %12s\n", "", "ours", "libass", "ours/libass");
-    const auto row = [](const char *name, const std::vector<double> &ours,
-                        const std::vector<double> &theirs) {
-        const double o = median(ours);
-        const double t = median(theirs);
-        std::printf("  %-30s %8.3f %8.3f %12.2f\n", name, o, t, o / t);
-    };
-    std::printf("  a new subtitle\n");
-    row("  render", oursNew.render, assNew.render);
-    row("  blend", oursNew.blend, assNew.blend);
-    row("  render + blend", oursNew.total, assNew.total);
-    std::printf("  the same subtitle again\n");
-    row("  render (from the caches)", oursCached.render, assCached.render);
-    row("  blend", oursCached.blend, assCached.blend);
-    row("  render + blend", oursCached.total, assCached.total);
-    std::printf("render: ours the text picture (laid out, rasterised, composed), libass "
-                "ass_render_frame;\nblend: onto the frame, ours ProcessVideo with the picture "
-                "made (its cache check counted again), libass its images with our blend's sums\n");
-    std::printf("libass font sizes %.2f (English lines) and %.2f (Chinese line) for ours at %d "
-                "pixels to the em\n",
-                lineSize, translationSize, QFontInfo(font).pixelSize());
-    std::printf("text drawn: ours %ld pixels in %dx%d at (%d, %d), libass %ld pixels in %dx%d at "
-                "(%d, %d); frames unlike: %d of %d\n",
-                firstOurs.pixels, firstOurs.box.width(), firstOurs.box.height(), firstOurs.box.x(),
-                firstOurs.box.y(), firstAss.pixels, firstAss.box.width(), firstAss.box.height(),
-                firstAss.box.x(), firstAss.box.y(), unlike,
-                kRounds * (kSubtitlesPerRound + kCachedPerRound));
-    if (unlike > 0 || !alike(firstOurs, firstAss)) {
-        std::fprintf(stderr, "the two sides did not draw alike text: the figures mean nothing\n");
-        return 1;
-    }
-    std::printf("headline, render + blend of a new subtitle, ours/libass: %.2f\n",
-                median(oursNew.total) / median(assNew.total));
-    return 0;
+    return status;
 }
