@@ -169,7 +169,7 @@ void LogFileTest::manyThreadsWriteWholeLines()
         workers.last()->start();
     }
     for (QThread *worker : workers) {
-        QVERIFY(worker->wait(60000));
+        QVERIFY(worker->wait(TestSupport::kHangLimitMs));
         delete worker;
     }
 
