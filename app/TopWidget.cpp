@@ -272,7 +272,6 @@ void TopWidget::loadModeControlsSkin()
 
 void TopWidget::retranslateUi()
 {
-    const int W = width();
     const int H = height();
 
     m_titleLabel->setStyleSheet("QLabel{font-size:" + QString::number(UiScale::scaled(14)) +
@@ -291,8 +290,6 @@ void TopWidget::retranslateUi()
         m_titleLabel->geometry().right() + 1 + UiScale::scaled(40) + UiScale::scaled(12),
         (H - UiScale::scaled(34)) / 2, UiScale::scaled(300), UiScale::scaled(34));
 
-    m_versionLabel->setGeometry(W - UiScale::scaled(34) - UiScale::scaled(200), UiScale::scaled(8),
-                                UiScale::scaled(100), UiScale::scaled(24));
     m_versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const GlobalUserData *data = GlobalUserData::getInstance();
     m_versionLabel->setText(tr("Ver: ") + (data ? data->version() : QString()));
@@ -302,6 +299,26 @@ void TopWidget::retranslateUi()
     retranslateMenus();
     if (m_modeControlsMade)
         retranslateModeControls();
+    placeVersionLabel();
+}
+
+void TopWidget::placeVersionLabel()
+{
+    QRect place(width() - UiScale::scaled(34) - UiScale::scaled(200), UiScale::scaled(8),
+                UiScale::scaled(100), UiScale::scaled(24));
+    // The buttons' texts set their widths: where the version would lie under
+    // one of them, it moves to its left, as far from it as the buttons are
+    // from each other. Right to left, so that it clears them all.
+    const int gap = UiScale::scaled(10);
+    if (m_modeControlsMade) {
+        for (const QWidget *control :
+             std::initializer_list<const QWidget *>{m_menuButton, m_lineLabel, m_exportButton}) {
+            if (!control->isHidden() &&
+                place.intersects(control->geometry().adjusted(-gap, 0, gap, 0)))
+                place.moveRight(control->x() - gap - 1);
+        }
+    }
+    m_versionLabel->setGeometry(place);
 }
 
 void TopWidget::retranslateModeControls()

@@ -108,6 +108,8 @@ private:
     void makeModeControls();
     void loadModeControlsSkin();
     void retranslateModeControls();
+    // The version's place: beside the buttons, never under them.
+    void placeVersionLabel();
     // The entries of the menus, which are kept whole at all times.
     void retranslateMenus();
     // The stored value, font and translators of a language, and the user data.

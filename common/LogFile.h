@@ -12,8 +12,9 @@ class LogFile
 public:
     static constexpr qint64 kSizeLimit = 10485760; // 10 MiB
 
-    // Appends `message` and "\r\n" to the file at `path` (created 0600).
-    // Returns false when the file could not be written.
+    // Appends `message` and "\r\n" to the file at `path` (created 0600), on
+    // a line of its own when a full disk cut the last one short. Returns
+    // false when the file could not be written.
     static bool append(const QString &path, const QString &message);
 
     // Makes the file the previous one while no other thread writes to it.

@@ -38,9 +38,10 @@ constexpr int kNoSnap = -10000;
 // Subtitle widgets kept for reuse beyond those the row shows: a view zoomed
 // far out holds a thousand and more.
 constexpr size_t kPoolLimit = 1500;
-// Of a pile of subtitles that start at the same pixel, only the topmost so
-// many get a widget: the last in the list, as later subtitles lie on top (the
-// others lie beneath them; a double-click brings them up).
+// Of a pile of subtitles that start at the same pixel, the topmost so many
+// get a widget (the last in the list, as later subtitles lie on top), and so
+// does any beneath them that reaches past all those above it, as its end
+// shows. The others are hidden; a double-click brings them up.
 constexpr size_t kPileDepth = 8;
 // However far the view is zoomed out, no more subtitle widgets than this.
 constexpr int kMostWidgets = 4000;
@@ -461,32 +462,42 @@ void TrackLine::syncWidgets()
         return;
     m_syncing = true;
     // The subtitles in view that get a widget: all of them, but for the
-    // deep part of a pile and past the most a view may hold.
+    // hidden part of a pile and past the most a view may hold.
     QSet<const CItemBaseInterface *> wanted;
     const std::pair<int, int> view = viewRange();
-    // The top of the pile that starts at pileX, as far as the walk got.
+    // The pile that starts at pileX, as far as the walk got: its top, and
+    // those whose ends show, with their right edges, bottom first (each
+    // reaches further than all those after it).
     int pileX = INT_MIN;
     std::vector<CItemBaseInterface *> pileTop;
-    const auto takePileTop = [&] {
-        for (CItemBaseInterface *item : pileTop) {
-            if (wanted.size() < kMostWidgets)
-                wanted.insert(item);
-        }
+    std::vector<std::pair<CItemBaseInterface *, int>> pileEnds;
+    const auto takePile = [&] {
+        for (auto it = pileTop.rbegin(); it != pileTop.rend() && wanted.size() < kMostWidgets; ++it)
+            wanted.insert(*it);
+        for (auto it = pileEnds.rbegin(); it != pileEnds.rend() && wanted.size() < kMostWidgets;
+             ++it)
+            wanted.insert(it->first);
         pileTop.clear();
+        pileEnds.clear();
     };
     forEachStartingIn(qint64(view.first) - reachInPixels(), view.second,
                       [&](CItemBaseInterface *item, std::pair<int, int> span, size_t) {
                           if (!isSpanInView(span) || wanted.size() >= kMostWidgets)
                               return;
                           if (span.first != pileX) {
-                              takePileTop();
+                              takePile();
                               pileX = span.first;
                           }
                           if (pileTop.size() == kPileDepth)
                               pileTop.erase(pileTop.begin());
                           pileTop.push_back(item);
+                          // The new top covers the ends that reach no further.
+                          const int right = span.first + span.second;
+                          while (!pileEnds.empty() && pileEnds.back().second <= right)
+                              pileEnds.pop_back();
+                          pileEnds.emplace_back(item, right);
                       });
-    takePileTop();
+    takePile();
     QList<CTrackItem *> kept;
     kept.reserve(trackItems.size());
     std::vector<CTrackItem *> leaving;

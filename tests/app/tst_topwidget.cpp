@@ -1,3 +1,4 @@
+#include "app/InterfaceLanguage.h"
 #include "app/TopWidget.h"
 #include "app/project/ProjectConfig.h"
 #include "app/services/MediaOperations.h"
@@ -11,6 +12,7 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/ModalResponder.h"
+#include "widgets/MyLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -145,6 +147,8 @@ private slots:
     void logExport();
     void fileDialogsStartOnTheDesktopOrAtHome_data();
     void fileDialogsStartOnTheDesktopOrAtHome();
+    void versionNeverLiesUnderTheButtons_data();
+    void versionNeverLiesUnderTheButtons();
 
 private:
     // Makes the project's folder refuse writes while `run` runs.
@@ -565,6 +569,65 @@ void TopWidgetTest::fileDialogsStartOnTheDesktopOrAtHome()
                  .match(proposed)
                  .hasMatch(),
              qPrintable(proposed));
+}
+
+void TopWidgetTest::versionNeverLiesUnderTheButtons_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    for (const char *language : {"EN", "ZH"}) {
+        // The window's first size, and maximised on a common screen.
+        for (int width : {1106, 1920})
+            QTest::addRow("%s, %d wide", language, width) << QString(language) << width;
+    }
+}
+
+void TopWidgetTest::versionNeverLiesUnderTheButtons()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    InterfaceLanguage::install(InterfaceLanguage::folder(), language);
+    QCommonUtils::setFontFamily(language);
+    // The main window's resize runs the layout and the texts pass.
+    m_bar->resize(width, 45);
+    m_bar->resetLayout();
+    m_bar->retranslateUi();
+    const auto restoreEnglish = qScopeGuard([] {
+        InterfaceLanguage::install(InterfaceLanguage::folder(), "EN");
+        QCommonUtils::setFontFamily("EN");
+    });
+
+    MyQtCustom::MyLabel *version = m_bar->versionLabel();
+    QCOMPARE(version->text(), QString(language == "ZH" ? "版本：1.0.41" : "Ver: 1.0.41"));
+    QVERIFY(version->isVisible());
+    QVERIFY(version->fontMetrics().horizontalAdvance(version->text()) <=
+            version->contentsRect().width());
+    const QList<QWidget *> buttons{m_bar->menuButton(), m_bar->lineLabel(), m_bar->exportButton()};
+    for (QWidget *button : buttons) {
+        QVERIFY(button->isVisible());
+        QVERIFY2(!version->geometry().intersects(button->geometry()),
+                 qPrintable(QString("version at x %1..%2, a button at x %3..%4")
+                                .arg(version->x())
+                                .arg(version->geometry().right())
+                                .arg(button->x())
+                                .arg(button->geometry().right())));
+    }
+    // What the user sees of the buttons, and of the gap left of them, is the
+    // same with the version hidden.
+    const QRect controls = m_bar->exportButton()
+                               ->geometry()
+                               .united(m_bar->menuButton()->geometry())
+                               .adjusted(-10, 0, 0, 0);
+    const QImage shown = m_bar->grab(controls).toImage();
+    version->hide();
+    const QImage hidden = m_bar->grab(controls).toImage();
+    version->show();
+    QVERIFY(shown == hidden);
+
+    // Without the Export button (the tools mode), the version keeps its place.
+    m_bar->showToolButtons();
+    QCOMPARE(version->geometry(), QRect(width - 34 - 200, 8, 100, 24));
+    QVERIFY(!version->geometry().intersects(m_bar->menuButton()->geometry()));
 }
 
 QTEST_MAIN(TopWidgetTest)

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include "TestSupport.h"
+
 using MyQtCustom::LogFile;
 using MyQtCustom::QCommonUtils;
 
@@ -30,6 +32,8 @@ private slots:
     void dailyReset_data();
     void dailyReset();
     void manyThreadsWriteWholeLines();
+    void lineCutByAFullDiskIsNotJoinedByTheNext_data();
+    void lineCutByAFullDiskIsNotJoinedByTheNext();
     void applicationObjectRecordsItself();
 
 private:
@@ -165,7 +169,7 @@ void LogFileTest::manyThreadsWriteWholeLines()
         workers.last()->start();
     }
     for (QThread *worker : workers) {
-        QVERIFY(worker->wait(60000));
+        QVERIFY(worker->wait(TestSupport::kHangLimitMs));
         delete worker;
     }
 
@@ -177,6 +181,36 @@ void LogFileTest::manyThreadsWriteWholeLines()
         QVERIFY2(match.hasMatch(), lines[i].constData());
         QCOMPARE(match.captured(2).at(0).unicode() - 'a', match.captured(1).toInt());
     }
+}
+
+void LogFileTest::lineCutByAFullDiskIsNotJoinedByTheNext_data()
+{
+    // The disk has room for so many bytes of "second line\r\n"; what the
+    // file holds once the next message found room again.
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("none of it") << 0 << QByteArray("first line\r\nthird line\r\n");
+    QTest::newRow("cut in the middle") << 3 << QByteArray("first line\r\nsec\r\nthird line\r\n");
+    QTest::newRow("cut before its line end")
+        << 11 << QByteArray("first line\r\nsecond line\r\nthird line\r\n");
+    QTest::newRow("cut inside its line end")
+        << 12 << QByteArray("first line\r\nsecond line\r\nthird line\r\n");
+    QTest::newRow("all of it") << 13 << QByteArray("first line\r\nsecond line\r\nthird line\r\n");
+}
+
+void LogFileTest::lineCutByAFullDiskIsNotJoinedByTheNext()
+{
+    QFETCH(int, room);
+    QFETCH(QByteArray, expected);
+    qDebug().noquote() << "first line";
+    const qint64 written = QFileInfo(QCommonUtils::LogFilePath()).size();
+    {
+        TestSupport::FileSizeLimit full((unsigned long long)(written + room));
+        QVERIFY(full.isActive());
+        qDebug().noquote() << "second line";
+    }
+    qDebug().noquote() << "third line";
+    QCOMPARE(logText(), expected);
 }
 
 void LogFileTest::applicationObjectRecordsItself()

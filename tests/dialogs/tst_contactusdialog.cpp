@@ -3,6 +3,7 @@
 #include "widgets/ModalResponder.h"
 
 #include "DialogFixtures.h"
+#include "TestSupport.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -16,7 +17,8 @@ using MyQtCustom::ModalResponder;
 
 namespace {
 
-// What a QR reader finds in the picture ("" when it finds nothing).
+// What a QR reader finds in the picture ("" when it finds nothing); a reader
+// that did not run to its end says so instead, so that a hang reads as one.
 QString decode(const QImage &image, const QTemporaryDir &scratch)
 {
     const QString path = scratch.filePath("code.png");
@@ -24,7 +26,13 @@ QString decode(const QImage &image, const QTemporaryDir &scratch)
         return QString();
     QProcess reader;
     reader.start("zbarimg", {"--raw", "-q", path});
-    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+    if (!reader.waitForFinished(TestSupport::kHangLimitMs)) {
+        const QString reason = reader.errorString();
+        reader.kill();
+        reader.waitForFinished(TestSupport::kHangLimitMs);
+        return "(zbarimg did not finish: " + reason + ")";
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return QString();
     return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
 }

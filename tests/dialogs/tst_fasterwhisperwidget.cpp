@@ -53,14 +53,20 @@ private:
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
     }
 
+public:
+    // How a download ended; a hang is not a failure of the download.
+    enum class Outcome { Succeeded, Failed, NotEnded };
+    Q_ENUM(Outcome)
+
+private:
     // Clicks the engine's button and waits for the end of the download.
-    bool runDownload(FasterWhisperWidget &dialog, int timeoutMs = 30000)
+    Outcome runDownload(FasterWhisperWidget &dialog)
     {
         QSignalSpy ended(&dialog, &FasterWhisperWidget::downloadEnded);
         ModalResponder::click(dialog.downloadWhisperButton());
-        if (ended.isEmpty() && !ended.wait(timeoutMs))
-            return false;
-        return ended.first().first().toBool();
+        if (ended.isEmpty() && !ended.wait(TestSupport::kHangLimitMs))
+            return Outcome::NotEnded;
+        return ended.first().first().toBool() ? Outcome::Succeeded : Outcome::Failed;
     }
 
 private slots:
@@ -90,7 +96,8 @@ private slots:
     {
         installFakeDownloader("exit 0");
         FasterWhisperWidget dialog;
-        QVERIFY(!runDownload(dialog)); // it exits without leaving the archive
+        // It exits without leaving the archive.
+        QCOMPARE(runDownload(dialog), Outcome::Failed);
         QCOMPARE(FasterWhisperWidget::targetFolder(),
                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                      "/resource/bin");
@@ -109,8 +116,11 @@ private slots:
     void oneDownloadAtATime()
     {
         const QString release = m_scratch->filePath("release");
-        installFakeDownloader("i=0; while [ ! -e '" + release +
-                              "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
+        // It gives up by itself after the hang limit, so that no downloader
+        // outlives a failed test.
+        installFakeDownloader("i=0; while [ ! -e '" + release + "' ] && [ $i -lt " +
+                              QString::number(TestSupport::kHangLimitMs / 100) +
+                              " ]; do sleep 0.1; i=$((i+1)); done");
         FasterWhisperWidget dialog;
         QSignalSpy ended(&dialog, &FasterWhisperWidget::downloadEnded);
         ModalResponder::click(dialog.downloadWhisperButton());
@@ -122,7 +132,7 @@ private slots:
         QCOMPARE(readLines(runs()).size(), 1);
 
         // Once ended, a click starts the downloader again.
-        QVERIFY(!runDownload(dialog));
+        QCOMPARE(runDownload(dialog), Outcome::Failed);
         QCOMPARE(readLines(runs()).size(), 2);
     }
 
@@ -155,7 +165,7 @@ private slots:
         QFETCH(bool, ok);
         installFakeDownloader(body);
         FasterWhisperWidget dialog;
-        QCOMPARE(runDownload(dialog), ok);
+        QCOMPARE(runDownload(dialog), ok ? Outcome::Succeeded : Outcome::Failed);
         QCOMPARE(dialog.statusLabel()->text(), ok ? QString("Download complete.")
                                                   : QString("Download failed. Please try again."));
     }
@@ -164,7 +174,7 @@ private slots:
     {
         qputenv("PATH", m_scratch->path().toUtf8());
         FasterWhisperWidget dialog;
-        QVERIFY(!runDownload(dialog, 5000));
+        QCOMPARE(runDownload(dialog), Outcome::Failed);
         QCOMPARE(dialog.statusLabel()->text(), QString("Download failed. Please try again."));
     }
 
@@ -222,9 +232,9 @@ private slots:
         connect(&dialog.downloadProcess(), &JobProcess::started, this,
                 [&] { downloader = dialog.downloadProcess().processId(); });
         const TestSupport::WarningCollector log;
-        const bool ok = runDownload(dialog, 60000);
+        const Outcome outcome = runDownload(dialog);
         DialogFixtures::setWebServer(QString());
-        QVERIFY(!ok);
+        QCOMPARE(outcome, Outcome::Failed);
         QCOMPARE(dialog.statusLabel()->text(),
                  QString("The download was stopped: it stayed under 1 KiB/s for 3 s. "
                          "Please try again later."));
@@ -262,9 +272,9 @@ private slots:
             server.setRoute(kArchivePath, LocalHttpServer::Response::ok(archive));
 
         FasterWhisperWidget dialog;
-        const bool ok = runDownload(dialog, 60000);
+        const Outcome outcome = runDownload(dialog);
         DialogFixtures::setWebServer(QString());
-        QCOMPARE(ok, served);
+        QCOMPARE(outcome, served ? Outcome::Succeeded : Outcome::Failed);
         QVERIFY(server.requestCount(kArchivePath) >= 1);
         const QString landed = FasterWhisperWidget::targetFolder() + "/faster-whisper-gpu.7z";
         QCOMPARE(QFileInfo::exists(landed), served);

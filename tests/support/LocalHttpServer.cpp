@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -135,8 +136,13 @@ bool runOpenssl(const QString &folder, const QStringList &arguments, QString *er
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("openssl", arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (!process.waitForFinished(TestSupport::kHangLimitMs)) {
+        *error = "openssl " + arguments.join(' ') + " did not finish: " + process.errorString();
+        process.kill();
+        process.waitForFinished(TestSupport::kHangLimitMs);
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *error = "openssl " + arguments.join(' ') + ": " +
                  QString::fromLocal8Bit(process.readAll()) + process.errorString();
         return false;

@@ -36,11 +36,14 @@ int runProgram(const QString &program, const QStringList &arguments, QString *ou
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(kHangLimitMs)) {
+        qWarning("%s did not start: %s", qPrintable(program), qPrintable(process.errorString()));
         return -1;
+    }
     if (!process.waitForFinished(timeoutMs)) {
+        qWarning("%s did not finish within %d ms", qPrintable(program), timeoutMs);
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(kHangLimitMs);
         return -1;
     }
     if (output)

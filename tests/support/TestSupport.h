@@ -27,8 +27,10 @@ QString sourceDir();
 // for the behaviours it can be told to show).
 QString fakeHelperPath();
 
-// Runs a program to the end and returns its exit code (-1 when it could not
-// start or timed out). Standard output and error land in `output`.
+// Runs a program to the end and returns its exit code: -1 when it crashed,
+// or when it could not start or did not finish within `timeoutMs` (-1: no
+// limit), which a warning then names. Standard output and error land in
+// `output`.
 int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr,
                int timeoutMs = 120000);
 

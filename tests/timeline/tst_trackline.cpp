@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using TimelineTest::addMedia;
@@ -104,6 +105,32 @@ void verifyPlaced(const QList<CTrackItem *> &items, double pps)
     }
 }
 
+// The subtitle a user's click at `at` (line coordinates) selects: a press
+// and a release on whatever lies there; null when no item takes the click.
+const VESDKManager::CItemBaseInterface *itemClickedAt(TrackLine *line, QPoint at)
+{
+    QWidget *hit = line->childAt(at);
+    if (!hit)
+        return nullptr;
+    QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
+    const QPoint local = hit->mapFrom(line, at);
+    TimelineTest::sendMouse(hit, QEvent::MouseButtonPress, local);
+    TimelineTest::sendMouse(hit, QEvent::MouseButtonRelease, local);
+    if (chosen.isEmpty() || !chosen.last().at(1).value<void *>())
+        return nullptr;
+    return static_cast<CTrackItem *>(chosen.last().at(1).value<void *>())->sdkItem;
+}
+
+// The places in the row's list of the items that have widgets.
+QSet<int> placesWithWidgets(const TrackLine *line)
+{
+    QSet<int> places;
+    const std::vector<VESDKManager::CItemBaseInterface *> &items = line->items();
+    for (const CTrackItem *widget : line->trackItems)
+        places.insert(int(std::find(items.begin(), items.end(), widget->sdkItem) - items.begin()));
+    return places;
+}
+
 } // namespace
 
 class tst_TrackLine : public QObject
@@ -134,6 +161,9 @@ private slots:
     void aPileOfSubtitlesGetsFewWidgets();
     void aPileGivesItsWidgetsToWhatLiesOnTop_data();
     void aPileGivesItsWidgetsToWhatLiesOnTop();
+    void aPileShowsWhatReachesPastItsTop_data();
+    void aPileShowsWhatReachesPastItsTop();
+    void aPileNeverMakesMoreThanTheMostWidgets();
     void aWideViewGetsItsWidgetsAFewAtATime();
     void savedItemsTenAtOnceElevenThroughTheLoader_data();
     void savedItemsTenAtOnceElevenThroughTheLoader();
@@ -571,20 +601,104 @@ void tst_TrackLine::aPileGivesItsWidgetsToWhatLiesOnTop()
 
     // A click on a pile selects the subtitle a row drawn in full has on top:
     // the pile's last.
-    QSignalSpy chosen(line, &TrackLine::TrackItem_clicked);
     for (int p = 0; p < piles.size(); ++p) {
-        const QPoint at(30 + 120 * p + 20, 20);
-        QWidget *hit = line->childAt(at);
-        while (hit && !qobject_cast<CTrackItem *>(hit))
-            hit = hit->parentWidget();
-        auto *top = qobject_cast<CTrackItem *>(hit);
-        QVERIFY2(top, qPrintable(QString("nothing under pile %1").arg(p)));
-        TimelineTest::sendMouse(top, QEvent::MouseButtonPress, top->mapFrom(line, at));
-        TimelineTest::sendMouse(top, QEvent::MouseButtonRelease, top->mapFrom(line, at));
-        QCOMPARE(chosen.count(), p + 1);
-        const auto *picked = static_cast<CTrackItem *>(chosen.last().at(1).value<void *>());
-        QCOMPARE(picked->sdkItem, tops.at(p));
+        const VESDKManager::CItemBaseInterface *picked =
+            itemClickedAt(line, QPoint(30 + 120 * p + 20, 20));
+        QVERIFY2(picked, qPrintable(QString("nothing under pile %1").arg(p)));
+        QCOMPARE(picked, tops.at(p));
     }
+}
+
+void tst_TrackLine::aPileShowsWhatReachesPastItsTop_data()
+{
+    // A pile: subtitles that all start at 1 s, lasting so many seconds each,
+    // in the row's order (the last lies on top). The places (in that order)
+    // that get widgets, and clicks: where (s) and the place each selects.
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<QList<int>>("withWidgets");
+    QTest::addColumn<QList<double>>("clickTimes");
+    QTest::addColumn<QList<int>>("selected");
+    const auto repeated = [](int count, int length) {
+        QList<int> lengths;
+        for (int i = 0; i < count; ++i)
+            lengths << length;
+        return lengths;
+    };
+    const auto places = [](int from, int to) {
+        QList<int> range;
+        for (int i = from; i <= to; ++i)
+            range << i;
+        return range;
+    };
+    QList<int> downStairs;
+    QList<int> upStairs;
+    for (int i = 0; i < 12; ++i) {
+        downStairs << 12 - i;
+        upStairs << i + 1;
+    }
+
+    QTest::newRow("one long under nine short")
+        << QList<int>{10} + repeated(9, 1) << QList<int>{0} + places(2, 9) << QList<double>{1.5, 6}
+        << QList<int>{9, 0};
+    QTest::newRow("a long one in the middle")
+        << repeated(9, 1) + QList<int>{10} + repeated(9, 1) << QList<int>{9} + places(11, 18)
+        << QList<double>{1.5, 6} << QList<int>{18, 9};
+    QTest::newRow("stairs of twelve, the longest at the bottom")
+        << downStairs << places(0, 11) << QList<double>{1.5, 10.5, 12.5} << QList<int>{11, 2, 0};
+    QTest::newRow("stairs of twelve, the longest on top")
+        << upStairs << places(4, 11) << QList<double>{1.5, 12.5} << QList<int>{11, 11};
+    QTest::newRow("one long under 5000 equal")
+        << QList<int>{10} + repeated(5000, 1) << QList<int>{0} + places(4993, 5000)
+        << QList<double>{1.5, 6} << QList<int>{5000, 0};
+}
+
+// Whatever a row drawn in full shows of a pile has a widget and takes the
+// click there, and nothing it hides gets one.
+void tst_TrackLine::aPileShowsWhatReachesPastItsTop()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(QList<int>, withWidgets);
+    QFETCH(QList<double>, clickTimes);
+    QFETCH(QList<int>, selected);
+    LineFixture fixture(3);
+    fixture.content.show();
+    TrackLine *line = fixture.line.get();
+    QVector<TrackLine::Subtitle> pile;
+    for (int length : lengths)
+        pile.append({QString("%1 s").arg(length), 1000000, 1000000 + length * 1000000LL});
+    line->replaceWithSubtitles(pile);
+    QCOMPARE(line->itemCount(), lengths.size());
+    QTRY_VERIFY(!line->widgetsPending());
+
+    for (int i = 0; i < clickTimes.size(); ++i) {
+        const QPoint at(int(clickTimes.at(i) * 30), 20);
+        const VESDKManager::CItemBaseInterface *picked = itemClickedAt(line, at);
+        QVERIFY2(picked,
+                 qPrintable(QString("nothing takes a click at %1 s").arg(clickTimes.at(i))));
+        QCOMPARE(int(std::find(line->items().begin(), line->items().end(), picked) -
+                     line->items().begin()),
+                 selected.at(i));
+    }
+    // The clicks made no widget of their own: the clicked ones had theirs.
+    const QList<int> expected = withWidgets;
+    QCOMPARE(placesWithWidgets(line), QSet<int>(expected.begin(), expected.end()));
+}
+
+// However many subtitles of a pile show a part of themselves, the row makes
+// no more widgets than it may hold; the top of the pile keeps its own.
+void tst_TrackLine::aPileNeverMakesMoreThanTheMostWidgets()
+{
+    // 1,000 pixels a second: a stair of 5,000 a millisecond apart, the
+    // longest at the bottom, shows a pixel of each.
+    LineFixture fixture(3, 1000.0);
+    TrackLine *line = fixture.line.get();
+    QVector<TrackLine::Subtitle> stairs;
+    for (int i = 0; i < 5000; ++i)
+        stairs.append({QString::number(i), 1000000, 1000000 + (5000 - i) * 1000LL + 500});
+    line->replaceWithSubtitles(stairs);
+    QTRY_VERIFY(!line->widgetsPending());
+    QCOMPARE(line->trackItems.size(), 4000);
+    QVERIFY(line->widgetOf(line->items().back()));
 }
 
 void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
