@@ -530,11 +530,15 @@ void MainWidget::openproject_slots(QString filename)
     if (filename == "NULL") {
         // The project lives in memory even when its folder could not be
         // made; the first save then names the folder it could not write.
-        if (!m_project->NewProject(QString(), QString()))
+        const bool made = m_project->NewProject(QString(), QString());
+        ++m_projectGeneration;
+        if (!made)
             MyQMessageBox::warning(QString(),
                                    MyQMessageBox::escapeOutsideText(m_project->lastError()),
                                    tr("OK"), QString(), QPixmap());
-    } else if (!m_project->OpenProject(filename)) {
+    } else if (m_project->OpenProject(filename)) {
+        ++m_projectGeneration;
+    } else {
         // The open project (or the start page) stays as it was.
         MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(m_project->lastError()),
                                tr("OK"), QString(), QPixmap());

@@ -92,6 +92,7 @@ public:
     AttrabuteWidget *sidePanel() override { return editor()->m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
+    quint64 projectGeneration() const override { return m_projectGeneration; }
     MediaOperations *mediaOperations() override;
 
 signals:
@@ -155,6 +156,8 @@ private:
     MediaObject *m_media = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
+    // Counts the projects opened or made in this window.
+    quint64 m_projectGeneration = 0;
     // The timeline's selection; an item or line that goes away clears itself.
     QPointer<CTrackItem> m_currentItem;
     QPointer<TrackLine> m_currentLine;

@@ -1,13 +1,15 @@
 // Filling the subtitle row in the real main window while another fill is
 // under way: a file dropped while an import reads, a project opened or made
-// while an import reads or a recognition runs, and recognition and import
-// asked for while the other one runs.
+// while an import reads or a recognition runs (also one that keeps the
+// identity of the project it replaces), and recognition and import asked for
+// while the other one runs.
 
 #include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
+#include "app/TopWidget.h"
 #include "app/project/ProjectConfig.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
@@ -52,6 +54,8 @@ private slots:
     void recognitionAskedWhileAnImportReadsIsRefused();
     void fileDroppedWhileRecognitionRunsIsRefused();
     void projectOpenedWhileRecognitionRuns();
+    void savedCopyOpenedOverWhileTheRowIsFilled_data();
+    void savedCopyOpenedOverWhileTheRowIsFilled();
 
 private:
     void newWindow();
@@ -65,6 +69,8 @@ private:
     QString makeSavedProject();
     void enterNewProject();
     void drop(const QString &path);
+    // Menu > Save As, answered with `file` in the file dialog.
+    void saveAs(const QString &file);
     // How often the window's undo stack was emptied from now on.
     void countClears();
     // The media object fills the row the way the title bar's import does.
@@ -181,6 +187,16 @@ void TestSubtitleImportInWindow::drop(const QString &path)
     QApplication::sendEvent(m_window, &enter);
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &drop);
+}
+
+void TestSubtitleImportInWindow::saveAs(const QString &file)
+{
+    ModalResponder responder;
+    responder.answerNext(MediaTest::chooseFile(file));
+    m_window->topWidget()->saveAsAction_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(m_window->project()->descriptionFile(), file);
 }
 
 void TestSubtitleImportInWindow::countClears()
@@ -373,6 +389,80 @@ void TestSubtitleImportInWindow::projectOpenedWhileRecognitionRuns()
                  "Subtitle generation failed. (Another project was opened while the subtitles "
                  "were generated.)"),
              qPrintable(responder.seenTexts().join(" | ")));
+}
+
+void TestSubtitleImportInWindow::savedCopyOpenedOverWhileTheRowIsFilled_data()
+{
+    QTest::addColumn<bool>("recognition");
+    QTest::addColumn<bool>("copyAgain");
+    QTest::newRow("import, the original opened") << false << false;
+    QTest::newRow("recognition, the original opened") << true << false;
+    QTest::newRow("import, the copy opened again") << false << true;
+}
+
+// A project saved as "Original" and then as "Copy" keeps its identity in both
+// files. The copy's subtitles, read or recognised while the user opens the
+// original (or the copy once more), never land in the project then open: its
+// row and undo stack stay, and the user learns why nothing was imported.
+void TestSubtitleImportInWindow::savedCopyOpenedOverWhileTheRowIsFilled()
+{
+    QFETCH(bool, recognition);
+    QFETCH(bool, copyAgain);
+    QTemporaryDir places;
+    QVERIFY(places.isValid());
+    QVERIFY(QDir(places.path()).mkpath("original"));
+    QVERIFY(QDir(places.path()).mkpath("copy"));
+    enterNewProject();
+    addSubtitles("Original", 2);
+    saveAs(places.filePath("original/Original.stproj"));
+    const QString original = m_window->project()->descriptionFile();
+    const QString identity = m_window->project()->uuid() + m_window->project()->createDate();
+    saveAs(places.filePath("copy/Copy.stproj"));
+    const QString copy = m_window->project()->descriptionFile();
+    QCOMPARE(m_window->project()->uuid() + m_window->project()->createDate(), identity);
+
+    const QString token = m_scratch.filePath("go");
+    if (recognition)
+        qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    MediaTest::HeldSubtitleFile held(places.filePath("held.srt"), kHeldSrt);
+    QVERIFY(held.isValid());
+    ModalResponder responder;
+    if (!recognition)
+        responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QStringList rowOfTheOpenedProject;
+    int editsOfTheOpenedProject = -1;
+    MediaTest::WhenCovered whileFilling(m_window, recognition ? "Generating" : "Loading...", [&] {
+        m_window->openproject_slots(copyAgain ? copy : original);
+        addSubtitles("Later", 1);
+        rowOfTheOpenedProject = shownSubtitles();
+        editsOfTheOpenedProject = m_window->undoStack()->count();
+        countClears();
+        if (recognition)
+            QVERIFY(TestSupport::writeFile(token, "go"));
+        else
+            held.release();
+    });
+    if (recognition)
+        recognise();
+    else
+        importSubtitle(held.path());
+    QVERIFY(whileFilling.hasRun());
+    QCOMPARE(m_window->project()->descriptionFile(), copyAgain ? copy : original);
+    QCOMPARE(rowOfTheOpenedProject.size(), 3);
+    QVERIFY(rowOfTheOpenedProject.contains("Original 1 1000000..1500000"));
+    QVERIFY(rowOfTheOpenedProject.contains("Later 0 0..500000"));
+    QCOMPARE(shownSubtitles(), rowOfTheOpenedProject);
+    QCOMPARE(m_window->undoStack()->count(), editsOfTheOpenedProject);
+    QCOMPARE(m_clears, 0);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    const QString told = responder.seenTexts().join(" | ");
+    QVERIFY2(told.contains(recognition ? "Subtitle generation failed. (Another project was opened "
+                                         "while the subtitles were generated.)"
+                                       : "held.srt was not imported, because another project was "
+                                         "opened while it was read."),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestSubtitleImportInWindow)
