@@ -712,10 +712,25 @@ void MainWidget::dropEvent(QDropEvent *event)
             m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
         return;
     }
-    MediaOperations *media = mediaOperations();
-    if (!media || projectFolder().isEmpty())
+    if (!mediaOperations() || projectFolder().isEmpty())
         return;
-    for (const ProjectDropFile &file : sortProjectDrop(event->mimeData()->urls())) {
+    const QList<ProjectDropFile> files = sortProjectDrop(event->mimeData()->urls());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // An import asks questions and waits for its file: the drag's sender is
+    // told first that the drop is done, and a drop that comes meanwhile is
+    // taken as well, then refused by the import.
+    QMetaObject::invokeMethod(
+        this, [this, files] { importDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
+void MainWidget::importDroppedFiles(const QList<ProjectDropFile> &files)
+{
+    MediaOperations *media = mediaOperations();
+    if (!media)
+        return;
+    for (const ProjectDropFile &file : files) {
         if (file.subtitle)
             media->importSubtitle(file.path);
         else

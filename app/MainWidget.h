@@ -127,6 +127,8 @@ private:
     void enterProjectMode();
     // Names the media files the opened project misses; its items stay.
     void tellMissingMedia();
+    // Imports the files of a drop, one after the other.
+    void importDroppedFiles(const QList<ProjectDropFile> &files);
     // The editor's widgets: player, side panel, tool bar, timeline and its
     // area; empty until they are made.
     QList<QWidget *> editorWidgets() const;

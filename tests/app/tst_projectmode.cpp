@@ -432,7 +432,7 @@ void ProjectModeTest::droppedSubtitleFileFillsTheRow()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &drop);
-    QCOMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
+    QTRY_COMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
 }
 
 void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()

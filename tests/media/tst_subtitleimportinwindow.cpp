@@ -54,6 +54,7 @@ private slots:
     void recognitionAskedWhileAnImportReadsIsRefused();
     void fileDroppedWhileRecognitionRunsIsRefused();
     void projectOpenedWhileRecognitionRuns();
+    void dropsReturnBeforeTheFileIsRead();
     void savedCopyOpenedOverWhileTheRowIsFilled_data();
     void savedCopyOpenedOverWhileTheRowIsFilled();
 
@@ -68,7 +69,12 @@ private:
     // the window is new again afterwards.
     QString makeSavedProject();
     void enterNewProject();
-    void drop(const QString &path);
+    // A new project of two subtitles "Mine i"; returns a subtitle file to
+    // drop on it ("" when it could not be written).
+    QString enterProjectOfMine();
+    // Drops `path` on the window as a drag sender would; true when the
+    // window took the drop.
+    bool drop(const QString &path);
     // Menu > Save As, answered with `file` in the file dialog.
     void saveAs(const QString &file);
     // How often the window's undo stack was emptied from now on.
@@ -178,7 +184,17 @@ void TestSubtitleImportInWindow::enterNewProject()
     QVERIFY(m_window->isProjectMode());
 }
 
-void TestSubtitleImportInWindow::drop(const QString &path)
+QString TestSubtitleImportInWindow::enterProjectOfMine()
+{
+    enterNewProject();
+    addSubtitles("Mine", 2);
+    const QString second = m_scratch.filePath("second.srt");
+    if (!TestSupport::writeFile(second, "1\n00:00:01,000 --> 00:00:02,000\nSecond\n"))
+        return QString();
+    return second;
+}
+
+bool TestSubtitleImportInWindow::drop(const QString &path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -187,6 +203,7 @@ void TestSubtitleImportInWindow::drop(const QString &path)
     QApplication::sendEvent(m_window, &enter);
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &drop);
+    return drop.isAccepted();
 }
 
 void TestSubtitleImportInWindow::saveAs(const QString &file)
@@ -225,10 +242,8 @@ void TestSubtitleImportInWindow::recognise()
 // the first file fills the row.
 void TestSubtitleImportInWindow::fileDroppedWhileAnImportReadsIsRefused()
 {
-    enterNewProject();
-    addSubtitles("Mine", 2);
-    const QString second = m_scratch.filePath("second.srt");
-    QVERIFY(TestSupport::writeFile(second, "1\n00:00:01,000 --> 00:00:02,000\nSecond\n"));
+    const QString second = enterProjectOfMine();
+    QVERIFY(!second.isEmpty());
     MediaTest::HeldSubtitleFile held(m_scratch.filePath("held.srt"), kHeldSrt);
     QVERIFY(held.isValid());
     countClears();
@@ -240,6 +255,7 @@ void TestSubtitleImportInWindow::fileDroppedWhileAnImportReadsIsRefused()
     int editsWhileReading = -1;
     MediaTest::WhenCovered whileReading(m_window, "Loading...", [&] {
         drop(second);
+        QTRY_COMPARE(responder.answeredCount(), 2);
         rowWhileReading = shownSubtitles();
         editsWhileReading = m_window->undoStack()->count();
         addSubtitles("While reading", 1);
@@ -341,6 +357,7 @@ void TestSubtitleImportInWindow::fileDroppedWhileRecognitionRunsIsRefused()
     QStringList rowWhileRecognising;
     MediaTest::WhenCovered whileRecognising(m_window, "Generating", [&] {
         drop(second);
+        QTRY_COMPARE(responder.answeredCount(), 1);
         rowWhileRecognising = shownSubtitles();
         QVERIFY(TestSupport::writeFile(token, "go"));
     });
@@ -389,6 +406,49 @@ void TestSubtitleImportInWindow::projectOpenedWhileRecognitionRuns()
                  "Subtitle generation failed. (Another project was opened while the subtitles "
                  "were generated.)"),
              qPrintable(responder.seenTexts().join(" | ")));
+}
+
+// A drag sender hears that its drop is done as soon as the window has taken
+// it, before the file is read or anything is asked; a second file dropped
+// while the first is read is taken as well, then turned down with a word why.
+void TestSubtitleImportInWindow::dropsReturnBeforeTheFileIsRead()
+{
+    const QString second = enterProjectOfMine();
+    QVERIFY(!second.isEmpty());
+    MediaTest::HeldSubtitleFile held(m_scratch.filePath("held.srt"), kHeldSrt);
+    QVERIFY(held.isValid());
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    bool firstDropReturned = false;
+    bool firstReturnedBeforeTheRead = false;
+    bool secondTaken = false;
+    int answeredWhenTheSecondReturned = -1;
+    MediaTest::WhenCovered whileReading(m_window, "Loading...", [&] {
+        firstReturnedBeforeTheRead = firstDropReturned;
+        secondTaken = drop(second);
+        answeredWhenTheSecondReturned = responder.answeredCount();
+        // The refusal comes once the second drop is done, and the first file
+        // is still being read.
+        QTRY_COMPARE(responder.answeredCount(), 2);
+        held.release();
+    });
+    const bool firstTaken = drop(held.path());
+    firstDropReturned = true;
+    // Nothing has been asked yet: the import runs after the drop.
+    QCOMPARE(responder.answeredCount(), 0);
+    QVERIFY(firstTaken);
+    QTRY_VERIFY(whileReading.hasRun());
+    QVERIFY(firstReturnedBeforeTheRead);
+    QVERIFY(secondTaken);
+    QCOMPARE(answeredWhenTheSecondReturned, 1);
+    QTRY_COMPARE(shownSubtitles(), kHeldRow);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().value(1).contains(kStillImporting),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(m_window->undoStack()->count(), 0);
 }
 
 void TestSubtitleImportInWindow::savedCopyOpenedOverWhileTheRowIsFilled_data()
