@@ -230,6 +230,10 @@ MainWidget *MainWidget::editor()
     m_timeline = new TimeLineWidget(this);
     connect(m_timeline, SIGNAL(currentSelectItem(CTrackItem *, TrackLine *)), this,
             SLOT(currentSelectItem_slots(CTrackItem *, TrackLine *)));
+    // The preview lasts as long as the timeline: its length label follows the
+    // end of every row, however the row changed.
+    for (TrackLine *line : m_timeline->trackLines)
+        connect(line, &TrackLine::extentChanged, m_player, &PlayWidget::showTimes);
     // The tool bar's translate pop-up offers the title bar's targets and runs
     // the chosen one like the title bar's own entry.
     connect(m_toolBar, &TimeLineToolsBarWidget::translateMenuRequested, this, [this](QMenu *menu) {
