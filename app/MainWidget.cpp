@@ -230,6 +230,10 @@ MainWidget *MainWidget::editor()
     m_timeline = new TimeLineWidget(this);
     connect(m_timeline, SIGNAL(currentSelectItem(CTrackItem *, TrackLine *)), this,
             SLOT(currentSelectItem_slots(CTrackItem *, TrackLine *)));
+    // The preview lasts as long as the timeline: its length label follows the
+    // end of every row, however the row changed.
+    for (TrackLine *line : m_timeline->trackLines)
+        connect(line, &TrackLine::extentChanged, m_player, &PlayWidget::showTimes);
     // The tool bar's translate pop-up offers the title bar's targets and runs
     // the chosen one like the title bar's own entry.
     connect(m_toolBar, &TimeLineToolsBarWidget::translateMenuRequested, this, [this](QMenu *menu) {
@@ -530,11 +534,15 @@ void MainWidget::openproject_slots(QString filename)
     if (filename == "NULL") {
         // The project lives in memory even when its folder could not be
         // made; the first save then names the folder it could not write.
-        if (!m_project->NewProject(QString(), QString()))
+        const bool made = m_project->NewProject(QString(), QString());
+        ++m_projectGeneration;
+        if (!made)
             MyQMessageBox::warning(QString(),
                                    MyQMessageBox::escapeOutsideText(m_project->lastError()),
                                    tr("OK"), QString(), QPixmap());
-    } else if (!m_project->OpenProject(filename)) {
+    } else if (m_project->OpenProject(filename)) {
+        ++m_projectGeneration;
+    } else {
         // The open project (or the start page) stays as it was.
         MyQMessageBox::warning(QString(), MyQMessageBox::escapeOutsideText(m_project->lastError()),
                                tr("OK"), QString(), QPixmap());
@@ -708,10 +716,25 @@ void MainWidget::dropEvent(QDropEvent *event)
             m_toolsWidget->addSubtitleFiles(drop.subtitleFiles);
         return;
     }
-    MediaOperations *media = mediaOperations();
-    if (!media || projectFolder().isEmpty())
+    if (!mediaOperations() || projectFolder().isEmpty())
         return;
-    for (const ProjectDropFile &file : sortProjectDrop(event->mimeData()->urls())) {
+    const QList<ProjectDropFile> files = sortProjectDrop(event->mimeData()->urls());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // An import asks questions and waits for its file: the drag's sender is
+    // told first that the drop is done, and a drop that comes meanwhile is
+    // taken as well, then refused by the import.
+    QMetaObject::invokeMethod(
+        this, [this, files] { importDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
+void MainWidget::importDroppedFiles(const QList<ProjectDropFile> &files)
+{
+    MediaOperations *media = mediaOperations();
+    if (!media)
+        return;
+    for (const ProjectDropFile &file : files) {
         if (file.subtitle)
             media->importSubtitle(file.path);
         else

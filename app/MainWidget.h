@@ -92,6 +92,7 @@ public:
     AttrabuteWidget *sidePanel() override { return editor()->m_sidePanel; }
     ProjectConfig *project() override { return m_project; }
     QString projectFolder() const override;
+    quint64 projectGeneration() const override { return m_projectGeneration; }
     MediaOperations *mediaOperations() override;
 
 signals:
@@ -126,6 +127,8 @@ private:
     void enterProjectMode();
     // Names the media files the opened project misses; its items stay.
     void tellMissingMedia();
+    // Imports the files of a drop, one after the other.
+    void importDroppedFiles(const QList<ProjectDropFile> &files);
     // The editor's widgets: player, side panel, tool bar, timeline and its
     // area; empty until they are made.
     QList<QWidget *> editorWidgets() const;
@@ -155,6 +158,8 @@ private:
     MediaObject *m_media = nullptr;
     QUndoStack *m_undoStack = nullptr;
     Mode m_mode = Mode::StartPage;
+    // Counts the projects opened or made in this window.
+    quint64 m_projectGeneration = 0;
     // The timeline's selection; an item or line that goes away clears itself.
     QPointer<CTrackItem> m_currentItem;
     QPointer<TrackLine> m_currentLine;

@@ -1,6 +1,5 @@
 #include "media/MediaObject.h"
 
-#include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
@@ -204,9 +203,7 @@ MediaObject::ProjectStamp MediaObject::currentProject()
     if (!services)
         return stamp;
     stamp.window = services;
-    const ProjectConfig *project = services->project();
-    stamp.identity = project ? project->uuid() + QLatin1Char(' ') + project->createDate()
-                             : services->projectFolder();
+    stamp.generation = services->projectGeneration();
     return stamp;
 }
 

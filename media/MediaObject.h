@@ -124,16 +124,14 @@ private:
 
     // What fills the subtitle row, one at a time.
     enum class RowFill { None, Import, Recognition };
-    // Which project is open: the window, and the project's identity (its
-    // folder where there is no project model), which a save under another
-    // name keeps.
+    // Which project is open: the window, and the window's number for it.
     struct ProjectStamp
     {
         const MainWindowServices *window = nullptr;
-        QString identity;
+        quint64 generation = 0;
         bool operator==(const ProjectStamp &other) const
         {
-            return window == other.window && identity == other.identity;
+            return window == other.window && generation == other.generation;
         }
     };
     // Holds the subtitle row for one job, from its first question to its

@@ -144,17 +144,11 @@ void PlayWidget::initUI()
 
 void PlayWidget::retranslateUi()
 {
-    if (!m_timer->isActive()) {
-        // Start-up finds an empty timeline and shows zeros; a later texts pass
-        // (a language switch) keeps showing where the play head stands, also
-        // while an export or an import has the preview stopped.
-        if (hasTimeline()) {
-            updateTimeLabels();
-        } else {
-            currentTimeLabel->setText("00:00:00");
-            durationLabel->setText("00:00:00");
-        }
-    }
+    // Start-up finds an empty timeline and shows zeros; a later texts pass
+    // (a language switch) keeps showing where the play head stands, also
+    // while an export or an import has the preview stopped.
+    if (!m_timer->isActive())
+        showTimes();
     currentTimeLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     durationLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QString sheet =
@@ -294,6 +288,16 @@ void PlayWidget::showFrame()
     frameView->show();
     frameView->raise();
     ++m_framesShown;
+}
+
+void PlayWidget::showTimes()
+{
+    if (hasTimeline()) {
+        updateTimeLabels();
+    } else {
+        currentTimeLabel->setText("00:00:00");
+        durationLabel->setText("00:00:00");
+    }
 }
 
 void PlayWidget::m_timer_slots()

@@ -40,6 +40,10 @@ public:
     void setCurrentItem(VESDKManager::CItemBaseInterface *item);
     // Shows the renderer's current frame in the view.
     void showFrame();
+    // Shows the play head and the timeline's length in the labels, or zeros
+    // for an empty timeline; the main window calls it whenever the timeline's
+    // length may have changed, also while no tick runs.
+    void showTimes();
 
     // Frames shown, and frames the renderer reported while the previous one
     // was still waiting to be shown (those are skipped, not queued up).

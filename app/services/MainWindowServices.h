@@ -49,6 +49,11 @@ public:
     // The open project's folder ("" when none is open), for the files that
     // panels below the project model read from it.
     virtual QString projectFolder() const = 0;
+    // A number of the open project's own, new each time the window opens or
+    // makes a project, whatever that project's identity: a copy saved under
+    // another name or copied by hand keeps its identity. Work begun for one
+    // project checks it before it changes the project.
+    virtual quint64 projectGeneration() const = 0;
     virtual MediaOperations *mediaOperations() = 0;
 
 protected:

@@ -98,6 +98,9 @@ private slots:
     void tenSavedSubtitlesOpenAtOnceElevenThroughTheLoader();
     void undoOfADeleteKeepsTheOrderOfEqualStarts();
     void undoOfATrimKeepsTheOrderOfEqualStarts();
+    void previewLengthFollowsAnImportPastTheMedia();
+    void previewLengthOfAReopenedProject_data();
+    void previewLengthOfAReopenedProject();
 
 private:
     void chooseOnStartPage(const QString &choice);
@@ -123,6 +126,12 @@ private:
     void saveProject();
     QString openEditedProject(const QString &description,
                               const std::function<void(QJsonArray &)> &edit);
+    // A clip of four seconds, made in a folder of its own under `name`.
+    QString makeClip(const QString &name);
+    // Imports `clip` through the window; `offerAnswer` answers the offer of
+    // subtitles that follows.
+    void importClip(const QString &clip, const QString &offerAnswer);
+    QString shownLength() const;
 
     MainWidget *m_window = nullptr;
     QTemporaryDir m_scratch;
@@ -432,7 +441,7 @@ void ProjectModeTest::droppedSubtitleFileFillsTheRow()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &drop);
-    QCOMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
+    QTRY_COMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
 }
 
 void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()
@@ -1062,6 +1071,88 @@ void ProjectModeTest::undoOfATrimKeepsTheOrderOfEqualStarts()
     QCOMPARE(shownSubtitles(), trimmed);
     ModalResponder::click(bar->undoButton);
     QCOMPARE(shownSubtitles(), before);
+}
+
+QString ProjectModeTest::makeClip(const QString &name)
+{
+    const QString clip = m_scratch.filePath(name + "/clip.mp4");
+    if (!QDir().mkpath(QFileInfo(clip).absolutePath()) ||
+        !TestSupport::makeMedia(clip,
+                                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=4",
+                                 "-f", "lavfi", "-i", "sine=f=440:duration=4", "-c:v", "libx264",
+                                 "-preset", "ultrafast", "-c:a", "aac", "-shortest"}))
+        return QString();
+    return clip;
+}
+
+void ProjectModeTest::importClip(const QString &clip, const QString &offerAnswer)
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText(offerAnswer));
+    m_window->mediaOperations()->importMedia(clip);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY(CMediaManagerInterface::getInstance()->getMainVideoItem());
+}
+
+QString ProjectModeTest::shownLength() const
+{
+    return m_window->player()->durationLabel->text();
+}
+
+// The subtitle file beside the clip runs past its end: the preview's length
+// is the timeline's as soon as the import is done, and follows the edits
+// that lengthen or shorten the timeline, with no click on the ruler.
+void ProjectModeTest::previewLengthFollowsAnImportPastTheMedia()
+{
+    chooseOnStartPage("NULL");
+    const QString clip = makeClip("past the media");
+    QVERIFY(!clip.isEmpty());
+    QVERIFY(TestSupport::writeFile(QFileInfo(clip).absolutePath() + "/clip.srt",
+                                   "1\n00:00:01,000 --> 00:00:02,000\nEarly\n\n"
+                                   "2\n00:00:17,000 --> 00:00:19,000\nLate\n"));
+    importClip(clip, "Import");
+    QCOMPARE(shownSubtitles(), QStringList({"Early 1000000..2000000", "Late 17000000..19000000"}));
+    QCOMPARE(shownLength(), QString("00:00:19"));
+
+    addSubtitles("Further", 1, 30000000);
+    QCOMPARE(shownLength(), QString("00:00:31"));
+    m_window->undoStack()->undo();
+    QCOMPARE(shownLength(), QString("00:00:19"));
+}
+
+void ProjectModeTest::previewLengthOfAReopenedProject_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("length");
+    // Two seconds apart from 10 s, each 1.5 s long.
+    QTest::newRow("added at once") << 3 << "00:00:15";
+    QTest::newRow("added by the loader") << 12 << "00:00:33";
+}
+
+// A project whose subtitles run past its clip shows the timeline's length
+// when it is opened again, once its rows are filled.
+void ProjectModeTest::previewLengthOfAReopenedProject()
+{
+    QFETCH(int, count);
+    QFETCH(QString, length);
+    chooseOnStartPage("NULL");
+    const QString clip = makeClip(QString("reopened %1").arg(count));
+    QVERIFY(!clip.isEmpty());
+    importClip(clip, "No");
+    addSubtitles("Late", count, 10000000);
+    const QString description = m_window->project()->descriptionFile();
+    QVERIFY(m_window->closeWindow());
+    for (TrackLine *line : m_window->timeline()->trackLines)
+        line->removeAllTrackItems();
+    newWindow();
+
+    chooseOnStartPage(description);
+    QVERIFY(m_window->isProjectMode());
+    QTRY_VERIFY(!subtitleRow()->isLoading());
+    QCOMPARE(shownSubtitles().size(), count);
+    QVERIFY(CMediaManagerInterface::getInstance()->getMainVideoItem());
+    QCOMPARE(shownLength(), length);
 }
 
 QTEST_MAIN(ProjectModeTest)

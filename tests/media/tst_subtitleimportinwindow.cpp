@@ -1,13 +1,15 @@
 // Filling the subtitle row in the real main window while another fill is
 // under way: a file dropped while an import reads, a project opened or made
-// while an import reads or a recognition runs, and recognition and import
-// asked for while the other one runs.
+// while an import reads or a recognition runs (also one that keeps the
+// identity of the project it replaces), and recognition and import asked for
+// while the other one runs.
 
 #include "MediaTestSupport.h"
 
 #include "TestSupport.h"
 #include "app/FirstShowWidget.h"
 #include "app/MainWidget.h"
+#include "app/TopWidget.h"
 #include "app/project/ProjectConfig.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
@@ -52,6 +54,9 @@ private slots:
     void recognitionAskedWhileAnImportReadsIsRefused();
     void fileDroppedWhileRecognitionRunsIsRefused();
     void projectOpenedWhileRecognitionRuns();
+    void dropsReturnBeforeTheFileIsRead();
+    void savedCopyOpenedOverWhileTheRowIsFilled_data();
+    void savedCopyOpenedOverWhileTheRowIsFilled();
 
 private:
     void newWindow();
@@ -64,7 +69,14 @@ private:
     // the window is new again afterwards.
     QString makeSavedProject();
     void enterNewProject();
-    void drop(const QString &path);
+    // A new project of two subtitles "Mine i"; returns a subtitle file to
+    // drop on it ("" when it could not be written).
+    QString enterProjectOfMine();
+    // Drops `path` on the window as a drag sender would; true when the
+    // window took the drop.
+    bool drop(const QString &path);
+    // Menu > Save As, answered with `file` in the file dialog.
+    void saveAs(const QString &file);
     // How often the window's undo stack was emptied from now on.
     void countClears();
     // The media object fills the row the way the title bar's import does.
@@ -172,7 +184,17 @@ void TestSubtitleImportInWindow::enterNewProject()
     QVERIFY(m_window->isProjectMode());
 }
 
-void TestSubtitleImportInWindow::drop(const QString &path)
+QString TestSubtitleImportInWindow::enterProjectOfMine()
+{
+    enterNewProject();
+    addSubtitles("Mine", 2);
+    const QString second = m_scratch.filePath("second.srt");
+    if (!TestSupport::writeFile(second, "1\n00:00:01,000 --> 00:00:02,000\nSecond\n"))
+        return QString();
+    return second;
+}
+
+bool TestSubtitleImportInWindow::drop(const QString &path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -181,6 +203,17 @@ void TestSubtitleImportInWindow::drop(const QString &path)
     QApplication::sendEvent(m_window, &enter);
     QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &drop);
+    return drop.isAccepted();
+}
+
+void TestSubtitleImportInWindow::saveAs(const QString &file)
+{
+    ModalResponder responder;
+    responder.answerNext(MediaTest::chooseFile(file));
+    m_window->topWidget()->saveAsAction_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(m_window->project()->descriptionFile(), file);
 }
 
 void TestSubtitleImportInWindow::countClears()
@@ -209,10 +242,8 @@ void TestSubtitleImportInWindow::recognise()
 // the first file fills the row.
 void TestSubtitleImportInWindow::fileDroppedWhileAnImportReadsIsRefused()
 {
-    enterNewProject();
-    addSubtitles("Mine", 2);
-    const QString second = m_scratch.filePath("second.srt");
-    QVERIFY(TestSupport::writeFile(second, "1\n00:00:01,000 --> 00:00:02,000\nSecond\n"));
+    const QString second = enterProjectOfMine();
+    QVERIFY(!second.isEmpty());
     MediaTest::HeldSubtitleFile held(m_scratch.filePath("held.srt"), kHeldSrt);
     QVERIFY(held.isValid());
     countClears();
@@ -224,6 +255,7 @@ void TestSubtitleImportInWindow::fileDroppedWhileAnImportReadsIsRefused()
     int editsWhileReading = -1;
     MediaTest::WhenCovered whileReading(m_window, "Loading...", [&] {
         drop(second);
+        QTRY_COMPARE(responder.answeredCount(), 2);
         rowWhileReading = shownSubtitles();
         editsWhileReading = m_window->undoStack()->count();
         addSubtitles("While reading", 1);
@@ -325,6 +357,7 @@ void TestSubtitleImportInWindow::fileDroppedWhileRecognitionRunsIsRefused()
     QStringList rowWhileRecognising;
     MediaTest::WhenCovered whileRecognising(m_window, "Generating", [&] {
         drop(second);
+        QTRY_COMPARE(responder.answeredCount(), 1);
         rowWhileRecognising = shownSubtitles();
         QVERIFY(TestSupport::writeFile(token, "go"));
     });
@@ -373,6 +406,123 @@ void TestSubtitleImportInWindow::projectOpenedWhileRecognitionRuns()
                  "Subtitle generation failed. (Another project was opened while the subtitles "
                  "were generated.)"),
              qPrintable(responder.seenTexts().join(" | ")));
+}
+
+// A drag sender hears that its drop is done as soon as the window has taken
+// it, before the file is read or anything is asked; a second file dropped
+// while the first is read is taken as well, then turned down with a word why.
+void TestSubtitleImportInWindow::dropsReturnBeforeTheFileIsRead()
+{
+    const QString second = enterProjectOfMine();
+    QVERIFY(!second.isEmpty());
+    MediaTest::HeldSubtitleFile held(m_scratch.filePath("held.srt"), kHeldSrt);
+    QVERIFY(held.isValid());
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    bool firstDropReturned = false;
+    bool firstReturnedBeforeTheRead = false;
+    bool secondTaken = false;
+    int answeredWhenTheSecondReturned = -1;
+    MediaTest::WhenCovered whileReading(m_window, "Loading...", [&] {
+        firstReturnedBeforeTheRead = firstDropReturned;
+        secondTaken = drop(second);
+        answeredWhenTheSecondReturned = responder.answeredCount();
+        // The refusal comes once the second drop is done, and the first file
+        // is still being read.
+        QTRY_COMPARE(responder.answeredCount(), 2);
+        held.release();
+    });
+    const bool firstTaken = drop(held.path());
+    firstDropReturned = true;
+    // Nothing has been asked yet: the import runs after the drop.
+    QCOMPARE(responder.answeredCount(), 0);
+    QVERIFY(firstTaken);
+    QTRY_VERIFY(whileReading.hasRun());
+    QVERIFY(firstReturnedBeforeTheRead);
+    QVERIFY(secondTaken);
+    QCOMPARE(answeredWhenTheSecondReturned, 1);
+    QTRY_COMPARE(shownSubtitles(), kHeldRow);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(responder.seenTexts().value(1).contains(kStillImporting),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(m_window->undoStack()->count(), 0);
+}
+
+void TestSubtitleImportInWindow::savedCopyOpenedOverWhileTheRowIsFilled_data()
+{
+    QTest::addColumn<bool>("recognition");
+    QTest::addColumn<bool>("copyAgain");
+    QTest::newRow("import, the original opened") << false << false;
+    QTest::newRow("recognition, the original opened") << true << false;
+    QTest::newRow("import, the copy opened again") << false << true;
+}
+
+// A project saved as "Original" and then as "Copy" keeps its identity in both
+// files. The copy's subtitles, read or recognised while the user opens the
+// original (or the copy once more), never land in the project then open: its
+// row and undo stack stay, and the user learns why nothing was imported.
+void TestSubtitleImportInWindow::savedCopyOpenedOverWhileTheRowIsFilled()
+{
+    QFETCH(bool, recognition);
+    QFETCH(bool, copyAgain);
+    QTemporaryDir places;
+    QVERIFY(places.isValid());
+    QVERIFY(QDir(places.path()).mkpath("original"));
+    QVERIFY(QDir(places.path()).mkpath("copy"));
+    enterNewProject();
+    addSubtitles("Original", 2);
+    saveAs(places.filePath("original/Original.stproj"));
+    const QString original = m_window->project()->descriptionFile();
+    const QString identity = m_window->project()->uuid() + m_window->project()->createDate();
+    saveAs(places.filePath("copy/Copy.stproj"));
+    const QString copy = m_window->project()->descriptionFile();
+    QCOMPARE(m_window->project()->uuid() + m_window->project()->createDate(), identity);
+
+    const QString token = m_scratch.filePath("go");
+    if (recognition)
+        qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
+    MediaTest::HeldSubtitleFile held(places.filePath("held.srt"), kHeldSrt);
+    QVERIFY(held.isValid());
+    ModalResponder responder;
+    if (!recognition)
+        responder.answerNext(ModalResponder::clickButtonWithText("Continue import"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    QStringList rowOfTheOpenedProject;
+    int editsOfTheOpenedProject = -1;
+    MediaTest::WhenCovered whileFilling(m_window, recognition ? "Generating" : "Loading...", [&] {
+        m_window->openproject_slots(copyAgain ? copy : original);
+        addSubtitles("Later", 1);
+        rowOfTheOpenedProject = shownSubtitles();
+        editsOfTheOpenedProject = m_window->undoStack()->count();
+        countClears();
+        if (recognition)
+            QVERIFY(TestSupport::writeFile(token, "go"));
+        else
+            held.release();
+    });
+    if (recognition)
+        recognise();
+    else
+        importSubtitle(held.path());
+    QVERIFY(whileFilling.hasRun());
+    QCOMPARE(m_window->project()->descriptionFile(), copyAgain ? copy : original);
+    QCOMPARE(rowOfTheOpenedProject.size(), 3);
+    QVERIFY(rowOfTheOpenedProject.contains("Original 1 1000000..1500000"));
+    QVERIFY(rowOfTheOpenedProject.contains("Later 0 0..500000"));
+    QCOMPARE(shownSubtitles(), rowOfTheOpenedProject);
+    QCOMPARE(m_window->undoStack()->count(), editsOfTheOpenedProject);
+    QCOMPARE(m_clears, 0);
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    const QString told = responder.seenTexts().join(" | ");
+    QVERIFY2(told.contains(recognition ? "Subtitle generation failed. (Another project was opened "
+                                         "while the subtitles were generated.)"
+                                       : "held.srt was not imported, because another project was "
+                                         "opened while it was read."),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestSubtitleImportInWindow)

@@ -29,6 +29,7 @@ public:
     AttrabuteWidget *sidePanel() override { return attributePanel; }
     ProjectConfig *project() override { return projectConfig; }
     QString projectFolder() const override { return folder; }
+    quint64 projectGeneration() const override { return generation; }
     MediaOperations *mediaOperations() override { return media; }
 
     QWidget window;
@@ -43,5 +44,6 @@ public:
     AttrabuteWidget *attributePanel = nullptr;
     ProjectConfig *projectConfig = nullptr;
     QString folder;
+    quint64 generation = 0;
     MediaOperations *media = nullptr;
 };
