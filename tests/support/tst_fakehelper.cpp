@@ -196,9 +196,10 @@ void FakeHelperTest::waitsForItsFile()
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(TestSupport::fakeHelperPath(), recognitionArguments());
-    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForStarted(TestSupport::kHangLimitMs));
     QByteArray output;
-    while (!output.contains("fakehelper: waiting\n") && process.waitForReadyRead(10000))
+    while (!output.contains("fakehelper: waiting\n") &&
+           process.waitForReadyRead(TestSupport::kHangLimitMs))
         output += process.readAllStandardOutput();
     QVERIFY2(output.contains("fakehelper: waiting\n"), output.constData());
     QVERIFY(!QFile::exists(path("out.srt")));
@@ -218,7 +219,7 @@ void FakeHelperTest::childSurvivesUntilKilled()
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(TestSupport::fakeHelperPath(), recognitionArguments());
-    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForStarted(TestSupport::kHangLimitMs));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("child.pid")), TestSupport::kHangLimitMs);
     QFile pidFile(path("child.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
@@ -233,7 +234,7 @@ void FakeHelperTest::childSurvivesUntilKilled()
     QCOMPARE(fields.at(2).toLongLong(), child);
 
     process.kill();
-    QVERIFY(process.waitForFinished());
+    QVERIFY(process.waitForFinished(TestSupport::kHangLimitMs));
     QVERIFY(QFile::exists(QString("/proc/%1").arg(child)));
     QCOMPARE(::kill(static_cast<pid_t>(child), SIGKILL), 0);
     QVERIFY(!QFile::exists(path("out.srt")));

@@ -27,7 +27,7 @@ Fetched get(const QString &url)
     QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(TestSupport::kHangLimitMs, &loop, &QEventLoop::quit);
     loop.exec();
     Fetched fetched;
     fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -129,21 +129,23 @@ private slots:
 
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(socket.waitForConnected(3000));
+        QVERIFY(socket.waitForConnected(TestSupport::kHangLimitMs));
         socket.write("GET /stepped HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QTRY_COMPARE(server.heldPieces(), 1);
         QCOMPARE(socket.bytesAvailable(), qint64(0));
 
         server.release();
         QByteArray received;
-        while (!received.endsWith("\r\n\r\nabcd") && socket.waitForReadyRead(3000))
+        while (!received.endsWith("\r\n\r\nabcd") &&
+               socket.waitForReadyRead(TestSupport::kHangLimitMs))
             received += socket.readAll();
         QVERIFY2(received.startsWith("HTTP/1.1 200 OK\r\n"), received.constData());
         QVERIFY2(received.endsWith("\r\n\r\nabcd"), received.constData());
         QCOMPARE(server.heldPieces(), 1);
 
         server.release(5); // more than are left
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               socket.waitForReadyRead(TestSupport::kHangLimitMs))
             received += socket.readAll();
         received += socket.readAll();
         QVERIFY2(received.endsWith("\r\n\r\nabcdefghij"), received.constData());
@@ -162,8 +164,8 @@ private slots:
         server.setRawReply("line\n");
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(socket.waitForConnected(3000));
-        QVERIFY(socket.waitForReadyRead(3000));
+        QVERIFY(socket.waitForConnected(TestSupport::kHangLimitMs));
+        QVERIFY(socket.waitForReadyRead(TestSupport::kHangLimitMs));
         QCOMPARE(socket.readAll(), QByteArray("line\n"));
     }
 
