@@ -93,6 +93,8 @@ bool WholeFile::write(const char *data, qint64 size)
 {
     if (!m_open || m_failed)
         return false;
+    // More bytes after prepare(): the commit readies the file again.
+    m_prepared = false;
     if (m_buffer.size() + size <= kBufferBytes) {
         m_buffer.append(data, int(size));
         return true;
@@ -125,10 +127,12 @@ bool WholeFile::writeOut(const char *data, qint64 size)
     return true;
 }
 
-bool WholeFile::commit()
+bool WholeFile::prepare()
 {
     if (!m_open || m_failed)
         return false;
+    if (m_prepared)
+        return true;
     const QByteArray pending = m_buffer;
     m_buffer.clear();
     if (!writeOut(pending.constData(), pending.size()))
@@ -144,12 +148,22 @@ bool WholeFile::commit()
         ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
     if (::fchmod(m_file.handle(), mode) != 0)
         return fail(systemReason(errno));
+    m_prepared = true;
+    return true;
+}
+
+bool WholeFile::commit()
+{
+    if (!prepare())
+        return false;
+    const QByteArray target = QFile::encodeName(m_target);
     const QByteArray written = QFile::encodeName(m_file.fileName());
     if (::rename(written.constData(), target.constData()) != 0)
         return fail(systemReason(errno));
     m_file.setAutoRemove(false);
     m_file.close();
     m_open = false;
+    m_prepared = false;
     return true;
 }
 
@@ -160,6 +174,7 @@ void WholeFile::cancel()
         m_file.remove();
     }
     m_open = false;
+    m_prepared = false;
     m_buffer.clear();
 }
 

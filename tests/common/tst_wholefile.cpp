@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -46,6 +49,7 @@ private slots:
     void aLinkIsWrittenThrough();
     void settingsKeepTheirOtherKeys();
     void settingsCutShortKeepTheOldFile();
+    void readiedFilesTakeTheirNamesTogether();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -201,6 +205,43 @@ void TestWholeFile::settingsCutShortKeepTheOldFile()
         QCOMPARE(readFile(path), old);
         QCOMPARE(othersIn(folder.path(), "profile.ini"), QStringList());
     }
+}
+
+void TestWholeFile::readiedFilesTakeTheirNamesTogether()
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath("first");
+    const QString second = folder.filePath("second");
+    QVERIFY(TestSupport::writeFile(first, "old first"));
+    QVERIFY(TestSupport::writeFile(second, "old second"));
+    const QByteArray large = patterned(100 * 1024);
+    {
+        // The first is readied whole; the second does not fit, so neither
+        // takes its name.
+        WholeFile one(first);
+        WholeFile two(second);
+        QVERIFY(one.open() && one.write("new first") && one.prepare());
+        const TestSupport::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        QVERIFY(two.open());
+        QVERIFY(!(two.write(large) && two.prepare()));
+        QVERIFY2(two.errorString() == QString::fromLocal8Bit(std::strerror(EFBIG)),
+                 qPrintable(two.errorString()));
+    }
+    QCOMPARE(readFile(first), QByteArray("old first"));
+    QCOMPARE(readFile(second), QByteArray("old second"));
+    QCOMPARE(othersIn(folder.path(), "first"), QStringList({"second"}));
+
+    // Readied, then more bytes: the commit readies the file again.
+    WholeFile one(first);
+    WholeFile two(second);
+    QVERIFY(one.open() && one.write("new ") && one.prepare() && one.write("first"));
+    QVERIFY(two.open() && two.write(large) && two.prepare());
+    QCOMPARE(readFile(first), QByteArray("old first"));
+    QVERIFY(one.commit() && two.commit());
+    QCOMPARE(readFile(first), QByteArray("new first"));
+    QCOMPARE(readFile(second), large);
+    QCOMPARE(othersIn(folder.path(), "first"), QStringList({"second"}));
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
