@@ -349,9 +349,7 @@ bool ProjectConfig::SaveProject(bool onClose)
 bool ProjectConfig::runSaveSteps()
 {
     ProjectSnapshot snapshot;
-    takeDescription(&snapshot);
-    takeTrackLists(&snapshot);
-    takeStyleCopy(&snapshot);
+    takeSnapshot(&snapshot);
     QString error;
     if (!snapshot.write(&error))
         return fail(error);
@@ -370,9 +368,7 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
         return;
     }
     auto snapshot = std::make_shared<ProjectSnapshot>();
-    takeDescription(snapshot.get());
-    takeTrackLists(snapshot.get());
-    takeStyleCopy(snapshot.get());
+    takeSnapshot(snapshot.get());
     auto job = std::make_shared<WriteJob>();
     job->snapshot = std::move(snapshot);
     job->hook = m_writeHook;
@@ -455,6 +451,13 @@ void ProjectConfig::reportWrittenSaves()
         if (save.done && (!save.hasReceiver || save.receiver))
             save.done(outcome.saved, outcome.error);
     }
+}
+
+void ProjectConfig::takeSnapshot(ProjectSnapshot *snapshot)
+{
+    takeDescription(snapshot);
+    takeTrackLists(snapshot);
+    takeStyleCopy(snapshot);
 }
 
 void ProjectConfig::takeDescription(ProjectSnapshot *snapshot) const

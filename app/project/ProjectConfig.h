@@ -199,9 +199,11 @@ private:
     // is left.
     void writeQueuedSaves();
     bool isWritten(const WriteJob &job);
-    // The parts of what a save writes, taken on this thread. Taking the style
-    // copy first writes the side panel's unsaved style edits into their
-    // profiles; false when they, or the profile, could not be.
+    // What a save writes, taken on this thread: the three parts below.
+    void takeSnapshot(ProjectSnapshot *snapshot);
+    // The parts of what a save writes. Taking the style copy first writes
+    // the side panel's unsaved style edits into their profiles; false when
+    // they, or the profile, could not be.
     void takeDescription(ProjectSnapshot *snapshot) const;
     void takeTrackLists(ProjectSnapshot *snapshot) const;
     bool takeStyleCopy(ProjectSnapshot *snapshot);
