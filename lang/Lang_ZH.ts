@@ -1071,6 +1071,10 @@
         <translation>无法将文件 %1 复制到 %2。</translation>
     </message>
     <message>
+        <source>The project file %1 does not hold what was written.</source>
+        <translation>项目文件 %1 的内容与写入的不一致。</translation>
+    </message>
+    <message>
         <source>The subtitle style could not be saved to %1.</source>
         <translation>无法将字幕样式保存到 %1。</translation>
     </message>

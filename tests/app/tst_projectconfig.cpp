@@ -33,6 +33,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -121,6 +124,22 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return contents;
 }
 
+// A picture that compresses badly: its PNG is about as large as its pixels.
+QImage noisePicture(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            picture.setPixel(x, y, state | 0xff000000u);
+        }
+    }
+    return picture;
+}
+
 bool isRecentProject(const QString &description)
 {
     const QList<RecentProjectItem> projects = RecentProjectStore::load();
@@ -169,9 +188,32 @@ private slots:
     void withoutProfileTheStyleCopyStays();
     void thumbnailsStayInsideTheProject_data();
     void thumbnailsStayInsideTheProject();
+    void saveOnAFullDiskIsWholeOrFails_data();
+    void saveOnAFullDiskIsWholeOrFails();
 
 private:
+    // One save of saveSweptProject and what it left.
+    struct SweptSave
+    {
+        bool done = false;
+        QString error;
+        QString uuid;
+        QString oldFolder;
+        QString oldDescription;
+        QMap<QString, QByteArray> before;
+        QString target;
+        QString folderAfter;
+        QString newFolder;
+        QString newDescription;
+    };
+
     void addSubtitles(int count);
+    void resetEngine();
+    // A project saved once and edited since, saved again ("save") or saved
+    // as another ("move" for an untitled one, "copy" for a named one) while
+    // no file may grow past `limit` bytes (0: no limit).
+    void saveSweptProject(const QString &operation, int subtitles, unsigned long long limit,
+                          SweptSave *result);
 
     CItemlistInterface *m_videoList = nullptr;
     CItemlistInterface *m_subtitleList = nullptr;
@@ -197,9 +239,7 @@ void ProjectConfigTest::init()
     // The list shows only the newest projects, to the second: each test
     // starts with none, so that the earlier tests' saves cannot crowd it.
     QFile::remove(RecentProjectStore::databasePath());
-    m_videoList->ClearAllItem(true);
-    m_subtitleList->ClearAllItem(true);
-    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+    resetEngine();
 }
 
 void ProjectConfigTest::addSubtitles(int count)
@@ -828,12 +868,13 @@ void ProjectConfigTest::onlyAWrittenSaveIsARecentProject()
         project.waitForSaves();
         return saved;
     };
-    // A file where the track lists' folder goes: the description is written,
-    // the track lists are not.
+    // A file where the track lists' folder goes: the track lists cannot be
+    // written, and a description there from before stays as it was.
     QVERIFY(QDir(folder).rmdir("project"));
     writeFile(folder + "/project", "in the way");
+    writeFile(project.descriptionFile(), "[General]\nName=Recent\n");
     QVERIFY(!save());
-    QVERIFY(QFileInfo::exists(project.descriptionFile()));
+    QCOMPARE(readFile(project.descriptionFile()), QByteArray("[General]\nName=Recent\n"));
     QVERIFY(!isRecentProject(project.descriptionFile()));
 
     QVERIFY(QFile::remove(folder + "/project"));
@@ -1016,6 +1057,145 @@ void ProjectConfigTest::thumbnailsStayInsideTheProject()
     if (stored == expected)
         QCOMPARE(checked, json);
     delete video;
+}
+
+// The engine as each test finds it: empty lists and no main video.
+void ProjectConfigTest::resetEngine()
+{
+    m_videoList->ClearAllItem(true);
+    m_subtitleList->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+}
+
+void ProjectConfigTest::saveSweptProject(const QString &operation, int subtitles,
+                                         unsigned long long limit, SweptSave *result)
+{
+    static int round = 0;
+    ++round;
+    resetEngine();
+    ProjectConfig project;
+    if (operation == "move")
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(
+            m_scratch.filePath(QString("swept-%1").arg(round, 4, 10, QChar('0'))), "Swept"));
+    // The picture of the project is large and the track lists are small, so
+    // that either file can be the one that does not fit.
+    auto *video = VESDKManager::CVideoItemInterface::newInstance();
+    const QString thumbnail =
+        project.projectFolder() + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(noisePicture(48).save(thumbnail));
+    video->setThumbName(thumbnail.toStdString());
+    m_videoList->AddItem(video);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(video);
+    addSubtitles(subtitles);
+    QVERIFY(project.SaveProject(false));
+    QVERIFY(!QSettings(project.descriptionFile(), QSettings::IniFormat)
+                 .value("IconData")
+                 .toString()
+                 .isEmpty());
+    QVERIFY(QFile::remove(thumbnail));
+    // The edits since the last save.
+    for (int i = 0; i < 2; ++i)
+        m_subtitleList->AddSubTitleItem("Edit " + std::to_string(i), (subtitles + i) * 2000000LL,
+                                        (subtitles + i) * 2000000LL + 1000000LL);
+
+    result->oldFolder = project.projectFolder();
+    result->oldDescription = project.descriptionFile();
+    result->uuid = project.uuid();
+    result->before = folderContents(result->oldFolder);
+    result->target = m_scratch.filePath(QString("swept-target-%1").arg(round, 4, 10, QChar('0')));
+    QVERIFY(QDir().mkpath(result->target));
+    {
+        std::unique_ptr<TestSupport::FileSizeLimit> full;
+        if (limit > 0) {
+            full = std::make_unique<TestSupport::FileSizeLimit>(limit);
+            QVERIFY(full->isActive());
+        }
+        result->done = operation == "save" ? project.SaveProject(false)
+                                           : project.SaveProjectTo(result->target, "Moved");
+    }
+    result->error = project.lastError();
+    result->folderAfter = project.projectFolder();
+    result->newFolder = operation == "save" ? result->oldFolder : result->target;
+    result->newDescription =
+        operation == "save" ? result->oldDescription : result->target + "/Moved.stproj";
+}
+
+void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("subtitles");
+    QTest::newRow("save, track lists under 16 KiB") << "save" << 4;
+    QTest::newRow("save, track lists of many pieces") << "save" << 3000;
+}
+
+void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, subtitles);
+    // The video and the subtitles saved before, and with the edits since.
+    const int earlierItems = 1 + subtitles;
+    const int items = earlierItems + 2;
+
+    SweptSave probe;
+    saveSweptProject(operation, subtitles, 0, &probe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(probe.done, qPrintable(probe.error));
+    const qint64 tracksSize = QFileInfo(probe.newFolder + "/project/project.tlconf").size();
+    const qint64 descriptionSize = QFileInfo(probe.newDescription).size();
+    const qint64 needed = std::max(tracksSize, descriptionSize);
+
+    // Every size around the end of each file.
+    QList<qint64> limits;
+    for (qint64 size : {tracksSize, descriptionSize}) {
+        for (qint64 offset = -3; offset <= 3; ++offset)
+            limits << size + offset;
+    }
+    for (qint64 limit : qAsConst(limits)) {
+        SweptSave save;
+        saveSweptProject(operation, subtitles, static_cast<unsigned long long>(limit), &save);
+        if (QTest::currentTestFailed())
+            return;
+        const QString at = QString("at a limit of %1 bytes: %2").arg(limit).arg(save.error);
+        const QString tracks = save.newFolder + "/project/project.tlconf";
+        QVERIFY2(save.done == (limit >= needed),
+                 qPrintable(QString("%1 (track lists %2, description %3 bytes)")
+                                .arg(at)
+                                .arg(QFileInfo(tracks).size())
+                                .arg(QFileInfo(save.newDescription).size())));
+        if (save.done) {
+            // Done means whole: the project opens with every item.
+            QCOMPARE(QFileInfo(tracks).size(), tracksSize);
+            QCOMPARE(savedItemCount(tracks), items);
+            ProjectConfig reopened;
+            QVERIFY2(reopened.OpenProject(save.newDescription), qPrintable(at));
+            QCOMPARE(reopened.uuid(), save.uuid);
+            QVERIFY(!QSettings(save.newDescription, QSettings::IniFormat)
+                         .value("IconData")
+                         .toString()
+                         .isEmpty());
+            QCOMPARE(QFileInfo::exists(save.oldFolder), operation != "move");
+            // Put together apart, the folder is made as any other there.
+            QCOMPARE(QFileInfo(save.newFolder + "/project").permissions(),
+                     QFileInfo(save.newFolder).permissions());
+            continue;
+        }
+        // Failed means nothing changed, and the message says which file and why.
+        const QString file = limit < tracksSize ? tracks : save.newDescription;
+        QVERIFY2(save.error.contains(file), qPrintable(at));
+        QVERIFY2(save.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) ||
+                     save.error.contains("cut short"),
+                 qPrintable(at));
+        QCOMPARE(save.folderAfter, save.oldFolder);
+        QCOMPARE(folderContents(save.oldFolder), save.before);
+        if (operation != "save")
+            QCOMPARE(folderContents(save.target), {});
+        ProjectConfig reopened;
+        QVERIFY2(reopened.OpenProject(save.oldDescription), qPrintable(at));
+        QCOMPARE(savedItemCount(save.oldFolder + "/project/project.tlconf"), earlierItems);
+    }
 }
 
 QTEST_MAIN(ProjectConfigTest)
