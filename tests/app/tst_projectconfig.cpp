@@ -190,6 +190,11 @@ private slots:
     void thumbnailsStayInsideTheProject();
     void saveOnAFullDiskIsWholeOrFails_data();
     void saveOnAFullDiskIsWholeOrFails();
+    void saveAsOntoAProjectFolderWithoutDescription_data();
+    void saveAsOntoAProjectFolderWithoutDescription();
+    void saveAsRetriedAfterItWasKilledSucceeds();
+    void saveAsThatCannotCopySaysWhy_data();
+    void saveAsThatCannotCopySaysWhy();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -1128,6 +1133,9 @@ void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails_data()
     QTest::addColumn<int>("subtitles");
     QTest::newRow("save, track lists under 16 KiB") << "save" << 4;
     QTest::newRow("save, track lists of many pieces") << "save" << 3000;
+    QTest::newRow("untitled Save As, track lists under 16 KiB") << "move" << 4;
+    QTest::newRow("untitled Save As, track lists of many pieces") << "move" << 3000;
+    QTest::newRow("named Save As, track lists under 16 KiB") << "copy" << 4;
 }
 
 void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails()
@@ -1196,6 +1204,153 @@ void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails()
         QVERIFY2(reopened.OpenProject(save.oldDescription), qPrintable(at));
         QCOMPARE(savedItemCount(save.oldFolder + "/project/project.tlconf"), earlierItems);
     }
+}
+
+void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("saved");
+    // Longer than a file name may be: the description cannot be written.
+    QTest::newRow("the description cannot be written") << QString(250, 'n') << false;
+    QTest::newRow("the folder is taken over") << "Moved" << true;
+}
+
+void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, saved);
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("over-source"), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    // A project folder without a description, as a Save As cut short leaves
+    // it, or someone else's files.
+    const QString target =
+        m_scratch.filePath("over-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    writeFile(target + "/project/project.tlconf", "theirs");
+    writeFile(target + "/project/project.sttype", "[Main]\nName=Theirs\n");
+    writeFile(target + "/project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "theirs");
+    const QMap<QString, QByteArray> held = folderContents(target);
+
+    QCOMPARE(project.SaveProjectTo(target, newName), saved);
+    if (!saved) {
+        QVERIFY2(project.lastError().contains(target + "/" + newName + ".stproj"),
+                 qPrintable(project.lastError()));
+        QCOMPARE(folderContents(target), held);
+        QCOMPARE(project.projectName(), QString("Mine"));
+        return;
+    }
+    QCOMPARE(project.projectFolder(), target);
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY(reopened.OpenProject(target + "/Moved.stproj"));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    // Nothing but the project's own files came in, and nothing is left apart.
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"Moved.stproj", "project"}));
+}
+
+void ProjectConfigTest::saveAsRetriedAfterItWasKilledSucceeds()
+{
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QString parent = m_scratch.filePath("killed-as");
+    const QString original = parent + "/Big";
+    const int items = 20000;
+    QCOMPARE(TestSupport::runProgram(saver, {parent, "Big", QString::number(items), "1"}), 0);
+    const QMap<QString, QByteArray> originalContents = folderContents(original);
+
+    int cutShort = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString target = m_scratch.filePath(QString("killed-as-target-%1").arg(attempt));
+        const QStringList arguments = {parent, "Big", QString::number(items), "0", target, "Copy"};
+        QProcess process;
+        process.start(saver, arguments);
+        QVERIFY(process.waitForStarted(TestSupport::kHangLimitMs));
+        // Killed at a different step each time: as soon as anything shows
+        // at the target, once a file is being written there, once the
+        // project's folder is in place.
+        const auto reached = [&] {
+            QDirIterator entries(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                entries.next();
+                if (attempt == 0 || (attempt == 1 && entries.fileInfo().isFile()) ||
+                    (attempt == 2 && entries.fileName() == "project"))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || reached(); },
+                            TestSupport::kHangLimitMs));
+        const bool running = process.state() == QProcess::Running;
+        process.kill();
+        QVERIFY(process.waitForFinished(TestSupport::kHangLimitMs));
+        if (running && !QFileInfo::exists(target + "/Copy.stproj")) {
+            ++cutShort;
+            // The Save As is done again, to the same place, and succeeds.
+            QString output;
+            QCOMPARE(TestSupport::runProgram(saver, arguments, &output), 0);
+        }
+        QCOMPARE(savedItemCount(target + "/project/project.tlconf"), items);
+        ProjectConfig copy;
+        QVERIFY(copy.OpenProject(target + "/Copy.stproj"));
+        QCOMPARE(folderContents(original), originalContents);
+    }
+    QVERIFY2(cutShort > 0, "no Save As was killed part way");
+}
+
+void ProjectConfigTest::saveAsThatCannotCopySaysWhy_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a read-only folder") << "read-only";
+    QTest::newRow("a picture larger than the disk takes") << "full";
+    QTest::newRow("a picture that cannot be read") << "unreadable";
+}
+
+void ProjectConfigTest::saveAsThatCannotCopySaysWhy()
+{
+    QFETCH(QString, obstacle);
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(
+        m_scratch.filePath("why-" + QString(QTest::currentDataTag()).replace(' ', '-')), "Demo"));
+    QVERIFY(project.SaveProject(false));
+    const QString picture =
+        project.projectFolder() + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(noisePicture(64).save(picture));
+    const QString target = project.projectFolder() + "-target";
+    QVERIFY(QDir().mkpath(target));
+    const QByteArray lockedPath = QFile::encodeName(obstacle == "read-only" ? target : picture);
+    if (obstacle != "full")
+        QVERIFY(::chmod(lockedPath.constData(), obstacle == "read-only" ? 0555 : 0) == 0);
+    bool saved = true;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        std::unique_ptr<TestSupport::FileSizeLimit> full;
+        if (obstacle == "full") {
+            // Room for the track lists and the description, not the picture.
+            full = std::make_unique<TestSupport::FileSizeLimit>(QFileInfo(picture).size() - 1);
+            QVERIFY(full->isActive());
+        }
+        saved = project.SaveProjectAs(target + "/Moved.stproj");
+    }
+    if (obstacle != "full")
+        ::chmod(lockedPath.constData(), obstacle == "read-only" ? 0755 : 0644);
+
+    QVERIFY(!saved);
+    const QString error = project.lastError();
+    const QMap<QString, QString> expected = {
+        {"read-only",
+         target + " could not be written: " + QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"full", picture + " could not be copied to " + target + ": " +
+                     QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"unreadable", picture + " could not be copied to " + target + ": " +
+                           QString::fromLocal8Bit(std::strerror(EACCES))}};
+    QVERIFY2(error.contains(expected.value(obstacle)), qPrintable(error));
+    QCOMPARE(folderContents(target), {});
+    QCOMPARE(project.projectName(), QString("Demo"));
 }
 
 QTEST_MAIN(ProjectConfigTest)
