@@ -312,10 +312,18 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
 QString ProjectConfig::removeProgramFiles(const QString &folder)
 {
     QString failed;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (isProgramFile(entry) && !QFile::remove(entry.filePath()) && failed.isEmpty())
+        if (!isProgramFile(entry))
+            continue;
+        // A thumbnail strip holds nothing but its pictures and their
+        // description, so it goes whole.
+        if (entry.isDir())
+            QCommonUtils::Cleanfolderfiles(entry.filePath(), false, false);
+        else
+            QFile::remove(entry.filePath());
+        if (QFileInfo::exists(entry.filePath()) && failed.isEmpty())
             failed = entry.filePath();
     }
     QDir().rmdir(folder);

@@ -148,9 +148,9 @@ public:
 
     // Deletes the program's own files lying directly in `folder` (a
     // project's "project" sub-folder: the track lists, the style copy, the
-    // media's pictures), never a sub-folder or a file of the user's, then the
-    // folder itself when that leaves it empty. Answers the first file that
-    // could not be deleted, "" when none.
+    // media's pictures and thumbnail strips), never a file of the user's nor
+    // a folder that holds one, then the folder itself when that leaves it
+    // empty. Answers the first entry that could not be deleted, "" when none.
     static QString removeProgramFiles(const QString &folder);
 
     // An item text with its thumbnail inside `folder`: a thumbnail path that

@@ -140,6 +140,23 @@ QImage noisePicture(int side)
     return picture;
 }
 
+// A media's thumbnail strip as an import leaves it: a picture for every five
+// seconds and the strip's description.
+void writeThumbnailStrip(const QString &folder, int pictures)
+{
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < pictures; ++i) {
+        QImage picture(150, 84, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 90, 160));
+        QVERIFY(picture.save(QString("%1/%2.bmp").arg(folder).arg(i * 5), "BMP"));
+    }
+    QSettings config(folder + "/config", QSettings::IniFormat);
+    config.setValue("secondspec", 5);
+    config.setValue("count", pictures);
+    config.setValue("imgwidth", 150);
+    config.setValue("imgheight", 84);
+}
+
 bool isRecentProject(const QString &description)
 {
     const QList<RecentProjectItem> projects = RecentProjectStore::load();
@@ -602,21 +619,29 @@ void ProjectConfigTest::untitledSaveAsLeavesOnlyTheUsersFilesBehind()
     QVERIFY(project.SaveProject(false));
     const QString oldFolder = project.projectFolder();
     const QString strip = "/project/0123456789abcdef0123456789abcdef_thumb";
-    writeFile(oldFolder + strip + "/0.bmp", "picture");
+    writeThumbnailStrip(oldFolder + strip, 3);
+    const QByteArray stripPicture = readFile(oldFolder + strip + "/5.bmp");
     writeFile(oldFolder + "/project/notes.txt", "mine");
+    // A folder named like a strip, holding a file of the user's, is the user's.
+    const QString usersStrip = "/project/fedcba9876543210fedcba9876543210_thumb";
+    writeFile(oldFolder + usersStrip + "/0.bmp", "picture");
+    writeFile(oldFolder + usersStrip + "/cut.mp4", "video");
     const QString target = m_scratch.filePath("users-files");
     QDir().mkpath(target);
 
     QVERIFY(project.SaveProjectAs(target + "/Moved.stproj"));
     QCOMPARE(project.projectFolder(), target);
     QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
-    QCOMPARE(readFile(target + strip + "/0.bmp"), QByteArray("picture"));
+    QCOMPARE(readFile(target + strip + "/5.bmp"), stripPicture);
+    QVERIFY(QFileInfo::exists(target + strip + "/config"));
     QCOMPARE(readFile(target + "/project/notes.txt"), QByteArray("mine"));
-    // The old place is no project any more, but the user's file stays there.
-    QCOMPARE(
-        folderContents(oldFolder).keys(),
-        QStringList({"project", "project/0123456789abcdef0123456789abcdef_thumb",
-                     "project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "project/notes.txt"}));
+    // The old place is no project any more, but the user's files stay there;
+    // the program's pictures went with the project.
+    QCOMPARE(folderContents(oldFolder).keys(),
+             QStringList({"project", "project/fedcba9876543210fedcba9876543210_thumb",
+                          "project/fedcba9876543210fedcba9876543210_thumb/0.bmp",
+                          "project/fedcba9876543210fedcba9876543210_thumb/cut.mp4",
+                          "project/notes.txt"}));
     QVERIFY(isRecentProject(target + "/Moved.stproj"));
 }
 
