@@ -231,6 +231,60 @@ bool placeFolderTree(const QString &source, const QString &target, QString *fail
     return placed;
 }
 
+// Copies one file whole, or leaves no file; `reason` gets the system's word
+// for a failure.
+bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = in.errorString();
+        return false;
+    }
+    WholeFile out(copy);
+    if (!out.open()) {
+        *reason = out.errorString();
+        return false;
+    }
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(block.data(), block.size());
+        if (read < 0) {
+            *reason = in.errorString();
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (!out.write(block.constData(), read)) {
+            *reason = out.errorString();
+            return false;
+        }
+    }
+    if (out.commit())
+        return true;
+    *reason = out.errorString();
+    return false;
+}
+
+// Why the walk of a copy stopped at the source folder `failed`: it is no
+// folder, or its place in the target could not be made, which the system is
+// asked again.
+QString folderCopyFailure(const QString &source, const QString &target, const QString &failed)
+{
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    if (!isRealFolder(QFileInfo(failed)))
+        return reason(entryExists(failed) ? ENOTDIR : ENOENT);
+    QString place = QDir::cleanPath(target + "/" + QDir(source).relativeFilePath(failed));
+    // The first level that is missing is the one that could not be made.
+    while (!entryExists(QFileInfo(place).absolutePath()) &&
+           QFileInfo(place).absolutePath() != place)
+        place = QFileInfo(place).absolutePath();
+    if (::mkdir(QFile::encodeName(place).constData(), 0777) == 0) {
+        ::rmdir(QFile::encodeName(place).constData());
+        return QString();
+    }
+    return reason(errno == EEXIST ? ENOTDIR : errno);
+}
+
 QString md5Hex(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
@@ -505,15 +559,38 @@ bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QS
     return placeFolderTree(source, target, failedEntry, &moveEntry, SourceFolders::RemoveEmptied);
 }
 
-bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry)
+bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry,
+                              QString *failureReason)
 {
-    const auto copyEntry = [](const QFileInfo &entry, const QString &copy) {
+    // The first entry that could not be copied, with the system's reason.
+    QString failedCopy;
+    QString copyReason;
+    const auto copyEntry = [&](const QFileInfo &entry, const QString &copy) {
         if (entryExists(copy))
             return true; // an existing entry is kept, and never written through
-        return entry.isSymLink() ? copyLink(entry.filePath(), copy)
-                                 : QFile::copy(entry.filePath(), copy);
+        QString reason;
+        bool copied = false;
+        if (entry.isSymLink()) {
+            copied = copyLink(entry.filePath(), copy);
+            if (!copied)
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+        } else {
+            copied = copyFileWhole(entry.filePath(), copy, &reason);
+        }
+        if (!copied && failedCopy.isEmpty()) {
+            failedCopy = entry.filePath();
+            copyReason = reason;
+        }
+        return copied;
     };
-    return placeFolderTree(source, target, failedEntry, copyEntry, SourceFolders::Keep);
+    QString failed;
+    const bool copied = placeFolderTree(source, target, &failed, copyEntry, SourceFolders::Keep);
+    if (failedEntry && failedEntry->isEmpty())
+        *failedEntry = failed;
+    if (!copied && failureReason)
+        *failureReason =
+            failed == failedCopy ? copyReason : folderCopyFailure(source, target, failed);
+    return copied;
 }
 
 // ---- Digests -------------------------------------------------------------------

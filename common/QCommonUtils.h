@@ -66,8 +66,11 @@ public:
     // move and kept by a copy. Hidden entries stay where they are.
     static bool RenameFolder(const QString &source, const QString &target,
                              QString *failedEntry = nullptr);
+    // Each file is copied whole or not at all; `failureReason` gets the
+    // system's reason the first entry could not be copied ("No space left on
+    // device").
     static bool CopyFolder(const QString &source, const QString &target,
-                           QString *failedEntry = nullptr);
+                           QString *failedEntry = nullptr, QString *failureReason = nullptr);
     static QString GetStringMD5(const QString &text);
     static QString CalculateFileMD5(const QString &path);
     static QString CalculateFileMD5_Fast(const QString &path);

@@ -53,6 +53,20 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// Why no temporary file named after `pattern` can be made. The temporary
+// file may have been made without a name and then failed to get one, which
+// hides the reason; the system's own call tells it.
+QString namingFailure(const QString &pattern)
+{
+    QByteArray name = QFile::encodeName(pattern);
+    const int handle = ::mkstemp(name.data());
+    if (handle < 0)
+        return systemReason(errno);
+    ::close(handle);
+    ::unlink(name.constData());
+    return WholeFile::tr("Unknown error");
+}
+
 // A link is written through: the file it names is replaced, the link stays.
 QString writtenPath(const QString &path)
 {
@@ -91,6 +105,11 @@ bool WholeFile::open()
     m_file.setAutoRemove(true);
     if (!m_file.open())
         return fail(m_file.errorString());
+    if (m_file.fileName().isEmpty()) {
+        const QString reason = namingFailure(m_file.fileTemplate());
+        m_file.close();
+        return fail(reason);
+    }
     m_open = true;
     m_buffer.reserve(kBufferBytes);
     return true;
@@ -100,6 +119,8 @@ bool WholeFile::write(const char *data, qint64 size)
 {
     if (!m_open || m_failed)
         return false;
+    // More bytes after prepare(): the commit readies the file again.
+    m_prepared = false;
     if (m_buffer.size() + size <= kBufferBytes) {
         m_buffer.append(data, int(size));
         return true;
@@ -132,10 +153,12 @@ bool WholeFile::writeOut(const char *data, qint64 size)
     return true;
 }
 
-bool WholeFile::commit()
+bool WholeFile::prepare()
 {
     if (!m_open || m_failed)
         return false;
+    if (m_prepared)
+        return true;
     const QByteArray pending = m_buffer;
     m_buffer.clear();
     if (!writeOut(pending.constData(), pending.size()))
@@ -151,12 +174,22 @@ bool WholeFile::commit()
         ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
     if (::fchmod(m_file.handle(), mode) != 0)
         return fail(systemReason(errno));
+    m_prepared = true;
+    return true;
+}
+
+bool WholeFile::commit()
+{
+    if (!prepare())
+        return false;
+    const QByteArray target = QFile::encodeName(m_target);
     const QByteArray written = QFile::encodeName(m_file.fileName());
     if (::rename(written.constData(), target.constData()) != 0)
         return fail(systemReason(errno));
     m_file.setAutoRemove(false);
     m_file.close();
     m_open = false;
+    m_prepared = false;
     return true;
 }
 
@@ -167,6 +200,7 @@ void WholeFile::cancel()
         m_file.remove();
     }
     m_open = false;
+    m_prepared = false;
     m_buffer.clear();
 }
 
@@ -217,19 +251,32 @@ bool WholeFile::writeSettings(const QString &path,
         existing.close();
     }
 
+    // The drafts below are written as the file would be, and their failures
+    // are the file's.
+    const auto writeDraft = [](QTemporaryFile &file, const QByteArray &bytes, QString *reason) {
+        if (!file.open()) {
+            *reason = file.errorString();
+            return false;
+        }
+        file.close();
+        if (file.fileName().isEmpty()) {
+            *reason = namingFailure(file.fileTemplate());
+            return false;
+        }
+        WholeFile draft(file.fileName());
+        if (draft.open() && draft.write(bytes) && draft.commit())
+            return true;
+        *reason = draft.errorString();
+        return false;
+    };
+
     // QSettings writes a draft beside the file, starting from what the file
     // holds, so that the keys it does not set are kept.
     QTemporaryFile draftFile(path + QStringLiteral(".XXXXXX"));
-    if (!draftFile.open())
-        return failWith(draftFile.errorString());
-    draftFile.close();
-    const QString draft = draftFile.fileName();
     QString reason;
-    if (!write(draft, current, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
+    if (!writeDraft(draftFile, current, &reason))
+        return failWith(reason);
+    const QString draft = draftFile.fileName();
     QMap<QString, QVariant> expected;
     QTextCodec *codec = nullptr;
     {
@@ -248,18 +295,16 @@ bool WholeFile::writeSettings(const QString &path,
         return failWith(written.errorString());
     const QByteArray bytes = written.readAll();
     written.close();
+    // Every line the settings write ends in a line break: a draft that does
+    // not lost its tail, though what is left may still read the same.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return failWith(tr("the file was cut short"));
 
     // Read back under another name: settings opened on the draft's own path
     // would answer from the values just set, not from the disk.
     QTemporaryFile checkFile(path + QStringLiteral(".XXXXXX"));
-    if (!checkFile.open())
-        return failWith(checkFile.errorString());
-    checkFile.close();
-    if (!write(checkFile.fileName(), bytes, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
+    if (!writeDraft(checkFile, bytes, &reason))
+        return failWith(reason);
     {
         QSettings check(checkFile.fileName(), QSettings::IniFormat);
         if (codec)

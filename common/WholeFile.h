@@ -33,6 +33,10 @@ public:
     bool open();
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Everything commit() does but giving the file its name: once this
+    // answers true, commit() only renames. Several files readied so take
+    // their names after the last of them is written whole.
+    bool prepare();
     // Renames the file into place; false (and the target untouched) when any
     // step before failed or this one does.
     bool commit();
@@ -66,5 +70,6 @@ private:
     QString m_error;
     bool m_open = false;
     bool m_failed = false;
+    bool m_prepared = false;
     bool m_syncToDisk = true;
 };

@@ -1005,10 +1005,6 @@
         <translation>无法创建项目文件夹 %1。</translation>
     </message>
     <message>
-        <source>The project file %1 could not be written.</source>
-        <translation>无法写入项目文件 %1。</translation>
-    </message>
-    <message>
         <source>The style profile %1 could not be read.</source>
         <translation>无法读取样式配置方案 %1。</translation>
     </message>
@@ -1067,8 +1063,28 @@
         </translation>
     </message>
     <message>
-        <source>The file %1 could not be copied to %2.</source>
-        <translation>无法将文件 %1 复制到 %2。</translation>
+        <source>The folder %1 could not be created: %2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be written: %2</source>
+        <translation>无法写入文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be copied to %2: %3</source>
+        <translation>无法将文件夹 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be copied to %2: %3</source>
+        <translation>无法将文件 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be moved to %2.</source>
+        <translation>无法将文件 %1 移动到 %2。</translation>
+    </message>
+    <message>
+        <source>The project file %1 does not hold what was written.</source>
+        <translation>项目文件 %1 的内容与写入的不一致。</translation>
     </message>
     <message>
         <source>The subtitle style could not be saved to %1.</source>

@@ -23,20 +23,23 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 
 #include <cjson/cJSON.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
 
 using MyQtCustom::QCommonUtils;
 using VESDKManager::CItemBaseInterface;
@@ -81,6 +84,45 @@ bool isUntitledName(const QString &name)
 {
     static const QRegularExpression digits("^[0-9]{14}$");
     return digits.match(name).hasMatch() && QDateTime::fromString(name, kUntitledFormat).isValid();
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes a folder and the ones above it that are missing; `reason` gets the
+// system's word for the first that could not be made.
+bool makeFolders(const QString &folder, QString *reason)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !makeFolders(parent, reason))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+        return true;
+    *reason = systemReason(errno == EEXIST ? ENOTDIR : errno);
+    return false;
+}
+
+// A new hidden folder in `folder`, with the permissions of any folder made
+// there; "" when none could be made, and `reason` says why.
+QString makeStagingFolder(const QString &folder, QString *reason)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = folder + "/.project-";
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+        if (::mkdir(QFile::encodeName(name).constData(), 0777) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    *reason = systemReason(errno);
+    return QString();
 }
 
 // Same folder, whatever way the path was spelt.
@@ -270,10 +312,18 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
 QString ProjectConfig::removeProgramFiles(const QString &folder)
 {
     QString failed;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (isProgramFile(entry) && !QFile::remove(entry.filePath()) && failed.isEmpty())
+        if (!isProgramFile(entry))
+            continue;
+        // A thumbnail strip holds nothing but its pictures and their
+        // description, so it goes whole.
+        if (entry.isDir())
+            QCommonUtils::Cleanfolderfiles(entry.filePath(), false, false);
+        else
+            QFile::remove(entry.filePath());
+        if (QFileInfo::exists(entry.filePath()) && failed.isEmpty())
             failed = entry.filePath();
     }
     QDir().rmdir(folder);
@@ -349,9 +399,7 @@ bool ProjectConfig::SaveProject(bool onClose)
 bool ProjectConfig::runSaveSteps()
 {
     ProjectSnapshot snapshot;
-    takeDescription(&snapshot);
-    takeTrackLists(&snapshot);
-    takeStyleCopy(&snapshot);
+    takeSnapshot(&snapshot);
     QString error;
     if (!snapshot.write(&error))
         return fail(error);
@@ -370,9 +418,7 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
         return;
     }
     auto snapshot = std::make_shared<ProjectSnapshot>();
-    takeDescription(snapshot.get());
-    takeTrackLists(snapshot.get());
-    takeStyleCopy(snapshot.get());
+    takeSnapshot(snapshot.get());
     auto job = std::make_shared<WriteJob>();
     job->snapshot = std::move(snapshot);
     job->hook = m_writeHook;
@@ -455,6 +501,13 @@ void ProjectConfig::reportWrittenSaves()
         if (save.done && (!save.hasReceiver || save.receiver))
             save.done(outcome.saved, outcome.error);
     }
+}
+
+void ProjectConfig::takeSnapshot(ProjectSnapshot *snapshot)
+{
+    takeDescription(snapshot);
+    takeTrackLists(snapshot);
+    takeStyleCopy(snapshot);
 }
 
 void ProjectConfig::takeDescription(ProjectSnapshot *snapshot) const
@@ -698,74 +751,89 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
 
 bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
 {
-    const QString oldFile = descriptionFile();
-    const QString oldSubFolder = m_projectFolder + "/project";
     ProjectSnapshot snapshot;
-    takeDescription(&snapshot);
-    takeTrackLists(&snapshot);
-    takeStyleCopy(&snapshot);
+    takeSnapshot(&snapshot);
+    const QString oldSubFolder = m_projectFolder + "/project";
+    // The copy keeps the keys of the original description, its picture
+    // among them.
+    snapshot.descriptionBase = descriptionFile();
     snapshot.folder = newFolder;
     snapshot.name = newName;
     const QString newFile = snapshot.descriptionFile();
     if (QFileInfo::exists(newFile))
         return fail(tr("The project already exists, please change another name or directory."));
+    if (!snapshot.styleError.isEmpty())
+        return fail(snapshot.styleError);
+    const QString subFolder = newFolder + "/project";
+    const QFileInfo placedBefore(subFolder);
+    if (placedBefore.exists() && (!placedBefore.isDir() || placedBefore.isSymLink()))
+        return fail(
+            tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(EEXIST)));
 
-    // What the new place holds already stays as it is, whatever happens.
     const bool folderExisted = QFileInfo::exists(newFolder);
-    const QSet<QString> existing = entriesBelow(newFolder);
-    if (!QDir().mkpath(newFolder))
-        return fail(tr("The project folder %1 could not be created.").arg(newFolder));
+    QString reason;
+    if (!makeFolders(newFolder, &reason))
+        return fail(tr("The folder %1 could not be created: %2").arg(newFolder, reason));
+    // The project is put together apart, hidden beside its place, so that
+    // what the new place holds changes only once it is whole.
+    const QString staging = makeStagingFolder(newFolder, &reason);
+    const auto giveUp = [&](const QString &message) {
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        if (!folderExisted)
+            QDir().rmdir(newFolder);
+        return fail(message);
+    };
+    if (staging.isEmpty())
+        return giveUp(tr("The folder %1 could not be written: %2").arg(newFolder, reason));
+    QByteArray digest;
     QString error;
+    // Files are named where they go, not where they are put together.
+    if (!snapshot.writeContents(staging, &digest, &error))
+        return giveUp(error.replace(staging, subFolder));
+    // The rest of the old folder follows: the media's pictures. The copy
+    // keeps what is there, the files just written.
     QString failed;
-    bool placed = !QFileInfo(oldSubFolder).isDir() ||
-                  QCommonUtils::CopyFolder(oldSubFolder, newFolder + "/project", &failed);
-    if (!placed)
-        error = tr("The file %1 could not be copied to %2.").arg(failed, newFolder);
-    placed = placed && snapshot.writeTrackLists(&error) && snapshot.writeStyleCopy(&error);
-    // The description comes last, so that a project appears at the new place
-    // only once everything else is there. It keeps the keys of the old one,
-    // its picture among them.
-    if (placed && QFileInfo::exists(oldFile) && !QFile::copy(oldFile, newFile)) {
-        placed = false;
-        error = tr("The project file %1 could not be written.").arg(newFile);
+    if (QFileInfo(oldSubFolder).isDir() &&
+        !QCommonUtils::CopyFolder(oldSubFolder, staging, &failed, &reason)) {
+        const QString copyFailure = QFileInfo(failed).isDir()
+                                        ? tr("The folder %1 could not be copied to %2: %3")
+                                        : tr("The file %1 could not be copied to %2: %3");
+        return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
-    placed = placed && snapshot.writeDescription(&error);
-    if (placed)
-        return true;
-    removeEntriesNotIn(newFolder, existing);
-    if (!folderExisted)
-        QDir().rmdir(newFolder);
-    return fail(error);
-}
 
-QSet<QString> ProjectConfig::entriesBelow(const QString &folder)
-{
-    QSet<QString> entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        entries.insert(walk.next());
-    return entries;
-}
-
-void ProjectConfig::removeEntriesNotIn(const QString &folder, const QSet<QString> &kept)
-{
-    QStringList added;
-    for (const QString &entry : entriesBelow(folder)) {
-        if (!kept.contains(entry))
-            added << entry;
+    if (!placedBefore.exists()) {
+        // One rename puts the folder in place. A Save As cut short after it
+        // leaves a project folder without a description, which the next one
+        // takes over.
+        if (::rename(QFile::encodeName(staging).constData(),
+                     QFile::encodeName(subFolder).constData()) != 0)
+            return giveUp(
+                tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
+        if (!snapshot.writeDescription(&error)) {
+            QDir(subFolder).removeRecursively();
+            return giveUp(error);
+        }
+    } else {
+        // A project folder without a description is there already (a Save
+        // As cut short left it, or the user put it there): it takes the
+        // project's files only once the description is written.
+        if (!snapshot.writeDescription(&error))
+            return giveUp(error);
+        if (!QCommonUtils::RenameFolder(staging, subFolder, &failed)) {
+            QFile::remove(newFile);
+            return giveUp(tr("The file %1 could not be moved to %2.")
+                              .arg(QDir(staging).relativeFilePath(failed), subFolder));
+        }
     }
-    // The deepest first, so that a folder is empty when its turn comes.
-    std::sort(added.begin(), added.end(), [](const QString &one, const QString &other) {
-        return one.count('/') > other.count('/');
-    });
-    for (const QString &entry : qAsConst(added)) {
-        const QFileInfo info(entry);
-        if (info.isDir() && !info.isSymLink())
-            QDir().rmdir(entry);
-        else
-            QFile::remove(entry);
+    // The new place is read back before anything relies on it.
+    if (!snapshot.matchesFiles(digest, &error)) {
+        QFile::remove(newFile);
+        if (!placedBefore.exists())
+            QDir(subFolder).removeRecursively();
+        return giveUp(error);
     }
+    return true;
 }
 
 void ProjectConfig::removeMovedUntitledFolder(const QString &folder, const QString &name)

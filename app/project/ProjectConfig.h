@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,11 +77,12 @@ public:
     // gets a sub-folder of the new name; an existing description file there
     // is refused with a message.
     bool SaveProjectAs(const QString &chosenFile);
-    // The project is saved whole at the new place, its description last, and
-    // only then becomes the open project there; an untitled project in the
+    // The project is saved whole at the new place and read back, and only
+    // then becomes the open project there; an untitled project in the
     // projects root then leaves its old folder, any other stays where it was.
-    // A description already at the new place is refused; any failure leaves
-    // the open project as it was and removes what the new place got.
+    // A description already at the new place is refused, and a "project"
+    // folder there without one is taken over. Any failure leaves the open
+    // project, and what the new place held, as they were.
     bool SaveProjectTo(const QString &newFolder, const QString &newName);
     // Replaces the open project with the one whose description file is
     // `path`. A file that is missing or cannot be read leaves everything as
@@ -148,9 +148,9 @@ public:
 
     // Deletes the program's own files lying directly in `folder` (a
     // project's "project" sub-folder: the track lists, the style copy, the
-    // media's pictures), never a sub-folder or a file of the user's, then the
-    // folder itself when that leaves it empty. Answers the first file that
-    // could not be deleted, "" when none.
+    // media's pictures and thumbnail strips), never a file of the user's nor
+    // a folder that holds one, then the folder itself when that leaves it
+    // empty. Answers the first entry that could not be deleted, "" when none.
     static QString removeProgramFiles(const QString &folder);
 
     // An item text with its thumbnail inside `folder`: a thumbnail path that
@@ -185,13 +185,11 @@ private:
     };
 
     bool runSaveSteps();
-    // Writes the project at another place, its description last; removes
-    // what it wrote there when any step fails.
+    // Writes the project whole at another place and reads it back. Its
+    // "project" folder is put together apart; what the place held changes
+    // only once the project is whole there, and any failure leaves the place
+    // as it was.
     bool placeCopy(const QString &newFolder, const QString &newName);
-    // Every entry below a folder, by path, and the removal of those that are
-    // new since, the deepest first.
-    static QSet<QString> entriesBelow(const QString &folder);
-    static void removeEntriesNotIn(const QString &folder, const QSet<QString> &kept);
     // The old folder of a moved untitled project: its description and the
     // program's files go; the user's files stay.
     static void removeMovedUntitledFolder(const QString &folder, const QString &name);
@@ -199,9 +197,11 @@ private:
     // is left.
     void writeQueuedSaves();
     bool isWritten(const WriteJob &job);
-    // The parts of what a save writes, taken on this thread. Taking the style
-    // copy first writes the side panel's unsaved style edits into their
-    // profiles; false when they, or the profile, could not be.
+    // What a save writes, taken on this thread: the three parts below.
+    void takeSnapshot(ProjectSnapshot *snapshot);
+    // The parts of what a save writes. Taking the style copy first writes
+    // the side panel's unsaved style edits into their profiles; false when
+    // they, or the profile, could not be.
     void takeDescription(ProjectSnapshot *snapshot) const;
     void takeTrackLists(ProjectSnapshot *snapshot) const;
     bool takeStyleCopy(ProjectSnapshot *snapshot);

@@ -2,13 +2,16 @@
 
 #include "app/project/ProjectConfig.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/JsonTextWriter.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QImage>
-#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <cjson/cJSON.h>
 
@@ -18,14 +21,26 @@ using VESDKManager::JsonTextWriter;
 namespace {
 
 const char *const kVersion = "1.0.41";
+const char *const kTrackListName = "project.tlconf";
+const char *const kStyleName = "project.sttype";
 
 // The track-list file goes to disk in pieces of about this size, so a large
 // project is never held twice in memory.
 constexpr size_t kPieceBytes = 1 << 20;
 
-QString cannotWrite(const QString &path)
+// Gives a readied file its name; `file` null has nothing to commit.
+bool commitWhole(WholeFile *file, QString *error)
 {
-    return ProjectConfig::tr("The project file %1 could not be written.").arg(path);
+    if (!file || file->commit())
+        return true;
+    if (error)
+        *error = file->failureText();
+    return false;
+}
+
+QString doesNotHoldWhatWasWritten(const QString &path)
+{
+    return ProjectConfig::tr("The project file %1 does not hold what was written.").arg(path);
 }
 
 } // namespace
@@ -37,40 +52,56 @@ QString ProjectSnapshot::descriptionFile() const
 
 QString ProjectSnapshot::trackListFile() const
 {
-    return folder + "/project/project.tlconf";
+    return folder + "/project/" + kTrackListName;
 }
 
 QString ProjectSnapshot::styleFile() const
 {
-    return folder + "/project/project.sttype";
+    return folder + "/project/" + kStyleName;
 }
 
 bool ProjectSnapshot::write(QString *error) const
 {
+    QDir().mkpath(folder + "/project");
+    WholeFile tracks(trackListFile());
+    WholeFile style(styleFile());
+    WholeFile *const styleCopy = hasStyleCopy ? &style : nullptr;
     QString reason;
-    bool written = writeDescription(&reason);
-    written = writeTrackLists(&reason) && written;
-    written = writeStyleCopy(&reason) && written;
-    if (error)
-        *error = written ? QString() : reason;
+    // The description is the last file that can run out of room; once it is
+    // written the others only take their names.
+    bool written = prepareContents(&tracks, styleCopy, nullptr, &reason) &&
+                   writeDescription(&reason) && commitWhole(&tracks, &reason) &&
+                   commitWhole(styleCopy, &reason);
+    if (written && !styleError.isEmpty()) {
+        written = false;
+        reason = styleError;
+    }
+    if (!written && error)
+        *error = reason;
     return written;
 }
 
 bool ProjectSnapshot::writeDescription(QString *error) const
 {
     const QString path = descriptionFile();
-    QSettings description(path, QSettings::IniFormat);
-    // The file is replaced by a complete new one or left as it was.
-    description.setAtomicSyncRequired(true);
-    description.setValue("SoftName",
-                         QCommonUtils::OrganizationName() + " " + QCommonUtils::ApplicationName());
-    description.setValue("SoftVersion", kVersion);
-    description.setValue("Platform", "Linux");
-    description.setValue("Name", name);
-    description.setValue("UUID", uuid);
-    description.setValue("CreateDate", createDate);
-    description.setValue("ModifyDate", modifyDate);
-    if (description.value("IconData").toString().isEmpty()) {
+    const QString base = descriptionBase.isEmpty() ? path : descriptionBase;
+    const auto fill = [&](QSettings &description) {
+        if (base != path && QFileInfo::exists(base)) {
+            const QSettings original(base, QSettings::IniFormat);
+            const QStringList keys = original.allKeys();
+            for (const QString &key : keys)
+                description.setValue(key, original.value(key));
+        }
+        description.setValue("SoftName", QCommonUtils::OrganizationName() + " " +
+                                             QCommonUtils::ApplicationName());
+        description.setValue("SoftVersion", kVersion);
+        description.setValue("Platform", "Linux");
+        description.setValue("Name", name);
+        description.setValue("UUID", uuid);
+        description.setValue("CreateDate", createDate);
+        description.setValue("ModifyDate", modifyDate);
+        if (!description.value("IconData").toString().isEmpty())
+            return;
         if (hasVideo) {
             QImage picture;
             if (!thumbnailFile.isEmpty() && picture.load(thumbnailFile)) {
@@ -84,28 +115,15 @@ bool ProjectSnapshot::writeDescription(QString *error) const
             // Without a video the project shows the picture of its style.
             description.setValue("IconData", styleIcon);
         }
-    }
-    description.sync();
-    if (description.status() == QSettings::NoError)
-        return true;
-    if (error)
-        *error = cannotWrite(path);
-    return false;
+    };
+    return WholeFile::writeSettings(path, fill, error);
 }
 
 bool ProjectSnapshot::writeTrackLists(QString *error) const
 {
-    const QString path = trackListFile();
     QDir().mkpath(folder + "/project");
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && printTrackLists([&file](const std::string &piece) {
-            return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
-        }) &&
-        file.commit();
-    if (!written && error)
-        *error = cannotWrite(path);
-    return written;
+    WholeFile tracks(trackListFile());
+    return prepareContents(&tracks, nullptr, nullptr, error) && commitWhole(&tracks, error);
 }
 
 bool ProjectSnapshot::writeStyleCopy(QString *error) const
@@ -115,16 +133,80 @@ bool ProjectSnapshot::writeStyleCopy(QString *error) const
             *error = styleError;
         return false;
     }
-    if (!hasStyleCopy)
-        return true;
-    // Written beside the old copy and renamed over it, so a failure keeps it.
-    QSaveFile copy(styleFile());
-    if (copy.open(QIODevice::WriteOnly) && copy.write(styleBytes) == styleBytes.size() &&
-        copy.commit())
-        return true;
-    if (error)
-        *error = cannotWrite(styleFile());
-    return false;
+    return !hasStyleCopy || WholeFile::write(styleFile(), styleBytes, error);
+}
+
+bool ProjectSnapshot::writeContents(const QString &subFolder, QByteArray *digest,
+                                    QString *error) const
+{
+    WholeFile tracks(subFolder + "/" + kTrackListName);
+    WholeFile style(subFolder + "/" + kStyleName);
+    WholeFile *const styleCopy = hasStyleCopy ? &style : nullptr;
+    return prepareContents(&tracks, styleCopy, digest, error) && commitWhole(&tracks, error) &&
+           commitWhole(styleCopy, error);
+}
+
+bool ProjectSnapshot::prepareContents(WholeFile *tracks, WholeFile *style, QByteArray *digest,
+                                      QString *error) const
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const bool printed =
+        tracks->open() && printTrackLists([tracks, &hash](const std::string &piece) {
+            hash.addData(piece.data(), int(piece.size()));
+            return tracks->write(piece.data(), qint64(piece.size()));
+        });
+    if (!printed || !tracks->prepare()) {
+        if (error)
+            *error = tracks->failureText();
+        return false;
+    }
+    if (digest)
+        *digest = hash.result();
+    if (style && !(style->open() && style->write(styleBytes) && style->prepare())) {
+        if (error)
+            *error = style->failureText();
+        return false;
+    }
+    return true;
+}
+
+bool ProjectSnapshot::matchesFiles(const QByteArray &trackListDigest, QString *error) const
+{
+    const auto mismatch = [error](const QString &path) {
+        if (error)
+            *error = doesNotHoldWhatWasWritten(path);
+        return false;
+    };
+    // Read under a name of its own: settings of a path this process has
+    // read before may answer from what they read then.
+    QFile description(descriptionFile());
+    QTemporaryFile copy;
+    if (!description.open(QIODevice::ReadOnly))
+        return mismatch(descriptionFile());
+    if (!copy.open()) {
+        if (error)
+            *error = WholeFile::failureText(copy.fileTemplate(), copy.errorString());
+        return false;
+    }
+    copy.close();
+    if (!WholeFile::write(copy.fileName(), description.readAll(), error))
+        return false;
+    const QSettings values(copy.fileName(), QSettings::IniFormat);
+    if (values.status() != QSettings::NoError || values.value("Name").toString() != name ||
+        values.value("UUID").toString() != uuid ||
+        values.value("CreateDate").toString() != createDate)
+        return mismatch(descriptionFile());
+
+    QFile tracks(trackListFile());
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!tracks.open(QIODevice::ReadOnly) || !hash.addData(&tracks) ||
+        hash.result() != trackListDigest)
+        return mismatch(trackListFile());
+
+    QFile style(styleFile());
+    if (hasStyleCopy && (!style.open(QIODevice::ReadOnly) || style.readAll() != styleBytes))
+        return mismatch(styleFile());
+    return true;
 }
 
 QByteArray ProjectSnapshot::trackListText() const

@@ -1,6 +1,6 @@
-// Saves a project of many subtitle items over and over, for the test that
-// kills a save half-way:
-//   projectsaver <parent folder> <name> <items> <rounds>
+// Saves a project of many subtitle items over and over, then saves it as
+// another when asked, for the tests that kill a save half-way:
+//   projectsaver <parent folder> <name> <items> <rounds> [<folder> <name>]
 // Prints "saved <round>" after each save; exits 0 when every save succeeded.
 #include "app/project/ProjectConfig.h"
 #include "common/QCommonUtils.h"
@@ -15,7 +15,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc != 5)
+    if (argc != 5 && argc != 7)
         return 2;
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     auto *manager = VESDKManager::CMediaManagerInterface::getInstance();
@@ -43,6 +43,10 @@ int main(int argc, char *argv[])
             return 1;
         std::printf("saved %d\n", round);
         std::fflush(stdout);
+    }
+    if (argc == 7 && !project.SaveProjectTo(argv[5], argv[6])) {
+        std::printf("%s\n", qPrintable(project.lastError()));
+        return 1;
     }
     return 0;
 }

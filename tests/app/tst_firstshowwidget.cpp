@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +94,8 @@ private slots:
     void emptyLibraryShowsItsHint();
     void deletingALibraryProject_data();
     void deletingALibraryProject();
+    void deletingALibraryProjectTakesItsPictures_data();
+    void deletingALibraryProjectTakesItsPictures();
 
 private:
     FirstShowWidget *makePage();
@@ -276,19 +279,87 @@ void FirstShowWidgetTest::deletingALibraryProject()
     // The name is shown as it is, not taken as markup.
     QVERIFY(responder.seenTexts().join(" ").contains("Delete the Doomed &lt;b&gt; project"));
 
-    // The description and the program's own files go; the user's folder and
-    // file stay, and so do the folders that hold them and the thumbnail strip.
+    // The description and the program's own files go, the thumbnail strip
+    // among them; the user's folder and file stay, and so do the folders
+    // that hold them.
     QCOMPARE(!QFileInfo::exists(path), deleted);
     QCOMPARE(!QFileInfo::exists(inner + "/project.tlconf"), deleted);
     QCOMPARE(!QFileInfo::exists(picture), deleted);
     QVERIFY(QFileInfo::exists(inner + "/My takes/take 1.mp4"));
     QVERIFY(QFileInfo::exists(inner + "/notes.txt"));
-    QVERIFY(QFileInfo::exists(inner + "/0123456789abcdef0123456789abcdef_thumb/0.bmp"));
+    QCOMPARE(!QFileInfo::exists(inner + "/0123456789abcdef0123456789abcdef_thumb"), deleted);
     QVERIFY(QFileInfo::exists(kept));
     const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
     QCOMPARE(rows.size(), deleted ? 1 : 2);
     QCOMPARE(rows.last()->nameLabel()->text(), QString("Kept"));
     QCOMPARE(RecentProjectStore::load().size(), deleted ? 1 : 2);
+}
+
+void FirstShowWidgetTest::deletingALibraryProjectTakesItsPictures_data()
+{
+    QTest::addColumn<bool>("usersFileInAStrip");
+    QTest::newRow("only the program's pictures") << false;
+    QTest::newRow("a strip holding a file of the user's") << true;
+}
+
+void FirstShowWidgetTest::deletingALibraryProjectTakesItsPictures()
+{
+    QFETCH(bool, usersFileInAStrip);
+    const QString folder =
+        m_scratch.filePath(QString("pictures-%1/Imported").arg(usersFileInAStrip));
+    const QString path = makeProject(folder, "Imported", QColor(Qt::red));
+    const QString inner = folder + "/project";
+    // What importing two videos leaves: per video its first frame, its
+    // waveform and its thumbnail strip (a picture every five seconds and the
+    // strip's description).
+    QStringList strips;
+    for (const QString &digest : {QString("0123456789abcdef0123456789abcdef"),
+                                  QString("00112233445566778899aabbccddeeff")}) {
+        QVERIFY(TestSupport::writeFile(inner + "/" + digest + "_thumb.png", "png"));
+        QVERIFY(TestSupport::writeFile(inner + "/" + digest + "_thumb_wav.png", "png"));
+        const QString strip = inner + "/" + digest + "_thumb";
+        QVERIFY(QDir().mkpath(strip));
+        for (int second = 0; second < 20; second += 5) {
+            QImage picture(150, 84, QImage::Format_RGB32);
+            picture.fill(QColor(second * 10, 90, 160));
+            QVERIFY(picture.save(QString("%1/%2.bmp").arg(strip).arg(second), "BMP"));
+        }
+        QSettings config(strip + "/config", QSettings::IniFormat);
+        config.setValue("secondspec", 5);
+        config.setValue("count", 4);
+        config.setValue("imgwidth", 150);
+        config.setValue("imgheight", 84);
+        config.sync();
+        QCOMPARE(config.status(), QSettings::NoError);
+        strips << strip;
+    }
+    if (usersFileInAStrip)
+        QVERIFY(TestSupport::writeFile(strips.last() + "/my cut.mp4", "video"));
+    QVERIFY(RecentProjectStore::record(path));
+    FirstShowWidget *page = makePage();
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 1);
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
+    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
+    QVERIFY(responder.allAnswered());
+
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(strips.first()));
+    // A strip with a file the program did not make is the user's: it stays
+    // whole, and with it the folder that holds it.
+    const QStringList left =
+        QDir(strips.last()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left, usersFileInAStrip
+                       ? QStringList({"0.bmp", "10.bmp", "15.bmp", "5.bmp", "config", "my cut.mp4"})
+                       : QStringList());
+    QCOMPARE(QDir(inner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             usersFileInAStrip ? QStringList({"00112233445566778899aabbccddeeff_thumb"})
+                               : QStringList());
+    QCOMPARE(QFileInfo::exists(inner), usersFileInAStrip);
+    // The project's own folder stays, as the user made it.
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(boundRows(page->projectList()).isEmpty());
 }
 
 QTEST_MAIN(FirstShowWidgetTest)

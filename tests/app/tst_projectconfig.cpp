@@ -33,6 +33,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -121,6 +124,39 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return contents;
 }
 
+// A picture that compresses badly: its PNG is about as large as its pixels.
+QImage noisePicture(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            picture.setPixel(x, y, state | 0xff000000u);
+        }
+    }
+    return picture;
+}
+
+// A media's thumbnail strip as an import leaves it: a picture for every five
+// seconds and the strip's description.
+void writeThumbnailStrip(const QString &folder, int pictures)
+{
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < pictures; ++i) {
+        QImage picture(150, 84, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 90, 160));
+        QVERIFY(picture.save(QString("%1/%2.bmp").arg(folder).arg(i * 5), "BMP"));
+    }
+    QSettings config(folder + "/config", QSettings::IniFormat);
+    config.setValue("secondspec", 5);
+    config.setValue("count", pictures);
+    config.setValue("imgwidth", 150);
+    config.setValue("imgheight", 84);
+}
+
 bool isRecentProject(const QString &description)
 {
     const QList<RecentProjectItem> projects = RecentProjectStore::load();
@@ -169,9 +205,37 @@ private slots:
     void withoutProfileTheStyleCopyStays();
     void thumbnailsStayInsideTheProject_data();
     void thumbnailsStayInsideTheProject();
+    void saveOnAFullDiskIsWholeOrFails_data();
+    void saveOnAFullDiskIsWholeOrFails();
+    void saveAsOntoAProjectFolderWithoutDescription_data();
+    void saveAsOntoAProjectFolderWithoutDescription();
+    void saveAsRetriedAfterItWasKilledSucceeds();
+    void saveAsThatCannotCopySaysWhy_data();
+    void saveAsThatCannotCopySaysWhy();
 
 private:
+    // One save of saveSweptProject and what it left.
+    struct SweptSave
+    {
+        bool done = false;
+        QString error;
+        QString uuid;
+        QString oldFolder;
+        QString oldDescription;
+        QMap<QString, QByteArray> before;
+        QString target;
+        QString folderAfter;
+        QString newFolder;
+        QString newDescription;
+    };
+
     void addSubtitles(int count);
+    void resetEngine();
+    // A project saved once and edited since, saved again ("save") or saved
+    // as another ("move" for an untitled one, "copy" for a named one) while
+    // no file may grow past `limit` bytes (0: no limit).
+    void saveSweptProject(const QString &operation, int subtitles, unsigned long long limit,
+                          SweptSave *result);
 
     CItemlistInterface *m_videoList = nullptr;
     CItemlistInterface *m_subtitleList = nullptr;
@@ -197,9 +261,7 @@ void ProjectConfigTest::init()
     // The list shows only the newest projects, to the second: each test
     // starts with none, so that the earlier tests' saves cannot crowd it.
     QFile::remove(RecentProjectStore::databasePath());
-    m_videoList->ClearAllItem(true);
-    m_subtitleList->ClearAllItem(true);
-    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+    resetEngine();
 }
 
 void ProjectConfigTest::addSubtitles(int count)
@@ -557,21 +619,29 @@ void ProjectConfigTest::untitledSaveAsLeavesOnlyTheUsersFilesBehind()
     QVERIFY(project.SaveProject(false));
     const QString oldFolder = project.projectFolder();
     const QString strip = "/project/0123456789abcdef0123456789abcdef_thumb";
-    writeFile(oldFolder + strip + "/0.bmp", "picture");
+    writeThumbnailStrip(oldFolder + strip, 3);
+    const QByteArray stripPicture = readFile(oldFolder + strip + "/5.bmp");
     writeFile(oldFolder + "/project/notes.txt", "mine");
+    // A folder named like a strip, holding a file of the user's, is the user's.
+    const QString usersStrip = "/project/fedcba9876543210fedcba9876543210_thumb";
+    writeFile(oldFolder + usersStrip + "/0.bmp", "picture");
+    writeFile(oldFolder + usersStrip + "/cut.mp4", "video");
     const QString target = m_scratch.filePath("users-files");
     QDir().mkpath(target);
 
     QVERIFY(project.SaveProjectAs(target + "/Moved.stproj"));
     QCOMPARE(project.projectFolder(), target);
     QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
-    QCOMPARE(readFile(target + strip + "/0.bmp"), QByteArray("picture"));
+    QCOMPARE(readFile(target + strip + "/5.bmp"), stripPicture);
+    QVERIFY(QFileInfo::exists(target + strip + "/config"));
     QCOMPARE(readFile(target + "/project/notes.txt"), QByteArray("mine"));
-    // The old place is no project any more, but the user's file stays there.
-    QCOMPARE(
-        folderContents(oldFolder).keys(),
-        QStringList({"project", "project/0123456789abcdef0123456789abcdef_thumb",
-                     "project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "project/notes.txt"}));
+    // The old place is no project any more, but the user's files stay there;
+    // the program's pictures went with the project.
+    QCOMPARE(folderContents(oldFolder).keys(),
+             QStringList({"project", "project/fedcba9876543210fedcba9876543210_thumb",
+                          "project/fedcba9876543210fedcba9876543210_thumb/0.bmp",
+                          "project/fedcba9876543210fedcba9876543210_thumb/cut.mp4",
+                          "project/notes.txt"}));
     QVERIFY(isRecentProject(target + "/Moved.stproj"));
 }
 
@@ -828,12 +898,13 @@ void ProjectConfigTest::onlyAWrittenSaveIsARecentProject()
         project.waitForSaves();
         return saved;
     };
-    // A file where the track lists' folder goes: the description is written,
-    // the track lists are not.
+    // A file where the track lists' folder goes: the track lists cannot be
+    // written, and a description there from before stays as it was.
     QVERIFY(QDir(folder).rmdir("project"));
     writeFile(folder + "/project", "in the way");
+    writeFile(project.descriptionFile(), "[General]\nName=Recent\n");
     QVERIFY(!save());
-    QVERIFY(QFileInfo::exists(project.descriptionFile()));
+    QCOMPARE(readFile(project.descriptionFile()), QByteArray("[General]\nName=Recent\n"));
     QVERIFY(!isRecentProject(project.descriptionFile()));
 
     QVERIFY(QFile::remove(folder + "/project"));
@@ -1016,6 +1087,295 @@ void ProjectConfigTest::thumbnailsStayInsideTheProject()
     if (stored == expected)
         QCOMPARE(checked, json);
     delete video;
+}
+
+// The engine as each test finds it: empty lists and no main video.
+void ProjectConfigTest::resetEngine()
+{
+    m_videoList->ClearAllItem(true);
+    m_subtitleList->ClearAllItem(true);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(nullptr);
+}
+
+void ProjectConfigTest::saveSweptProject(const QString &operation, int subtitles,
+                                         unsigned long long limit, SweptSave *result)
+{
+    static int round = 0;
+    ++round;
+    resetEngine();
+    ProjectConfig project;
+    if (operation == "move")
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(
+            m_scratch.filePath(QString("swept-%1").arg(round, 4, 10, QChar('0'))), "Swept"));
+    // The picture of the project is large and the track lists are small, so
+    // that either file can be the one that does not fit.
+    auto *video = VESDKManager::CVideoItemInterface::newInstance();
+    const QString thumbnail =
+        project.projectFolder() + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(noisePicture(48).save(thumbnail));
+    video->setThumbName(thumbnail.toStdString());
+    m_videoList->AddItem(video);
+    CMediaManagerInterface::getInstance()->setMainVideoItem(video);
+    addSubtitles(subtitles);
+    QVERIFY(project.SaveProject(false));
+    QVERIFY(!QSettings(project.descriptionFile(), QSettings::IniFormat)
+                 .value("IconData")
+                 .toString()
+                 .isEmpty());
+    QVERIFY(QFile::remove(thumbnail));
+    // The edits since the last save.
+    for (int i = 0; i < 2; ++i)
+        m_subtitleList->AddSubTitleItem("Edit " + std::to_string(i), (subtitles + i) * 2000000LL,
+                                        (subtitles + i) * 2000000LL + 1000000LL);
+
+    result->oldFolder = project.projectFolder();
+    result->oldDescription = project.descriptionFile();
+    result->uuid = project.uuid();
+    result->before = folderContents(result->oldFolder);
+    result->target = m_scratch.filePath(QString("swept-target-%1").arg(round, 4, 10, QChar('0')));
+    QVERIFY(QDir().mkpath(result->target));
+    {
+        std::unique_ptr<TestSupport::FileSizeLimit> full;
+        if (limit > 0) {
+            full = std::make_unique<TestSupport::FileSizeLimit>(limit);
+            QVERIFY(full->isActive());
+        }
+        result->done = operation == "save" ? project.SaveProject(false)
+                                           : project.SaveProjectTo(result->target, "Moved");
+    }
+    result->error = project.lastError();
+    result->folderAfter = project.projectFolder();
+    result->newFolder = operation == "save" ? result->oldFolder : result->target;
+    result->newDescription =
+        operation == "save" ? result->oldDescription : result->target + "/Moved.stproj";
+}
+
+void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("subtitles");
+    QTest::newRow("save, track lists under 16 KiB") << "save" << 4;
+    QTest::newRow("save, track lists of many pieces") << "save" << 3000;
+    QTest::newRow("untitled Save As, track lists under 16 KiB") << "move" << 4;
+    QTest::newRow("untitled Save As, track lists of many pieces") << "move" << 3000;
+    QTest::newRow("named Save As, track lists under 16 KiB") << "copy" << 4;
+}
+
+void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, subtitles);
+    // The video and the subtitles saved before, and with the edits since.
+    const int earlierItems = 1 + subtitles;
+    const int items = earlierItems + 2;
+
+    SweptSave probe;
+    saveSweptProject(operation, subtitles, 0, &probe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(probe.done, qPrintable(probe.error));
+    const qint64 tracksSize = QFileInfo(probe.newFolder + "/project/project.tlconf").size();
+    const qint64 descriptionSize = QFileInfo(probe.newDescription).size();
+    const qint64 needed = std::max(tracksSize, descriptionSize);
+
+    // Every size around the end of each file.
+    QList<qint64> limits;
+    for (qint64 size : {tracksSize, descriptionSize}) {
+        for (qint64 offset = -3; offset <= 3; ++offset)
+            limits << size + offset;
+    }
+    for (qint64 limit : qAsConst(limits)) {
+        SweptSave save;
+        saveSweptProject(operation, subtitles, static_cast<unsigned long long>(limit), &save);
+        if (QTest::currentTestFailed())
+            return;
+        const QString at = QString("at a limit of %1 bytes: %2").arg(limit).arg(save.error);
+        const QString tracks = save.newFolder + "/project/project.tlconf";
+        QVERIFY2(save.done == (limit >= needed),
+                 qPrintable(QString("%1 (track lists %2, description %3 bytes)")
+                                .arg(at)
+                                .arg(QFileInfo(tracks).size())
+                                .arg(QFileInfo(save.newDescription).size())));
+        if (save.done) {
+            // Done means whole: the project opens with every item.
+            QCOMPARE(QFileInfo(tracks).size(), tracksSize);
+            QCOMPARE(savedItemCount(tracks), items);
+            ProjectConfig reopened;
+            QVERIFY2(reopened.OpenProject(save.newDescription), qPrintable(at));
+            QCOMPARE(reopened.uuid(), save.uuid);
+            QVERIFY(!QSettings(save.newDescription, QSettings::IniFormat)
+                         .value("IconData")
+                         .toString()
+                         .isEmpty());
+            QCOMPARE(QFileInfo::exists(save.oldFolder), operation != "move");
+            // Put together apart, the folder is made as any other there.
+            QCOMPARE(QFileInfo(save.newFolder + "/project").permissions(),
+                     QFileInfo(save.newFolder).permissions());
+            continue;
+        }
+        // Failed means nothing changed, and the message says which file and why.
+        const QString file = limit < tracksSize ? tracks : save.newDescription;
+        QVERIFY2(save.error.contains(file), qPrintable(at));
+        QVERIFY2(save.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) ||
+                     save.error.contains("cut short"),
+                 qPrintable(at));
+        QCOMPARE(save.folderAfter, save.oldFolder);
+        QCOMPARE(folderContents(save.oldFolder), save.before);
+        if (operation != "save")
+            QCOMPARE(folderContents(save.target), {});
+        ProjectConfig reopened;
+        QVERIFY2(reopened.OpenProject(save.oldDescription), qPrintable(at));
+        QCOMPARE(savedItemCount(save.oldFolder + "/project/project.tlconf"), earlierItems);
+    }
+}
+
+void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("saved");
+    // Longer than a file name may be: the description cannot be written.
+    QTest::newRow("the description cannot be written") << QString(250, 'n') << false;
+    QTest::newRow("the folder is taken over") << "Moved" << true;
+}
+
+void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, saved);
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("over-source"), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    // A project folder without a description, as a Save As cut short leaves
+    // it, or someone else's files.
+    const QString target =
+        m_scratch.filePath("over-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    writeFile(target + "/project/project.tlconf", "theirs");
+    writeFile(target + "/project/project.sttype", "[Main]\nName=Theirs\n");
+    writeFile(target + "/project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "theirs");
+    const QMap<QString, QByteArray> held = folderContents(target);
+
+    QCOMPARE(project.SaveProjectTo(target, newName), saved);
+    if (!saved) {
+        QVERIFY2(project.lastError().contains(target + "/" + newName + ".stproj"),
+                 qPrintable(project.lastError()));
+        QCOMPARE(folderContents(target), held);
+        QCOMPARE(project.projectName(), QString("Mine"));
+        return;
+    }
+    QCOMPARE(project.projectFolder(), target);
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY(reopened.OpenProject(target + "/Moved.stproj"));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    // Nothing but the project's own files came in, and nothing is left apart.
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"Moved.stproj", "project"}));
+}
+
+void ProjectConfigTest::saveAsRetriedAfterItWasKilledSucceeds()
+{
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QString parent = m_scratch.filePath("killed-as");
+    const QString original = parent + "/Big";
+    const int items = 20000;
+    QCOMPARE(TestSupport::runProgram(saver, {parent, "Big", QString::number(items), "1"}), 0);
+    const QMap<QString, QByteArray> originalContents = folderContents(original);
+
+    int cutShort = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString target = m_scratch.filePath(QString("killed-as-target-%1").arg(attempt));
+        const QStringList arguments = {parent, "Big", QString::number(items), "0", target, "Copy"};
+        QProcess process;
+        process.start(saver, arguments);
+        QVERIFY(process.waitForStarted(TestSupport::kHangLimitMs));
+        // Killed at a different step each time: as soon as anything shows
+        // at the target, once a file is being written there, once the
+        // project's folder is in place.
+        const auto reached = [&] {
+            QDirIterator entries(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                 QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                entries.next();
+                if (attempt == 0 || (attempt == 1 && entries.fileInfo().isFile()) ||
+                    (attempt == 2 && entries.fileName() == "project"))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(
+            QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning || reached(); },
+                            TestSupport::kHangLimitMs));
+        const bool running = process.state() == QProcess::Running;
+        process.kill();
+        QVERIFY(process.waitForFinished(TestSupport::kHangLimitMs));
+        if (running && !QFileInfo::exists(target + "/Copy.stproj")) {
+            ++cutShort;
+            // The Save As is done again, to the same place, and succeeds.
+            QString output;
+            QCOMPARE(TestSupport::runProgram(saver, arguments, &output), 0);
+        }
+        QCOMPARE(savedItemCount(target + "/project/project.tlconf"), items);
+        ProjectConfig copy;
+        QVERIFY(copy.OpenProject(target + "/Copy.stproj"));
+        QCOMPARE(folderContents(original), originalContents);
+    }
+    QVERIFY2(cutShort > 0, "no Save As was killed part way");
+}
+
+void ProjectConfigTest::saveAsThatCannotCopySaysWhy_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a read-only folder") << "read-only";
+    QTest::newRow("a picture larger than the disk takes") << "full";
+    QTest::newRow("a picture that cannot be read") << "unreadable";
+}
+
+void ProjectConfigTest::saveAsThatCannotCopySaysWhy()
+{
+    QFETCH(QString, obstacle);
+    addSubtitles(2);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(
+        m_scratch.filePath("why-" + QString(QTest::currentDataTag()).replace(' ', '-')), "Demo"));
+    QVERIFY(project.SaveProject(false));
+    const QString picture =
+        project.projectFolder() + "/project/0123456789abcdef0123456789abcdef_thumb.png";
+    QVERIFY(noisePicture(64).save(picture));
+    const QString target = project.projectFolder() + "-target";
+    QVERIFY(QDir().mkpath(target));
+    const QByteArray lockedPath = QFile::encodeName(obstacle == "read-only" ? target : picture);
+    if (obstacle != "full")
+        QVERIFY(::chmod(lockedPath.constData(), obstacle == "read-only" ? 0555 : 0) == 0);
+    bool saved = true;
+    {
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        std::unique_ptr<TestSupport::FileSizeLimit> full;
+        if (obstacle == "full") {
+            // Room for the track lists and the description, not the picture.
+            full = std::make_unique<TestSupport::FileSizeLimit>(QFileInfo(picture).size() - 1);
+            QVERIFY(full->isActive());
+        }
+        saved = project.SaveProjectAs(target + "/Moved.stproj");
+    }
+    if (obstacle != "full")
+        ::chmod(lockedPath.constData(), obstacle == "read-only" ? 0755 : 0644);
+
+    QVERIFY(!saved);
+    const QString error = project.lastError();
+    const QMap<QString, QString> expected = {
+        {"read-only",
+         target + " could not be written: " + QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"full", picture + " could not be copied to " + target + ": " +
+                     QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"unreadable", picture + " could not be copied to " + target + ": " +
+                           QString::fromLocal8Bit(std::strerror(EACCES))}};
+    QVERIFY2(error.contains(expected.value(obstacle)), qPrintable(error));
+    QCOMPARE(folderContents(target), {});
+    QCOMPARE(project.projectName(), QString("Demo"));
 }
 
 QTEST_MAIN(ProjectConfigTest)

@@ -21,6 +21,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -60,9 +62,13 @@ private slots:
     void init();
     void cleanup();
     void saveAsWhileAFailedSaveIsReported();
+    void saveOnAFullDiskSaysWhyAndKeepsTheLastSave();
+    void untitledSaveAsOnAFullDiskKeepsTheProject();
 
 private:
     void addSubtitle(const QString &text, int second);
+    // Answers the file dialog of Save As with `file`.
+    static ModalResponder::Answer chooseFile(const QString &file);
 
     TestMainWindowServices *m_services = nullptr;
     TopWidget *m_bar = nullptr;
@@ -170,6 +176,94 @@ void TitleBarSavesTest::saveAsWhileAFailedSaveIsReported()
     QCOMPARE(savedSubtitles(target + "/project/project.tlconf"), QStringList({"First", "Late"}));
     QVERIFY(QFileInfo::exists(target + "/Clip.stproj"));
     QVERIFY(!QFileInfo::exists(oldFolder));
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+ModalResponder::Answer TitleBarSavesTest::chooseFile(const QString &file)
+{
+    return [file](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(file);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+void TitleBarSavesTest::saveOnAFullDiskSaysWhyAndKeepsTheLastSave()
+{
+    addSubtitle("First", 1);
+    m_bar->saveAction_slots();
+    QLabel *status = m_bar->statusLabel();
+    QTRY_VERIFY(status->text().endsWith(" save successful"));
+    const QString tracks = m_project->timeLineConfigFile();
+    QFile saved(tracks);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray lastSave = saved.readAll();
+    saved.close();
+
+    // The disk has room for all but the last few bytes of the new track
+    // lists, fewer than a buffered writer keeps back.
+    addSubtitle("Second", 2);
+    const QByteArray next = m_project->TimeLineConfigText();
+    QVERIFY(next.size() < 16 * 1024);
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    {
+        TestSupport::FileSizeLimit full(static_cast<unsigned long long>(next.size() - 1));
+        QVERIFY(full.isActive());
+        m_bar->saveAction_slots();
+        QTRY_VERIFY(!m_project->isSaving());
+    }
+
+    QVERIFY2(status->text().endsWith(" save failed"), qPrintable(status->text()));
+    QVERIFY(responder.allAnswered());
+    const QString said = responder.seenTexts().join(" ");
+    QVERIFY2(said.contains(tracks) && said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(said));
+    // The last save stays as it was, and opens.
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), lastSave);
+    QCOMPARE(savedSubtitles(tracks), QStringList({"First"}));
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+void TitleBarSavesTest::untitledSaveAsOnAFullDiskKeepsTheProject()
+{
+    addSubtitle("First", 1);
+    m_bar->saveAction_slots();
+    QLabel *status = m_bar->statusLabel();
+    QTRY_VERIFY(status->text().endsWith(" save successful"));
+    const QString oldFolder = m_project->projectFolder();
+    const QString oldDescription = m_project->descriptionFile();
+
+    addSubtitle("Second", 2);
+    const QByteArray next = m_project->TimeLineConfigText();
+    QVERIFY(next.size() < 16 * 1024);
+    const QString target = m_scratch.filePath("full-target");
+    QVERIFY(QDir().mkpath(target));
+    ModalResponder responder;
+    responder.answerNext(chooseFile(target + "/Clip.stproj"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    {
+        TestSupport::FileSizeLimit full(static_cast<unsigned long long>(next.size() - 1));
+        QVERIFY(full.isActive());
+        m_bar->saveAsAction_slots();
+    }
+
+    QVERIFY2(status->text().endsWith(" save failed"), qPrintable(status->text()));
+    QVERIFY(responder.allAnswered());
+    const QString said = responder.seenTexts().last();
+    QVERIFY2(said.contains(target + "/project/project.tlconf") &&
+                 said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(said));
+    // The project stays where it was, whole, and nothing is left at the target.
+    QCOMPARE(m_project->projectFolder(), oldFolder);
+    QCOMPARE(savedSubtitles(oldFolder + "/project/project.tlconf"), QStringList({"First"}));
+    ProjectConfig reopened;
+    QVERIFY(reopened.OpenProject(oldDescription));
+    QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(responder.unexpectedCount(), 0);
 }
 

@@ -49,6 +49,9 @@ private slots:
     void aLinkIsWrittenThrough();
     void settingsKeepTheirOtherKeys();
     void settingsCutShortKeepTheOldFile();
+    void readiedFilesTakeTheirNamesTogether();
+    void settingsCutAtTheirLastLineBreakKeepTheOldFile();
+    void aNameTooLongIsTheFilesFailure();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -209,6 +212,87 @@ void TestWholeFile::settingsCutShortKeepTheOldFile()
         QCOMPARE(readFile(path), old);
         QCOMPARE(othersIn(folder.path(), "profile.ini"), QStringList());
     }
+}
+
+void TestWholeFile::readiedFilesTakeTheirNamesTogether()
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath("first");
+    const QString second = folder.filePath("second");
+    QVERIFY(TestSupport::writeFile(first, "old first"));
+    QVERIFY(TestSupport::writeFile(second, "old second"));
+    const QByteArray large = patterned(100 * 1024);
+    {
+        // The first is readied whole; the second does not fit, so neither
+        // takes its name.
+        WholeFile one(first);
+        WholeFile two(second);
+        QVERIFY(one.open() && one.write("new first") && one.prepare());
+        const TestSupport::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        QVERIFY(two.open());
+        QVERIFY(!(two.write(large) && two.prepare()));
+        QVERIFY2(two.errorString() == QString::fromLocal8Bit(std::strerror(EFBIG)),
+                 qPrintable(two.errorString()));
+    }
+    QCOMPARE(readFile(first), QByteArray("old first"));
+    QCOMPARE(readFile(second), QByteArray("old second"));
+    QCOMPARE(othersIn(folder.path(), "first"), QStringList({"second"}));
+
+    // Readied, then more bytes: the commit readies the file again.
+    WholeFile one(first);
+    WholeFile two(second);
+    QVERIFY(one.open() && one.write("new ") && one.prepare() && one.write("first"));
+    QVERIFY(two.open() && two.write(large) && two.prepare());
+    QCOMPARE(readFile(first), QByteArray("old first"));
+    QVERIFY(one.commit() && two.commit());
+    QCOMPARE(readFile(first), QByteArray("new first"));
+    QCOMPARE(readFile(second), large);
+    QCOMPARE(othersIn(folder.path(), "first"), QStringList({"second"}));
+}
+
+void TestWholeFile::settingsCutAtTheirLastLineBreakKeepTheOldFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("project.stproj");
+    // Larger than the lock file the settings take while they write.
+    const auto fill = [](QSettings &settings) {
+        settings.setValue("Name", "Demo");
+        settings.setValue("IconData", QString(1000, QChar('A')));
+    };
+    QVERIFY(WholeFile::writeSettings(path, fill));
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(TestSupport::writeFile(path, "[General]\nName=Earlier\n"));
+    // Short by its last line break alone, the file would read the same.
+    for (qint64 room : {size - 2, size - 1, size}) {
+        QString error;
+        bool written = false;
+        {
+            const TestSupport::FileSizeLimit limit(static_cast<unsigned long long>(room));
+            QVERIFY(limit.isActive());
+            written = WholeFile::writeSettings(path, fill, &error);
+        }
+        const QString at = QString("room %1 of %2: %3").arg(room).arg(size).arg(error);
+        QVERIFY2(written == (room == size), qPrintable(at));
+        QCOMPARE(readFile(path).size(), written ? size : qint64(23));
+        QCOMPARE(othersIn(folder.path(), "project.stproj"), QStringList());
+    }
+}
+
+void TestWholeFile::aNameTooLongIsTheFilesFailure()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString(260, 'n') + ".stproj");
+    const QString tooLong = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    QString error;
+    QVERIFY(!WholeFile::writeSettings(
+        path, [](QSettings &settings) { settings.setValue("Name", "Demo"); }, &error));
+    QVERIFY2(error.contains(path) && error.contains(tooLong), qPrintable(error));
+    WholeFile file(path);
+    QVERIFY(!file.open());
+    QCOMPARE(file.errorString(), tooLong);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
