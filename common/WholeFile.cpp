@@ -67,6 +67,28 @@ QString namingFailure(const QString &pattern)
     return WholeFile::tr("Unknown error");
 }
 
+// The longest name a file of that folder may have, in bytes.
+int longestName(const QString &folder)
+{
+    const long longest =
+        ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                   _PC_NAME_MAX);
+    return int(longest > 0 ? longest : 255);
+}
+
+// Where the bytes wait for their name: beside the file, named after it as far
+// as the longest name leaves room for the six random letters, `more` times
+// over for temporary files named after this one in turn.
+QString temporaryPattern(const QString &path, int more = 0)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    QString name = path.mid(slash + 1);
+    const int room = longestName(path.left(slash + 1)) - (1 + more) * int(sizeof(".XXXXXX") - 1);
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return path.left(slash + 1) + name + QStringLiteral(".XXXXXX");
+}
+
 // A link is written through: the file it names is replaced, the link stays.
 QString writtenPath(const QString &path)
 {
@@ -101,7 +123,9 @@ bool WholeFile::open()
         return fail(systemReason(EISDIR));
     if (existing.exists() && !existing.isWritable())
         return fail(systemReason(EACCES));
-    m_file.setFileTemplate(m_target + QStringLiteral(".XXXXXX"));
+    if (QFile::encodeName(existing.fileName()).size() > longestName(existing.path()))
+        return fail(systemReason(ENAMETOOLONG));
+    m_file.setFileTemplate(temporaryPattern(m_target));
     m_file.setAutoRemove(true);
     if (!m_file.open())
         return fail(m_file.errorString());
@@ -271,8 +295,9 @@ bool WholeFile::writeSettings(const QString &path,
     };
 
     // QSettings writes a draft beside the file, starting from what the file
-    // holds, so that the keys it does not set are kept.
-    QTemporaryFile draftFile(path + QStringLiteral(".XXXXXX"));
+    // holds, so that the keys it does not set are kept; it saves the draft
+    // through a temporary file of its own.
+    QTemporaryFile draftFile(temporaryPattern(path, 1));
     QString reason;
     if (!writeDraft(draftFile, current, &reason))
         return failWith(reason);
@@ -302,7 +327,7 @@ bool WholeFile::writeSettings(const QString &path,
 
     // Read back under another name: settings opened on the draft's own path
     // would answer from the values just set, not from the disk.
-    QTemporaryFile checkFile(path + QStringLiteral(".XXXXXX"));
+    QTemporaryFile checkFile(temporaryPattern(path));
     if (!writeDraft(checkFile, bytes, &reason))
         return failWith(reason);
     {

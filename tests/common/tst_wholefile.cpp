@@ -293,6 +293,23 @@ void TestWholeFile::aNameTooLongIsTheFilesFailure()
     QVERIFY(!file.open());
     QCOMPARE(file.errorString(), tooLong);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A name the system takes is written, however little room it leaves for
+    // a temporary name beside it.
+    for (const QString &name : {QString(255, 'l'), QString(84, QChar(0x5b57)) + "ab"}) {
+        const QString longest = folder.filePath(name);
+        QVERIFY2(WholeFile::write(longest, "whole", &error), qPrintable(error));
+        QCOMPARE(readFile(longest), QByteArray("whole"));
+        QVERIFY(QFile::remove(longest));
+        QVERIFY2(WholeFile::writeSettings(
+                     longest, [](QSettings &settings) { settings.setValue("Name", "Demo"); },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(QSettings(longest, QSettings::IniFormat).value("Name").toString(),
+                 QString("Demo"));
+        QCOMPARE(othersIn(folder.path(), name), QStringList());
+        QVERIFY(QFile::remove(longest));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
