@@ -609,12 +609,11 @@ void TopWidget::exportlogsAction_slots()
     const QString proposed = MyQtCustom::QCommonUtils::DesktopFolder() + "/DorvelCaption-" +
                              QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
     // The dialog asks before it lets the user pick an existing file.
-    QString chosen =
+    const QString chosen =
         QFileDialog::getSaveFileName(this, tr("Save Logfile"), proposed, tr("Logfile (*.log)"));
     if (chosen.isEmpty())
         return;
-    chosen.replace('\\', '/');
-    const QString log = MyQtCustom::QCommonUtils::LogFilePath().replace('\\', '/');
+    const QString log = MyQtCustom::QCommonUtils::LogFilePath();
     QFile source(log);
     if (!QFileInfo::exists(log)) {
         MyQMessageBox::information(

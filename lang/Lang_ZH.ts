@@ -1405,6 +1405,18 @@
         <source>Save Directory</source>
         <translation>保存目录</translation>
     </message>
+    <message>
+        <source>The output cannot go to %1: %2</source>
+        <translation>输出无法保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>It holds a file named Lang_config</source>
+        <translation>其中已有名为 Lang_config 的文件</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
 </context>
 <context>
     <name>TopWidget</name>

@@ -35,10 +35,8 @@ QString GenVideoSubtitleItemData::baseNameOf(const QString &fileName)
 
 QString GenVideoSubtitleItemData::outputFolderFor(const QString &inputPath)
 {
-    QString folder = ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
-                                                        : QFileInfo(inputPath).absolutePath();
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return folder;
+    return ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
+                                              : QFileInfo(inputPath).absolutePath();
 }
 
 QString GenVideoSubtitleItemData::outputPathFor(const QString &inputPath,

@@ -1,9 +1,14 @@
 // The save-as copy of the log file: the dialog it asks with, and what ends
 // up at the chosen path.
+#include "app/TopWidget.h"
+#include "common/GlobalUserData.h"
 #include "common/LogFile.h"
 #include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
 #include "widgets/ModalResponder.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +36,34 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Types `path` into the save dialog and accepts it.
+ModalResponder::Answer typeFileName(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+// The local files handed to the desktop to be opened.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    QStringList paths;
+
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
 } // namespace
 
 class LogExportTest : public QObject
@@ -44,6 +77,10 @@ private slots:
     void dialogProposesADatedFile();
     void copyOfTheLog_data();
     void copyOfTheLog();
+    void exportToANameWithABackslash_data();
+    void exportToANameWithABackslash();
+    void desktopOpensThePathAsGiven_data();
+    void desktopOpensThePathAsGiven();
 
 private:
     QTemporaryDir m_scratch;
@@ -53,6 +90,9 @@ void LogExportTest::initTestCase()
 {
     QVERIFY(m_scratch.isValid());
     QCommonUtils::InitName("Velmorin", "Halcrest");
+    halcrestInitResources();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
 }
 
 void LogExportTest::init()
@@ -132,20 +172,72 @@ void LogExportTest::copyOfTheLog()
         QVERIFY(writeFile(target, before));
 
     ModalResponder responder;
-    responder.answerNext([target](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(name);
-        name->setText(target);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    responder.answerNext(typeFileName(target));
     if (!before.isEmpty())
         responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     QCommonUtils::Exportlogs();
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
     QCOMPARE(readFile(target), after);
+}
+
+void LogExportTest::exportToANameWithABackslash_data()
+{
+    QTest::addColumn<bool>("titleBar"); // else the utility's own export
+    QTest::newRow("title bar") << true;
+    QTest::newRow("utility") << false;
+}
+
+void LogExportTest::exportToANameWithABackslash()
+{
+    QFETCH(bool, titleBar);
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), "first"));
+    // A backslash is part of a name here, as any other character.
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("l\\ogs");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/to\\day.log";
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    TopWidget bar;
+    if (titleBar)
+        bar.exportlogsAction_slots();
+    else
+        QCommonUtils::Exportlogs();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(readFile(target), QByteArray("first\r\n"));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"l\\ogs"});
+
+    // Its folder is the one shown, not one cut at the backslash.
+    OpenedFiles opened;
+    QCommonUtils::QDesktopServices_OpenFolder(QFileInfo(target).absolutePath());
+    QCOMPARE(opened.paths, QStringList{folder});
+}
+
+void LogExportTest::desktopOpensThePathAsGiven_data()
+{
+    QTest::addColumn<bool>("play"); // else the folder is opened
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a folder") << false << "l\\ogs";
+    QTest::newRow("a file to play") << true << "l\\ogs/cl\\ip.mp4";
+}
+
+void LogExportTest::desktopOpensThePathAsGiven()
+{
+    QFETCH(bool, play);
+    QFETCH(QString, path);
+    const QString absolute = m_scratch.filePath(path);
+    OpenedFiles opened;
+    if (play) {
+        // A file is played by its full path, whatever the working folder.
+        QVERIFY(QDir::setCurrent(m_scratch.path()));
+        QCommonUtils::QDesktopServices_PlayFile(path);
+    } else {
+        QCommonUtils::QDesktopServices_OpenFolder(absolute);
+    }
+    QCOMPARE(opened.paths, QStringList{absolute});
 }
 
 QTEST_MAIN(LogExportTest)

@@ -48,6 +48,8 @@ private slots:
     void runTakesNothingLeftUnderItsNames();
     void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
+    void clipInAFolderWithABackslash_data();
+    void clipInAFolderWithABackslash();
 
 private:
     void useHelper(const QString &program);
@@ -161,6 +163,8 @@ void TestSpeechToText::outputNaming_data()
                                   << "en" << true << "/out/talk.en.srt";
     QTest::newRow("no suffix") << "/v/talk"
                                << "" << false << "/v/talk.srt";
+    QTest::newRow("backslash in the folder") << "/v/p% \\ d/talk.mp4"
+                                             << "" << false << "/v/p% \\ d/talk.srt";
 }
 
 void TestSpeechToText::outputNaming()
@@ -581,6 +585,39 @@ void TestSpeechToText::outputThatCannotBeWrittenIsReported()
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestSpeechToText::clipInAFolderWithABackslash_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("outputName");
+    QTest::newRow("recognised text") << ""
+                                     << "talk.srt";
+    QTest::newRow("translation") << "es"
+                                 << "talk.es.srt";
+}
+
+void TestSpeechToText::clipInAFolderWithABackslash()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, outputName);
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    // A backslash is part of a name here, as any other character.
+    const QString folder = m_work->filePath("p% \\ d");
+    QVERIFY(QDir().mkpath(folder));
+    const QString clip = folder + "/talk.mp4";
+    QVERIFY(makeSpokenClip(clip, "Good morning. The house is big."));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QCOMPARE(page->items().size(), 1);
+    chooseLanguage(code);
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QCOMPARE(itemAt(0)->outputPath, folder + "/" + outputName);
+    const QByteArray srt = FakePrograms::readAll(folder + "/" + outputName);
+    QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
+    // No folder was made where the name would part at the backslash.
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"p% \\ d"});
 }
 
 QTEST_MAIN(TestSpeechToText)

@@ -44,6 +44,7 @@ private slots:
     void stopWhileTheInputIsCopiedStartsNoHelper();
     void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
+    void fileInAFolderWithABackslash();
 
 private:
     TranstalteSubtitlesWidget *makePage(const QStringList &files);
@@ -183,6 +184,9 @@ void TestTranslateTool::namingTable_data()
     QTest::newRow("no code") << "/s/movie.en.srt"
                              << ""
                              << "/s/movie.srt";
+    QTest::newRow("backslash in the folder") << "/s/p% \\ d/movie.en.srt"
+                                             << "fr"
+                                             << "/s/p% \\ d/movie.fr.srt";
 }
 
 void TestTranslateTool::namingTable()
@@ -416,6 +420,26 @@ void TestTranslateTool::outputThatCannotBeWrittenIsReported()
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestTranslateTool::fileInAFolderWithABackslash()
+{
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    // A backslash is part of a name here, as any other character.
+    const QString folder = m_work->filePath("p% \\ d");
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + "/talk.en.srt";
+    QVERIFY(TestSupport::writeFile(input, "1\n00:00:00,000 --> 00:00:02,000\nThe house is big.\n"));
+    TranstalteSubtitlesWidget *page = makePage({input});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("es"));
+    page->translateLangComboBox_slots();
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QCOMPARE(itemAt(0)->outputPath, folder + "/talk.es.srt");
+    const QString srt = QString::fromUtf8(FakePrograms::readAll(folder + "/talk.es.srt"));
+    QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"p% \\ d"});
 }
 
 QTEST_MAIN(TestTranslateTool)
