@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,20 @@ QString writtenPath(const QString &path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
+// The temporary file's name: the target's with six characters more, or a
+// short one beside it when the target's name leaves no room for them (Qt
+// would then make a file without a name, which cannot be renamed).
+QString temporaryTemplate(const QString &target)
+{
+    const QFileInfo info(target);
+    const long longest =
+        ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const int room = longest > 0 ? int(longest) : NAME_MAX;
+    if (QFile::encodeName(info.fileName()).size() + 7 <= room)
+        return target + QStringLiteral(".XXXXXX");
+    return info.absolutePath() + QStringLiteral("/.wholefile.XXXXXX");
+}
+
 } // namespace
 
 WholeFile::WholeFile(const QString &path)
@@ -87,7 +102,7 @@ bool WholeFile::open()
         return fail(systemReason(EISDIR));
     if (existing.exists() && !existing.isWritable())
         return fail(systemReason(EACCES));
-    m_file.setFileTemplate(m_target + QStringLiteral(".XXXXXX"));
+    m_file.setFileTemplate(temporaryTemplate(m_target));
     m_file.setAutoRemove(true);
     if (!m_file.open())
         return fail(m_file.errorString());
