@@ -8,6 +8,7 @@
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
 #include "common/TargetLanguages.h"
+#include "common/WholeFile.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/ContactUsDialog.h"
 #include "dialogs/PreferencesWidget.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -627,9 +627,8 @@ void TopWidget::exportlogsAction_slots()
     } else {
         const QByteArray content = source.readAll();
         source.close();
-        QSaveFile target(chosen);
-        if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
-            !target.commit())
+        WholeFile target(chosen);
+        if (!target.open() || !target.write(content) || !target.commit())
             reason = target.errorString();
     }
     if (!reason.isEmpty())

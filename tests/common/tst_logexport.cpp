@@ -8,6 +8,8 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "widgets/ModalResponder.h"
 
+#include "TestSupport.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,9 @@ private slots:
     void exportToANameWithABackslash();
     void desktopOpensThePathAsGiven_data();
     void desktopOpensThePathAsGiven();
+    void titleBarExportOnAFullDisk_data();
+    void titleBarExportOnAFullDisk();
+    void titleBarExportToTheLongestName();
 
 private:
     QTemporaryDir m_scratch;
@@ -238,6 +243,61 @@ void LogExportTest::desktopOpensThePathAsGiven()
         QCommonUtils::QDesktopServices_OpenFolder(absolute);
     }
     QCOMPARE(opened.paths, QStringList{absolute});
+}
+
+void LogExportTest::titleBarExportOnAFullDisk_data()
+{
+    // Where the disk runs full: at the start of the copy, in its middle, at
+    // its last byte.
+    QTest::addColumn<int>("room");
+    for (const int room : {0, 4096, 9999})
+        QTest::newRow(qPrintable(QString::number(room) + " bytes")) << room;
+}
+
+void LogExportTest::titleBarExportOnAFullDisk()
+{
+    QFETCH(int, room);
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), QString(9998, QLatin1Char('x'))));
+    QCOMPARE(QFileInfo(QCommonUtils::LogFilePath()).size(), qint64(10000));
+    const QString target = m_scratch.filePath("full.log");
+    QVERIFY(writeFile(target, "an earlier export"));
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    TopWidget bar;
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        bar.exportlogsAction_slots();
+    }
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    // The failure names the file and why; what was there stays.
+    const QStringList seen = responder.seenTexts();
+    QVERIFY2(TestSupport::anyHoldsAll(
+                 seen, {"The log could not be saved to " + target, "File too large"}),
+             qPrintable(seen.join(" | ")));
+    QCOMPARE(readFile(target), QByteArray("an earlier export"));
+    QCOMPARE(QDir(m_scratch.path()).entryList({"full.log*"}, QDir::Files | QDir::Hidden),
+             QStringList{"full.log"});
+}
+
+void LogExportTest::titleBarExportToTheLongestName()
+{
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), "first"));
+    QTemporaryDir scratch;
+    // 255 bytes, the most a name may have here.
+    const QString target = scratch.filePath(QString(251, 'n') + ".log");
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    TopWidget bar;
+    bar.exportlogsAction_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(readFile(target), QByteArray("first\r\n"));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(target).fileName()});
 }
 
 QTEST_MAIN(LogExportTest)
