@@ -361,12 +361,16 @@
         <translation>辅助程序未写出译文</translation>
     </message>
     <message>
-        <source>The translated subtitles cannot be written</source>
-        <translation>无法写入翻译后的字幕</translation>
+        <source>The helper program&apos;s translation cannot be read</source>
+        <translation>无法读取辅助程序的译文</translation>
     </message>
     <message>
-        <source>The subtitle file cannot be written</source>
-        <translation>无法写入字幕文件</translation>
+        <source>The translated subtitles cannot be written to %1: %2</source>
+        <translation>无法将翻译后的字幕写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The subtitle file cannot be written to %1: %2</source>
+        <translation>无法将字幕文件写入 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -1608,10 +1612,6 @@
     <message>
         <source>The subtitle file cannot be copied to the work folder</source>
         <translation>无法将字幕文件复制到工作文件夹</translation>
-    </message>
-    <message>
-        <source>The translated subtitles cannot be written</source>
-        <translation>无法写入翻译后的字幕</translation>
     </message>
 </context>
 <context>
