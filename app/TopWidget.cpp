@@ -8,6 +8,7 @@
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
 #include "common/TargetLanguages.h"
+#include "common/WholeFile.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/ContactUsDialog.h"
 #include "dialogs/PreferencesWidget.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -609,12 +609,11 @@ void TopWidget::exportlogsAction_slots()
     const QString proposed = MyQtCustom::QCommonUtils::DesktopFolder() + "/DorvelCaption-" +
                              QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
     // The dialog asks before it lets the user pick an existing file.
-    QString chosen =
+    const QString chosen =
         QFileDialog::getSaveFileName(this, tr("Save Logfile"), proposed, tr("Logfile (*.log)"));
     if (chosen.isEmpty())
         return;
-    chosen.replace('\\', '/');
-    const QString log = MyQtCustom::QCommonUtils::LogFilePath().replace('\\', '/');
+    const QString log = MyQtCustom::QCommonUtils::LogFilePath();
     QFile source(log);
     if (!QFileInfo::exists(log)) {
         MyQMessageBox::information(
@@ -628,9 +627,8 @@ void TopWidget::exportlogsAction_slots()
     } else {
         const QByteArray content = source.readAll();
         source.close();
-        QSaveFile target(chosen);
-        if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
-            !target.commit())
+        WholeFile target(chosen);
+        if (!target.open() || !target.write(content) || !target.commit())
             reason = target.errorString();
     }
     if (!reason.isEmpty())

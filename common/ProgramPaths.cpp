@@ -66,12 +66,11 @@ QString GetCacheTempFolder()
 {
     QSettings settings(MyQtCustom::QCommonUtils::OrganizationName(),
                        MyQtCustom::QCommonUtils::ApplicationName());
-    QString folder = settings.value("CacheTempFolder").toString();
-    folder.replace('\\', '/');
+    const QString folder = settings.value("CacheTempFolder").toString();
     if (folder.length() < 3 || !QFileInfo(folder).isDir()) {
-        folder = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
-        settings.setValue("CacheTempFolder", folder);
-        return folder;
+        const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+        settings.setValue("CacheTempFolder", temp);
+        return temp;
     }
     return QDir(folder).absolutePath();
 }

@@ -111,12 +111,11 @@ void QCommonUtils::Exportlogs()
 {
     const QString proposed = DesktopFolder() + "/" + OrganizationName() + "-" + ApplicationName() +
                              "-" + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".log";
-    QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save Logfile"), proposed,
-                                                  QObject::tr("Logfile (*.log)"));
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save Logfile"),
+                                                        proposed, QObject::tr("Logfile (*.log)"));
     if (chosen.isEmpty())
         return;
-    chosen.replace('\\', '/');
-    const QString log = LogFilePath().replace('\\', '/');
+    const QString log = LogFilePath();
     // QFile::copy never replaces a file already at the chosen path.
     if (QFileInfo::exists(log))
         QFile::copy(log, chosen);
@@ -279,16 +278,12 @@ QString QCommonUtils::DesktopFolder()
 
 void QCommonUtils::QDesktopServices_OpenFolder(const QString &path)
 {
-    QString folder = path;
-    folder.replace('\\', '/');
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void QCommonUtils::QDesktopServices_PlayFile(const QString &file)
 {
-    QString path = file;
-    path.replace('\\', '/');
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
 }
 
 bool QCommonUtils::CheckDesktopShortcut(const QString &name)

@@ -361,12 +361,16 @@
         <translation>辅助程序未写出译文</translation>
     </message>
     <message>
-        <source>The translated subtitles cannot be written</source>
-        <translation>无法写入翻译后的字幕</translation>
+        <source>The helper program&apos;s translation cannot be read</source>
+        <translation>无法读取辅助程序的译文</translation>
     </message>
     <message>
-        <source>The subtitle file cannot be written</source>
-        <translation>无法写入字幕文件</translation>
+        <source>The translated subtitles cannot be written to %1: %2</source>
+        <translation>无法将翻译后的字幕写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The subtitle file cannot be written to %1: %2</source>
+        <translation>无法将字幕文件写入 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -1421,6 +1425,18 @@
         <source>Save Directory</source>
         <translation>保存目录</translation>
     </message>
+    <message>
+        <source>The output cannot go to %1: %2</source>
+        <translation>输出无法保存到 %1：%2</translation>
+    </message>
+    <message>
+        <source>It holds a file named Lang_config</source>
+        <translation>其中已有名为 Lang_config 的文件</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
 </context>
 <context>
     <name>TopWidget</name>
@@ -1612,10 +1628,6 @@
     <message>
         <source>The subtitle file cannot be copied to the work folder</source>
         <translation>无法将字幕文件复制到工作文件夹</translation>
-    </message>
-    <message>
-        <source>The translated subtitles cannot be written</source>
-        <translation>无法写入翻译后的字幕</translation>
     </message>
 </context>
 <context>

@@ -4,13 +4,13 @@
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/TargetLanguages.h"
+#include "common/WholeFile.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -35,10 +35,8 @@ QString GenVideoSubtitleItemData::baseNameOf(const QString &fileName)
 
 QString GenVideoSubtitleItemData::outputFolderFor(const QString &inputPath)
 {
-    QString folder = ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
-                                                        : QFileInfo(inputPath).absolutePath();
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return folder;
+    return ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
+                                              : QFileInfo(inputPath).absolutePath();
 }
 
 QString GenVideoSubtitleItemData::outputPathFor(const QString &inputPath,
@@ -59,6 +57,53 @@ bool GenVideoSubtitleItemData::hasSubtitleBlocks(const QByteArray &srt)
                        [](const SrtCue &cue) { return !cue.text.isEmpty(); });
 }
 
+QString GenVideoSubtitleItemData::outputProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qWarning("Cannot make the output %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
+        return file.errorString();
+    }
+    file.close();
+    file.remove();
+    return QString();
+}
+
+QString GenVideoSubtitleItemData::writeOutput(const QString &path, const QByteArray &bytes)
+{
+    WholeFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return QString();
+    qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
+             qUtf8Printable(file.errorString()));
+    return file.errorString();
+}
+
+QString GenVideoSubtitleItemData::writeTranslation(const QString &jsonPath,
+                                                   const QString &outputPath,
+                                                   const QStringList &doneWith)
+{
+    QByteArray srt;
+    QString failure;
+    if (!readJsonAsSrt(jsonPath, 0, &srt)) {
+        failure = tr("The helper program's translation cannot be read");
+    } else {
+        const QString reason = writeOutput(outputPath, srt);
+        if (!reason.isEmpty())
+            failure =
+                tr("The translated subtitles cannot be written to %1: %2").arg(outputPath, reason);
+    }
+    if (!failure.isEmpty()) {
+        qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath),
+               qUtf8Printable(outputPath));
+        return failure;
+    }
+    for (const QString &path : doneWith)
+        QFile::remove(path);
+    return QString();
+}
+
 QString GenVideoSubtitleItemData::wavPath() const
 {
     return workFile(QStringLiteral(".wav"));
@@ -77,7 +122,8 @@ QString GenVideoSubtitleItemData::jsonPath() const
 void GenVideoSubtitleItemData::startConvert()
 {
     // Steps and retries of a run go on with its files; a new run has none yet.
-    if (state != StateRunning)
+    const bool newRun = state != StateRunning;
+    if (newRun)
         removeFilesUnder(workFileStem());
     VoiceData::startConvert();
     const QString code = targetLanguage();
@@ -99,7 +145,21 @@ void GenVideoSubtitleItemData::startConvert()
         failRun(noWorkFolderText());
         return;
     }
+    if (newRun) {
+        prepareStep(
+            [output = outputPath] {
+                QDir().mkpath(QFileInfo(output).absolutePath());
+                return outputProblem(output);
+            },
+            [this] { startNextStep(); });
+        return;
+    }
+    startNextStep();
+}
 
+void GenVideoSubtitleItemData::startNextStep()
+{
+    const QString code = targetLanguage();
     if (!QFileInfo::exists(wavPath())) {
         extractAudio(wavPath());
     } else if (!QFileInfo::exists(srtPath())) {
@@ -155,10 +215,12 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             failRun(tr("Output file exists"));
             return;
         }
-        const QString failure = tr("The translated subtitles cannot be written");
-        writeTranslationInBackground(
-            jsonPath(), {wavPath(), srtPath(), jsonPath()},
-            [this, failure](bool written) { finishWithOutput(written, failure); });
+        runFileWork(
+            [json = jsonPath(), output = outputPath,
+             doneWith = QStringList{wavPath(), srtPath(), jsonPath()}] {
+                return writeTranslation(json, output, doneWith);
+            },
+            [this](const QString &failure) { finishWithOutput(failure.isEmpty(), failure); });
         return;
     }
     default:
@@ -215,12 +277,14 @@ void GenVideoSubtitleItemData::finishWithRecognition()
     runFileWork(
         [source, output, doneWith] {
             QDir().mkpath(QFileInfo(output).absolutePath());
+            // The result was read as usable before; it can only have gone since.
             QFile file(source);
-            if (!file.open(QIODevice::ReadOnly))
-                return QStringLiteral("unreadable");
-            const QByteArray bytes = file.readAll();
-            if (!hasSubtitleBlocks(bytes) || !writeResultFile(output, bytes))
-                return QStringLiteral("not written");
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            if (!hasSubtitleBlocks(bytes))
+                return tr("The speech recognition gave no subtitles");
+            const QString reason = writeOutput(output, bytes);
+            if (!reason.isEmpty())
+                return tr("The subtitle file cannot be written to %1: %2").arg(output, reason);
             for (const QString &path : doneWith)
                 QFile::remove(path);
             return QString();
@@ -228,6 +292,6 @@ void GenVideoSubtitleItemData::finishWithRecognition()
         [this, source](const QString &failure) {
             if (!failure.isEmpty())
                 qDebug("Copy failed: %s -> %s", qUtf8Printable(source), qUtf8Printable(outputPath));
-            finishWithOutput(failure.isEmpty(), tr("The subtitle file cannot be written"));
+            finishWithOutput(failure.isEmpty(), failure);
         });
 }

@@ -29,6 +29,18 @@ public:
     static QString outputFolderFor(const QString &inputPath);
     // Whether `srt` holds at least one block with a timing line and text.
     static bool hasSubtitleBlocks(const QByteArray &srt);
+    // Why no output can be made at `path` (the system's reason), found by
+    // making the file there and removing it again; "" when it can. A run asks
+    // before its long steps rather than finding out at their end.
+    static QString outputProblem(const QString &path);
+    // Writes `bytes` whole as the output `path`: "" when it is there, else
+    // the system's reason.
+    static QString writeOutput(const QString &path, const QByteArray &bytes);
+    // Writes the helper's translation JSON as the output SRT (the translation
+    // alone), then removes `doneWith`: "" when written, else why not, with the
+    // output's path. For a worker thread.
+    static QString writeTranslation(const QString &jsonPath, const QString &outputPath,
+                                    const QStringList &doneWith);
 
     QString wavPath() const;
     QString srtPath() const;
@@ -49,4 +61,6 @@ protected:
     void recognitionChecked(bool usable);
     // Writes the recognised SRT as the output and ends the run.
     void finishWithRecognition();
+    // Starts the step whose result is the first one missing.
+    void startNextStep();
 };

@@ -132,10 +132,8 @@ void MergeVideoSubtitleData::startConvert()
     VoiceData::startConvert();
     m_checkingSubtitleTrack = false;
 
-    QString folder = QFileInfo(filePath).absolutePath();
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (ToolsBaseWidget::s_outputType == 1)
-        folder = ToolsBaseWidget::s_outFolder;
+    const QString folder = ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
+                                                              : QFileInfo(filePath).absolutePath();
     const QString output = mergeOutputPath(filePath, folder);
 
     const bool softcode = g_MergeSoftcodeMode;

@@ -8,6 +8,7 @@
 #include "tools/VoiceItemWidget.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
+#include "widgets/MyQMessageBox.h"
 #include "widgets/MyTableListWidget.h"
 
 #include <QAction>
@@ -21,6 +22,8 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using MyQtCustom::UiScale;
 
@@ -107,7 +110,6 @@ ToolsBaseWidget::ToolsBaseWidget(QWidget *parent) : QWidget(parent)
     // The stored choice is the one the user made last, here or on another
     // page, in this run or an earlier one.
     s_outFolder = MyQtCustom::QCommonUtils::GetDefaultPath(QStringLiteral("OutFolder"));
-    s_outFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QSettings settings(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
     s_outputType = settings.value(QStringLiteral("OutputType"), QStringLiteral("0")).toInt();
     livePages().append(this);
@@ -734,18 +736,35 @@ void ToolsBaseWidget::changeoutputAction_slots()
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
-    chooseOutputFolder(folder);
+    QString refusal;
+    if (!chooseOutputFolder(folder, &refusal))
+        MyQMessageBox::warning(QString(),
+                               tr("The output cannot go to %1: %2")
+                                   .arg(MyQMessageBox::escapeOutsideText(folder),
+                                        MyQMessageBox::escapeOutsideText(refusal)),
+                               tr("OK"), QString());
 }
 
-bool ToolsBaseWidget::chooseOutputFolder(const QString &chosen)
+bool ToolsBaseWidget::chooseOutputFolder(const QString &folder, QString *refusal)
 {
-    QString folder = chosen;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Write test: a new file must be creatable there; one already named so
     // is somebody's and stays untouched.
     QFile probe(folder + QStringLiteral("/Lang_config"));
-    if (!QFileInfo(folder).isDir() || probe.exists() || !probe.open(QIODevice::NewOnly))
+    QString reason;
+    if (!QFileInfo(folder).isDir())
+        reason =
+            QString::fromLocal8Bit(std::strerror(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
+    else if (probe.exists())
+        reason = tr("It holds a file named Lang_config");
+    else if (!probe.open(QIODevice::NewOnly))
+        reason = probe.errorString();
+    if (!reason.isEmpty()) {
+        qWarning("The output folder %s is refused: %s", qUtf8Printable(folder),
+                 qUtf8Printable(reason));
+        if (refusal)
+            *refusal = reason;
         return false;
+    }
     probe.close();
     probe.remove();
 

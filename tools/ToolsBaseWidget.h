@@ -82,9 +82,9 @@ public slots:
     virtual void getVideoInfoThread_Finished();
 
 public:
-    // Applies a chosen output folder: refused (false, nothing changed) when
-    // the write test fails there.
-    bool chooseOutputFolder(const QString &folder);
+    // Applies a chosen output folder: refused (false, nothing changed, the
+    // reason in `refusal`) when the write test fails there.
+    bool chooseOutputFolder(const QString &folder, QString *refusal = nullptr);
     // Shows exactly one of Convert and Abort.
     void showConvertButton(bool convertShown);
     // Shows the shared output choice in the bottom bar.

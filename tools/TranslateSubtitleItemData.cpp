@@ -75,8 +75,8 @@ void TranslateSubtitleItemData::startConvert()
         failRun(noWorkFolderText());
         return;
     }
-    const auto makeCopy = [input = filePath, copy, stem = workFileStem()] {
-        return copyInput(input, copy, stem);
+    const auto makeCopy = [input = filePath, copy, stem = workFileStem(), output = outputPath] {
+        return copyInput(input, copy, stem, output);
     };
     prepareStep(makeCopy, [this] {
         runTranslate(srtPath(), g_TranslateLanguage, jsonPath());
@@ -85,9 +85,13 @@ void TranslateSubtitleItemData::startConvert()
 }
 
 QString TranslateSubtitleItemData::copyInput(const QString &input, const QString &copy,
-                                             const QString &stem)
+                                             const QString &stem, const QString &output)
 {
     removeFilesUnder(stem);
+    // A name the system cannot make is said now, not after the translation.
+    const QString problem = GenVideoSubtitleItemData::outputProblem(output);
+    if (!problem.isEmpty())
+        return problem;
     // A file without cues could only make the helper fail.
     SrtDocument document;
     QString readError;
@@ -125,7 +129,9 @@ void TranslateSubtitleItemData::ffmpegProcess_Finished(int exitCode)
             retryOrFail(reason);
         return;
     }
-    writeTranslationInBackground(jsonPath(), {srtPath(), jsonPath()}, [this](bool written) {
-        finishWithOutput(written, tr("The translated subtitles cannot be written"));
-    });
+    runFileWork(
+        [json = jsonPath(), output = outputPath, doneWith = QStringList{srtPath(), jsonPath()}] {
+            return GenVideoSubtitleItemData::writeTranslation(json, output, doneWith);
+        },
+        [this](const QString &failure) { finishWithOutput(failure.isEmpty(), failure); });
 }

@@ -28,7 +28,9 @@ public slots:
     void ffmpegProcess_Finished(int exitCode) override;
 
 private:
-    // Makes the helper's copy of `input` at `copy`, once the input is known
-    // to hold cues the helper can read; "" or why it cannot.
-    static QString copyInput(const QString &input, const QString &copy, const QString &stem);
+    // Makes the helper's copy of `input` at `copy`, once `output` is known to
+    // be a name that can be made and the input to hold cues the helper can
+    // read; "" or why it cannot.
+    static QString copyInput(const QString &input, const QString &copy, const QString &stem,
+                             const QString &output);
 };

@@ -1,9 +1,16 @@
 // The save-as copy of the log file: the dialog it asks with, and what ends
 // up at the chosen path.
+#include "app/TopWidget.h"
+#include "common/GlobalUserData.h"
 #include "common/LogFile.h"
 #include "common/QCommonUtils.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
 #include "widgets/ModalResponder.h"
 
+#include "TestSupport.h"
+
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +38,34 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Types `path` into the save dialog and accepts it.
+ModalResponder::Answer typeFileName(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+// The local files handed to the desktop to be opened.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    QStringList paths;
+
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
 } // namespace
 
 class LogExportTest : public QObject
@@ -44,6 +79,13 @@ private slots:
     void dialogProposesADatedFile();
     void copyOfTheLog_data();
     void copyOfTheLog();
+    void exportToANameWithABackslash_data();
+    void exportToANameWithABackslash();
+    void desktopOpensThePathAsGiven_data();
+    void desktopOpensThePathAsGiven();
+    void titleBarExportOnAFullDisk_data();
+    void titleBarExportOnAFullDisk();
+    void titleBarExportToTheLongestName();
 
 private:
     QTemporaryDir m_scratch;
@@ -53,6 +95,9 @@ void LogExportTest::initTestCase()
 {
     QVERIFY(m_scratch.isValid());
     QCommonUtils::InitName("Velmorin", "Halcrest");
+    halcrestInitResources();
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    GlobalUserData::createInstace(nullptr, "Velmorin", "Halcrest", "HC", "1.0.41");
 }
 
 void LogExportTest::init()
@@ -132,20 +177,127 @@ void LogExportTest::copyOfTheLog()
         QVERIFY(writeFile(target, before));
 
     ModalResponder responder;
-    responder.answerNext([target](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(name);
-        name->setText(target);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    responder.answerNext(typeFileName(target));
     if (!before.isEmpty())
         responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     QCommonUtils::Exportlogs();
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
     QCOMPARE(readFile(target), after);
+}
+
+void LogExportTest::exportToANameWithABackslash_data()
+{
+    QTest::addColumn<bool>("titleBar"); // else the utility's own export
+    QTest::newRow("title bar") << true;
+    QTest::newRow("utility") << false;
+}
+
+void LogExportTest::exportToANameWithABackslash()
+{
+    QFETCH(bool, titleBar);
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), "first"));
+    // A backslash is part of a name here, as any other character.
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("l\\ogs");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/to\\day.log";
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    TopWidget bar;
+    if (titleBar)
+        bar.exportlogsAction_slots();
+    else
+        QCommonUtils::Exportlogs();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(readFile(target), QByteArray("first\r\n"));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"l\\ogs"});
+
+    // Its folder is the one shown, not one cut at the backslash.
+    OpenedFiles opened;
+    QCommonUtils::QDesktopServices_OpenFolder(QFileInfo(target).absolutePath());
+    QCOMPARE(opened.paths, QStringList{folder});
+}
+
+void LogExportTest::desktopOpensThePathAsGiven_data()
+{
+    QTest::addColumn<bool>("play"); // else the folder is opened
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a folder") << false << "l\\ogs";
+    QTest::newRow("a file to play") << true << "l\\ogs/cl\\ip.mp4";
+}
+
+void LogExportTest::desktopOpensThePathAsGiven()
+{
+    QFETCH(bool, play);
+    QFETCH(QString, path);
+    const QString absolute = m_scratch.filePath(path);
+    OpenedFiles opened;
+    if (play) {
+        // A file is played by its full path, whatever the working folder.
+        QVERIFY(QDir::setCurrent(m_scratch.path()));
+        QCommonUtils::QDesktopServices_PlayFile(path);
+    } else {
+        QCommonUtils::QDesktopServices_OpenFolder(absolute);
+    }
+    QCOMPARE(opened.paths, QStringList{absolute});
+}
+
+void LogExportTest::titleBarExportOnAFullDisk_data()
+{
+    // Where the disk runs full: at the start of the copy, in its middle, at
+    // its last byte.
+    QTest::addColumn<int>("room");
+    for (const int room : {0, 4096, 9999})
+        QTest::newRow(qPrintable(QString::number(room) + " bytes")) << room;
+}
+
+void LogExportTest::titleBarExportOnAFullDisk()
+{
+    QFETCH(int, room);
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), QString(9998, QLatin1Char('x'))));
+    QCOMPARE(QFileInfo(QCommonUtils::LogFilePath()).size(), qint64(10000));
+    const QString target = m_scratch.filePath("full.log");
+    QVERIFY(writeFile(target, "an earlier export"));
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    TopWidget bar;
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        bar.exportlogsAction_slots();
+    }
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    // The failure names the file and why; what was there stays.
+    const QStringList seen = responder.seenTexts();
+    QVERIFY2(TestSupport::anyHoldsAll(
+                 seen, {"The log could not be saved to " + target, "File too large"}),
+             qPrintable(seen.join(" | ")));
+    QCOMPARE(readFile(target), QByteArray("an earlier export"));
+    QCOMPARE(QDir(m_scratch.path()).entryList({"full.log*"}, QDir::Files | QDir::Hidden),
+             QStringList{"full.log"});
+}
+
+void LogExportTest::titleBarExportToTheLongestName()
+{
+    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), "first"));
+    QTemporaryDir scratch;
+    // 255 bytes, the most a name may have here.
+    const QString target = scratch.filePath(QString(251, 'n') + ".log");
+    ModalResponder responder;
+    responder.answerNext(typeFileName(target));
+    TopWidget bar;
+    bar.exportlogsAction_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(readFile(target), QByteArray("first\r\n"));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(target).fileName()});
 }
 
 QTEST_MAIN(LogExportTest)

@@ -21,6 +21,7 @@ private slots:
     void init();
     void cacheFolderRepairsBadValues_data();
     void cacheFolderRepairsBadValues();
+    void cacheFolderKeepsExistingFolder_data();
     void cacheFolderKeepsExistingFolder();
     void shippedProgramWinsOverPath();
     void helperVariantFollowsSwitch();
@@ -75,15 +76,27 @@ void ShellServicesTest::cacheFolderRepairsBadValues()
     QVERIFY(QFileInfo(expected).isDir());
 }
 
+void ShellServicesTest::cacheFolderKeepsExistingFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "cache";
+    // A backslash is part of a folder's name here, as any other character.
+    QTest::newRow("backslash in its name") << "c\\ache";
+}
+
 void ShellServicesTest::cacheFolderKeepsExistingFolder()
 {
-    QTemporaryDir chosen;
-    QVERIFY(chosen.isValid());
-    QString stored = chosen.path() + "/";
-    stored.replace('/', '\\');
-    QSettings("Velmorin", "Halcrest").setValue("CacheTempFolder", stored);
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString chosen = root.filePath(name);
+    QVERIFY(QDir().mkpath(chosen));
+    QSettings("Velmorin", "Halcrest").setValue("CacheTempFolder", chosen + "/");
 
-    QCOMPARE(GetCacheTempFolder(), chosen.path());
+    QCOMPARE(GetCacheTempFolder(), chosen);
+    QCOMPARE(QSettings("Velmorin", "Halcrest").value("CacheTempFolder").toString(), chosen + "/");
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{name});
 }
 
 void ShellServicesTest::shippedProgramWinsOverPath()

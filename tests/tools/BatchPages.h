@@ -31,6 +31,13 @@ inline QString statusShown(ToolsBaseWidget *page, VoiceData *item)
     return row ? row->statusLabel->text() : QString();
 }
 
+// The tip of that status line, which holds the whole of a long reason.
+inline QString statusTip(ToolsBaseWidget *page, VoiceData *item)
+{
+    auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(item));
+    return row ? row->statusLabel->toolTip() : QString();
+}
+
 // Every message logged while it lives, from any thread, debug lines
 // included; each is passed on as before.
 class LogLines

@@ -1,6 +1,8 @@
+#include "FakePrograms.h"
 #include "TestSupport.h"
 
 #include "common/GlobalUserData.h"
+#include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/MergeVideoSubtitleData.h"
@@ -101,6 +103,7 @@ private slots:
     void rowsOfferFoundFilesOrTheChooser();
     void chooserTakesAFile();
     void failedRowShowsItsReason();
+    void burnInOfAClipInAFolderWithABackslash();
     void screenshotPage();
 
 private:
@@ -563,6 +566,36 @@ void TestMergeVideoSubtitleWidget::failedRowShowsItsReason()
     row->updateStatus();
     QVERIFY(!row->statusLabel->text().contains(reason));
     QVERIFY(row->statusLabel->toolTip().isEmpty());
+}
+
+void TestMergeVideoSubtitleWidget::burnInOfAClipInAFolderWithABackslash()
+{
+    MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
+    ToolsBaseWidget::s_outputType = 0;
+    // A backslash is part of a name here, as any other character.
+    QTemporaryDir work;
+    const QString folder = work.filePath("p% \\ d");
+    QVERIFY(QDir().mkpath(folder));
+    const QString clip = folder + "/clip.mp4";
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i",
+                                          "color=c=0x3060a0:size=160x120:rate=10:duration=1",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    QVERIFY(
+        TestSupport::writeFile(folder + "/clip.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n"));
+    MergeVideoSubtitleWidget *page = addPage();
+    page->addFiles({clip});
+    QVERIFY(FakePrograms::waitUntil([page] { return page->items().size() == 1; }));
+    auto *item = static_cast<MergeVideoSubtitleData *>(page->items().first());
+    QCOMPARE(item->subtitlePath, folder + "/clip.srt");
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&ends] { return !ends.isEmpty(); }));
+    QCOMPARE(item->state, int(VoiceData::StateDone));
+    QCOMPARE(item->outputPath, folder + "/clip-1.mp4");
+    QVERIFY(QFileInfo(item->outputPath).size() >= VoiceData::kMinimumResultSize);
+    QCOMPARE(rowOf(page, item)->statusLabel->text(), QStringLiteral("Success"));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"p% \\ d"});
 }
 
 void TestMergeVideoSubtitleWidget::screenshotPage()

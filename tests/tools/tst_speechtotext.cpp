@@ -48,6 +48,11 @@ private slots:
     void runTakesNothingLeftUnderItsNames();
     void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
+    void clipInAFolderWithABackslash_data();
+    void clipInAFolderWithABackslash();
+    void outputThatCannotBeMadeIsSaidFirst_data();
+    void outputThatCannotBeMadeIsSaidFirst();
+    void longestNameIsWritten();
 
 private:
     void useHelper(const QString &program);
@@ -161,6 +166,8 @@ void TestSpeechToText::outputNaming_data()
                                   << "en" << true << "/out/talk.en.srt";
     QTest::newRow("no suffix") << "/v/talk"
                                << "" << false << "/v/talk.srt";
+    QTest::newRow("backslash in the folder") << "/v/p% \\ d/talk.mp4"
+                                             << "" << false << "/v/p% \\ d/talk.srt";
 }
 
 void TestSpeechToText::outputNaming()
@@ -544,14 +551,14 @@ void TestSpeechToText::runTakesNothingLeftUnderItsNames()
 void TestSpeechToText::outputThatCannotBeWrittenIsReported_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("shown"); // goes on with the output path and the reason
     // The logged line goes on with the step's result and the output path.
     QTest::addColumn<QString>("logged");
     QTest::newRow("recognised text") << ""
-                                     << "Failed: The subtitle file cannot be written"
+                                     << "Failed: The subtitle file cannot be written to "
                                      << "Copy failed: ";
     QTest::newRow("translation") << "de"
-                                 << "Failed: The translated subtitles cannot be written"
+                                 << "Failed: The translated subtitles cannot be written to "
                                  << "Convert json to srt failed: ";
 }
 
@@ -561,26 +568,130 @@ void TestSpeechToText::outputThatCannotBeWrittenIsReported()
     QFETCH(QString, shown);
     QFETCH(QString, logged);
     useHelper(TestSupport::fakeHelperPath());
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
     const QString clip = m_work->filePath("talk.mp4");
     QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
     GenVideoSubtitlesWidget *page = makePage({clip});
     chooseLanguage(code);
-    // The chosen output folder is a file: nothing can be written into it.
-    const QString notAFolder = m_work->filePath("not-a-folder");
-    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+    const QString out = m_work->filePath("out");
+    QVERIFY(QDir().mkpath(out));
     ToolsBaseWidget::s_outputType = 1;
-    ToolsBaseWidget::s_outFolder = notAFolder;
+    ToolsBaseWidget::s_outFolder = out;
     const BatchPages::LogLines log;
-    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 1; }));
+    // The chosen output folder becomes a file while the helper works:
+    // nothing can be written into it any more.
+    QVERIFY(QDir(out).removeRecursively());
+    QVERIFY(TestSupport::writeFile(out, "mine"));
+    for (int call = 0; call < (code.isEmpty() ? 1 : 2); ++call)
+        QVERIFY(FakePrograms::letOneCallGoOn(token));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
-    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), shown);
+    QCOMPARE(BatchPages::statusTip(page, itemAt(0)),
+             shown + itemAt(0)->outputPath + ": Not a directory");
     const QString stepResult = code.isEmpty() ? itemAt(0)->srtPath() : itemAt(0)->jsonPath();
     const QString line = logged + stepResult + " -> " + itemAt(0)->outputPath;
     QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
-    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+    QCOMPARE(FakePrograms::readAll(out), QByteArray("mine"));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestSpeechToText::clipInAFolderWithABackslash_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("outputName");
+    QTest::newRow("recognised text") << ""
+                                     << "talk.srt";
+    QTest::newRow("translation") << "es"
+                                 << "talk.es.srt";
+}
+
+void TestSpeechToText::clipInAFolderWithABackslash()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, outputName);
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    // A backslash is part of a name here, as any other character.
+    const QString folder = m_work->filePath("p% \\ d");
+    QVERIFY(QDir().mkpath(folder));
+    const QString clip = folder + "/talk.mp4";
+    QVERIFY(makeSpokenClip(clip, "Good morning. The house is big."));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QCOMPARE(page->items().size(), 1);
+    chooseLanguage(code);
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QCOMPARE(itemAt(0)->outputPath, folder + "/" + outputName);
+    const QByteArray srt = FakePrograms::readAll(folder + "/" + outputName);
+    QVERIFY2(GenVideoSubtitleItemData::hasSubtitleBlocks(srt), srt.constData());
+    // No folder was made where the name would part at the backslash.
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"p% \\ d"});
+}
+
+void TestSpeechToText::outputThatCannotBeMadeIsSaidFirst_data()
+{
+    QTest::addColumn<QString>("clipName");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("shown");
+    // 254 bytes: the clip's name is allowed, its translation's is not.
+    QTest::newRow("name too long") << QString(250, 'n') + ".mp4"
+                                   << "de" << false << "Failed: File name too long";
+    QTest::newRow("output folder is a file") << "talk.mp4"
+                                             << "" << true << "Failed: Not a directory";
+}
+
+void TestSpeechToText::outputThatCannotBeMadeIsSaidFirst()
+{
+    QFETCH(QString, clipName);
+    QFETCH(QString, code);
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, shown);
+    useHelper(TestSupport::fakeHelperPath());
+    const QString clip = m_work->filePath(clipName);
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QCOMPARE(page->items().size(), 1);
+    chooseLanguage(code);
+    const QString notAFolder = m_work->filePath("not-a-folder");
+    if (folderIsAFile) {
+        QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
+        ToolsBaseWidget::s_outputType = 1;
+        ToolsBaseWidget::s_outFolder = notAFolder;
+    }
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QVERIFY(FakePrograms::waitUntilSettled(itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusTip(page, itemAt(0)), shown);
+    // Said before anything was extracted, recognised or translated.
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    if (folderIsAFile)
+        QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
+}
+
+void TestSpeechToText::longestNameIsWritten()
+{
+    useHelper(TestSupport::fakeHelperPath());
+    // 254 bytes, and so is the output's name: the system takes both.
+    const QString name = QString(250, 'n');
+    const QString clip = m_work->filePath(name + ".mp4");
+    QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    GenVideoSubtitlesWidget *page = makePage({clip});
+    QCOMPARE(page->items().size(), 1);
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QVERIFY(FakePrograms::readAll(m_work->filePath(name + ".srt")).contains("fake helper"));
+    QCOMPARE(QDir(m_work->path()).entryList({name + "*"}, QDir::Files | QDir::Hidden),
+             (QStringList{name + ".mp4", name + ".srt"}));
 }
 
 QTEST_MAIN(TestSpeechToText)

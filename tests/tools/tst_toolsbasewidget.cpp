@@ -4,6 +4,7 @@
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "tools/GenVideoSubtitleItemData.h"
 #include "tools/ToolsBaseWidget.h"
 #include "tools/VoiceData.h"
 #include "tools/VoiceItemWidget.h"
@@ -13,8 +14,10 @@
 #include "widgets/MyTableListWidget.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,6 +80,20 @@ public:
     QStringList startLog;
 };
 
+// Picks `folder` in the folder dialog, typed as a user would.
+MyQtCustom::ModalResponder::Answer pickFolder(const QString &folder)
+{
+    return [folder](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Directory"));
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(folder);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
 QStringList names(const QList<VoiceData *> &items)
 {
     QStringList result;
@@ -92,6 +109,21 @@ QList<int> states(const QList<VoiceData *> &items)
         result << item->state;
     return result;
 }
+
+// The local files handed to the desktop to be opened.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QStringList paths;
+
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
 
 } // namespace
 
@@ -127,6 +159,9 @@ private slots:
     void outputChoiceShowsOnEveryPage();
     void outputChoiceAfterRestart_data();
     void outputChoiceAfterRestart();
+    void pickedFolderWithABackslashIsKept();
+    void refusedFolderSaysWhy_data();
+    void refusedFolderSaysWhy();
 
 private:
     FakePage *makePage(int itemCount);
@@ -567,6 +602,83 @@ void TestToolsBaseWidget::outputChoiceAfterRestart()
     QCOMPARE(restarted.outputPathLabel->text(),
              intoFolder ? m_work.path() : QStringLiteral("Same directory as the source file"));
     QCOMPARE(restarted.openOutputButton->isHidden(), !intoFolder);
+}
+
+void TestToolsBaseWidget::pickedFolderWithABackslashIsKept()
+{
+    // A backslash is part of a folder's name here, as any other character.
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("o\\ut");
+    QVERIFY(QDir().mkpath(folder));
+    FakePage *page = makePage(1);
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(pickFolder(folder));
+    page->changeoutputAction->trigger();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QCOMPARE(ToolsBaseWidget::s_outputType, 1);
+    QCOMPARE(ToolsBaseWidget::s_outFolder, folder);
+    QCOMPARE(page->outputPathLabel->text(), folder);
+    QCOMPARE(GenVideoSubtitleItemData::outputPathFor("/v/talk.mp4", "de"), folder + "/talk.de.srt");
+    OpenedFiles opened;
+    page->openOutputButton_slots();
+    QCOMPARE(opened.paths, QStringList{folder});
+
+    // The next start takes the folder as it was stored.
+    delete m_page;
+    m_page = nullptr;
+    ToolsBaseWidget::s_outputType = 0;
+    ToolsBaseWidget::s_outFolder.clear();
+    FakePage restarted;
+    QCOMPARE(ToolsBaseWidget::s_outputType, 1);
+    QCOMPARE(ToolsBaseWidget::s_outFolder, folder);
+    QCOMPARE(GenVideoSubtitleItemData::outputPathFor("/v/talk.mp4", ""), folder + "/talk.srt");
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"o\\ut"});
+}
+
+void TestToolsBaseWidget::refusedFolderSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder holding Lang_config") << "taken"
+                                                << "It holds a file named Lang_config";
+    QTest::newRow("read-only folder") << "readonly"
+                                      << "Permission denied";
+}
+
+void TestToolsBaseWidget::refusedFolderSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("out");
+    QVERIFY(QDir().mkpath(folder));
+    if (kind == "taken")
+        QVERIFY(TestSupport::writeFile(folder + "/Lang_config", "mine"));
+    FakePage *page = makePage(1);
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(pickFolder(folder));
+    responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
+    if (kind == "readonly") {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        TestSupport::PermissionsEnforced enforced;
+        QVERIFY(enforced.isActive());
+        page->changeoutputAction->trigger();
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    } else {
+        page->changeoutputAction->trigger();
+    }
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    const QStringList seen = responder.seenTexts();
+    QVERIFY2(TestSupport::anyHoldsAll(seen, {"The output cannot go to", folder, reason}),
+             qPrintable(seen.join(" | ")));
+    QCOMPARE(ToolsBaseWidget::s_outputType, 0);
+    QCOMPARE(page->outputPathLabel->text(), QStringLiteral("Same directory as the source file"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             kind == "taken" ? QStringList{"Lang_config"} : QStringList());
 }
 
 QTEST_MAIN(TestToolsBaseWidget)

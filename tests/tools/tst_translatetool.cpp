@@ -44,6 +44,10 @@ private slots:
     void stopWhileTheInputIsCopiedStartsNoHelper();
     void outputThatCannotBeWrittenIsReported_data();
     void outputThatCannotBeWrittenIsReported();
+    void fileInAFolderWithABackslash();
+    void outputThatCannotBeMadeIsSaidFirst_data();
+    void outputThatCannotBeMadeIsSaidFirst();
+    void longestNameIsWritten();
 
 private:
     TranstalteSubtitlesWidget *makePage(const QStringList &files);
@@ -183,6 +187,9 @@ void TestTranslateTool::namingTable_data()
     QTest::newRow("no code") << "/s/movie.en.srt"
                              << ""
                              << "/s/movie.srt";
+    QTest::newRow("backslash in the folder") << "/s/p% \\ d/movie.en.srt"
+                                             << "fr"
+                                             << "/s/p% \\ d/movie.fr.srt";
 }
 
 void TestTranslateTool::namingTable()
@@ -386,36 +393,132 @@ void TestTranslateTool::stopWhileTheInputIsCopiedStartsNoHelper()
 
 void TestTranslateTool::outputThatCannotBeWrittenIsReported_data()
 {
-    QTest::addColumn<bool>("folderIsAFile");
-    QTest::newRow("output folder is a file") << true;
-    QTest::newRow("helper result is no JSON") << false;
+    QTest::addColumn<bool>("folderBecomesAFile");
+    QTest::addColumn<QString>("shown"); // "" for the one with the output path and the reason
+    QTest::newRow("output folder becomes a file") << true << "";
+    QTest::newRow("helper result is no JSON")
+        << false << "Failed: The helper program's translation cannot be read";
 }
 
 void TestTranslateTool::outputThatCannotBeWrittenIsReported()
 {
-    QFETCH(bool, folderIsAFile);
+    QFETCH(bool, folderBecomesAFile);
+    QFETCH(QString, shown);
+    const QString token = m_work->filePath("go");
+    qputenv("FAKEHELPER_GO_TOKEN", token.toUtf8());
     TranstalteSubtitlesWidget *page = makePage({writeThreeCues("film.en.srt")});
-    const QString notAFolder = m_work->filePath("not-a-folder");
-    QVERIFY(TestSupport::writeFile(notAFolder, "mine"));
-    if (folderIsAFile) {
-        ToolsBaseWidget::s_outputType = 1;
-        ToolsBaseWidget::s_outFolder = notAFolder;
-    } else {
-        qputenv("FAKEHELPER_OUTPUT_FROM", notAFolder.toUtf8());
+    const QString out = m_work->filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    ToolsBaseWidget::s_outputType = 1;
+    ToolsBaseWidget::s_outFolder = out;
+    if (!folderBecomesAFile) {
+        QVERIFY(TestSupport::writeFile(m_work->filePath("garbage"), "no JSON"));
+        qputenv("FAKEHELPER_OUTPUT_FROM", m_work->filePath("garbage").toUtf8());
     }
     const BatchPages::LogLines log;
-    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QVERIFY(FakePrograms::waitUntil([&] { return helperCalls().size() == 1; }));
+    // While the helper works, the chosen output folder becomes a file.
+    if (folderBecomesAFile) {
+        QVERIFY(QDir(out).removeRecursively());
+        QVERIFY(TestSupport::writeFile(out, "mine"));
+    }
+    QVERIFY(FakePrograms::letOneCallGoOn(token));
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
-    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
-             QStringLiteral("Failed: The translated subtitles cannot be written"));
+    if (shown.isEmpty())
+        shown = "Failed: The translated subtitles cannot be written to " + out +
+                "/film.zh-Hans.srt: Not a directory";
+    QCOMPARE(BatchPages::statusTip(page, itemAt(0)), shown);
     const QString line =
         "Convert json to srt failed: " + itemAt(0)->jsonPath() + " -> " + itemAt(0)->outputPath;
     QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
-    QCOMPARE(FakePrograms::readAll(notAFolder), QByteArray("mine"));
-    QVERIFY(!QFileInfo::exists(m_work->filePath("film.zh-Hans.srt")));
+    if (folderBecomesAFile)
+        QCOMPARE(FakePrograms::readAll(out), QByteArray("mine"));
+    else
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestTranslateTool::fileInAFolderWithABackslash()
+{
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    // A backslash is part of a name here, as any other character.
+    const QString folder = m_work->filePath("p% \\ d");
+    QVERIFY(QDir().mkpath(folder));
+    const QString input = folder + "/talk.en.srt";
+    QVERIFY(TestSupport::writeFile(input, "1\n00:00:00,000 --> 00:00:02,000\nThe house is big.\n"));
+    TranstalteSubtitlesWidget *page = makePage({input});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("es"));
+    page->translateLangComboBox_slots();
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QCOMPARE(itemAt(0)->outputPath, folder + "/talk.es.srt");
+    const QString srt = QString::fromUtf8(FakePrograms::readAll(folder + "/talk.es.srt"));
+    QVERIFY2(srt.contains("casa", Qt::CaseInsensitive), qPrintable(srt));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"p% \\ d"});
+}
+
+void TestTranslateTool::outputThatCannotBeMadeIsSaidFirst_data()
+{
+    QTest::addColumn<QString>("inputName");
+    QTest::addColumn<QString>("outFolder"); // "" beside the input, else under the work folder
+    QTest::addColumn<QString>("shown");
+    // 254 bytes: the input's name is allowed, its translation's is not.
+    QTest::newRow("name too long") << QString(250, 'n') + ".srt"
+                                   << ""
+                                   << "Failed: File name too long";
+    QTest::newRow("output folder is a file") << "film.srt"
+                                             << "not-a-folder"
+                                             << "Failed: Not a directory";
+    QTest::newRow("output folder gone") << "film.srt"
+                                        << "gone"
+                                        << "Failed: No such file or directory";
+}
+
+void TestTranslateTool::outputThatCannotBeMadeIsSaidFirst()
+{
+    QFETCH(QString, inputName);
+    QFETCH(QString, outFolder);
+    QFETCH(QString, shown);
+    const QString input = writeThreeCues(inputName);
+    QVERIFY(QFileInfo::exists(input));
+    TranstalteSubtitlesWidget *page = makePage({input});
+    if (outFolder == "not-a-folder")
+        QVERIFY(TestSupport::writeFile(m_work->filePath(outFolder), "mine"));
+    if (!outFolder.isEmpty()) {
+        ToolsBaseWidget::s_outputType = 1;
+        ToolsBaseWidget::s_outFolder = m_work->filePath(outFolder);
+    }
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QVERIFY(FakePrograms::waitUntilSettled(itemAt(0)));
+    QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
+    QCOMPARE(BatchPages::statusTip(page, itemAt(0)), shown);
+    // Said before the helper was asked for anything.
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    if (outFolder == "not-a-folder")
+        QCOMPARE(FakePrograms::readAll(m_work->filePath(outFolder)), QByteArray("mine"));
+}
+
+void TestTranslateTool::longestNameIsWritten()
+{
+    // 254 bytes, and so is the output's name: the system takes both.
+    const QString name = QString(247, 'n');
+    TranstalteSubtitlesWidget *page = makePage({writeThreeCues(name + ".en.srt")});
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findData("fr"));
+    page->translateLangComboBox_slots();
+    QVERIFY(BatchPages::convertAndWaitFor(page, itemAt(0)));
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+    QVERIFY(holdsThreeFrenchCues(m_work->filePath(name + ".fr.srt")));
+    QCOMPARE(QDir(m_work->path()).entryList({name + "*"}, QDir::Files | QDir::Hidden),
+             (QStringList{name + ".en.srt", name + ".fr.srt"}));
 }
 
 QTEST_MAIN(TestTranslateTool)
