@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -169,6 +170,21 @@ ModalResponder::Answer ModalResponder::noteFileDialog(QString *folder, QString *
             *proposal = dialog->selectedFiles().value(0);
         }
         reject()(modal);
+    };
+}
+
+ModalResponder::Answer ModalResponder::typeFileName(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        auto *name = dialog ? dialog->findChild<QLineEdit *>("fileNameEdit") : nullptr;
+        // Anything else is turned down: the caller then misses its file.
+        if (!name) {
+            reject()(modal);
+            return;
+        }
+        name->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     };
 }
 

@@ -62,6 +62,9 @@ public:
     // Notes the folder a file dialog opened in and the file it proposed, then
     // turns it down; both stay empty when the window is no file dialog.
     static Answer noteFileDialog(QString *folder, QString *proposal);
+    // Types `path` into a file dialog's name field and accepts it, as a user
+    // would; the dialog's own question about an existing file comes next.
+    static Answer typeFileName(const QString &path);
 
     // A user's click: QAbstractButton::click() for Qt buttons, else a left
     // press and release at the centre of `widget`.

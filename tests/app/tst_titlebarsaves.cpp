@@ -68,8 +68,6 @@ private slots:
 private:
     void addSubtitle(const QString &text, int second);
     // Answers the file dialog of Save As with `file`.
-    static ModalResponder::Answer chooseFile(const QString &file);
-
     TestMainWindowServices *m_services = nullptr;
     TopWidget *m_bar = nullptr;
     ProjectConfig *m_project = nullptr;
@@ -179,18 +177,6 @@ void TitleBarSavesTest::saveAsWhileAFailedSaveIsReported()
     QCOMPARE(responder.unexpectedCount(), 0);
 }
 
-ModalResponder::Answer TitleBarSavesTest::chooseFile(const QString &file)
-{
-    return [file](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(name);
-        name->setText(file);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
-}
-
 void TitleBarSavesTest::saveOnAFullDiskSaysWhyAndKeepsTheLastSave()
 {
     addSubtitle("First", 1);
@@ -244,7 +230,7 @@ void TitleBarSavesTest::untitledSaveAsOnAFullDiskKeepsTheProject()
     const QString target = m_scratch.filePath("full-target");
     QVERIFY(QDir().mkpath(target));
     ModalResponder responder;
-    responder.answerNext(chooseFile(target + "/Clip.stproj"));
+    responder.answerNext(ModalResponder::typeFileName(target + "/Clip.stproj"));
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     {
         TestSupport::FileSizeLimit full(static_cast<unsigned long long>(next.size() - 1));

@@ -78,20 +78,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Types `path` into the save dialog and accepts it; an existing file is
-// confirmed (or not) in the box the dialog asks.
-ModalResponder::Answer typeFileName(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(name);
-        name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
-}
-
 // Calls `shown` each time the widget is about to show.
 class ShowWatcher : public QObject
 {
@@ -357,7 +343,7 @@ void TopWidgetTest::saveAsThatCannotCopyAPictureFails()
     QVERIFY(QDir().mkpath(target));
 
     ModalResponder responder;
-    responder.answerNext(typeFileName(target + "/Copy.stproj"));
+    responder.answerNext(ModalResponder::typeFileName(target + "/Copy.stproj"));
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     bool active = false;
     {
@@ -493,7 +479,7 @@ void TopWidgetTest::logExport()
     if (path.isEmpty()) {
         responder.answerNext(ModalResponder::reject());
     } else {
-        responder.answerNext(typeFileName(path));
+        responder.answerNext(ModalResponder::typeFileName(path));
         if (targetExists)
             responder.answerNext(answerBox(QMessageBox::Yes));
         if (!message.isEmpty())

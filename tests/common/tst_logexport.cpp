@@ -38,19 +38,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Types `path` into the save dialog and accepts it.
-ModalResponder::Answer typeFileName(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialog);
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(name);
-        name->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
-}
-
 // The local files handed to the desktop to be opened.
 class OpenedFiles : public QObject
 {
@@ -177,7 +164,7 @@ void LogExportTest::copyOfTheLog()
         QVERIFY(writeFile(target, before));
 
     ModalResponder responder;
-    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::typeFileName(target));
     if (!before.isEmpty())
         responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     QCommonUtils::Exportlogs();
@@ -203,7 +190,7 @@ void LogExportTest::exportToANameWithABackslash()
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + "/to\\day.log";
     ModalResponder responder;
-    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::typeFileName(target));
     TopWidget bar;
     if (titleBar)
         bar.exportlogsAction_slots();
@@ -262,7 +249,7 @@ void LogExportTest::titleBarExportOnAFullDisk()
     const QString target = m_scratch.filePath("full.log");
     QVERIFY(writeFile(target, "an earlier export"));
     ModalResponder responder;
-    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::typeFileName(target));
     responder.answerNext(ModalResponder::clickButtonWithText("&Yes"));
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     TopWidget bar;
@@ -290,7 +277,7 @@ void LogExportTest::titleBarExportToTheLongestName()
     // 255 bytes, the most a name may have here.
     const QString target = scratch.filePath(QString(251, 'n') + ".log");
     ModalResponder responder;
-    responder.answerNext(typeFileName(target));
+    responder.answerNext(ModalResponder::typeFileName(target));
     TopWidget bar;
     bar.exportlogsAction_slots();
     QVERIFY(responder.allAnswered());
