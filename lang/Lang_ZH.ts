@@ -795,10 +795,6 @@
         <translation>无法复制 %1</translation>
     </message>
     <message>
-        <source>%1 cannot be written</source>
-        <translation>无法写入 %1</translation>
-    </message>
-    <message>
         <source>The merged file holds no subtitle track</source>
         <translation>合并后的文件中没有字幕轨道</translation>
     </message>

@@ -4,13 +4,13 @@
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
 #include "common/SrtMarkup.h"
+#include "common/WholeFile.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -228,16 +228,15 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
         return false;
     // Other formats (WebVTT) go to the media tool as they are, with their own markup.
     if (QFileInfo(subtitlePath).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive)) {
-        if (QFile::copy(subtitlePath, copyPath))
+        if (copyToWorkFile(subtitlePath, copyPath))
             return true;
         *error = tr("%1 cannot be copied").arg(shownName(subtitlePath));
         return false;
     }
-    const QByteArray bytes = SrtFormat::toSrt(cues);
-    QSaveFile file(copyPath);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (writeWorkFile(copyPath, SrtFormat::toSrt(cues), &reason))
         return true;
-    *error = tr("%1 cannot be written").arg(copyPath);
+    *error = WholeFile::failureText(copyPath, reason);
     return false;
 }
 
@@ -433,13 +432,12 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
     // an older one of the same name for the media tool to pick up.
     bool written = false;
     if (read) {
-        QSaveFile file(assPath);
-        written =
-            file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
+        QString reason;
+        written = writeWorkFile(assPath, script, &reason);
         if (!written) {
-            readError = tr("The caption script cannot be written: %1").arg(file.errorString());
+            readError = tr("The caption script cannot be written: %1").arg(reason);
             qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
-                     qUtf8Printable(file.errorString()));
+                     qUtf8Printable(reason));
         }
     } else {
         qWarning("Cannot read the subtitles for the caption script: %s", qUtf8Printable(readError));

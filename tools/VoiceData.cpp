@@ -5,6 +5,7 @@
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
+#include "common/WholeFile.h"
 #include "tools/OCRExtractThread.h"
 #include "tools/TranslationJsonReader.h"
 
@@ -16,7 +17,6 @@
 #include <QFutureWatcher>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -349,10 +349,9 @@ bool VoiceData::readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt
 
 bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(file.errorString()));
+    QString error;
+    if (!WholeFile::write(path, bytes, &error)) {
+        qWarning("Cannot write the subtitle file: %s", qUtf8Printable(error));
         return false;
     }
     return true;
@@ -713,21 +712,27 @@ void VoiceData::addWorkFile(const QString &path) const
 bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
 {
     QFile source(from);
-    QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) ||
-        !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    char chunk[65536];
-    for (;;) {
-        const qint64 got = source.read(chunk, sizeof chunk);
-        if (got == 0)
+    QString error;
+    if (source.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = source.readAll();
+        if (source.error() == QFileDevice::NoError && writeWorkFile(to, bytes, &error))
             return true;
-        if (got < 0 || target.write(chunk, got) != got) {
-            target.close();
-            QFile::remove(to);
-            return false;
-        }
     }
+    if (error.isEmpty())
+        error = source.errorString();
+    qWarning("Cannot copy %s to %s: %s", qUtf8Printable(from), qUtf8Printable(to),
+             qUtf8Printable(error));
+    return false;
+}
+
+bool VoiceData::writeWorkFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    WholeFile file(path);
+    file.setSyncToDisk(false);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
 }
 
 void VoiceData::removeWorkFiles()

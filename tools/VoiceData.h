@@ -196,10 +196,13 @@ protected:
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
-    // Copies `from` to the work file `to`, replacing it. A work file lives for
-    // one job: it is not flushed to the disk (QFile::copy waits for that,
-    // which on a busy disk keeps the window waiting for a long time).
+    // Copies `from` to the work file `to`, replacing it, whole or not at all;
+    // the reason of a failure is logged. A work file lives for one job: it is
+    // not forced to the disk (on a busy disk that keeps the job waiting long).
     static bool copyToWorkFile(const QString &from, const QString &to);
+    // Writes the work file `path` whole or not at all, not forced to the disk
+    // as above; false with the reason in `error`.
+    static bool writeWorkFile(const QString &path, const QByteArray &bytes, QString *error);
     // Removes the job's work files (with their partial results and what the
     // helper program left beside them when it was killed).
     void removeWorkFiles();

@@ -42,6 +42,23 @@ inline QString mediaToolScript()
         "exit ${FAKE_END:-0}\n");
 }
 
+// A disk that runs full while a file is written, in rows of a test's table:
+// the room left for the file is a share of its size ("share", -1 for all of
+// it but the last byte).
+inline void addFullDiskRows()
+{
+    QTest::addColumn<double>("share");
+    QTest::newRow("full halfway") << 0.5;
+    QTest::newRow("full before the last byte") << -1.0;
+    QTest::newRow("room for all") << 1.0;
+}
+
+// The room in bytes that `share` leaves for a file of `size`.
+inline qint64 roomFor(double share, qint64 size)
+{
+    return share < 0 ? size - 1 : qint64(size * share);
+}
+
 // How long a test waits for anything before it calls it a hang. It bounds a
 // hang only, never measures speed: a machine busy with other work can take
 // many times the quiet time for a step.

@@ -130,6 +130,8 @@ private slots:
     void unreadableBlockFailsTheJob();
     void softcodeReplacesSubtitleTracks_data();
     void softcodeReplacesSubtitleTracks();
+    void subtitlesForTheToolAreWholeOrNone_data();
+    void subtitlesForTheToolAreWholeOrNone();
 
 private:
     QTemporaryDir m_app;
@@ -958,6 +960,78 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
                                               "packet=pts_time", "-of", "csv=p=0"})
                                    .split('\n');
     QVERIFY2(starts.contains("3120.000000"), qPrintable(starts.join(' ')));
+}
+
+void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone_data()
+{
+    QTest::addColumn<bool>("softcode");
+    // Room on the disk for the file the media tool is to read, against its size.
+    QTest::addColumn<double>("share");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("caption script, full halfway")
+        << false << 0.5 << "The caption script cannot be written: File too large";
+    QTest::newRow("caption script, full before the last byte")
+        << false << -1.0 << "The caption script cannot be written: File too large";
+    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << "File too large";
+    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << "File too large";
+    QTest::newRow("caption script, room for all") << false << 1.0 << "";
+}
+
+void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone()
+{
+    QFETCH(bool, softcode);
+    QFETCH(double, share);
+    QFETCH(QString, reason);
+    QTemporaryDir app;
+    QVERIFY(useFakeMediaTool(app));
+    QTemporaryDir folder;
+    const QString video = folder.filePath("clip.mp4");
+    QVERIFY(writeFile(video, "video"));
+    QVector<SrtCue> cues;
+    // Smaller than a file's write buffer: its last bytes reach the disk only at the end.
+    for (int i = 0; i < 200; ++i)
+        cues.append(SrtCue{i * 1000, i * 1000 + 800, QString("Caption number %1").arg(i)});
+    const QString srt = folder.filePath("clip.srt");
+    QVERIFY(writeFile(srt, SrtFormat::toSrt(cues)));
+
+    g_MergeSoftcodeMode = softcode;
+    MergeVideoSubtitleData item;
+    item.filePath = video;
+    item.subtitlePath = srt;
+    // The size of what the tool would read: the script, or the cues written afresh.
+    QList<SrtEntry *> entries;
+    QVERIFY(MergeVideoSubtitleData::readSrtFile(entries, srt));
+    MergeVideoSubtitleData::chooseFontFamily();
+    const qint64 size =
+        softcode
+            ? SrtFormat::toSrt(cues).size()
+            : MergeVideoSubtitleData::captionScript(entries, 0, 0, 0, g_CaptionFontFamily).size();
+    qDeleteAll(entries);
+    QVERIFY(size < 16 * 1024);
+    const qint64 room = FakePrograms::roomFor(share, size);
+
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"Cannot merge", "Cannot write the caption script"});
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        item.startConvert();
+        QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
+    }
+    if (reason.isEmpty()) {
+        QCOMPARE(item.state, int(VoiceData::StateDone));
+        g_AppDirPath = m_app.path();
+        return;
+    }
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+    QVERIFY2(item.failReason.endsWith(reason), qPrintable(item.failReason));
+    // The media tool never read a file cut short.
+    QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
+    QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    qunsetenv("FAKE_SIZE");
+    g_AppDirPath = m_app.path();
 }
 
 QTEST_MAIN(TestMergeVideoSubtitleData)

@@ -46,6 +46,8 @@ private slots:
     void helperFailureTexts();
     void failureLineOfAProgram_data();
     void failureLineOfAProgram();
+    void resultFileIsWholeOrNone_data();
+    void resultFileIsWholeOrNone();
     void helperFailureWording_data();
     void helperFailureWording();
 
@@ -482,6 +484,32 @@ void TestVoiceDataCommands::failureLineOfAProgram()
     QFETCH(QString, expected);
     const QStringList arguments{"-i", "/v/notes.mp4", "-y", "/t/out.wav"};
     QCOMPARE(StepFailure::errorLineOf(output, arguments), expected);
+}
+
+void TestVoiceDataCommands::resultFileIsWholeOrNone_data()
+{
+    FakePrograms::addFullDiskRows();
+}
+
+void TestVoiceDataCommands::resultFileIsWholeOrNone()
+{
+    QFETCH(double, share);
+    QByteArray bytes;
+    for (int i = 1; i <= 100; ++i)
+        bytes += QByteArray::number(i) + "\n00:00:01,000 --> 00:00:02,000\nLine of a cue\n\n";
+    const qint64 room = FakePrograms::roomFor(share, bytes.size());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("result.srt");
+    QVERIFY(TestSupport::writeFile(path, "earlier"));
+    bool written = false;
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        written = VoiceData::writeResultFile(path, bytes);
+    }
+    QCOMPARE(written, room >= bytes.size());
+    QCOMPARE(FakePrograms::readAll(path), written ? bytes : QByteArray("earlier"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.srt"});
 }
 
 void TestVoiceDataCommands::helperFailureWording_data()
