@@ -1197,6 +1197,18 @@
         <source>The subtitle file holds no cues</source>
         <translation>字幕文件中没有字幕条目</translation>
     </message>
+    <message>
+        <source>The extracted sound cannot be read</source>
+        <translation>无法读取提取出的音频</translation>
+    </message>
+    <message>
+        <source>The extracted sound is cut short (%1 of %2)</source>
+        <translation>提取出的音频不完整（%1，应为 %2）</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
 </context>
 <context>
     <name>SubtitleFileWriter</name>
