@@ -799,6 +799,22 @@
         <translation>合并后的文件中没有字幕轨道</translation>
     </message>
     <message>
+        <source>The merged file holds no video track</source>
+        <translation>合并后的文件中没有视频轨道</translation>
+    </message>
+    <message>
+        <source>The merged file holds no audio track</source>
+        <translation>合并后的文件中没有音频轨道</translation>
+    </message>
+    <message>
+        <source>The merged file cannot be read: %1</source>
+        <translation>无法读取合并后的文件：%1</translation>
+    </message>
+    <message>
+        <source>The merged file is cut short (%1 of %2)</source>
+        <translation>合并后的文件不完整（%1，应为 %2）</translation>
+    </message>
+    <message>
         <source>The caption script cannot be written: %1</source>
         <translation>无法写入字幕脚本：%1</translation>
     </message>
@@ -1677,6 +1693,10 @@
     <message>
         <source>No audio stream</source>
         <translation>没有音频流</translation>
+    </message>
+    <message>
+        <source>Output file exists</source>
+        <translation>输出文件已存在</translation>
     </message>
 </context>
 <context>
