@@ -1,9 +1,31 @@
 #include "common/StepFailure.h"
 
+#include "common/QCommonUtils.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
+
+namespace {
+
+// Program output line by line: the media tool's status lines end in "\r".
+QStringList outputLines(const QString &output)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    return output.split(lineBreak, Qt::SkipEmptyParts);
+}
+
+// Removes "[mov,mp4,m4a @ 0x55d0c0] " from the front of a media tool message.
+void removeContext(QString &line)
+{
+    static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\]\\s*"));
+    line.remove(context);
+}
+
+} // namespace
 
 QString StepFailure::missingText(Program program)
 {
@@ -38,10 +60,7 @@ bool StepFailure::isPermanent(int exitCode, QProcess::ExitStatus exitStatus)
 
 QString StepFailure::errorLineOf(const QString &output, const QStringList &arguments)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     static const QRegularExpression programError(QStringLiteral("^[\\w.+-]+: error: (.+)$"));
-    // "[mov,mp4,m4a @ 0x55d0c0] " in front of the media tool's messages.
-    static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\]\\s*"));
     static const QStringList noise{QStringLiteral("ffmpeg version"),
                                    QStringLiteral("built with"),
                                    QStringLiteral("configuration:"),
@@ -67,7 +86,7 @@ QString StepFailure::errorLineOf(const QString &output, const QStringList &argum
 
     QString aboutAFile;
     QString errorLike;
-    const QStringList lines = output.split(lineBreak, Qt::SkipEmptyParts);
+    const QStringList lines = outputLines(output);
     for (const QString &raw : lines) {
         // The media tool indents its description of files and streams.
         if (raw.at(0).isSpace())
@@ -93,7 +112,7 @@ QString StepFailure::errorLineOf(const QString &output, const QStringList &argum
             std::any_of(noise.cbegin(), noise.cend(),
                         [&line](const QString &start) { return line.startsWith(start); }))
             continue;
-        line.remove(context);
+        removeContext(line);
         const QString lower = line.toLower();
         if (std::any_of(errorWords.cbegin(), errorWords.cend(),
                         [&lower](const QString &word) { return lower.contains(word); }))
@@ -117,4 +136,122 @@ QString StepFailure::helperFailureText(const QString &errorLine, const QString &
 {
     const QString known = knownHelperFailure(errorLine, languageName);
     return known.isEmpty() ? errorLine : known;
+}
+
+// ---- What the media tool's log says of its output ------------------------------
+
+QString StepFailure::mediaToolWriteError(const QString &output)
+{
+    // What it says when a write of its output fails; the system's reason ends
+    // the line, after a path that may hold ": " itself.
+    static const QStringList writeFailures{QStringLiteral("Error writing trailer"),
+                                           QStringLiteral("Error closing file"),
+                                           QStringLiteral("av_interleaved_write_frame()"),
+                                           QStringLiteral("Error submitting a packet to the muxer"),
+                                           QStringLiteral("Error muxing a packet")};
+    const QStringList lines = outputLines(output);
+    for (QString line : lines) {
+        line = line.trimmed();
+        removeContext(line);
+        if (std::none_of(writeFailures.cbegin(), writeFailures.cend(),
+                         [&line](const QString &start) { return line.startsWith(start); }))
+            continue;
+        const int separator = line.lastIndexOf(QStringLiteral(": "));
+        const QString reason = separator < 0 ? QString() : line.mid(separator + 2).trimmed();
+        return reason.isEmpty() ? line : reason;
+    }
+    return QString();
+}
+
+qint64 StepFailure::mediaToolReachedTime(const QString &output)
+{
+    static const QRegularExpression reached(
+        QStringLiteral("time=\\s*(\\d+:\\d{2}:\\d{2}(?:[.,]\\d+)?)"));
+    QString last;
+    QRegularExpressionMatchIterator matches = reached.globalMatch(output);
+    while (matches.hasNext())
+        last = matches.next().captured(1);
+    return last.isEmpty() ? -1 : MyQtCustom::QCommonUtils::StringToTime(last);
+}
+
+qint64 StepFailure::mediaToolExpectedLength(const QString &output)
+{
+    // Every input has its "Duration:" line, the first input's comes first.
+    static const QRegularExpression inputLength(
+        QStringLiteral("^\\s*Duration:\\s*(\\d+:\\d{2}:\\d{2}(?:\\.\\d+)?)?"));
+    qint64 inputDuration = -1;
+    const QStringList lines = outputLines(output);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = inputLength.match(line);
+        if (!match.hasMatch())
+            continue;
+        if (!match.captured(1).isEmpty())
+            inputDuration = MyQtCustom::QCommonUtils::StringToTime(match.captured(1));
+        break;
+    }
+    const qint64 reached = mediaToolReachedTime(output);
+    if (inputDuration < 0 || reached < 0)
+        return std::max(inputDuration, reached);
+    return std::min(inputDuration, reached);
+}
+
+qint64 StepFailure::lengthTolerance(int framesPerSecond)
+{
+    const qint64 rate = framesPerSecond > 0 ? framesPerSecond : 25;
+    return 2 * 1000000 / rate + 20000;
+}
+
+qint64 StepFailure::waveLength(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 fileSize = file.size();
+    const QByteArray riff = file.read(12);
+    if (riff.size() != 12 || riff.mid(8, 4) != "WAVE" ||
+        (!riff.startsWith("RIFF") && !riff.startsWith("RF64")))
+        return -1;
+    qint64 byteRate = 0;
+    qint64 at = 12;
+    while (at + 8 <= fileSize && file.seek(at)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            return -1;
+        const quint32 declared = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("fmt ")) {
+            const QByteArray format = file.read(16);
+            if (format.size() != 16)
+                return -1;
+            byteRate = qFromLittleEndian<quint32>(format.constData() + 8);
+        } else if (header.startsWith("data")) {
+            if (byteRate <= 0)
+                return -1;
+            // A size not yet written (streamed, RF64) promises nothing.
+            qint64 held = fileSize - at - 8;
+            if (declared != 0 && declared != 0xFFFFFFFFu && riff.startsWith("RIFF"))
+                held = std::min<qint64>(held, declared);
+            return held * 1000000 / byteRate;
+        }
+        at += 8 + qint64(declared) + (declared & 1);
+    }
+    return -1;
+}
+
+QString StepFailure::extractedAudioProblem(const QString &wavPath, qint64 expected,
+                                           qint64 tolerance)
+{
+    if (expected <= 0)
+        return QString();
+    const qint64 length = waveLength(wavPath);
+    if (length < 0)
+        return tr("The extracted sound cannot be read");
+    if (length + tolerance < expected)
+        return tr("The extracted sound is cut short (%1 of %2)")
+            .arg(secondsText(length), secondsText(expected));
+    return QString();
+}
+
+QString StepFailure::secondsText(qint64 microseconds)
+{
+    return tr("%1 s").arg(QString::number(microseconds / 1000000.0, 'f', 1));
 }

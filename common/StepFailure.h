@@ -44,4 +44,31 @@ public:
     // The reason to show for a helper failure line: our words for the
     // failures it names, else the line itself.
     static QString helperFailureText(const QString &errorLine, const QString &languageName);
+
+    // ---- What the media tool's log says of its output ------------------------
+    // The system's reason ("No space left on device") of the first write or
+    // close of its output that the media tool reports as failed. It reports a
+    // failed trailer or close and still ends with exit code 0, leaving a file
+    // cut short; "" when the log names no such failure.
+    static QString mediaToolWriteError(const QString &output);
+    // The last time the media tool reports having reached ("time=..."), in
+    // microseconds; -1 when it reports none.
+    static qint64 mediaToolReachedTime(const QString &output);
+    // How long the output of a run should last by its log: the shorter of
+    // its first input's duration and the time it reached (an input's streams
+    // may end before the input does); -1 when the log gives neither.
+    static qint64 mediaToolExpectedLength(const QString &output);
+    // How far short of an expected length an output may end: two frames at
+    // `framesPerSecond` (25 when unknown) and the rounding of the tool's
+    // centisecond times.
+    static qint64 lengthTolerance(int framesPerSecond);
+    // The length of the sound in a PCM WAV file, as far as the file holds it
+    // (its header may promise more); -1 when it is no readable WAV file.
+    static qint64 waveLength(const QString &path);
+    // Why the WAV file the media tool extracted is not whole: it cannot be
+    // read as one, or it holds less than `expected` (microseconds) less
+    // `tolerance`; "" when it is whole.
+    static QString extractedAudioProblem(const QString &wavPath, qint64 expected, qint64 tolerance);
+    // "12.3 s" for a length in microseconds.
+    static QString secondsText(qint64 microseconds);
 };

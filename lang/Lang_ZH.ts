@@ -799,12 +799,24 @@
         <translation>无法复制 %1</translation>
     </message>
     <message>
-        <source>%1 cannot be written</source>
-        <translation>无法写入 %1</translation>
-    </message>
-    <message>
         <source>The merged file holds no subtitle track</source>
         <translation>合并后的文件中没有字幕轨道</translation>
+    </message>
+    <message>
+        <source>The merged file holds no video track</source>
+        <translation>合并后的文件中没有视频轨道</translation>
+    </message>
+    <message>
+        <source>The merged file holds no audio track</source>
+        <translation>合并后的文件中没有音频轨道</translation>
+    </message>
+    <message>
+        <source>The merged file cannot be read: %1</source>
+        <translation>无法读取合并后的文件：%1</translation>
+    </message>
+    <message>
+        <source>The merged file is cut short (%1 of %2)</source>
+        <translation>合并后的文件不完整（%1，应为 %2）</translation>
     </message>
     <message>
         <source>The caption script cannot be written: %1</source>
@@ -1220,6 +1232,18 @@
     <message>
         <source>The subtitle file holds no cues</source>
         <translation>字幕文件中没有字幕条目</translation>
+    </message>
+    <message>
+        <source>The extracted sound cannot be read</source>
+        <translation>无法读取提取出的音频</translation>
+    </message>
+    <message>
+        <source>The extracted sound is cut short (%1 of %2)</source>
+        <translation>提取出的音频不完整（%1，应为 %2）</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
     </message>
 </context>
 <context>
@@ -1697,6 +1721,10 @@
     <message>
         <source>No audio stream</source>
         <translation>没有音频流</translation>
+    </message>
+    <message>
+        <source>Output file exists</source>
+        <translation>输出文件已存在</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,13 @@
 #include "media/MediaJobProcess.h"
 
 #include "common/JobProcess.h"
+#include "common/ProgramPaths.h"
 #include "widgets/LoadingWidget.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMovie>
 #include <QPointer>
@@ -87,6 +89,39 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
                                                 outcome.exitCode, outcome.exitStatus);
         outcome.permanent = kind == StepFailure::Program::Helper &&
                             StepFailure::isPermanent(outcome.exitCode, outcome.exitStatus);
+        const QString writeError = kind == StepFailure::Program::MediaTool
+                                       ? StepFailure::mediaToolWriteError(QString::fromUtf8(output))
+                                       : QString();
+        if (!writeError.isEmpty()) {
+            qWarning("The media tool could not write its output: %s", qUtf8Printable(writeError));
+            outcome.failure = writeError;
+        }
+    }
+    return outcome;
+}
+
+MediaJobProcess::Outcome MediaJobProcess::extractAudio(const QString &media, const QString &wavPath,
+                                                       QWidget *overlayParent,
+                                                       const QString &overlayText)
+{
+    Outcome outcome = run(GetFFmpegExePath(),
+                          {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000", "-af",
+                           "aresample=async=1", "-y", wavPath},
+                          overlayParent, overlayText, StepFailure::Program::MediaTool);
+    if (outcome.cancelled || !outcome.started)
+        return outcome;
+    const QString log = QString::fromUtf8(outcome.output);
+    QString problem = StepFailure::mediaToolWriteError(log);
+    if (problem.isEmpty() && QFileInfo::exists(wavPath)) {
+        problem = StepFailure::extractedAudioProblem(
+            wavPath, StepFailure::mediaToolExpectedLength(log), StepFailure::lengthTolerance(0));
+        if (!problem.isEmpty())
+            qWarning("The extracted sound %s is no whole result: %s", qUtf8Printable(wavPath),
+                     qUtf8Printable(problem));
+    }
+    if (!problem.isEmpty()) {
+        outcome.failure = problem;
+        QFile::remove(wavPath);
     }
     return outcome;
 }

@@ -161,10 +161,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
 
     if (!audio.isEmpty()) {
         const MediaJobProcess::Outcome extraction =
-            MediaJobProcess::run(GetFFmpegExePath(),
-                                 {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000",
-                                  "-af", "aresample=async=1", "-y", audio},
-                                 mainWindow(), tr("Generating"), StepFailure::Program::MediaTool);
+            MediaJobProcess::extractAudio(media, audio, mainWindow(), tr("Generating"));
         if (extraction.cancelled) {
             removeFiles({audio});
             return false;

@@ -2,13 +2,13 @@
 
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "tools/GenVideoSubtitleItemData.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString g_ExtractLanguage;
 
@@ -99,16 +99,17 @@ void ExtractVideoSubtitleItemData::finishWithOcrResult()
 {
     QFile source(ocrSrtPath());
     bool written = false;
+    QString failure;
     if (!QFileInfo::exists(outputPath) && source.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = source.readAll();
         QDir().mkpath(QFileInfo(outputPath).absolutePath());
-        QSaveFile output(outputPath);
         written = GenVideoSubtitleItemData::hasSubtitleBlocks(bytes) &&
-                  output.open(QIODevice::WriteOnly) && output.write(bytes) == bytes.size() &&
-                  output.commit();
+                  WholeFile::write(outputPath, bytes, &failure);
     }
-    if (!written)
+    if (!failure.isEmpty())
+        qWarning("%s", qUtf8Printable(failure));
+    else if (!written)
         qDebug("No subtitles from the OCR step: %s -> %s", qUtf8Printable(ocrSrtPath()),
                qUtf8Printable(outputPath));
-    finishWithOutput(written, QString());
+    finishWithOutput(written, failure);
 }

@@ -4,13 +4,15 @@
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
 #include "common/SrtMarkup.h"
+#include "common/StepFailure.h"
+#include "common/WholeFile.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -130,7 +132,7 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
 void MergeVideoSubtitleData::startConvert()
 {
     VoiceData::startConvert();
-    m_checkingSubtitleTrack = false;
+    m_checkingResult = false;
 
     const QString folder = ToolsBaseWidget::s_outputType == 1 ? ToolsBaseWidget::s_outFolder
                                                               : QFileInfo(filePath).absolutePath();
@@ -207,7 +209,8 @@ void MergeVideoSubtitleData::startConvert()
 
     const QStringList arguments =
         mergeArguments(softcode, copyPath, assName, partialPathFor(output));
-    startStep(GetFFmpegExePath(), arguments, cacheFolder, output);
+    // The merged file keeps its partial name until it has been read through.
+    startStep(GetFFmpegExePath(), arguments, cacheFolder, output, StepResult::HeldFile);
 }
 
 bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString *error)
@@ -226,49 +229,128 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
         return false;
     // Other formats (WebVTT) go to the media tool as they are, with their own markup.
     if (QFileInfo(subtitlePath).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive)) {
-        if (QFile::copy(subtitlePath, copyPath))
+        if (copyToWorkFile(subtitlePath, copyPath))
             return true;
         *error = tr("%1 cannot be copied").arg(shownName(subtitlePath));
         return false;
     }
-    const QByteArray bytes = SrtFormat::toSrt(cues);
-    QSaveFile file(copyPath);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (writeWorkFile(copyPath, SrtFormat::toSrt(cues), &reason))
         return true;
-    *error = tr("%1 cannot be written").arg(copyPath);
+    *error = WholeFile::failureText(copyPath, reason);
     return false;
+}
+
+QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, bool wantsAudio,
+                                                   bool wantsSubtitles)
+{
+    QStringList arguments{QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-nostdin"),
+                          QStringLiteral("-i"),
+                          mergedFile,
+                          QStringLiteral("-map"),
+                          QStringLiteral("0:v:0")};
+    if (wantsAudio)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
+    if (wantsSubtitles)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:s:0");
+    // The progress report comes whatever the log level: the description of a
+    // file with many chapters or tags cannot crowd it out of the output kept.
+    arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-f")
+              << QStringLiteral("null") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
+              << QStringLiteral("-nostats") << QStringLiteral("-");
+    return arguments;
+}
+
+MergeVideoSubtitleData::MergedFile
+MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QString &readError,
+                                        qint64 expectedLength, qint64 tolerance, QString *problem)
+{
+    static const QRegularExpression missingTrack(
+        QStringLiteral("Stream map '0:([vas])[^']*' matches no streams"));
+    const QRegularExpressionMatch missing = missingTrack.match(checkOutput);
+    if (missing.hasMatch()) {
+        const QString kind = missing.captured(1);
+        if (kind == QLatin1String("v"))
+            *problem = tr("The merged file holds no video track");
+        else if (kind == QLatin1String("a"))
+            *problem = tr("The merged file holds no audio track");
+        else
+            *problem = tr("The merged file holds no subtitle track");
+        return MergedFile::TrackMissing;
+    }
+    if (!readError.isEmpty()) {
+        *problem = tr("The merged file cannot be read: %1").arg(readError);
+        return MergedFile::Unreadable;
+    }
+    const qint64 reached = std::max<qint64>(0, StepFailure::mediaToolReachedTime(checkOutput));
+    if (expectedLength > 0 && reached + tolerance < expectedLength) {
+        *problem =
+            tr("The merged file is cut short (%1 of %2)")
+                .arg(StepFailure::secondsText(reached), StepFailure::secondsText(expectedLength));
+        return MergedFile::CutShort;
+    }
+    return MergedFile::Whole;
 }
 
 void MergeVideoSubtitleData::ffmpegProcess_Finished(int exitCode)
 {
-    const bool checkedTrack = m_checkingSubtitleTrack;
-    m_checkingSubtitleTrack = false;
+    const bool checked = m_checkingResult;
+    m_checkingResult = false;
     if (finishIgnored || aborted) {
         VoiceData::ffmpegProcess_Finished(exitCode);
         return;
     }
-    if (checkedTrack && !lastStepClean()) {
-        qWarning("Cannot merge: the merged file %s holds no subtitle track",
-                 qUtf8Printable(outputPath));
-        QFile::remove(outputPath);
-        failRun(tr("The merged file holds no subtitle track"));
+    if (checked) {
+        checkEnded();
         return;
     }
-    const QFileInfo result(outputPath);
-    if (!checkedTrack && m_softcodeJob && lastStepClean() && result.isFile() &&
-        result.size() >= kMinimumResultSize) {
-        // A file without its subtitle track is no Softcode result: the media
-        // tool must find the track in what it wrote.
-        m_checkingSubtitleTrack = true;
-        startStep(GetFFmpegExePath(),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                   result.absoluteFilePath(), QStringLiteral("-map"), QStringLiteral("0:s:0"),
-                   QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                   QStringLiteral("null"), QStringLiteral("-")},
-                  result.absolutePath(), QString());
+    if (!lastStepClean() || heldResult().isEmpty()) {
+        VoiceData::ffmpegProcess_Finished(exitCode);
         return;
     }
-    VoiceData::ffmpegProcess_Finished(exitCode);
+    checkMergedFile();
+}
+
+void MergeVideoSubtitleData::checkMergedFile()
+{
+    // The merge's own log knows the source's length to the hundredth; the
+    // probe only to the second.
+    m_expectedLength = StepFailure::mediaToolExpectedLength(lastStepOutput());
+    if (m_expectedLength < 0)
+        m_expectedLength = duration;
+    const QFileInfo held(heldResult());
+    m_checkingResult = true;
+    startStep(GetFFmpegExePath(),
+              checkArguments(held.absoluteFilePath(), hasAudio == 1, m_softcodeJob),
+              held.absolutePath(), QString());
+}
+
+void MergeVideoSubtitleData::checkEnded()
+{
+    QString problem;
+    const MergedFile judged =
+        judgeMergedFile(lastStepOutput(), lastStepClean() ? QString() : lastStepError(),
+                        m_expectedLength, StepFailure::lengthTolerance(frameRate), &problem);
+    if (judged != MergedFile::Whole) {
+        qWarning("Cannot merge: the merged file %s is no whole result: %s",
+                 qUtf8Printable(heldResult()), qUtf8Printable(problem));
+        dropHeldResult();
+        // A file cut short may come out whole on another try; a track that
+        // the container dropped stays dropped.
+        if (judged == MergedFile::TrackMissing)
+            failRun(problem);
+        else
+            retryOrFail(problem);
+        return;
+    }
+    QString error;
+    if (!releaseHeldResult(&error)) {
+        failRun(error);
+        return;
+    }
+    VoiceData::ffmpegProcess_Finished(0);
 }
 
 bool MergeVideoSubtitleData::holdsNoCues(const QString &path)
@@ -431,13 +513,12 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
     // an older one of the same name for the media tool to pick up.
     bool written = false;
     if (read) {
-        QSaveFile file(assPath);
-        written =
-            file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
+        QString reason;
+        written = writeWorkFile(assPath, script, &reason);
         if (!written) {
-            readError = tr("The caption script cannot be written: %1").arg(file.errorString());
+            readError = tr("The caption script cannot be written: %1").arg(reason);
             qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
-                     qUtf8Printable(file.errorString()));
+                     qUtf8Printable(reason));
         }
     } else {
         qWarning("Cannot read the subtitles for the caption script: %s", qUtf8Printable(readError));

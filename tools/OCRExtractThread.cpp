@@ -1,5 +1,6 @@
 #include "tools/OCRExtractThread.h"
 
+#include "common/WholeFile.h"
 #include "tools/TextRecognizer.h"
 #include "tools/VoiceData.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -37,9 +37,9 @@ QString recognizeWith(TextRecognizer &engine, const QImage &image, int timeLimit
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning("Cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    QString error;
+    if (!WholeFile::write(path, bytes, &error)) {
+        qWarning("%s", qUtf8Printable(error));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "common/QCommonUtils.h"
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
+#include "common/WholeFile.h"
 #include "tools/OCRExtractThread.h"
 #include "tools/TranslationJsonReader.h"
 
@@ -16,7 +17,6 @@
 #include <QFutureWatcher>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -85,6 +85,7 @@ VoiceData::~VoiceData()
     }
     if (!m_stepResultPath.isEmpty())
         HelperLeftovers::removeEntry(partialPathFor(m_stepResultPath));
+    dropHeldResult();
     // An item that goes while its job runs (deleted, or the program ends)
     // leaves nothing in the work folder.
     if (state == StateRunning || state == StateStopped || state == StateFailed)
@@ -160,6 +161,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
         return;
     }
     m_stepResultPath = resultPath;
+    m_stepResultKind = kind;
     m_lastStepClean = false;
     m_lastStepError.clear();
     m_lastStepPermanent = false;
@@ -349,10 +351,9 @@ bool VoiceData::readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt
 
 bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(file.errorString()));
+    QString error;
+    if (!WholeFile::write(path, bytes, &error)) {
+        qWarning("Cannot write the subtitle file: %s", qUtf8Printable(error));
         return false;
     }
     return true;
@@ -582,17 +583,29 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
 {
     if (!aborted)
         ffmpegProcess_StandardOutput_slots();
-    const bool clean = exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted;
+    // The media tool ends with exit code 0 when the trailer or the close of
+    // its output failed (a full disk): only its log tells. Not -xerror, which
+    // would also end it at the first damaged packet of an input it can read past.
+    const QString writeError = stepRunsMediaTool() && !aborted
+                                   ? StepFailure::mediaToolWriteError(lastStepOutput())
+                                   : QString();
+    const bool clean =
+        exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted && writeError.isEmpty();
     // Only the helper program promises what its exit status means.
     m_lastStepPermanent = !aborted && StepFailure::isPermanent(exitCode, exitStatus) &&
                           (stage == StageRecognition || stage == StageTranslation);
-    m_lastStepError =
-        clean || aborted
-            ? QString()
-            : StepFailure::describe(m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail,
-                                    process.program(), process.arguments(), exitCode, exitStatus);
+    if (clean || aborted)
+        m_lastStepError.clear();
+    else if (!writeError.isEmpty())
+        m_lastStepError = writeError;
+    else
+        m_lastStepError = StepFailure::describe(lastStepOutput(), process.program(),
+                                                process.arguments(), exitCode, exitStatus);
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
+    else if (!writeError.isEmpty())
+        qWarning("The step's program could not write its output: %s: %s",
+                 qUtf8Printable(process.program()), qUtf8Printable(writeError));
     else if (exitStatus == QProcess::CrashExit)
         qWarning("The step's program crashed: %s", qUtf8Printable(process.program()));
     else if (exitCode != 0)
@@ -656,6 +669,21 @@ void VoiceData::settleStepResult(bool clean)
         HelperLeftovers::removeEntry(partial);
         return;
     }
+    if (stage == StageAudio) {
+        const QString problem = extractedAudioProblem(partial);
+        if (!problem.isEmpty()) {
+            qWarning("The extracted sound %s is no whole result: %s", qUtf8Printable(partial),
+                     qUtf8Printable(problem));
+            QFile::remove(partial);
+            m_lastStepClean = false;
+            m_lastStepError = problem;
+            return;
+        }
+    }
+    if (m_stepResultKind == StepResult::HeldFile) {
+        m_heldResultPath = result;
+        return;
+    }
     if (QFileInfo::exists(result))
         QFile::remove(result);
     if (!QFile::rename(partial, result)) {
@@ -713,25 +741,32 @@ void VoiceData::addWorkFile(const QString &path) const
 bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
 {
     QFile source(from);
-    QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) ||
-        !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    char chunk[65536];
-    for (;;) {
-        const qint64 got = source.read(chunk, sizeof chunk);
-        if (got == 0)
+    QString error;
+    if (source.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = source.readAll();
+        if (source.error() == QFileDevice::NoError && writeWorkFile(to, bytes, &error))
             return true;
-        if (got < 0 || target.write(chunk, got) != got) {
-            target.close();
-            QFile::remove(to);
-            return false;
-        }
     }
+    if (error.isEmpty())
+        error = source.errorString();
+    qWarning("Cannot copy %s to %s: %s", qUtf8Printable(from), qUtf8Printable(to),
+             qUtf8Printable(error));
+    return false;
+}
+
+bool VoiceData::writeWorkFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    WholeFile file(path);
+    file.setSyncToDisk(false);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
 }
 
 void VoiceData::removeWorkFiles()
 {
+    dropHeldResult();
     const QStringList paths = m_workFiles;
     m_workFiles.clear();
     for (const QString &path : paths) {
@@ -802,6 +837,61 @@ void VoiceData::finishWithOutput(bool written, const QString &failure)
 }
 
 // ---- Why a step failed -----------------------------------------------------------
+
+QString VoiceData::lastStepOutput() const
+{
+    return m_stepOutputHead + QLatin1Char('\n') + m_stepOutputTail;
+}
+
+bool VoiceData::stepRunsMediaTool() const
+{
+    return stage != StageRecognition && stage != StageTranslation;
+}
+
+QString VoiceData::extractedAudioProblem(const QString &wavPath) const
+{
+    // The log's promise is the finer one: the probe gives whole seconds.
+    qint64 expected = StepFailure::mediaToolExpectedLength(lastStepOutput());
+    if (expected < 0)
+        expected = duration;
+    return StepFailure::extractedAudioProblem(wavPath, expected,
+                                              StepFailure::lengthTolerance(frameRate));
+}
+
+// ---- Results held for a look --------------------------------------------------------
+
+QString VoiceData::heldResult() const
+{
+    return m_heldResultPath.isEmpty() ? QString() : partialPathFor(m_heldResultPath);
+}
+
+bool VoiceData::releaseHeldResult(QString *error)
+{
+    const QString partial = heldResult();
+    const QString result = m_heldResultPath;
+    m_heldResultPath.clear();
+    if (partial.isEmpty()) {
+        *error = noResultText();
+        return false;
+    }
+    // A rename never replaces a file, and one that appeared meanwhile is not ours.
+    QFile file(partial);
+    if (file.rename(result))
+        return true;
+    *error = QFileInfo::exists(result) ? tr("Output file exists") : file.errorString();
+    qWarning("Cannot rename %s to %s: %s", qUtf8Printable(partial), qUtf8Printable(result),
+             qUtf8Printable(*error));
+    QFile::remove(partial);
+    return false;
+}
+
+void VoiceData::dropHeldResult()
+{
+    const QString partial = heldResult();
+    m_heldResultPath.clear();
+    if (!partial.isEmpty())
+        QFile::remove(partial);
+}
 
 void VoiceData::collectStepOutput(const QString &text)
 {

@@ -17,8 +17,10 @@ class OCRExtractThread;
 // retry count, and the one child process that runs every step.
 //
 // Each step writes its result under a partial name ("<base>.part.<ext>") that
-// becomes the result's real name only when the step's program ends cleanly,
-// so an interrupted step never leaves a file that a later start takes as done.
+// becomes the result's real name only when the step's program ends cleanly
+// and what it wrote is whole (the media tool ends with exit code 0 after a
+// write that failed), so an interrupted or cut step never leaves a file that
+// a later start takes as done.
 class VoiceData : public QObject
 {
     Q_OBJECT
@@ -83,7 +85,9 @@ public:
     virtual void checkHelperOutputError(const QString &output);
     static void logCommandLine(const QStringList &arguments);
 
-    enum class StepResult { File, Folder };
+    // A held file stays under its partial name when its step ends cleanly,
+    // until the tool has looked at it (releaseHeldResult, dropHeldResult).
+    enum class StepResult { File, Folder, HeldFile };
     // Starts `program` with `arguments` as the current step. The program is to
     // write `partialPathFor(resultPath)` (a file, or a folder that is made
     // here); its end reaches ffmpegProcess_Finished. A program that is missing
@@ -91,6 +95,12 @@ public:
     void startStep(const QString &program, const QStringList &arguments,
                    const QString &workingFolder, const QString &resultPath,
                    StepResult kind = StepResult::File);
+    // The partial file of a held result that ended cleanly; "" when none.
+    QString heldResult() const;
+    // Gives the held result its final name, never over another file; false
+    // (and the held file gone) when it cannot, with the reason in `error`.
+    bool releaseHeldResult(QString *error);
+    void dropHeldResult();
     // "<folder>/<base>.part.<suffix>" for "<folder>/<base>.<suffix>".
     static QString partialPathFor(const QString &resultPath);
 
@@ -115,6 +125,8 @@ public:
     // The helper program said that another attempt cannot change its failure
     // (an unusable input, no speech, a language it cannot translate into).
     bool lastStepPermanent() const { return m_lastStepPermanent; }
+    // The beginning and the end of the last step's output.
+    QString lastStepOutput() const;
     // Removes the work files that batch items and the editor's jobs of an
     // earlier run of the program left behind (it was killed or crashed). Nothing is removed
     // while another running copy of the program may be using them: each copy
@@ -196,10 +208,13 @@ protected:
     QString workFile(const QString &suffix) const;
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
-    // Copies `from` to the work file `to`, replacing it. A work file lives for
-    // one job: it is not flushed to the disk (QFile::copy waits for that,
-    // which on a busy disk keeps the window waiting for a long time).
+    // Copies `from` to the work file `to`, replacing it, whole or not at all;
+    // the reason of a failure is logged. A work file lives for one job: it is
+    // not forced to the disk (on a busy disk that keeps the job waiting long).
     static bool copyToWorkFile(const QString &from, const QString &to);
+    // Writes the work file `path` whole or not at all, not forced to the disk
+    // as above; false with the reason in `error`.
+    static bool writeWorkFile(const QString &path, const QByteArray &bytes, QString *error);
     // Removes the job's work files (with their partial results and what the
     // helper program left beside them when it was killed).
     void removeWorkFiles();
@@ -251,6 +266,11 @@ private slots:
 
 private:
     void settleStepResult(bool clean);
+    // Whether the running step's program is the media tool.
+    bool stepRunsMediaTool() const;
+    // Why the audio the media tool extracted to `wavPath` is not whole, by
+    // what its log promised (else by the probed duration); "" when whole.
+    QString extractedAudioProblem(const QString &wavPath) const;
     // A step whose program is missing or could not start ends as failed.
     void stepFailedToStart();
     // Removes the entries of the work folders ("temp" and "cache") that pass
@@ -261,6 +281,9 @@ private:
     void collectStepOutput(const QString &text);
 
     QString m_stepResultPath;
+    StepResult m_stepResultKind = StepResult::File;
+    // The result path of a held file, while its partial file waits.
+    QString m_heldResultPath;
     bool m_lastStepClean = false;
     // The beginning and the end of the running step's output, where its
     // programs say what went wrong.

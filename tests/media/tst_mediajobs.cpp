@@ -18,9 +18,12 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 using MediaTest::chooseFile;
 using MediaTest::readAll;
@@ -75,6 +78,8 @@ private slots:
     void recognitionAttemptsFollowTheSetting();
     void extractionNeedsAnAudioFile_data();
     void extractionNeedsAnAudioFile();
+    void soundCutShortIsNotRecognised_data();
+    void soundCutShortIsNotRecognised();
     void resultNeedsItsSizeAndACue_data();
     void resultNeedsItsSizeAndACue();
     void helperFailuresSayWhy_data();
@@ -263,6 +268,71 @@ void TestMediaJobs::extractionNeedsAnAudioFile()
         QVERIFY(helperCalls().isEmpty());
         QVERIFY(responder.seenTexts().value(0).contains("(Extracting audio stream failed.)"));
     }
+}
+
+void TestMediaJobs::soundCutShortIsNotRecognised_data()
+{
+    // The real media tool, as it is (0) or cut short by a full disk: by a
+    // stand-in that cuts its output and says so or not, or by a limit on the
+    // size of the files it writes.
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("said");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the tool says the disk is full")
+        << 16384 << true << 0 << "(Extracting audio stream failed: No space left on device)";
+    QTest::newRow("cut short without a word")
+        << 16384 << false << 0
+        << "(Extracting audio stream failed: The extracted sound is cut short (0.5 s of 3.0 s))";
+    QTest::newRow("a real full disk")
+        << 0 << false << 16384 << "(Extracting audio stream failed: File too large)";
+    QTest::newRow("room to spare") << 0 << false << 0 << "";
+}
+
+void TestMediaJobs::soundCutShortIsNotRecognised()
+{
+    QFETCH(int, cut);
+    QFETCH(bool, said);
+    QFETCH(int, room);
+    QFETCH(QString, reason);
+    const QString media = m_work->filePath("talk.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        media, {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac"}));
+    const QString realTool = QStandardPaths::findExecutable("ffmpeg");
+    QVERIFY(!realTool.isEmpty());
+    const QString tool = m_app.filePath("ffmpeg");
+    QFile::remove(tool);
+    // A write past the size limit fails as on a full disk, without its signal.
+    QByteArray script = "trap '' XFSZ\nfor last in \"$@\"; do :; done\n\"" + realTool.toUtf8() +
+                        "\" \"$@\" || exit $?\n";
+    if (cut > 0)
+        script += "truncate -s " + QByteArray::number(cut) + " \"$last\"\n";
+    if (said)
+        script += "echo \"Error writing trailer of $last: No space left on device\" >&2\n";
+    QVERIFY(writeScript(tool, script));
+    m_fixture->fillSubtitleRow({"kept"});
+    const QStringList before = m_fixture->subtitleRow();
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    bool generated = false;
+    {
+        std::unique_ptr<TestSupport::FileSizeLimit> limit;
+        if (room > 0)
+            limit = std::make_unique<TestSupport::FileSizeLimit>(room);
+        generated = m_media->generateSubtitleByHelper(media);
+    }
+    QVERIFY(responder.allAnswered());
+    const QString shown = responder.seenTexts().value(0);
+    if (reason.isEmpty()) {
+        QVERIFY2(generated && shown.contains("Subtitle generate success."), qPrintable(shown));
+        QCOMPARE(helperCalls().size(), 1);
+        return;
+    }
+    QVERIFY(!generated);
+    QVERIFY2(shown.contains("Subtitle generation failed. " + reason), qPrintable(shown));
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(m_fixture->subtitleRow(), before);
 }
 
 void TestMediaJobs::resultNeedsItsSizeAndACue_data()

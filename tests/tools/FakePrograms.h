@@ -31,15 +31,57 @@ inline bool writeScript(const QString &path, const QString &body)
 
 // A media tool that logs its arguments to $FAKE_LOG, writes $FAKE_SIZE bytes
 // to its last argument, then ends as $FAKE_END says: "crash" (SIGSEGV) or an
-// exit code (default 0).
+// exit code (default 0). Asked to read a file through (its output "-"), it
+// finds every track it is asked for and writes nothing.
 inline QString mediaToolScript()
 {
     return QStringLiteral(
         "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
         "for last in \"$@\"; do :; done\n"
+        "if [ \"$last\" = - ]; then exit 0; fi\n"
         "if [ -n \"$FAKE_SIZE\" ]; then head -c \"$FAKE_SIZE\" /dev/zero > \"$last\"; fi\n"
         "if [ \"$FAKE_END\" = crash ]; then kill -SEGV $$; fi\n"
         "exit ${FAKE_END:-0}\n");
+}
+
+// The real media tool (`realTool`) as it behaves on a disk that runs full
+// while it writes: its output (the last argument) keeps only its first
+// $FAKE_CUT bytes, it says so as the real one does unless $FAKE_QUIET is set,
+// and it still ends with exit code 0. Runs that write no file of their own
+// (a probe, a read-through to "-") are the real tool's. Without $FAKE_CUT it
+// is the real tool, and a limit on the size of files (a FileSizeLimit) fails
+// its writes as a full disk does: the signal such a write raises is ignored
+// (a job's program starts with every signal at its default).
+inline QString fullDiskMediaToolScript(const QString &realTool)
+{
+    return QStringLiteral("trap '' XFSZ\n"
+                          "for last in \"$@\"; do :; done\n"
+                          "\"%1\" \"$@\" || exit $?\n"
+                          "if [ \"$last\" = - ] || [ -z \"$FAKE_CUT\" ]; then exit 0; fi\n"
+                          "truncate -s \"$FAKE_CUT\" \"$last\"\n"
+                          "if [ -z \"$FAKE_QUIET\" ]; then\n"
+                          "  echo \"Error writing trailer of $last: No space left on device\" >&2\n"
+                          "  echo \"Error closing file $last: No space left on device\" >&2\n"
+                          "fi\n"
+                          "exit 0\n")
+        .arg(realTool);
+}
+
+// A disk that runs full while a file is written, in rows of a test's table:
+// the room left for the file is a share of its size ("share", -1 for all of
+// it but the last byte).
+inline void addFullDiskRows()
+{
+    QTest::addColumn<double>("share");
+    QTest::newRow("full halfway") << 0.5;
+    QTest::newRow("full before the last byte") << -1.0;
+    QTest::newRow("room for all") << 1.0;
+}
+
+// The room in bytes that `share` leaves for a file of `size`.
+inline qint64 roomFor(double share, qint64 size)
+{
+    return share < 0 ? size - 1 : qint64(size * share);
 }
 
 // How long a test waits for anything before it calls it a hang. It bounds a

@@ -32,6 +32,8 @@ private slots:
     void keptFramesAndOcrResultGiveTheOutput_data();
     void keptFramesAndOcrResultGiveTheOutput();
     void ocrWithoutTextEndsFailed();
+    void outputOnAFullDiskIsWholeOrNone_data();
+    void outputOnAFullDiskIsWholeOrNone();
     void videoWithoutFramesRetriesThenFails();
 
 private:
@@ -246,6 +248,47 @@ void TestExtractTool::ocrWithoutTextEndsFailed()
     QDir(item->framesFolder()).removeRecursively();
     QFile::remove(item->ocrSrtPath());
     QFile::remove(item->ocrTextPath());
+}
+
+void TestExtractTool::outputOnAFullDiskIsWholeOrNone_data()
+{
+    FakePrograms::addFullDiskRows();
+}
+
+void TestExtractTool::outputOnAFullDiskIsWholeOrNone()
+{
+    QFETCH(double, share);
+    ExtractVideoSubtitlesWidget *page = makePage({m_work->filePath("film.mp4")});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    writeBlankFrame(item);
+    QByteArray ocr;
+    for (int i = 0; i < 100; ++i)
+        ocr += QByteArray::number(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nBurnt-in words\n\n";
+    QVERIFY(TestSupport::writeFile(item->ocrSrtPath(), ocr));
+    const qint64 room = FakePrograms::roomFor(share, ocr.size());
+
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    {
+        // The frames and the OCR result are there: the output is written at once.
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        page->convertButton_slots();
+    }
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    const QString output = m_work->filePath("film.srt");
+    if (room >= ocr.size()) {
+        QCOMPARE(item->state, int(VoiceData::StateDone));
+        QCOMPARE(FakePrograms::readAll(output), ocr);
+    } else {
+        QCOMPARE(item->state, int(VoiceData::StateFailed));
+        QVERIFY2(item->failReason.endsWith(": File too large"), qPrintable(item->failReason));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+    // No temporary file is left beside it.
+    const QStringList left = room >= ocr.size() ? QStringList{"film.srt"} : QStringList();
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), left);
+    QDir(item->framesFolder()).removeRecursively();
+    QFile::remove(item->ocrSrtPath());
 }
 
 void TestExtractTool::videoWithoutFramesRetriesThenFails()

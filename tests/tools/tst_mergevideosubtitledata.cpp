@@ -130,6 +130,10 @@ private slots:
     void unreadableBlockFailsTheJob();
     void softcodeReplacesSubtitleTracks_data();
     void softcodeReplacesSubtitleTracks();
+    void mergedFileIsJudgedByItsReadThrough_data();
+    void mergedFileIsJudgedByItsReadThrough();
+    void subtitlesForTheToolAreWholeOrNone_data();
+    void subtitlesForTheToolAreWholeOrNone();
 
 private:
     QTemporaryDir m_app;
@@ -586,10 +590,12 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
                           "-time_base:s", "1:1000", "-c:v", "copy",
                           "-threads",     "1",      "-y",   folder.filePath("clip-1.part.mp4")})
                  .join(' '));
-    // The finished file is looked at for its subtitle track.
-    QCOMPARE(lines.at(1), QStringList({"-v", "error", "-i", folder.filePath("clip-1.mp4"), "-map",
-                                       "0:s:0", "-c", "copy", "-f", "null", "-"})
-                              .join(' '));
+    // The merged file is read through under its partial name, before it takes its own.
+    QCOMPARE(lines.at(1),
+             QStringList({"-v", "error", "-nostdin", "-i", folder.filePath("clip-1.part.mp4"),
+                          "-map", "0:v:0", "-map", "0:s:0", "-c", "copy", "-f", "null", "-progress",
+                          "pipe:1", "-nostats", "-"})
+                 .join(' '));
 
     // A second run finds its first name taken.
     finished.clear();
@@ -788,12 +794,15 @@ void TestMergeVideoSubtitleData::softcodeRefusesContainersWithoutTextTracks()
 
 void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
 {
-    // Writes every result but finds no subtitle track when asked for one.
+    // Writes every result but finds no subtitle track when it reads one through.
     QTemporaryDir app;
     QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"),
                                       "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
-                                      "case \"$*\" in *\"-map 0:s:0\"*) exit 1;; esac\n"
                                       "for last in \"$@\"; do :; done\n"
+                                      "if [ \"$last\" = - ]; then\n"
+                                      "  echo \"Stream map '0:s:0' matches no streams.\" >&2\n"
+                                      "  exit 1\n"
+                                      "fi\n"
                                       "head -c 4096 /dev/zero > \"$last\"\n"));
     g_AppDirPath = app.path();
     const QString log = app.filePath("media.log");
@@ -814,6 +823,7 @@ void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
     QCOMPARE(item.state, int(VoiceData::StateFailed));
     QCOMPARE(item.failReason, QString("The merged file holds no subtitle track"));
     QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.part.mp4")));
     // One encoding and one look at it: the same command would only fail again.
     QCOMPARE(QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size(), 2);
     QVERIFY(warnings.unexpected().isEmpty());
@@ -958,6 +968,143 @@ void TestMergeVideoSubtitleData::softcodeReplacesSubtitleTracks()
                                               "packet=pts_time", "-of", "csv=p=0"})
                                    .split('\n');
     QVERIFY2(starts.contains("3120.000000"), qPrintable(starts.join(' ')));
+}
+
+void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough_data()
+{
+    // What the media tool reports reading a whole file through: its progress
+    // at the start and at the end.
+    const auto progress = [](const QString &reached) {
+        return "frame=1\nout_time_us=0\nout_time=00:00:00.000000\nprogress=continue\n"
+               "frame=75\nout_time_us=1\nout_time=" +
+               reached + "\nprogress=end\n";
+    };
+    const qint64 seconds = 1000000;
+    using Judged = MergeVideoSubtitleData::MergedFile;
+
+    QTest::addColumn<QString>("checkOutput");
+    QTest::addColumn<QString>("readError");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<int>("judged");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("whole") << progress("00:00:03.041000") << "" << 3 * seconds << int(Judged::Whole)
+                           << "";
+    QTest::newRow("within two frames")
+        << progress("00:00:02.920000") << "" << 3 * seconds << int(Judged::Whole) << "";
+    QTest::newRow("cues past the video make it longer")
+        << progress("00:52:01.500000") << "" << 3 * seconds << int(Judged::Whole) << "";
+    QTest::newRow("cut short") << progress("00:00:00.789000") << "" << 3 * seconds
+                               << int(Judged::CutShort)
+                               << "The merged file is cut short (0.8 s of 3.0 s)";
+    QTest::newRow("three frames short")
+        << progress("00:00:02.880000") << "" << 3 * seconds << int(Judged::CutShort)
+        << "The merged file is cut short (2.9 s of 3.0 s)";
+    QTest::newRow("no time reported") << "progress=end\n"
+                                      << "" << 3 * seconds << int(Judged::CutShort)
+                                      << "The merged file is cut short (0.0 s of 3.0 s)";
+    QTest::newRow("length unknown")
+        << progress("00:00:00.789000") << "" << qint64(0) << int(Judged::Whole) << "";
+    for (const auto &track : {std::make_pair("v", "video"), std::make_pair("a", "audio"),
+                              std::make_pair("s", "subtitle")}) {
+        QTest::addRow("no %s track", track.second)
+            << QString("Stream map '0:%1:0' matches no streams.\n").arg(track.first)
+            << QString("Stream map '0:%1:0' matches no streams.").arg(track.first) << 3 * seconds
+            << int(Judged::TrackMissing)
+            << QString("The merged file holds no %1 track").arg(track.second);
+    }
+    QTest::newRow("unreadable") << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5568] moov atom not found\n"
+                                << "Invalid data found when processing input" << 3 * seconds
+                                << int(Judged::Unreadable)
+                                << "The merged file cannot be read: Invalid data found when "
+                                   "processing input";
+}
+
+void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough()
+{
+    QFETCH(QString, checkOutput);
+    QFETCH(QString, readError);
+    QFETCH(qint64, expected);
+    QFETCH(int, judged);
+    QFETCH(QString, problem);
+    // Two frames at 25 per second and the rounding of the times.
+    const qint64 tolerance = 100000;
+    QString said;
+    QCOMPARE(int(MergeVideoSubtitleData::judgeMergedFile(checkOutput, readError, expected,
+                                                         tolerance, &said)),
+             judged);
+    QCOMPARE(said, problem);
+}
+
+void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone_data()
+{
+    QTest::addColumn<bool>("softcode");
+    // Room on the disk for the file the media tool is to read, against its size.
+    QTest::addColumn<double>("share");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("caption script, full halfway")
+        << false << 0.5 << "The caption script cannot be written: File too large";
+    QTest::newRow("caption script, full before the last byte")
+        << false << -1.0 << "The caption script cannot be written: File too large";
+    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << "File too large";
+    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << "File too large";
+    QTest::newRow("caption script, room for all") << false << 1.0 << "";
+}
+
+void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone()
+{
+    QFETCH(bool, softcode);
+    QFETCH(double, share);
+    QFETCH(QString, reason);
+    QTemporaryDir app;
+    QVERIFY(useFakeMediaTool(app));
+    QTemporaryDir folder;
+    const QString video = folder.filePath("clip.mp4");
+    QVERIFY(writeFile(video, "video"));
+    QVector<SrtCue> cues;
+    // Smaller than a file's write buffer: its last bytes reach the disk only at the end.
+    for (int i = 0; i < 200; ++i)
+        cues.append(SrtCue{i * 1000, i * 1000 + 800, QString("Caption number %1").arg(i)});
+    const QString srt = folder.filePath("clip.srt");
+    QVERIFY(writeFile(srt, SrtFormat::toSrt(cues)));
+
+    g_MergeSoftcodeMode = softcode;
+    MergeVideoSubtitleData item;
+    item.filePath = video;
+    item.subtitlePath = srt;
+    // The size of what the tool would read: the script, or the cues written afresh.
+    QList<SrtEntry *> entries;
+    QVERIFY(MergeVideoSubtitleData::readSrtFile(entries, srt));
+    MergeVideoSubtitleData::chooseFontFamily();
+    const qint64 size =
+        softcode
+            ? SrtFormat::toSrt(cues).size()
+            : MergeVideoSubtitleData::captionScript(entries, 0, 0, 0, g_CaptionFontFamily).size();
+    qDeleteAll(entries);
+    QVERIFY(size < 16 * 1024);
+    const qint64 room = FakePrograms::roomFor(share, size);
+
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"Cannot merge", "Cannot write the caption script"});
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        item.startConvert();
+        QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
+    }
+    if (reason.isEmpty()) {
+        QCOMPARE(item.state, int(VoiceData::StateDone));
+        g_AppDirPath = m_app.path();
+        return;
+    }
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+    QVERIFY2(item.failReason.endsWith(reason), qPrintable(item.failReason));
+    // The media tool never read a file cut short.
+    QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
+    QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    qunsetenv("FAKE_SIZE");
+    g_AppDirPath = m_app.path();
 }
 
 QTEST_MAIN(TestMergeVideoSubtitleData)

@@ -123,6 +123,8 @@ private slots:
     void mergeRepeatedLines();
     void srtWriter();
     void srtWriterWithNoLines();
+    void writersOnAFullDisk_data();
+    void writersOnAFullDisk();
     void frameTimes_data();
     void frameTimes();
     void readOcrJson_data();
@@ -218,6 +220,45 @@ void TestOCRExtractThread::srtWriterWithNoLines()
 
     thread.srtPath = m_work.filePath("no/such/folder/x.srt");
     QVERIFY(!thread.writeSrtFile());
+}
+
+void TestOCRExtractThread::writersOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("subtitles");
+    // Room on the disk for the file, against its size.
+    QTest::addColumn<double>("share");
+    QTest::newRow("SRT, full halfway") << true << 0.5;
+    QTest::newRow("SRT, full before the last byte") << true << -1.0;
+    QTest::newRow("SRT, room for all") << true << 1.0;
+    QTest::newRow("text, full halfway") << false << 0.5;
+    QTest::newRow("text, full before the last byte") << false << -1.0;
+}
+
+void TestOCRExtractThread::writersOnAFullDisk()
+{
+    QFETCH(bool, subtitles);
+    QFETCH(double, share);
+    OCRExtractThread thread;
+    thread.fps = 5;
+    thread.srtPath = m_work.filePath("full.srt");
+    thread.txtPath = m_work.filePath("full.txt");
+    for (int i = 0; i < 100; ++i)
+        thread.lines.append({i * 12, i * 12 + 10, QString("Burnt-in line %1").arg(i)});
+    const QString path = subtitles ? thread.srtPath : thread.txtPath;
+    // The size the file has when written whole.
+    QVERIFY(subtitles ? thread.writeSrtFile() : thread.writeTextFile());
+    const QByteArray whole = FakePrograms::readAll(path);
+    QVERIFY(TestSupport::writeFile(path, "earlier"));
+    const qint64 room = FakePrograms::roomFor(share, whole.size());
+
+    bool written = false;
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        written = subtitles ? thread.writeSrtFile() : thread.writeTextFile();
+    }
+    QCOMPARE(written, room >= whole.size());
+    QCOMPARE(FakePrograms::readAll(path), written ? whole : QByteArray("earlier"));
 }
 
 void TestOCRExtractThread::frameTimes_data()

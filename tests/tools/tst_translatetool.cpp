@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 class TestTranslateTool : public QObject
@@ -48,6 +49,8 @@ private slots:
     void outputThatCannotBeMadeIsSaidFirst_data();
     void outputThatCannotBeMadeIsSaidFirst();
     void longestNameIsWritten();
+    void copyOfTheInputIsWholeOrNone_data();
+    void copyOfTheInputIsWholeOrNone();
 
 private:
     TranstalteSubtitlesWidget *makePage(const QStringList &files);
@@ -519,6 +522,52 @@ void TestTranslateTool::longestNameIsWritten()
     QVERIFY(holdsThreeFrenchCues(m_work->filePath(name + ".fr.srt")));
     QCOMPARE(QDir(m_work->path()).entryList({name + "*"}, QDir::Files | QDir::Hidden),
              (QStringList{name + ".en.srt", name + ".fr.srt"}));
+}
+
+void TestTranslateTool::copyOfTheInputIsWholeOrNone_data()
+{
+    FakePrograms::addFullDiskRows();
+}
+
+void TestTranslateTool::copyOfTheInputIsWholeOrNone()
+{
+    QFETCH(double, share);
+    QVector<SrtCue> cues;
+    for (int i = 0; i < 150; ++i)
+        cues.append(SrtCue{i * 2000, i * 2000 + 1500, QString("Line %1 of the film").arg(i + 1)});
+    const QString input = m_work->filePath("film.en.srt");
+    const QByteArray bytes = SrtFormat::toSrt(cues);
+    QVERIFY(TestSupport::writeFile(input, bytes));
+    const qint64 room = FakePrograms::roomFor(share, bytes.size());
+
+    TranstalteSubtitlesWidget *page = makePage({input});
+    QSignalSpy ends(itemAt(0), &VoiceData::convertfinished);
+    {
+        // The disk is full only while the input is copied to the work folder,
+        // which a worker does; the helper starts after it, with room again.
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        page->convertButton_slots();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(TestSupport::kHangLimitMs));
+    }
+    QVERIFY(FakePrograms::waitUntil([&] { return !ends.isEmpty(); }));
+    const QString output = m_work->filePath("film.zh-Hans.srt");
+    if (room >= bytes.size()) {
+        QCOMPARE(BatchPages::statusShown(page, itemAt(0)), QStringLiteral("Success"));
+        SrtDocument document;
+        QString error;
+        QVERIFY(SrtFormat::readFile(output, &document, &error));
+        QCOMPARE(document.cues.size(), 150);
+        QCOMPARE(document.cues.last().text, QStringLiteral("[zh-Hans] Line 150 of the film"));
+        return;
+    }
+    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
+             QStringLiteral("Failed: The subtitle file cannot be copied to the work folder"));
+    QVERIFY(helperCalls().isEmpty());
+    QVERIFY(!QFileInfo::exists(output));
+    QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestTranslateTool)

@@ -46,6 +46,12 @@ private slots:
     void helperFailureTexts();
     void failureLineOfAProgram_data();
     void failureLineOfAProgram();
+    void mediaToolLogOfItsOutput_data();
+    void mediaToolLogOfItsOutput();
+    void extractedSoundIsMeasured_data();
+    void extractedSoundIsMeasured();
+    void resultFileIsWholeOrNone_data();
+    void resultFileIsWholeOrNone();
     void helperFailureWording_data();
     void helperFailureWording();
 
@@ -482,6 +488,151 @@ void TestVoiceDataCommands::failureLineOfAProgram()
     QFETCH(QString, expected);
     const QStringList arguments{"-i", "/v/notes.mp4", "-y", "/t/out.wav"};
     QCOMPARE(StepFailure::errorLineOf(output, arguments), expected);
+}
+
+void TestVoiceDataCommands::mediaToolLogOfItsOutput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("writeError");
+    QTest::addColumn<qint64>("reached");
+    QTest::addColumn<qint64>("expected");
+
+    const QString input = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/talk.mp4':\n"
+                          "  Duration: 00:00:03.00, start: 0.000000, bitrate: 123 kb/s\n"
+                          "  Stream #0:1[0x2](und): Audio: aac (LC), 44100 Hz, mono\n"
+                          "Output #0, wav, to '/t/talk.part.wav':\n";
+    // Status lines end in "\r"; the last one follows the trailer.
+    const QString firstStatus =
+        "size=       1kB time=00:00:00.02 bitrate= 284.1kbits/s speed= 317x\r";
+    const QString lastStatus =
+        "size=      94kB time=00:00:03.01 bitrate= 256.0kbits/s speed=29.8x\r";
+    const QString status = firstStatus + lastStatus;
+    QTest::newRow("whole run") << input + status + "\nvideo:0kB audio:94kB muxing overhead\n"
+                               << "" << qint64(3010000) << qint64(3000000);
+    QTest::newRow("a trailer on a full disk")
+        << input + firstStatus +
+               "Error writing trailer of /t/talk.part.wav: No space left on device\n"
+               "Error closing file /t/talk.part.wav: No space left on device\n" +
+               lastStatus + "\n"
+        << "No space left on device" << qint64(3010000) << qint64(3000000);
+    QTest::newRow("a packet that could not be written")
+        << input + "av_interleaved_write_frame(): File too large\n" + firstStatus
+        << "File too large" << qint64(20000) << qint64(20000);
+    QTest::newRow("a later tool, its context in front")
+        << "[out#0/mp4 @ 0x55e0] Error writing trailer: Disk quota exceeded\n"
+        << "Disk quota exceeded" << qint64(-1) << qint64(-1);
+    QTest::newRow("a path holding the separator")
+        << "Error closing file /t/a: b.wav: No space left on device\n"
+        << "No space left on device" << qint64(-1) << qint64(-1);
+    QTest::newRow("an error that is not about the output")
+        << input + "[aac @ 0x55c1] Error while decoding stream #0:1: Invalid data found\n" + status
+        << "" << qint64(3010000) << qint64(3000000);
+    QTest::newRow("streams that end before the input")
+        << QString(input).replace("00:00:03.00", "00:00:10.00") + status << "" << qint64(3010000)
+        << qint64(3010000);
+    QTest::newRow("an input of unknown length, a second one known")
+        << "Input #0, mpegts, from 'x':\n  Duration: N/A, start: 1.4\n"
+           "Input #1, srt, from 'y':\n  Duration: 00:00:09.00, start: 0.0\n" +
+               status
+        << "" << qint64(3010000) << qint64(3010000);
+    QTest::newRow("a duration and no time") << input << "" << qint64(-1) << qint64(3000000);
+    QTest::newRow("nothing said") << ""
+                                  << "" << qint64(-1) << qint64(-1);
+}
+
+void TestVoiceDataCommands::mediaToolLogOfItsOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, writeError);
+    QFETCH(qint64, reached);
+    QFETCH(qint64, expected);
+    QCOMPARE(StepFailure::mediaToolWriteError(output), writeError);
+    QCOMPARE(StepFailure::mediaToolReachedTime(output), reached);
+    QCOMPARE(StepFailure::mediaToolExpectedLength(output), expected);
+}
+
+void TestVoiceDataCommands::extractedSoundIsMeasured_data()
+{
+    // A WAV file as the media tool writes it for the recognizer: 16 kHz, one
+    // channel, 32000 bytes a second, a LIST chunk before the sound.
+    const auto wav = [](quint32 declared, int held) {
+        QByteArray bytes("RIFF\0\0\0\0WAVEfmt ", 16);
+        const auto le32 = [&bytes](quint32 value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.append(char((value >> shift) & 0xff));
+        };
+        le32(16);
+        bytes.append(QByteArray::fromHex("01000100803e0000"));
+        le32(32000);
+        bytes.append(QByteArray::fromHex("02001000"));
+        bytes.append("LIST");
+        le32(6);
+        bytes.append("INFOab");
+        bytes.append("data");
+        le32(declared);
+        return bytes + QByteArray(held, '\x11');
+    };
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("whole") << wav(96000, 96000) << qint64(3000000) << qint64(3000000) << "";
+    QTest::newRow("two frames short of the promise")
+        << wav(94400, 94400) << qint64(2950000) << qint64(3000000) << "";
+    QTest::newRow("the header promises more than the file holds")
+        << wav(96000, 16000) << qint64(500000) << qint64(3000000)
+        << "The extracted sound is cut short (0.5 s of 3.0 s)";
+    QTest::newRow("a size never written")
+        << wav(0xFFFFFFFFu, 96000) << qint64(3000000) << qint64(3000000) << "";
+    QTest::newRow("more after the sound than it declares")
+        << wav(32000, 96000) << qint64(1000000) << qint64(3000000)
+        << "The extracted sound is cut short (1.0 s of 3.0 s)";
+    QTest::newRow("cut inside its header")
+        << wav(96000, 0).left(40) << qint64(-1) << qint64(3000000)
+        << "The extracted sound cannot be read";
+    QTest::newRow("no WAV at all") << QByteArray(4096, '\0') << qint64(-1) << qint64(3000000)
+                                   << "The extracted sound cannot be read";
+    QTest::newRow("nothing promised") << QByteArray(4096, '\0') << qint64(-1) << qint64(-1) << "";
+}
+
+void TestVoiceDataCommands::extractedSoundIsMeasured()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, length);
+    QFETCH(qint64, expected);
+    QFETCH(QString, problem);
+    const QString path = m_work.filePath("sound.wav");
+    QVERIFY(TestSupport::writeFile(path, bytes));
+    QCOMPARE(StepFailure::waveLength(path), length);
+    // Two frames at 25 per second and the rounding of the times.
+    QCOMPARE(StepFailure::extractedAudioProblem(path, expected, StepFailure::lengthTolerance(25)),
+             problem);
+}
+
+void TestVoiceDataCommands::resultFileIsWholeOrNone_data()
+{
+    FakePrograms::addFullDiskRows();
+}
+
+void TestVoiceDataCommands::resultFileIsWholeOrNone()
+{
+    QFETCH(double, share);
+    QByteArray bytes;
+    for (int i = 1; i <= 100; ++i)
+        bytes += QByteArray::number(i) + "\n00:00:01,000 --> 00:00:02,000\nLine of a cue\n\n";
+    const qint64 room = FakePrograms::roomFor(share, bytes.size());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("result.srt");
+    QVERIFY(TestSupport::writeFile(path, "earlier"));
+    bool written = false;
+    {
+        const TestSupport::FileSizeLimit limit(room);
+        QVERIFY(limit.isActive());
+        written = VoiceData::writeResultFile(path, bytes);
+    }
+    QCOMPARE(written, room >= bytes.size());
+    QCOMPARE(FakePrograms::readAll(path), written ? bytes : QByteArray("earlier"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.srt"});
 }
 
 void TestVoiceDataCommands::helperFailureWording_data()
