@@ -795,10 +795,6 @@
         <translation>此格式无法包含字幕轨道，请使用“烧录”或 MP4/MKV 文件</translation>
     </message>
     <message>
-        <source>%1 cannot be copied</source>
-        <translation>无法复制 %1</translation>
-    </message>
-    <message>
         <source>The merged file holds no subtitle track</source>
         <translation>合并后的文件中没有字幕轨道</translation>
     </message>
@@ -833,6 +829,10 @@
     <message>
         <source>The subtitle file holds no cues</source>
         <translation>字幕文件中没有字幕条目</translation>
+    </message>
+    <message>
+        <source>%1 cannot be copied: %2</source>
+        <translation>无法复制 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -1650,8 +1650,8 @@
         <translation>字幕文件中没有字幕条目</translation>
     </message>
     <message>
-        <source>The subtitle file cannot be copied to the work folder</source>
-        <translation>无法将字幕文件复制到工作文件夹</translation>
+        <source>The subtitle file cannot be copied to the work folder: %1</source>
+        <translation>无法将字幕文件复制到工作文件夹：%1</translation>
     </message>
 </context>
 <context>

@@ -229,9 +229,10 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
         return false;
     // Other formats (WebVTT) go to the media tool as they are, with their own markup.
     if (QFileInfo(subtitlePath).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive)) {
-        if (copyToWorkFile(subtitlePath, copyPath))
+        QString reason;
+        if (copyToWorkFile(subtitlePath, copyPath, &reason))
             return true;
-        *error = tr("%1 cannot be copied").arg(shownName(subtitlePath));
+        *error = tr("%1 cannot be copied: %2").arg(shownName(subtitlePath), reason);
         return false;
     }
     QString reason;

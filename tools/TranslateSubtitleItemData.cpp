@@ -106,10 +106,9 @@ QString TranslateSubtitleItemData::copyInput(const QString &input, const QString
         return QFileInfo(input).fileName() + QStringLiteral(": ") + document.firstProblemText();
     // The helper reads a copy made now, never one left from an earlier run
     // of a file that may have changed since.
-    if (!copyToWorkFile(input, copy)) {
-        qWarning("Cannot copy %s to %s", qUtf8Printable(input), qUtf8Printable(copy));
-        return tr("The subtitle file cannot be copied to the work folder");
-    }
+    QString reason;
+    if (!copyToWorkFile(input, copy, &reason))
+        return tr("The subtitle file cannot be copied to the work folder: %1").arg(reason);
     return QString();
 }
 

@@ -738,7 +738,7 @@ void VoiceData::addWorkFile(const QString &path) const
         m_workFiles.append(path);
 }
 
-bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
+bool VoiceData::copyToWorkFile(const QString &from, const QString &to, QString *reason)
 {
     QFile source(from);
     QString error;
@@ -751,6 +751,8 @@ bool VoiceData::copyToWorkFile(const QString &from, const QString &to)
         error = source.errorString();
     qWarning("Cannot copy %s to %s: %s", qUtf8Printable(from), qUtf8Printable(to),
              qUtf8Printable(error));
+    if (reason)
+        *reason = error;
     return false;
 }
 

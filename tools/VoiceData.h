@@ -209,9 +209,10 @@ protected:
     // Another file the job keeps in the work folders, removed as above.
     void addWorkFile(const QString &path) const;
     // Copies `from` to the work file `to`, replacing it, whole or not at all;
-    // the reason of a failure is logged. A work file lives for one job: it is
-    // not forced to the disk (on a busy disk that keeps the job waiting long).
-    static bool copyToWorkFile(const QString &from, const QString &to);
+    // the system's reason of a failure is logged and handed to `reason`. A
+    // work file lives for one job: it is not forced to the disk (on a busy
+    // disk that keeps the job waiting long).
+    static bool copyToWorkFile(const QString &from, const QString &to, QString *reason = nullptr);
     // Writes the work file `path` whole or not at all, not forced to the disk
     // as above; false with the reason in `error`.
     static bool writeWorkFile(const QString &path, const QByteArray &bytes, QString *error);

@@ -22,6 +22,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 class TestTranslateTool : public QObject
 {
     Q_OBJECT
@@ -562,7 +565,8 @@ void TestTranslateTool::copyOfTheInputIsWholeOrNone()
         return;
     }
     QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
-             QStringLiteral("Failed: The subtitle file cannot be copied to the work folder"));
+             QStringLiteral("Failed: The subtitle file cannot be copied to the work folder: ") +
+                 QString::fromLocal8Bit(std::strerror(EFBIG)));
     QVERIFY(helperCalls().isEmpty());
     QVERIFY(!QFileInfo::exists(output));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
