@@ -4,7 +4,6 @@
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/TargetLanguages.h"
-#include "common/WholeFile.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
@@ -70,30 +69,18 @@ QString GenVideoSubtitleItemData::outputProblem(const QString &path)
     return QString();
 }
 
-QString GenVideoSubtitleItemData::writeOutput(const QString &path, const QByteArray &bytes)
-{
-    WholeFile file(path);
-    if (file.open() && file.write(bytes) && file.commit())
-        return QString();
-    qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
-             qUtf8Printable(file.errorString()));
-    return file.errorString();
-}
-
 QString GenVideoSubtitleItemData::writeTranslation(const QString &jsonPath,
                                                    const QString &outputPath,
                                                    const QStringList &doneWith)
 {
     QByteArray srt;
+    QString reason;
     QString failure;
-    if (!readJsonAsSrt(jsonPath, 0, &srt)) {
+    if (!readJsonAsSrt(jsonPath, 0, &srt))
         failure = tr("The helper program's translation cannot be read");
-    } else {
-        const QString reason = writeOutput(outputPath, srt);
-        if (!reason.isEmpty())
-            failure =
-                tr("The translated subtitles cannot be written to %1: %2").arg(outputPath, reason);
-    }
+    else if (!writeResultFile(outputPath, srt, &reason))
+        failure =
+            tr("The translated subtitles cannot be written to %1: %2").arg(outputPath, reason);
     if (!failure.isEmpty()) {
         qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath),
                qUtf8Printable(outputPath));
@@ -282,8 +269,8 @@ void GenVideoSubtitleItemData::finishWithRecognition()
             const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             if (!hasSubtitleBlocks(bytes))
                 return tr("The speech recognition gave no subtitles");
-            const QString reason = writeOutput(output, bytes);
-            if (!reason.isEmpty())
+            QString reason;
+            if (!writeResultFile(output, bytes, &reason))
                 return tr("The subtitle file cannot be written to %1: %2").arg(output, reason);
             for (const QString &path : doneWith)
                 QFile::remove(path);

@@ -33,9 +33,6 @@ public:
     // making the file there and removing it again; "" when it can. A run asks
     // before its long steps rather than finding out at their end.
     static QString outputProblem(const QString &path);
-    // Writes `bytes` whole as the output `path`: "" when it is there, else
-    // the system's reason.
-    static QString writeOutput(const QString &path, const QByteArray &bytes);
     // Writes the helper's translation JSON as the output SRT (the translation
     // alone), then removes `doneWith`: "" when written, else why not, with the
     // output's path. For a worker thread.

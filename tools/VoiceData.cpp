@@ -349,14 +349,16 @@ bool VoiceData::readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt
     return true;
 }
 
-bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes)
+bool VoiceData::writeResultFile(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    QString error;
-    if (!WholeFile::write(path, bytes, &error)) {
-        qWarning("Cannot write the subtitle file: %s", qUtf8Printable(error));
-        return false;
-    }
-    return true;
+    WholeFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    qWarning("Cannot write the subtitle file %s: %s", qUtf8Printable(path),
+             qUtf8Printable(file.errorString()));
+    if (reason)
+        *reason = file.errorString();
+    return false;
 }
 
 void VoiceData::runFileWork(const std::function<QString()> &work,
@@ -371,27 +373,6 @@ void VoiceData::runFileWork(const std::function<QString()> &work,
     m_fileWorkPending = true;
     m_fileWork = QtConcurrent::run(work);
     watcher->setFuture(m_fileWork);
-}
-
-void VoiceData::writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
-                                             const std::function<void(bool)> &then)
-{
-    const QString output = outputPath;
-    runFileWork(
-        [jsonPath, output, doneWith] {
-            QByteArray srt;
-            if (!readJsonAsSrt(jsonPath, 0, &srt) || !writeResultFile(output, srt))
-                return QStringLiteral("not written");
-            for (const QString &path : doneWith)
-                QFile::remove(path);
-            return QString();
-        },
-        [jsonPath, output, then](const QString &failure) {
-            if (!failure.isEmpty())
-                qDebug("Convert json to srt failed: %s -> %s", qUtf8Printable(jsonPath),
-                       qUtf8Printable(output));
-            then(failure.isEmpty());
-        });
 }
 
 void VoiceData::prepareStep(const std::function<QString()> &work,

@@ -62,8 +62,10 @@ public:
     // The SRT text of the translation JSON at `jsonPath` (mode as above);
     // false, and a line in the log, when it cannot be read or is malformed.
     static bool readJsonAsSrt(const QString &jsonPath, int mode, QByteArray *srt);
-    // Writes a job's result file so that it is whole on the disk, or not there.
-    static bool writeResultFile(const QString &path, const QByteArray &bytes);
+    // Writes a job's result file so that it is whole on the disk, or not
+    // there; a failure is logged and its system's reason handed to `reason`.
+    static bool writeResultFile(const QString &path, const QByteArray &bytes,
+                                QString *reason = nullptr);
     // Runs `work` on a worker thread: file work (reading a step's result,
     // writing the output, copying a step's input) can wait long for a busy
     // disk, and the window must not wait with it. `then` follows on the
@@ -72,12 +74,6 @@ public:
     // until then. `work` must not touch the item.
     void runFileWork(const std::function<QString()> &work,
                      const std::function<void(const QString &failure)> &then);
-    // Writes the translation JSON at `jsonPath` as the SRT file `outputPath`
-    // (the translation alone) on a worker thread, then removes `doneWith`;
-    // `then` follows with whether the output was written. A conversion that
-    // fails is logged with both paths.
-    void writeTranslationInBackground(const QString &jsonPath, const QStringList &doneWith,
-                                      const std::function<void(bool written)> &then);
     virtual void startOcrThread(const QString &framesFolder, const QString &srtPath,
                                 int framesPerSecond, const QString &textPath);
     // Switches later helper runs to the other helper build when `output`
