@@ -258,8 +258,8 @@ bool WholeFile::write(const QString &path, const QByteArray &bytes, QString *err
     return false;
 }
 
-bool WholeFile::writeSettings(const QString &path,
-                              const std::function<void(QSettings &)> &fill, QString *error)
+bool WholeFile::writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
+                              QString *error, QByteArray *written)
 {
     const auto failWith = [&](const QString &reason) {
         if (error)
@@ -315,11 +315,11 @@ bool WholeFile::writeSettings(const QString &path,
             expected.insert(key, settings.value(key));
         codec = settings.iniCodec();
     }
-    QFile written(draft);
-    if (!written.open(QIODevice::ReadOnly))
-        return failWith(written.errorString());
-    const QByteArray bytes = written.readAll();
-    written.close();
+    QFile drafted(draft);
+    if (!drafted.open(QIODevice::ReadOnly))
+        return failWith(drafted.errorString());
+    const QByteArray bytes = drafted.readAll();
+    drafted.close();
     // Every line the settings write ends in a line break: a draft that does
     // not lost its tail, though what is left may still read the same.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
@@ -341,5 +341,9 @@ bool WholeFile::writeSettings(const QString &path,
                 return failWith(tr("the file was cut short"));
         }
     }
-    return write(path, bytes, error);
+    if (!write(path, bytes, error))
+        return false;
+    if (written)
+        *written = bytes;
+    return true;
 }

@@ -54,8 +54,9 @@ public:
     // An INI file as QSettings writes it: `fill` sets the values on settings
     // that already hold the file's current ones, and the result is read back
     // before it replaces the file, so a cut-short file never takes its place.
+    // `written`, when given, gets the bytes that now make the file.
     static bool writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
-                              QString *error = nullptr);
+                              QString *error = nullptr, QByteArray *written = nullptr);
 
     static QString failureText(const QString &path, const QString &reason);
 

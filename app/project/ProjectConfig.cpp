@@ -802,6 +802,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
 
+    QByteArray description;
     if (!placedBefore.exists()) {
         // One rename puts the folder in place. A Save As cut short after it
         // leaves a project folder without a description, which the next one
@@ -810,7 +811,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
                      QFile::encodeName(subFolder).constData()) != 0)
             return giveUp(
                 tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
-        if (!snapshot.writeDescription(&error)) {
+        if (!snapshot.writeDescription(&error, &description)) {
             QDir(subFolder).removeRecursively();
             return giveUp(error);
         }
@@ -818,7 +819,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         // A project folder without a description is there already (a Save
         // As cut short left it, or the user put it there): it takes the
         // project's files only once the description is written.
-        if (!snapshot.writeDescription(&error))
+        if (!snapshot.writeDescription(&error, &description))
             return giveUp(error);
         if (!QCommonUtils::RenameFolder(staging, subFolder, &failed)) {
             QFile::remove(newFile);
@@ -827,7 +828,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         }
     }
     // The new place is read back before anything relies on it.
-    if (!snapshot.matchesFiles(digest, &error)) {
+    if (!snapshot.matchesFiles(description, digest, &error)) {
         QFile::remove(newFile);
         if (!placedBefore.exists())
             QDir(subFolder).removeRecursively();

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
-#include <QTemporaryFile>
 
 #include <cjson/cJSON.h>
 
@@ -81,7 +80,7 @@ bool ProjectSnapshot::write(QString *error) const
     return written;
 }
 
-bool ProjectSnapshot::writeDescription(QString *error) const
+bool ProjectSnapshot::writeDescription(QString *error, QByteArray *written) const
 {
     const QString path = descriptionFile();
     const QString base = descriptionBase.isEmpty() ? path : descriptionBase;
@@ -116,7 +115,7 @@ bool ProjectSnapshot::writeDescription(QString *error) const
             description.setValue("IconData", styleIcon);
         }
     };
-    return WholeFile::writeSettings(path, fill, error);
+    return WholeFile::writeSettings(path, fill, error, written);
 }
 
 bool ProjectSnapshot::writeTrackLists(QString *error) const
@@ -170,31 +169,16 @@ bool ProjectSnapshot::prepareContents(WholeFile *tracks, WholeFile *style, QByte
     return true;
 }
 
-bool ProjectSnapshot::matchesFiles(const QByteArray &trackListDigest, QString *error) const
+bool ProjectSnapshot::matchesFiles(const QByteArray &description, const QByteArray &trackListDigest,
+                                   QString *error) const
 {
     const auto mismatch = [error](const QString &path) {
         if (error)
             *error = doesNotHoldWhatWasWritten(path);
         return false;
     };
-    // Read under a name of its own: settings of a path this process has
-    // read before may answer from what they read then.
-    QFile description(descriptionFile());
-    QTemporaryFile copy;
-    if (!description.open(QIODevice::ReadOnly))
-        return mismatch(descriptionFile());
-    if (!copy.open()) {
-        if (error)
-            *error = WholeFile::failureText(copy.fileTemplate(), copy.errorString());
-        return false;
-    }
-    copy.close();
-    if (!WholeFile::write(copy.fileName(), description.readAll(), error))
-        return false;
-    const QSettings values(copy.fileName(), QSettings::IniFormat);
-    if (values.status() != QSettings::NoError || values.value("Name").toString() != name ||
-        values.value("UUID").toString() != uuid ||
-        values.value("CreateDate").toString() != createDate)
+    QFile written(descriptionFile());
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != description)
         return mismatch(descriptionFile());
 
     QFile tracks(trackListFile());

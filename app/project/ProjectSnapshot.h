@@ -62,7 +62,8 @@ public:
     QString trackListFile() const;
     QString styleFile() const;
 
-    bool writeDescription(QString *error) const;
+    // `written`, when given, gets the description file's bytes.
+    bool writeDescription(QString *error, QByteArray *written = nullptr) const;
     bool writeTrackLists(QString *error) const;
     bool writeStyleCopy(QString *error) const;
     // All three. The track lists and the style copy are written whole beside
@@ -73,10 +74,11 @@ public:
     // The track lists and the style copy into `subFolder`, a place for the
     // project's "project" folder; `digest` gets that of the track lists.
     bool writeContents(const QString &subFolder, QByteArray *digest, QString *error) const;
-    // Whether the files at the project's place open and hold what was
-    // written: the description this identity, the track lists `digest`, the
-    // style copy its bytes.
-    bool matchesFiles(const QByteArray &trackListDigest, QString *error) const;
+    // Whether the files at the project's place hold what was written: the
+    // description `description`, the track lists `trackListDigest`, the style
+    // copy its bytes.
+    bool matchesFiles(const QByteArray &description, const QByteArray &trackListDigest,
+                      QString *error) const;
 
     // The track-list file's whole text.
     QByteArray trackListText() const;
