@@ -4,6 +4,7 @@
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/TargetLanguages.h"
+#include "common/WholeFile.h"
 #include "tools/ToolsBaseWidget.h"
 
 #include <QDebug>
@@ -58,15 +59,16 @@ bool GenVideoSubtitleItemData::hasSubtitleBlocks(const QByteArray &srt)
 
 QString GenVideoSubtitleItemData::outputProblem(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qWarning("Cannot make the output %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(file.errorString()));
-        return file.errorString();
+    // Tried the way the output is written, beside it: the output's own name
+    // stays free, also for another row of the same file that looks meanwhile.
+    WholeFile probe(path);
+    if (probe.open()) {
+        probe.cancel();
+        return QString();
     }
-    file.close();
-    file.remove();
-    return QString();
+    qWarning("Cannot make the output %s: %s", qUtf8Printable(path),
+             qUtf8Printable(probe.errorString()));
+    return probe.errorString();
 }
 
 QString GenVideoSubtitleItemData::writeTranslation(const QString &jsonPath,

@@ -30,8 +30,9 @@ public:
     // Whether `srt` holds at least one block with a timing line and text.
     static bool hasSubtitleBlocks(const QByteArray &srt);
     // Why no output can be made at `path` (the system's reason), found by
-    // making the file there and removing it again; "" when it can. A run asks
-    // before its long steps rather than finding out at their end.
+    // making a file beside it, as the output will be, and removing it again;
+    // "" when it can. A run asks before its long steps rather than finding
+    // out at their end.
     static QString outputProblem(const QString &path);
     // Writes the helper's translation JSON as the output SRT (the translation
     // alone), then removes `doneWith`: "" when written, else why not, with the

@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/resource.h>
 
@@ -52,6 +55,7 @@ private slots:
     void clipInAFolderWithABackslash();
     void outputThatCannotBeMadeIsSaidFirst_data();
     void outputThatCannotBeMadeIsSaidFirst();
+    void rowsOfOneFileTryTheirOutputAtOnce();
     void longestNameIsWritten();
 
 private:
@@ -692,6 +696,30 @@ void TestSpeechToText::longestNameIsWritten()
     QVERIFY(FakePrograms::readAll(m_work->filePath(name + ".srt")).contains("fake helper"));
     QCOMPARE(QDir(m_work->path()).entryList({name + "*"}, QDir::Files | QDir::Hidden),
              (QStringList{name + ".mp4", name + ".srt"}));
+}
+
+void TestSpeechToText::rowsOfOneFileTryTheirOutputAtOnce()
+{
+    // Two rows of one file start together and each tries, on a worker of its
+    // own, whether its output can be made: neither may find the other's try
+    // in the way, nor a file at the output's name.
+    const QString output = m_work->filePath("film.srt");
+    std::atomic<int> refused{0};
+    std::atomic<bool> nameTaken{false};
+    const auto tryMany = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (!GenVideoSubtitleItemData::outputProblem(output).isEmpty())
+                ++refused;
+            if (QFileInfo::exists(output))
+                nameTaken = true;
+        }
+    };
+    QFuture<void> other = QtConcurrent::run(tryMany);
+    tryMany();
+    other.waitForFinished();
+    QCOMPARE(refused.load(), 0);
+    QVERIFY(!nameTaken.load());
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestSpeechToText)
