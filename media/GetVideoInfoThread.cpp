@@ -1,5 +1,6 @@
 #include "media/GetVideoInfoThread.h"
 
+#include "common/PictureFile.h"
 #include "common/QCommonUtils.h"
 #include "common/WholeFile.h"
 #include "engine/SDKUtils.h"
@@ -73,8 +74,13 @@ void GetVideoInfoThread::run()
     const QString work = QCommonUtils::GetMainTempFolder(fingerprint);
     m_thumbName = base + QStringLiteral("_thumb.png");
 
+    // A picture that is there but cannot be read (cut short by a full disk)
+    // counts as missing: it goes, and is made again.
+    const bool haveThumbnail = PictureFile::isWhole(m_thumbName);
+    if (!haveThumbnail)
+        QFile::remove(m_thumbName);
     const QString firstFrame = work + QLatin1Char('/') + fingerprint + QStringLiteral(".bmp");
-    const bool wantFirstFrame = !work.isEmpty() && !QFile::exists(m_thumbName);
+    const bool wantFirstFrame = !work.isEmpty() && !haveThumbnail;
     m_result = VESDKManager::SDKUtils::GetVideoInfo(utf8(m_mediaFile), &m_info,
                                                     wantFirstFrame ? utf8(firstFrame) : "");
     if (wantFirstFrame && QFile::exists(firstFrame))
@@ -87,8 +93,12 @@ void GetVideoInfoThread::run()
     m_infoProgress = 10000;
 
     const QString wavePicture = base + QStringLiteral("_thumb_wav.png");
-    if (!work.isEmpty() && !QFile::exists(wavePicture))
-        makeWaveform(work + QLatin1Char('/') + fingerprint + QStringLiteral(".wav"), wavePicture);
+    if (!PictureFile::isWhole(wavePicture)) {
+        QFile::remove(wavePicture);
+        if (!work.isEmpty())
+            makeWaveform(work + QLatin1Char('/') + fingerprint + QStringLiteral(".wav"),
+                         wavePicture);
+    }
     m_waveProgress = 10000;
 
     if (isVideo && m_info.bVideoStream)
@@ -103,7 +113,11 @@ void GetVideoInfoThread::makeThumbnail(const QString &firstFrame)
     const QImage frame(firstFrame);
     if (!frame.isNull() && frame.height() > 0) {
         const QSize size(frame.width() * 60 / frame.height(), 60);
-        frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(m_thumbName);
+        QString error;
+        if (!PictureFile::write(m_thumbName,
+                                frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                &error))
+            qWarning("%s", error.toUtf8().constData());
     }
     QFile::remove(firstFrame);
 }
@@ -120,10 +134,8 @@ void GetVideoInfoThread::makeWaveform(const QString &sampleFile, const QString &
     // Thirty columns a second of media.
     const qint64 width = m_info.Duration * 30 / 1000000;
     WaveAudioImage image;
-    if (width <= INT_MAX && image.loadWaveFile(sampleFile)) {
-        QFile::remove(wavePicture);
+    if (width <= INT_MAX && image.loadWaveFile(sampleFile))
         image.drawWaveImage(wavePicture, int(width), 80);
-    }
     QFile::remove(sampleFile);
 }
 

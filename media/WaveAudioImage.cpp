@@ -1,5 +1,7 @@
 #include "media/WaveAudioImage.h"
 
+#include "common/PictureFile.h"
+
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
@@ -120,5 +122,9 @@ bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height)
                 reinterpret_cast<QRgb *>(image.scanLine(y))[x] = colour;
         }
     }
-    return image.save(path);
+    QString error;
+    if (PictureFile::write(path, image, &error))
+        return true;
+    qWarning("%s", error.toUtf8().constData());
+    return false;
 }

@@ -17,7 +17,8 @@ public:
 
     // True when the header is usable; the samples are then in memory.
     bool loadWaveFile(const QString &path);
-    // The result of saving the picture (a zero width cannot be saved).
+    // Whether the picture was written whole (a zero width cannot be). A failed
+    // write is logged and leaves the file as it was.
     bool drawWaveImage(const QString &path, int width, int height);
 
     quint16 channels() const { return m_channels; }

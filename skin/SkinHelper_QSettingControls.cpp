@@ -3,6 +3,7 @@
 #include "skin/UiScale.h"
 
 #include "common/IconHelper.h"
+#include "common/PictureFile.h"
 #include "common/QCommonUtils.h"
 
 #include <QColor>
@@ -61,20 +62,26 @@ void SkinHelper_QSetting::applyIconFontImages(const QString &section, int fontSi
     for (int index = 0; index < 3; ++index) {
         const QString state = states[index];
         const QString path = folder + stem + state + "_" + num(indicatorSize) + ".png";
-        // A file once drawn is reused as it is, by this and later runs.
-        if (!QFile::exists(path)) {
+        // A file once drawn is reused as it is, by this and later runs; one
+        // that cannot be read (cut short by a full disk) is drawn again.
+        bool drawn = PictureFile::isWhole(path);
+        if (!drawn) {
+            QFile::remove(path);
             QColor color;
             color.setNamedColor(GetValue(section, "icon_" + group + "_FontAwesone_color_" + state));
             const int side = UiScale::scaled(indicatorSize);
             const int pixelSize = UiScale::scaled(fontSize) + side / 4;
-            MyQtCustom::IconHelper::getPixmap(MyQtCustom::ImageFontAwesome, color, code,
-                                              static_cast<unsigned int>(qMax(pixelSize, 0)),
-                                              static_cast<unsigned int>(qMax(side, 0)),
-                                              static_cast<unsigned int>(qMax(side, 0)),
-                                              Qt::AlignHCenter | Qt::AlignVCenter)
-                .save(path, "png");
+            const QPixmap glyphPicture = MyQtCustom::IconHelper::getPixmap(
+                MyQtCustom::ImageFontAwesome, color, code,
+                static_cast<unsigned int>(qMax(pixelSize, 0)),
+                static_cast<unsigned int>(qMax(side, 0)), static_cast<unsigned int>(qMax(side, 0)),
+                Qt::AlignHCenter | Qt::AlignVCenter);
+            QString error;
+            drawn = PictureFile::write(path, glyphPicture.toImage(), &error);
+            if (!drawn)
+                qWarning("%s", error.toUtf8().constData());
         }
-        if (QFile::exists(path))
+        if (drawn)
             images[first + index] = path;
     }
 }

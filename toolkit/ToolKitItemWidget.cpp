@@ -2,8 +2,10 @@
 
 #include "common/GlobalUserData.h"
 #include "common/JobProcess.h"
+#include "common/PictureFile.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "toolkit/ToolKitArchive.h"
@@ -66,6 +68,26 @@ void setWindowBrush(QWidget *widget, const QBrush &brush)
     palette.setBrush(QPalette::Window, brush);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// Keeps `icon` in the cache file. A write that fails leaves the icon cached
+// before, never a cut one. The card lays out at every resize, so an icon the
+// file already holds is not written (and forced to disk) again.
+void cacheIcon(const QString &path, const QImage &icon)
+{
+    QString error;
+    const QByteArray bytes = PictureFile::png(icon, &error);
+    if (bytes.isEmpty()) {
+        qWarning().noquote() << "toolkit: icon" << path << "not cached:" << error;
+        return;
+    }
+    QFile cached(path);
+    if (cached.open(QIODevice::ReadOnly) && cached.size() == bytes.size() &&
+        cached.readAll() == bytes)
+        return;
+    cached.close();
+    if (!WholeFile::write(path, bytes, &error))
+        qWarning().noquote() << "toolkit:" << error;
 }
 
 } // namespace
@@ -357,9 +379,10 @@ void ToolKitItemWidget::layoutWidgets()
             QByteArray::fromBase64(m_record->Icon_Data.mid(comma + 1).toLatin1());
         icon.loadFromData(data);
         if (!cacheFile.isEmpty()) {
-            QFile::remove(cacheFile);
-            if (!icon.isNull())
-                icon.save(cacheFile, "PNG");
+            if (icon.isNull())
+                QFile::remove(cacheFile);
+            else
+                cacheIcon(cacheFile, icon);
         }
     } else if (!cacheFile.isEmpty() && QFileInfo::exists(cacheFile)) {
         icon.load(cacheFile);

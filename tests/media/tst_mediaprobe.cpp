@@ -9,9 +9,13 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using MyQtCustom::QCommonUtils;
 
@@ -57,6 +61,17 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fileTooLarge()
+{
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
 bool hasOpaquePixel(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -89,6 +104,12 @@ private slots:
     void sampleFileHeaderChecks_data();
     void sampleFileHeaderChecks();
     void declaredLengthBeyondFileIsCut();
+    void unreadablePicturesAreMadeAgain_data();
+    void unreadablePicturesAreMadeAgain();
+    void fullDiskLeavesNoCutThumbnail_data();
+    void fullDiskLeavesNoCutThumbnail();
+    void fullDiskKeepsTheEarlierWaveform_data();
+    void fullDiskKeepsTheEarlierWaveform();
 
 private:
     GetVideoInfoThread *probe(const QString &media, const QString &project);
@@ -362,6 +383,129 @@ void TestMediaProbe::declaredLengthBeyondFileIsCut()
     QVERIFY(image.loadWaveFile(path));
     QCOMPARE(image.sampleCount(), 50);
     QCOMPARE(image.samples(), QVector<qint16>(50, 7));
+}
+
+void TestMediaProbe::unreadablePicturesAreMadeAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("empty files") << "empty";
+    QTest::newRow("files cut in half") << "cut";
+}
+
+// Pictures an earlier import left unreadable (a full disk cut them) are made
+// again by the next import, not kept for good.
+void TestMediaProbe::unreadablePicturesAreMadeAgain()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir project;
+    QCOMPARE(probe(m_clip, project.path())->m_result, 0);
+    const QString base = fingerprintBase(m_clip, project.path());
+    for (const QString &picture : {base + "_thumb.png", base + "_thumb_wav.png"}) {
+        const QByteArray whole = readBytes(picture);
+        QVERIFY(!whole.isEmpty());
+        QVERIFY(
+            writeBytes(picture, damage == "empty" ? QByteArray() : whole.left(whole.size() / 2)));
+        QVERIFY(QImage(picture).isNull());
+    }
+
+    QCOMPARE(probe(m_clip, project.path())->m_result, 0);
+    QCOMPARE(QImage(base + "_thumb.png").size(), QSize(80, 60));
+    const QImage wave(base + "_thumb_wav.png");
+    QCOMPARE(wave.size(), QSize(375, 80));
+    QVERIFY(hasOpaquePixel(wave));
+}
+
+void TestMediaProbe::fullDiskLeavesNoCutThumbnail_data()
+{
+    QTest::addColumn<bool>("emptyBefore");
+    QTest::newRow("no thumbnail yet") << false;
+    QTest::newRow("an empty thumbnail there") << true;
+}
+
+// The disk fills while the thumbnail is written: the import goes on without
+// it, no cut picture is left to be kept for good, and the next import with
+// room makes it.
+void TestMediaProbe::fullDiskLeavesNoCutThumbnail()
+{
+    QFETCH(bool, emptyBefore);
+    // A frame of 16 x 2 noise: its bitmap (150 bytes) fits under the limit
+    // below, the 480 x 60 thumbnail drawn from it does not.
+    const QString clip = m_dir.filePath("noise.mp4");
+    if (!QFileInfo::exists(clip)) {
+        QVERIFY(TestSupport::makeMedia(
+            clip, {"-f", "lavfi", "-i",
+                   "nullsrc=size=16x2:rate=25:duration=1,geq=lum='random(1)*255':cb=128:cr=128",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"}));
+    }
+    constexpr int kRoom = 400;
+    QTemporaryDir project;
+    const QString base = fingerprintBase(clip, project.path());
+    const QString thumbnail = base + "_thumb.png";
+    QVERIFY(QDir().mkpath(project.path() + "/project"));
+    if (emptyBefore)
+        QVERIFY(writeBytes(thumbnail, QByteArray()));
+
+    const TestSupport::WarningCollector log;
+    {
+        const TestSupport::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.isActive());
+        QCOMPARE(probe(clip, project.path())->m_result, 0);
+    }
+    const QStringList left = QDir(project.path() + "/project")
+                                 .entryList({QFileInfo(thumbnail).fileName() + "*"}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {thumbnail, fileTooLarge()}),
+             qPrintable(log.warnings().join("\n")));
+
+    QCOMPARE(probe(clip, project.path())->m_result, 0);
+    const QImage made(thumbnail);
+    QCOMPARE(made.size(), QSize(480, 60));
+    QVERIFY2(readBytes(thumbnail).size() > kRoom, "the thumbnail would have fitted");
+}
+
+void TestMediaProbe::fullDiskKeepsTheEarlierWaveform_data()
+{
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("an earlier waveform") << true;
+    QTest::newRow("no waveform yet") << false;
+}
+
+// The disk fills while the waveform is written: the drawing says so and
+// leaves the earlier picture as it was, or none.
+void TestMediaProbe::fullDiskKeepsTheEarlierWaveform()
+{
+    QFETCH(bool, earlier);
+    QVector<qint16> frames;
+    QRandomGenerator noise(7);
+    for (int i = 0; i < 30 * 300; ++i)
+        frames << qint16(noise.bounded(-30000, 30000));
+    const QString samples = m_dir.filePath("noise.wav");
+    QVERIFY(writeBytes(samples, sampleFile(frames, 1)));
+    WaveAudioImage image;
+    QVERIFY(image.loadWaveFile(samples));
+
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("wave.png");
+    QByteArray before;
+    if (earlier) {
+        QVERIFY(image.drawWaveImage(picture, 100, 80));
+        before = readBytes(picture);
+        QVERIFY(!before.isEmpty());
+    }
+    const TestSupport::WarningCollector log;
+    bool drawn = true;
+    {
+        // Room for a PNG's header, not for its picture.
+        const TestSupport::FileSizeLimit limit(64);
+        QVERIFY(limit.isActive());
+        drawn = image.drawWaveImage(picture, 300, 80);
+    }
+    QVERIFY(!drawn);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             earlier ? QStringList{"wave.png"} : QStringList());
+    QCOMPARE(readBytes(picture), before);
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {picture, fileTooLarge()}),
+             qPrintable(log.warnings().join("\n")));
 }
 
 QTEST_MAIN(TestMediaProbe)

@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using MyQtCustom::QCommonUtils;
@@ -362,8 +364,76 @@ private slots:
         QCOMPARE(QImage(path).size(), QSize(3, 3));
     }
 
+    void iconFontRedrawsAnUnreadablePicture_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("file cut in half") << "cut";
+    }
+
+    // A picture a full disk cut short in an earlier run is drawn again, not
+    // kept for good.
+    void iconFontRedrawsAnUnreadablePicture()
+    {
+        QFETCH(QString, damage);
+        SkinHelper_QSetting store;
+        store.SetSkinConfigFile(writeGlyphSkin());
+        QDir(QCommonUtils::GetMainTempFolder(QString()) + "/GlyphsBroken").removeRecursively();
+        const QString path =
+            QCommonUtils::GetMainTempFolder("GlyphsBroken") + "/icon_check_hover_15.png";
+        store.GetQCheckBoxQSS(13, 15, "GlyphsBroken", true);
+        const QByteArray whole = readBytes(path);
+        QVERIFY(!whole.isEmpty());
+        QVERIFY(TestSupport::writeFile(path, damage == "empty" ? QByteArray()
+                                                               : whole.left(whole.size() / 2)));
+        QVERIFY(QImage(path).isNull());
+
+        const QString sheet = store.GetQCheckBoxQSS(13, 15, "GlyphsBroken", true);
+        QCOMPARE(readBytes(path), whole);
+        QCOMPARE(QImage(path).size(), QSize(15, 15));
+        QVERIFY(sheet.contains("QCheckBox::indicator:checked:hover {image: url(" + path + ");}"));
+    }
+
+    // The disk is full while the pictures are drawn: none is left cut short
+    // for later runs to reuse, the sheet keeps the skin's pictures, and the
+    // next call with room draws them.
+    void iconFontLeavesNoCutPictureOnAFullDisk()
+    {
+        SkinHelper_QSetting store;
+        store.SetSkinConfigFile(writeGlyphSkin());
+        const QString folder = QCommonUtils::GetMainTempFolder(QString()) + "/GlyphsFull";
+        QDir(folder).removeRecursively();
+        const QString normal = folder + "/icon_uncheck_normal_15.png";
+        const TestSupport::WarningCollector log;
+        QString sheet;
+        {
+            // Room for a PNG's header, not for its picture.
+            const TestSupport::FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            sheet = store.GetQCheckBoxQSS(13, 15, "GlyphsFull", true);
+        }
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+        QVERIFY(!sheet.contains(folder));
+        QVERIFY(sheet.contains(
+            "QCheckBox::indicator:unchecked {image: url(:/images/check/uncheck1.png);}"));
+        QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                          {normal, QString::fromLocal8Bit(std::strerror(EFBIG))}),
+                 qPrintable(log.warnings().join("\n")));
+
+        sheet = store.GetQCheckBoxQSS(13, 15, "GlyphsFull", true);
+        QCOMPARE(QImage(normal).size(), QSize(15, 15));
+        QVERIFY(sheet.contains("QCheckBox::indicator:unchecked {image: url(" + normal + ");}"));
+    }
+
 private:
     static SkinHelper_QSetting *skin() { return SkinHelper_QSetting::GetInstance(); }
+
+    static QByteArray readBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     static bool hasColour(const QImage &picture, const QColor &colour)
     {
@@ -388,7 +458,8 @@ private:
         if (!file.open(QIODevice::WriteOnly))
             return QString();
         QByteArray groups;
-        for (const char *section : {"Glyphs", "Glyphs15", "Glyphs30", "GlyphsKept"}) {
+        for (const char *section :
+             {"Glyphs", "Glyphs15", "Glyphs30", "GlyphsKept", "GlyphsBroken", "GlyphsFull"}) {
             groups += QByteArray("[") + section + "]\n" +
                       "icon_uncheck=:/images/check/uncheck1.png\n"
                       "icon_uncheck_FontAwesone_text=f096\n"

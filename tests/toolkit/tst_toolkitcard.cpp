@@ -10,15 +10,52 @@
 #include "toolkit/ToolKitListWidget.h"
 #include "widgets/MyTempButton2.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QSharedPointer>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 using namespace ToolkitFixtures;
+
+namespace {
+
+// A 48 x 48 icon of noise (too much for a file-size limit of 64 bytes), as
+// the records carry it.
+QImage noiseIcon(quint32 seed)
+{
+    QImage icon(48, 48, QImage::Format_ARGB32);
+    QRandomGenerator noise(seed);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            icon.setPixel(x, y, noise.generate() | 0xff000000u);
+    return icon;
+}
+
+QString iconData(const QImage &icon)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return "data:image/png;base64," + QString::fromLatin1(png.toBase64());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 using TestSupport::LocalHttpServer;
 using ToolkitFixtures::ZipEntry;
 
@@ -67,6 +104,10 @@ private slots:
     void installerRunsOnlyWithTheNamedDigest();
     void packageOverHttpsNeedsATrustedCertificate();
     void reloadDuringADownloadLeavesNoPartialFile();
+    void iconCacheKeepsTheEarlierIconOnAFullDisk_data();
+    void iconCacheKeepsTheEarlierIconOnAFullDisk();
+    void unreadableIconCacheIsWrittenAgain_data();
+    void unreadableIconCacheIsWrittenAgain();
 
 private:
     QSharedPointer<ToolKitRecord> packageRecord(const QString &url, const QString &md5) const;
@@ -74,6 +115,7 @@ private:
     QByteArray makeZip(const QString &name, const QStringList &files);
     QString installFolder() const;
     QString downloadFolder() const { return MyQtCustom::QCommonUtils::GetUpdateTempFolder(); }
+    QString iconCache() const { return downloadFolder() + "/toolkits/ClipCutter.png"; }
     static QString md5Of(const QByteArray &bytes)
     {
         return QString::fromLatin1(
@@ -702,6 +744,81 @@ void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, TestSupport::kHangLimitMs);
     QCOMPARE(list.cards().size(), 1);
     QCOMPARE(list.cards().first()->state(), 1);
+}
+
+void ToolkitCardTest::iconCacheKeepsTheEarlierIconOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("an earlier icon cached") << true;
+    QTest::newRow("no icon cached yet") << false;
+}
+
+// The disk is full when a record's new icon is cached: the cache keeps the
+// icon it had, or none, never a cut one that a record without icon data
+// would show later; the card shows the new icon all the same.
+void ToolkitCardTest::iconCacheKeepsTheEarlierIconOnAFullDisk()
+{
+    QFETCH(bool, earlier);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    QByteArray before;
+    if (earlier) {
+        record->Icon_Data = iconData(noiseIcon(1));
+        makeCard(record);
+        before = readBytes(iconCache());
+        QCOMPARE(QImage(iconCache()).size(), QSize(48, 48));
+    }
+    const QImage icon = noiseIcon(2);
+    record->Icon_Data = iconData(icon);
+    const TestSupport::WarningCollector log;
+    ToolKitItemWidget *card = nullptr;
+    {
+        // Room for a PNG's header, not for its picture.
+        const TestSupport::FileSizeLimit limit(64);
+        QVERIFY(limit.isActive());
+        card = makeCard(record);
+    }
+    QCOMPARE(readBytes(iconCache()), before);
+    QCOMPARE(QDir(downloadFolder() + "/toolkits").entryList(QDir::Files),
+             earlier ? QStringList{"ClipCutter.png"} : QStringList());
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
+                                      {iconCache(), QString::fromLocal8Bit(std::strerror(EFBIG))}),
+             qPrintable(log.warnings().join('\n')));
+    QVERIFY(card->iconLabel()->autoFillBackground());
+
+    // With room again the next layout caches the new icon.
+    card->layoutWidgets();
+    QCOMPARE(QImage(iconCache()).convertToFormat(QImage::Format_ARGB32), icon);
+}
+
+void ToolkitCardTest::unreadableIconCacheIsWrittenAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("file cut in half") << "cut";
+}
+
+// A cached icon an earlier version left cut short is written again from the
+// record's icon data; a whole one is left alone at the next layout.
+void ToolkitCardTest::unreadableIconCacheIsWrittenAgain()
+{
+    QFETCH(QString, damage);
+    auto record = packageRecord(m_server->url("/pkg/tool.zip"), md5Of(m_zip));
+    record->Icon_Data = iconData(noiseIcon(3));
+    ToolKitItemWidget *card = makeCard(record);
+    const QByteArray whole = readBytes(iconCache());
+    QVERIFY(!whole.isEmpty());
+    QVERIFY(
+        writeFile(iconCache(), damage == "empty" ? QByteArray() : whole.left(whole.size() / 2)));
+    QVERIFY(QImage(iconCache()).isNull());
+
+    card->layoutWidgets();
+    QCOMPARE(readBytes(iconCache()), whole);
+    struct stat written = {};
+    QCOMPARE(::stat(QFile::encodeName(iconCache()).constData(), &written), 0);
+    card->layoutWidgets();
+    struct stat kept = {};
+    QCOMPARE(::stat(QFile::encodeName(iconCache()).constData(), &kept), 0);
+    QCOMPARE(kept.st_ino, written.st_ino);
 }
 
 QTEST_MAIN(ToolkitCardTest)
