@@ -696,11 +696,19 @@ void MainWidget::mouseReleaseEvent(QMouseEvent *event)
     setFocus(Qt::OtherFocusReason);
 }
 
+// A dropped file is only read: the sender is told it was copied, whatever
+// it proposed, so a Shift-drag does not have it remove the file.
+static void takeAsCopy(QDropEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 void MainWidget::dragEnterEvent(QDragEnterEvent *event)
 {
     QWidget::dragEnterEvent(event);
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        takeAsCopy(event);
 }
 
 void MainWidget::dropEvent(QDropEvent *event)
@@ -721,7 +729,7 @@ void MainWidget::dropEvent(QDropEvent *event)
     const QList<ProjectDropFile> files = sortProjectDrop(event->mimeData()->urls());
     if (files.isEmpty())
         return;
-    event->acceptProposedAction();
+    takeAsCopy(event);
     // An import asks questions and waits for its file: the drag's sender is
     // told first that the drop is done, and a drop that comes meanwhile is
     // taken as well, then refused by the import.

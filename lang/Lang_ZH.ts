@@ -19,6 +19,10 @@
         <source>the file cannot be read</source>
         <translation>无法读取该文件</translation>
     </message>
+    <message>
+        <source>The file %1 could not be read: %2</source>
+        <translation>无法读取文件 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>AttrabuteStyleWidget</name>
@@ -998,10 +1002,6 @@
 <context>
     <name>ProfileSaveNotice</name>
     <message>
-        <source>The subtitle style could not be saved to %1.</source>
-        <translation>无法将字幕样式保存到 %1。</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>确定</translation>
     </message>
@@ -1012,6 +1012,10 @@
     <message>
         <source>The subtitle style %1 could not be copied: %2</source>
         <translation>无法复制字幕样式 %1：%2</translation>
+    </message>
+    <message>
+        <source>The subtitle style could not be saved. %1</source>
+        <translation>无法保存字幕样式。%1</translation>
     </message>
 </context>
 <context>

@@ -374,22 +374,29 @@ int AttrabuteProfileWidget::importProfile(const QString &path, bool reuseSame, Q
     }
     record->ID = nextProfileId();
     const QString target = importTarget(path);
+    // The copy is a new file of the user's, writable whatever the source was.
     QFile source(path);
-    if (!source.copy(target)) {
+    WholeFile copy(target);
+    QString reason;
+    if (!source.open(QIODevice::ReadOnly))
+        reason = source.errorString();
+    else if (!copy.open() || !copy.write(source.readAll()) || !copy.commit())
+        reason = copy.errorString();
+    if (!reason.isEmpty()) {
         delete record;
         if (failure)
-            *failure = source.errorString();
+            *failure = reason;
         return -1;
     }
-    makeOwnerWritable(target);
     record->FilePath = target;
     record->Isuser = true;
     record->CreateDate = QDateTime::currentDateTime().toString(kDateFormat);
     record->modified = true;
-    if (!writeProfileIni(record, false)) {
+    QString error;
+    if (!writeProfileIni(record, false, &error)) {
         // A copy that kept the source's ID would clash with a listed profile.
         QFile::remove(target);
-        ProfileSaveNotice::report(target);
+        ProfileSaveNotice::report(error);
         delete record;
         return -1;
     }
@@ -466,13 +473,15 @@ bool AttrabuteProfileWidget::resetProfileToBuiltin(ProfileItemData *record)
         return false;
     QFile source(builtin);
     if (!source.open(QIODevice::ReadOnly)) {
-        ProfileSaveNotice::report(record->FilePath);
+        ProfileSaveNotice::report(
+            tr("The file %1 could not be read: %2").arg(builtin, source.errorString()));
         return false;
     }
     // The built-in file lands beside the user's copy and is renamed over it,
     // so a failure leaves the user's copy whole.
-    if (!WholeFile::write(record->FilePath, source.readAll())) {
-        ProfileSaveNotice::report(record->FilePath);
+    QString error;
+    if (!WholeFile::write(record->FilePath, source.readAll(), &error)) {
+        ProfileSaveNotice::report(error);
         return false;
     }
     makeOwnerWritable(record->FilePath);

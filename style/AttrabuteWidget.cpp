@@ -72,9 +72,9 @@ AttrabuteWidget::AttrabuteWidget(QWidget *parent) : QWidget(parent)
     // A quit that closes no window still keeps the edits; there is nobody
     // left to tell of a failure but the log.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        QString failedFile;
-        if (!saveStyleEdits(&failedFile))
-            qWarning("The subtitle style could not be saved to %s", qPrintable(failedFile));
+        QString failure;
+        if (!saveStyleEdits(nullptr, &failure))
+            qWarning("The subtitle style could not be saved. %s", qPrintable(failure));
     });
 
     m_currentItem = nullptr;
@@ -228,18 +228,21 @@ void AttrabuteWidget::profileItemEdit_slots(ProfileItemWidget *row)
     m_styleWidget->setProfileData(record);
 }
 
-bool AttrabuteWidget::saveStyleEdits(QString *failedFile)
+bool AttrabuteWidget::saveStyleEdits(QString *failedFile, QString *failure)
 {
     bool saved = true;
     for (ProfileItemData *profile : m_profileWidget->profiles()) {
         if (!profile->modified)
             continue;
-        if (writeProfileIni(profile, true)) {
+        QString error;
+        if (writeProfileIni(profile, true, &error)) {
             m_profileWidget->updateProfileItem(profile);
         } else {
             saved = false;
             if (failedFile)
                 *failedFile = profile->FilePath;
+            if (failure)
+                *failure = error;
         }
     }
     return saved;
@@ -247,9 +250,9 @@ bool AttrabuteWidget::saveStyleEdits(QString *failedFile)
 
 void AttrabuteWidget::leaveStyleEditor()
 {
-    QString failedFile;
-    if (!saveStyleEdits(&failedFile))
-        ProfileSaveNotice::report(failedFile);
+    QString failure;
+    if (!saveStyleEdits(nullptr, &failure))
+        ProfileSaveNotice::report(failure);
     showProfileList();
     // The list's current profile stays current, so the next project save
     // carries it.

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using VESDKManager::ScriptInfo;
@@ -91,6 +93,14 @@ std::string toUtf8(const QString &text)
 void openUtf8(QSettings &settings)
 {
     settings.setIniCodec("UTF-8");
+}
+
+// The failure of a profile whose file is not there.
+bool missingFile(const QString &path, QString *error)
+{
+    if (error)
+        *error = WholeFile::failureText(path, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return false;
 }
 
 // The first family of a comma-separated list that the system has, else the
@@ -341,12 +351,12 @@ bool readProfileIni(ProfileItemData *record, const QString &path)
     return true;
 }
 
-bool writeProfileIni(ProfileItemData *record, bool makeIcon)
+bool writeProfileIni(ProfileItemData *record, bool makeIcon, QString *error)
 {
     if (!record || !record->modified)
         return true;
     if (record->FilePath.isEmpty())
-        return false;
+        return missingFile(record->FilePath, error);
     const QString oldDate = record->CreateDate;
     const QString oldIcon = record->IconData;
     const QString oldMd5 = record->MD5;
@@ -367,7 +377,7 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
 
     // The whole file is written and read back before it replaces the old
     // one, so a failed save leaves the old file whole.
-    const bool saved = WholeFile::writeSettings(record->FilePath, [&](QSettings &settings) {
+    const auto fill = [&](QSettings &settings) {
         openUtf8(settings);
         const ScriptInfo &info = record->scriptInfo;
         const auto main = [&](const char *key, const QString &value) {
@@ -390,7 +400,8 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
                 groups << writeStyleGroup(settings, *style);
         }
         main("StyleNames", joinStyleNames(groups));
-    });
+    };
+    const bool saved = WholeFile::writeSettings(record->FilePath, fill, error);
     if (saved) {
         record->modified = false;
     } else {
@@ -401,14 +412,20 @@ bool writeProfileIni(ProfileItemData *record, bool makeIcon)
     return saved;
 }
 
-bool writeProfileName(const ProfileItemData *record)
+bool writeProfileName(const ProfileItemData *record, QString *error)
 {
-    if (!record || !QFileInfo(record->FilePath).isFile())
+    if (!record)
         return false;
-    return WholeFile::writeSettings(record->FilePath, [&](QSettings &settings) {
-        openUtf8(settings);
-        writeIniValue(settings, kMainGroup, "Name", record->Name);
-    });
+    // A file that went would come back holding the name alone.
+    if (!QFileInfo(record->FilePath).isFile())
+        return missingFile(record->FilePath, error);
+    return WholeFile::writeSettings(
+        record->FilePath,
+        [&](QSettings &settings) {
+            openUtf8(settings);
+            writeIniValue(settings, kMainGroup, "Name", record->Name);
+        },
+        error);
 }
 
 QString profileFingerprint(const ProfileItemData &record)

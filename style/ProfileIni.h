@@ -24,11 +24,11 @@ bool readProfileIni(ProfileItemData *record, const QString &path);
 // left alone and counts as saved); with `makeIcon` the picture is drawn anew
 // first. A saved record is no longer modified. False when the file could not
 // be written; the record then keeps its date, picture, fingerprint and its
-// modified flag.
-bool writeProfileIni(ProfileItemData *record, bool makeIcon);
+// modified flag, and `error`, when given, names the file and the reason.
+bool writeProfileIni(ProfileItemData *record, bool makeIcon, QString *error = nullptr);
 // Writes only the record's name into its file; false when the file is
-// missing or cannot be written.
-bool writeProfileName(const ProfileItemData *record);
+// missing or cannot be written, with `error` as above.
+bool writeProfileName(const ProfileItemData *record, QString *error = nullptr);
 
 // The value of group/key as text, "" when missing (an empty group names the
 // keys outside any group).

@@ -260,13 +260,21 @@ void ProfileItemWidget::nameLineEdit_editfinished_slots()
         m_nameEdit->setText(shownName());
         return;
     }
-    record->Name = name;
-    {
+    const QString oldName = record->Name;
+    const std::string oldTitle = record->scriptInfo.Title;
+    const auto setName = [record](const QString &newName, const std::string &title) {
+        record->Name = newName;
         StyleHolderAccess::Guard guard;
-        record->scriptInfo.Title = name.toUtf8().toStdString();
-    }
-    if (!writeProfileName(record))
-        ProfileSaveNotice::report(record->FilePath);
+        record->scriptInfo.Title = title;
+    };
+    setName(name, name.toUtf8().toStdString());
+    QString error;
+    if (writeProfileName(record, &error))
+        return;
+    // The list shows what the file holds, as the next start would.
+    setName(oldName, oldTitle);
+    m_nameEdit->setText(shownName());
+    ProfileSaveNotice::report(error);
 }
 
 void ProfileItemWidget::nameLineEdit_clicked_slots()

@@ -18,9 +18,10 @@ void ProfileSaveNotice::show(const QString &text)
     MyQMessageBox::information(QString(), text, tr("OK"), QString());
 }
 
-void ProfileSaveNotice::report(const QString &path)
+void ProfileSaveNotice::report(const QString &failure)
 {
-    show(tr("The subtitle style could not be saved to %1.").arg(shownPath(path)));
+    show(tr("The subtitle style could not be saved. %1")
+             .arg(MyQMessageBox::escapeOutsideText(failure)));
 }
 
 void ProfileSaveNotice::reportCopy(const QString &source, const QString &reason)

@@ -4,13 +4,15 @@
 #include <QString>
 
 // Tells the user that a style profile file could not be saved, copied or
-// deleted, naming the file.
+// deleted, naming the file and the reason.
 class ProfileSaveNotice : public QObject
 {
     Q_OBJECT
 
 public:
-    static void report(const QString &path);
+    // `failure` names the file and says why ("The file ... could not be
+    // written: No space left on device").
+    static void report(const QString &failure);
     // The profile in `source` could not be copied; `reason` says why.
     static void reportCopy(const QString &source, const QString &reason);
     // The profile's file could not be removed; it stays listed.

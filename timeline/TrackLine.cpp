@@ -474,9 +474,16 @@ void TrackLine::syncWidgets()
     const auto takePile = [&] {
         for (auto it = pileTop.rbegin(); it != pileTop.rend() && wanted.size() < kMostWidgets; ++it)
             wanted.insert(*it);
-        for (auto it = pileEnds.rbegin(); it != pileEnds.rend() && wanted.size() < kMostWidgets;
-             ++it)
-            wanted.insert(it->first);
+        // An end shows from where the one above it stops to its own right
+        // edge (all of them reach into the view): one that starts past the
+        // view needs no widget, nor do those beneath it, which lie further
+        // right still.
+        for (size_t i = pileEnds.size(); i-- > 0 && wanted.size() < kMostWidgets;) {
+            const int shownFrom = i + 1 < pileEnds.size() ? pileEnds[i + 1].second : pileX;
+            if (shownFrom > view.second)
+                break;
+            wanted.insert(pileEnds[i].first);
+        }
         pileTop.clear();
         pileEnds.clear();
     };

@@ -75,6 +75,7 @@ private slots:
     void reopenFromTheLibrary();
     void openingReplacesTheOpenProject();
     void selectionReachesThePanels();
+    void droppedSubtitleFileFillsTheRow_data();
     void droppedSubtitleFileFillsTheRow();
     void toolBarTranslateMenuRunsTheTranslation();
     void translationShowsInTheSidePanelAtOnce();
@@ -426,8 +427,21 @@ void ProjectModeTest::selectionReachesThePanels()
     QVERIFY(!m_window->timelineToolBar()->deleteButton->isButtonEnabled());
 }
 
+void ProjectModeTest::droppedSubtitleFileFillsTheRow_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("proposed");
+    QTest::newRow("a plain drag") << Qt::KeyboardModifiers(Qt::NoModifier) << Qt::CopyAction;
+    QTest::newRow("a Shift-drag proposes a move")
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction;
+}
+
+// The file is read, never taken: whatever the sender proposes, it is told
+// the drop was a copy, so it leaves its file where it was.
 void ProjectModeTest::droppedSubtitleFileFillsTheRow()
 {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, proposed);
     chooseOnStartPage("NULL");
     QVERIFY(m_window->mediaOperations());
     const QString srt = m_scratch.filePath("dropped.SRT");
@@ -435,13 +449,20 @@ void ProjectModeTest::droppedSubtitleFileFillsTheRow()
                                         "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(srt)});
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     // The enter makes the window the drop's target, as a real drag does.
-    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(200, 200), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(enter.proposedAction(), proposed);
     QApplication::sendEvent(m_window, &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(200, 200), offered, &data, Qt::LeftButton, modifiers);
+    QCOMPARE(drop.proposedAction(), proposed);
     QApplication::sendEvent(m_window, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QTRY_COMPARE(shownSubtitles(), QStringList({"One 1000000..2500000", "Two 3000000..4000000"}));
+    QVERIFY(QFileInfo::exists(srt));
 }
 
 void ProjectModeTest::toolBarTranslateMenuRunsTheTranslation()

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -59,7 +61,8 @@ private slots:
     void importBeforeTheListLoadedAddsNoDuplicate();
     void importOfAMissingFileFails();
     void copyMakesANewCurrentUserProfile();
-    void copyThatFailsIsReported();
+    void copyThatFailsSaysWhy_data();
+    void copyThatFailsSaysWhy();
     void deletingAProfileThatIsNotCurrentAsksNothing();
     void deletingTheCurrentProfileAsksFirst();
     void deletingTheLastProfileLeavesNoneCurrent();
@@ -512,19 +515,41 @@ void TestAttrabuteProfileWidget::copyMakesANewCurrentUserProfile()
     QVERIFY(copy->inUse);
 }
 
-void TestAttrabuteProfileWidget::copyThatFailsIsReported()
+void TestAttrabuteProfileWidget::copyThatFailsSaysWhy_data()
 {
+    QTest::addColumn<bool>("fullDisk"); // else the folder takes no change
+    QTest::addColumn<int>("reason");    // the system's error number
+    QTest::newRow("a read-only folder") << false << EACCES;
+    QTest::newRow("a full disk") << true << EFBIG;
+}
+
+// The row's copy button where no copy can be written: the message names the
+// profile and the system's reason, and no part of a copy is left in the
+// folder or the list.
+void TestAttrabuteProfileWidget::copyThatFailsSaysWhy()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(int, reason);
     writeUserProfile("a.ini", 1, "A", "2024-01-01 00:00:02");
     makePanel();
     m_panel->loadProfiles();
     ProfileItemWidget *row = m_panel->findItemByData(m_panel->currentProfile());
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
-    clickWhileTheUserFolderIsReadOnly(row->copyButton());
+    if (fullDisk) {
+        // File writes stop at no bytes, as on a disk that is full.
+        const TestSupport::FileSizeLimit full(0);
+        QVERIFY(full.isActive());
+        QTest::mouseClick(row->copyButton(), Qt::LeftButton);
+    } else {
+        clickWhileTheUserFolderIsReadOnly(row->copyButton());
+    }
     QVERIFY(responder.allAnswered());
     const QString told = responder.seenTexts().join(' ');
-    QVERIFY2(told.contains("could not be copied") && told.contains(userFolder() + "/a.ini"),
+    QVERIFY2(told.contains("could not be copied") && told.contains(userFolder() + "/a.ini") &&
+                 told.contains(QString::fromLocal8Bit(std::strerror(reason))),
              qPrintable(told));
+    QCOMPARE(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.ini"}));
     QCOMPARE(listedNames(), QStringList({"A"}));
     QCOMPARE(m_panel->currentProfile()->ID, 1);
 }

@@ -34,6 +34,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using StyleTestFiles::readIni;
 using StyleTestFiles::writeProfile;
 using VESDKManager::CSubTitleItem;
@@ -57,6 +60,7 @@ private slots:
     void unsavedEditSurvivesReopeningTheEditor();
     void editingSavesOnExitAndKeepsTheProfileCurrent();
     void failedSaveOnExitIsShown();
+    void saveOnExitOnAFullDiskSaysWhy();
     void resetRestoresTheBuiltinLook();
     void loadStyleProfileReusesOrImports();
     void translationLabel();
@@ -385,6 +389,36 @@ void TestAttrabuteWidget::failedSaveOnExitIsShown()
     QVERIFY(responder.seenTexts().join(' ').contains("could not be saved"));
     QVERIFY(m_panel->profileWidget()->isVisible());
     QFile::remove(folder);
+}
+
+// The editor's exit button on a full disk: the message names the file and
+// the system's reason, and the profile keeps its file and its edit.
+void TestAttrabuteWidget::saveOnExitOnAFullDiskSaysWhy()
+{
+    ProfileItemData *profile = editCurrentProfile(29);
+    QVERIFY(profile);
+    const QString file = profile->FilePath;
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    MyQtCustom::ModalResponder responder;
+    responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
+    {
+        const TestSupport::FileSizeLimit full(0);
+        QVERIFY(full.isActive());
+        QTest::mouseClick(m_panel->styleWidget()->exitEditButton, Qt::LeftButton);
+    }
+    QVERIFY(responder.allAnswered());
+    const QString told = responder.seenTexts().join(' ');
+    QVERIFY2(told.contains("could not be saved") && told.contains(file) &&
+                 told.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(told));
+    QVERIFY(m_panel->profileWidget()->isVisible());
+    QVERIFY(profile->modified);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), before);
 }
 
 void TestAttrabuteWidget::resetRestoresTheBuiltinLook()

@@ -9,12 +9,16 @@
 #include "widgets/BgIconButton.h"
 #include "widgets/ModalResponder.h"
 #include "StyleTestFiles.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using StyleTestFiles::readIni;
 using StyleTestFiles::writeProfile;
@@ -46,7 +50,8 @@ private slots:
     void renaming_data();
     void renaming();
     void emptyOrUnchangedNameIsNotWritten();
-    void failedRenameIsReported();
+    void failedRenameKeepsTheNameAndSaysWhy_data();
+    void failedRenameKeepsTheNameAndSaysWhy();
     void editButtonSelectsBeforeEditing();
     void rightButtonNeitherSelectsNorOpensAMenu();
     void pictureIsDecodedOncePerId();
@@ -254,20 +259,46 @@ void TestProfileItemWidget::emptyOrUnchangedNameIsNotWritten()
     QCOMPARE(QFileInfo(record->FilePath).lastModified(), stamp);
 }
 
-void TestProfileItemWidget::failedRenameIsReported()
+void TestProfileItemWidget::failedRenameKeepsTheNameAndSaysWhy_data()
 {
+    QTest::addColumn<bool>("fileGone");
+    QTest::addColumn<int>("reason"); // the system's error number
+    QTest::newRow("the file went") << true << ENOENT;
+    QTest::newRow("a full disk") << false << EFBIG;
+}
+
+// A name that could not be written is not shown: the record and the field
+// keep the name the file holds, and the message names the file and says why.
+void TestProfileItemWidget::failedRenameKeepsTheNameAndSaysWhy()
+{
+    QFETCH(bool, fileGone);
+    QFETCH(int, reason);
     ProfileItemData *record = makeRecord(true, "Before");
     bind(record);
-    QFile::remove(record->FilePath);
+    if (fileGone)
+        QVERIFY(QFile::remove(record->FilePath));
     MyQtCustom::ModalResponder responder;
     responder.answerNext(MyQtCustom::ModalResponder::clickButtonWithText("OK"));
     QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
     m_row->nameEdit()->setText("After");
-    QTest::keyClick(m_row->nameEdit(), Qt::Key_Return);
+    {
+        // File writes stop at no bytes, as on a disk that is full.
+        const TestSupport::FileSizeLimit full(0);
+        QVERIFY(full.isActive());
+        QTest::keyClick(m_row->nameEdit(), Qt::Key_Return);
+    }
     QVERIFY(responder.allAnswered());
-    QVERIFY(responder.seenTexts().join(' ').contains(QFileInfo(record->FilePath).fileName()));
-    QCOMPARE(record->Name, QString("After"));
-    QVERIFY(!QFileInfo::exists(record->FilePath));
+    const QString told = responder.seenTexts().join(' ');
+    QVERIFY2(told.contains(record->FilePath) &&
+                 told.contains(QString::fromLocal8Bit(std::strerror(reason))),
+             qPrintable(told));
+    QCOMPARE(record->Name, QString("Before"));
+    QCOMPARE(QString::fromStdString(record->scriptInfo.Title), QString("Before"));
+    QCOMPARE(m_row->nameEdit()->text(), QString("Before"));
+    QVERIFY(m_row->nameEdit()->isReadOnly());
+    QCOMPARE(QFileInfo::exists(record->FilePath), !fileGone);
+    if (!fileGone)
+        QCOMPARE(readIni(record->FilePath, "Main/Name"), QString("Before"));
 }
 
 void TestProfileItemWidget::editButtonSelectsBeforeEditing()

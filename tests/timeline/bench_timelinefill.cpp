@@ -6,6 +6,10 @@
 // zoomed out as far as the tool bar goes and jumps along the row there, and
 // clearing the row until every widget is deleted. Prints the times, each figure's ratio to the
 // 1,000-item run of the same process, and clearing against adding (at most 2 wanted).
+// Then a pile: 50,000 subtitles that all start at 0 s, each 0.1 s shorter than
+// the one before, so a 1,920 px view shows about 640 of them a few pixels
+// each (the row lays out a screen either side as well); its fill (until every
+// widget is made), the widgets the row then has, and a jump of the view along it.
 #include "TimelineTestSupport.h"
 
 #include "timeline/CTrackItem.h"
@@ -20,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -173,6 +178,55 @@ Figures measure(int count)
     return figures;
 }
 
+struct PileFigures
+{
+    double fillMs = 0;
+    double scrollMs = 0;
+    int widgets = 0;
+};
+
+PileFigures measurePile(int count)
+{
+    PanelFixture fixture(1920 + 84, 300);
+    TimeLineWidget *panel = fixture.panel;
+    TrackLine *line = fixture.subtitleLine();
+    QVector<TrackLine::Subtitle> pile;
+    pile.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pile.append({QString("Subtitle number %1").arg(i), 0, (count - i) * 100000LL});
+    panel->setTimelineLength(qint64(count) * 100000LL + 3000000);
+    if (!QTest::qWaitForWindowExposed(&fixture.services.window))
+        std::fprintf(stderr, "the window was not shown\n");
+    QApplication::processEvents();
+    const auto settle = [line] {
+        while (line->widgetsPending())
+            QApplication::processEvents();
+    };
+
+    PileFigures figures;
+    QElapsedTimer timer;
+    timer.start();
+    line->replaceWithSubtitles(pile);
+    settle();
+    figures.fillMs = timer.nsecsElapsed() / 1e6;
+    figures.widgets = line->trackItems.size();
+    QApplication::processEvents();
+
+    // Jumps within the pile's first half, where every view shows a part of it.
+    QScrollBar *bar = panel->scrollArea->horizontalScrollBar();
+    std::vector<double> scrolls;
+    const int jumps = 30;
+    for (int i = 1; i <= jumps; ++i) {
+        timer.restart();
+        bar->setValue(int(qint64(bar->maximum()) * i / (2 * jumps)));
+        settle();
+        scrolls.push_back(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
+    figures.scrollMs = median(scrolls);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -180,15 +234,19 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     initResources();
     measure(200); // warm up fonts, style sheets and caches
-    const int counts[] = {1000, 5000, 10000, 100000};
+    // "--pile" measures only the pile.
+    const bool pileOnly = argc > 1 && QByteArray(argv[1]) == "--pile";
+    const std::vector<int> counts =
+        pileOnly ? std::vector<int>{} : std::vector<int>{1000, 5000, 10000, 100000};
     Figures reference;
-    std::printf("%6s %9s %8s %11s %9s %9s %9s %8s %9s %9s %10s %10s %11s %11s %11s\n", "items",
-                "fill ms", "zoom ms", "repaint ms", "painted", "render ms", "scroll ms", "widgets",
-                "far-out ms", "clear ms", "fill ratio", "zoom ratio", "paint ratio", "scroll ratio",
-                "clear/fill");
+    if (!pileOnly)
+        std::printf("%6s %9s %8s %11s %9s %9s %9s %8s %9s %9s %10s %10s %11s %11s %11s\n", "items",
+                    "fill ms", "zoom ms", "repaint ms", "painted", "render ms", "scroll ms",
+                    "widgets", "far-out ms", "clear ms", "fill ratio", "zoom ratio", "paint ratio",
+                    "scroll ratio", "clear/fill");
     for (int count : counts) {
         const Figures figures = measure(count);
-        if (count == counts[0])
+        if (count == counts.front())
             reference = figures;
         std::printf("%6d %9.1f %8.2f %11.2f %9d %9.2f %9.2f %8d %9.1f %9.1f %10.2f %10.2f %11.2f "
                     "%11.2f %11.2f\n",
@@ -197,6 +255,12 @@ int main(int argc, char **argv)
                     figures.clearMs, figures.fillMs / reference.fillMs,
                     figures.zoomMs / reference.zoomMs, figures.repaintMs / reference.repaintMs,
                     figures.scrollMs / reference.scrollMs, figures.clearMs / figures.fillMs);
+        std::fflush(stdout);
+    }
+    std::printf("\n%6s %9s %8s %9s\n", "pile", "fill ms", "widgets", "scroll ms");
+    for (int run = 0; run < 3; ++run) {
+        const PileFigures pile = measurePile(50000);
+        std::printf("%6d %9.1f %8d %9.2f\n", 50000, pile.fillMs, pile.widgets, pile.scrollMs);
         std::fflush(stdout);
     }
     return 0;

@@ -164,6 +164,8 @@ private slots:
     void aPileShowsWhatReachesPastItsTop_data();
     void aPileShowsWhatReachesPastItsTop();
     void aPileNeverMakesMoreThanTheMostWidgets();
+    void aPileGivesWidgetsOnlyToWhatShowsInTheView_data();
+    void aPileGivesWidgetsOnlyToWhatShowsInTheView();
     void aWideViewGetsItsWidgetsAFewAtATime();
     void savedItemsTenAtOnceElevenThroughTheLoader_data();
     void savedItemsTenAtOnceElevenThroughTheLoader();
@@ -699,6 +701,53 @@ void tst_TrackLine::aPileNeverMakesMoreThanTheMostWidgets()
     QTRY_VERIFY(!line->widgetsPending());
     QCOMPARE(line->trackItems.size(), 4000);
     QVERIFY(line->widgetOf(line->items().back()));
+}
+
+void tst_TrackLine::aPileGivesWidgetsOnlyToWhatShowsInTheView_data()
+{
+    // The pile below at 3 px a second: place i ends at 3 (50000 - i) px and
+    // shows from where place i + 1 ends, 3 (49999 - i), to there.
+    QTest::addColumn<int>("viewLeft");
+    QTest::addColumn<int>("viewRight");
+    QTest::addColumn<int>("firstShown");
+    QTest::addColumn<int>("lastShown");
+    QTest::newRow("the pile's start in view") << 0 << 1999 << 49333 << 49999;
+    QTest::newRow("the pile's top left of the view") << 1000 << 2999 << 49000 << 49666;
+}
+
+// 50,000 subtitles that all start at 0 s, each a second shorter than the one
+// before: a view shows a few pixels of each of some hundreds. Those whose
+// part lies right of the view get no widget, and each part in view takes
+// its click.
+void tst_TrackLine::aPileGivesWidgetsOnlyToWhatShowsInTheView()
+{
+    QFETCH(int, viewLeft);
+    QFETCH(int, viewRight);
+    QFETCH(int, firstShown);
+    QFETCH(int, lastShown);
+    LineFixture fixture(3, 3.0);
+    fixture.content.show();
+    TrackLine *line = fixture.line.get();
+    line->setVisibleRange(viewLeft, viewRight);
+    const int count = 50000;
+    QVector<TrackLine::Subtitle> pile;
+    for (int i = 0; i < count; ++i)
+        pile.append({QString::number(i), 0, (count - i) * 1000000LL});
+    line->replaceWithSubtitles(pile);
+    QTRY_VERIFY(!line->widgetsPending());
+    QSet<int> expected;
+    for (int place = firstShown; place <= lastShown; ++place)
+        expected.insert(place);
+    QCOMPARE(placesWithWidgets(line), expected);
+    // From the top down: a subtitle clicked is raised over those above it,
+    // whose parts lie left of its own.
+    for (int place = lastShown; place >= firstShown; --place) {
+        const int shownFrom = std::max(viewLeft, 3 * (count - 1 - place));
+        const VESDKManager::CItemBaseInterface *picked = itemClickedAt(line, QPoint(shownFrom, 20));
+        QVERIFY2(picked, qPrintable(QString("nothing takes a click at x %1").arg(shownFrom)));
+        QCOMPARE(picked, line->items().at(size_t(place)));
+    }
+    QCOMPARE(placesWithWidgets(line), expected);
 }
 
 void tst_TrackLine::aWideViewGetsItsWidgetsAFewAtATime()
