@@ -6,6 +6,7 @@
 
 #include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
+#include "common/FittedName.h"
 #include "common/QCommonUtils.h"
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
@@ -50,15 +51,17 @@ QString shownPath(const QString &path)
     return MyQMessageBox::escapeOutsideText(QDir::toNativeSeparators(path));
 }
 
-// A new, empty, hidden file in the folder of `target`, to be renamed over it;
-// "" when the folder takes no file (`failure` says why).
+// A new, empty, hidden file in the folder of `target`, to be renamed over it
+// (named after it as far as the folder's longest name leaves room); "" when
+// the folder takes no file (`failure` says why).
 QString temporaryBeside(const QString &target, QString *failure)
 {
     const QFileInfo file(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate =
-            file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1Char('.') +
-            QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+        const QString candidate = FittedName::path(
+            file.absolutePath(), QLatin1Char('.') + file.fileName(),
+            QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
+                QStringLiteral(".part"));
         QFile made(candidate);
         if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;

@@ -1,5 +1,6 @@
 #include "tools/VoiceData.h"
 
+#include "common/FittedName.h"
 #include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
@@ -135,9 +136,10 @@ QString VoiceData::partialPathFor(const QString &resultPath)
     const QString folder = info.path();
     const QString suffix = info.suffix();
     const QString base = info.completeBaseName();
+    // The suffix stays last: the media tool chooses its output's format by it.
     if (suffix.isEmpty() || base.isEmpty())
-        return resultPath + QStringLiteral(".part");
-    return folder + QLatin1Char('/') + base + QStringLiteral(".part.") + suffix;
+        return FittedName::path(folder, info.fileName(), QStringLiteral(".part"));
+    return FittedName::path(folder, base, QStringLiteral(".part.") + suffix);
 }
 
 void VoiceData::logCommandLine(const QStringList &arguments)

@@ -77,6 +77,7 @@ private slots:
     void exportOntoTheProjectsOwnFilesIsRefused();
     void interruptedExportLeavesTheTargetAsItWas_data();
     void interruptedExportLeavesTheTargetAsItWas();
+    void exportToANameNearTheLongest();
     void endOfTheProgramStopsTheExport();
     void progressDialogIgnoresEscAndClose();
     void progressDialogDrags();
@@ -456,6 +457,23 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
     QVERIFY(responder.allAnswered());
     const QString seen = responder.seenTexts().join(" | ");
     QVERIFY2(seen.contains(told) && !seen.contains("Conversion succeeded"), qPrintable(seen));
+    QCOMPARE(leftOverWorkFiles(), QStringList());
+}
+
+void TestMediaExport::exportToANameNearTheLongest()
+{
+    // 251 bytes: the system takes the name, and the export's work file
+    // beside it must fit as well.
+    importClip(m_clip);
+    const QString output = m_work->filePath(QString(247, 'e') + ".mp4");
+    ModalResponder responder;
+    responder.answerNext(chooseFile(output));
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(1).contains("Conversion succeeded."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(stream(probe(output), "video").value("width").toInt(), 320);
     QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 

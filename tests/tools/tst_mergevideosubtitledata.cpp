@@ -114,6 +114,7 @@ private slots:
     void scriptFileOfAVideo();
     void outputNaming_data();
     void outputNaming();
+    void partialNamesFitTheFolder();
     void argumentLists_data();
     void argumentLists();
     void missingSubtitleFailsWithoutStarting_data();
@@ -445,6 +446,43 @@ void TestMergeVideoSubtitleData::outputNaming()
         QVERIFY(writeFile(folder + "/" + name, "taken"));
     QCOMPARE(MergeVideoSubtitleData::mergeOutputPath(source.filePath(video), folder),
              folder + "/" + expected);
+}
+
+void TestMergeVideoSubtitleData::partialNamesFitTheFolder()
+{
+    QTemporaryDir folder;
+    // "<base>-1.mkv" is 254 bytes: a valid name, five bytes short of its
+    // partial name as the names are made beside short ones.
+    const QString base = QString(248, 'n');
+    const QString first = folder.filePath(base + "-1.mkv");
+    const QString second = folder.filePath(base + "-2.mkv");
+    const QString partial = VoiceData::partialPathFor(first);
+    QCOMPARE(QFileInfo(partial).path(), folder.path());
+    QVERIFY2(QFileInfo(partial).fileName().toUtf8().size() <= 255, qPrintable(partial));
+    QVERIFY(partial.endsWith(".part.mkv"));
+    QVERIFY(QFileInfo(partial).fileName().startsWith(QString(200, 'n')));
+    QVERIFY(writeFile(partial, "being written"));
+    // Names that differ only where they were cut keep apart: the merge that
+    // writes the first keeps its name from the next, which takes the second.
+    QVERIFY(VoiceData::partialPathFor(second) != partial);
+    QVERIFY(writeFile(folder.filePath(base + ".mkv"), "video"));
+    QCOMPARE(MergeVideoSubtitleData::mergeOutputPath(folder.filePath(base + ".mkv"), folder.path()),
+             second);
+
+    // Characters of several bytes are cut whole.
+    for (const QString &character :
+         {QString(QChar(0x4E2D)), QString::fromUtf8("\xF0\x9D\x84\x9E")}) {
+        const QString stem = character.repeated(248 / character.toUtf8().size());
+        const QString wide = VoiceData::partialPathFor(folder.filePath(stem + ".mkv"));
+        const QString name = QFileInfo(wide).fileName();
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.startsWith(character.repeated(20)));
+        QVERIFY(QString::fromUtf8(name.toUtf8()) == name);
+        QVERIFY(writeFile(wide, "x"));
+    }
+    // Short names are as they were.
+    QCOMPARE(VoiceData::partialPathFor("/v/clip.mp4"), QString("/v/clip.part.mp4"));
+    QCOMPARE(VoiceData::partialPathFor("/v/frames"), QString("/v/frames.part"));
 }
 
 void TestMergeVideoSubtitleData::argumentLists_data()
