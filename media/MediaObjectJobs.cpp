@@ -166,7 +166,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
             removeFiles({audio});
             return false;
         }
-        if (fileSize(audio) < 512 && !extraction.failure.isEmpty()) {
+        if (!extraction.failure.isEmpty()) {
             removeFiles({audio});
             information(title, tr("Subtitle generation failed. (Extracting audio stream failed: "
                                   "%1)")

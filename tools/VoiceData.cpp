@@ -4,6 +4,7 @@
 #include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SoundExtraction.h"
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/WholeFile.h"
@@ -227,22 +228,12 @@ void VoiceData::extractAudio(const QString &wavPath)
 {
     if (QFileInfo::exists(wavPath))
         QFile::remove(wavPath);
-    const QStringList arguments{QStringLiteral("-i"),
-                                absolutePath(filePath),
-                                QStringLiteral("-vn"),
-                                QStringLiteral("-map"),
-                                QStringLiteral("0:a"),
-                                QStringLiteral("-ac"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-ar"),
-                                QStringLiteral("16000"),
-                                QStringLiteral("-af"),
-                                QStringLiteral("aresample=async=1"),
-                                QStringLiteral("-y"),
-                                absolutePath(partialPathFor(wavPath))};
     stage = StageAudio;
     aborted = false;
-    startStep(GetFFmpegExePath(), arguments, g_AppDirPath, wavPath);
+    startStep(
+        GetFFmpegExePath(),
+        SoundExtraction::arguments(absolutePath(filePath), absolutePath(partialPathFor(wavPath))),
+        g_AppDirPath, wavPath);
 }
 
 void VoiceData::extractFrames(const QString &framesFolder, int framesPerSecond)

@@ -111,13 +111,13 @@ void TestVoiceDataCommands::argumentLists_data()
                             "IN",
                             "-vn",
                             "-map",
-                            "0:a",
+                            "0:a:0",
                             "-ac",
                             "1",
                             "-ar",
                             "16000",
                             "-af",
-                            "aresample=async=1",
+                            "aresample=async=1:first_pts=0",
                             "-y",
                             "WORK/A1.part.wav"};
     QTest::newRow("audio, first try") << "audio" << 0 << 0 << 30 << "ffmpeg" << audio << 0;
