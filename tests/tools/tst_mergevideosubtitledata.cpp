@@ -629,10 +629,15 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
                           "-threads",     "1",      "-y",   folder.filePath("clip-1.part.mp4")})
                  .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
+    // Every track of it, read as it is stored (nothing is decoded).
     QCOMPARE(lines.at(1),
-             QStringList({"-v", "error", "-nostdin", "-i", folder.filePath("clip-1.part.mp4"),
-                          "-map", "0:v:0", "-map", "0:s:0", "-c", "copy", "-f", "null", "-progress",
-                          "pipe:1", "-nostats", "-"})
+             QStringList({"-hide_banner", "-v",        "info",
+                          "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
+                          "-map",         "0:v",       "-map",
+                          "0:a?",         "-map",      "0:s",
+                          "-c",           "copy",      "-f",
+                          "null",         "-progress", "pipe:1",
+                          "-nostats",     "-"})
                  .join(' '));
 
     // A second run finds its first name taken.
@@ -1042,11 +1047,26 @@ void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough_data()
                                       << "The merged file is cut short (0.0 s of 3.0 s)";
     QTest::newRow("length unknown")
         << progress("00:00:00.789000") << "" << qint64(0) << int(Judged::Whole) << "";
+    // A recording cut between two key frames: the merge's log counts from
+    // its start, the merged file begins 3.48 s into that clock.
+    const QString startsLate = "Input #0, mpegts, from 'clip-1.part.ts':\n"
+                               "  Duration: 00:00:05.00, start: 3.480000, bitrate: 80 kb/s\n";
+    QTest::newRow("first frame late") << startsLate + progress("00:00:04.880011") << ""
+                                      << qint64(8360000) << int(Judged::Whole) << "";
+    QTest::newRow("first frame late, cut short")
+        << startsLate + progress("00:00:02.000000") << "" << qint64(8360000)
+        << int(Judged::CutShort) << "The merged file is cut short (5.5 s of 8.4 s)";
+    QTest::newRow("a tag that reads as a start")
+        << "  Metadata:\n    comment         : Duration: 00:00:09.00, start: 9.000000\n"
+           "  Duration: 00:00:03.04, start: 0.000000, bitrate: 80 kb/s\n" +
+               progress("00:00:00.789000")
+        << "" << 3 * seconds << int(Judged::CutShort)
+        << "The merged file is cut short (0.8 s of 3.0 s)";
     for (const auto &track : {std::make_pair("v", "video"), std::make_pair("a", "audio"),
                               std::make_pair("s", "subtitle")}) {
         QTest::addRow("no %s track", track.second)
-            << QString("Stream map '0:%1:0' matches no streams.\n").arg(track.first)
-            << QString("Stream map '0:%1:0' matches no streams.").arg(track.first) << 3 * seconds
+            << QString("Stream map '0:%1' matches no streams.\n").arg(track.first)
+            << QString("Stream map '0:%1' matches no streams.").arg(track.first) << 3 * seconds
             << int(Judged::TrackMissing)
             << QString("The merged file holds no %1 track").arg(track.second);
     }
