@@ -787,6 +787,14 @@
         <source>Another project was opened while the subtitles were generated.</source>
         <translation>生成字幕期间打开了另一个项目。</translation>
     </message>
+    <message>
+        <source>The video encoder could not start: %1</source>
+        <translation>视频编码器无法启动：%1</translation>
+    </message>
+    <message>
+        <source>Writing the video failed: %1. No file was replaced.</source>
+        <translation>写入视频失败：%1。没有替换任何文件。</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleData</name>

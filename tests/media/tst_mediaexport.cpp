@@ -400,16 +400,23 @@ void TestMediaExport::exportOntoTheProjectsOwnFilesIsRefused()
 void TestMediaExport::interruptedExportLeavesTheTargetAsItWas_data()
 {
     QTest::addColumn<bool>("cancel");
+    // The room files have on the disk while the export runs (not cancelled).
+    QTest::addColumn<int>("room");
     QTest::addColumn<QByteArray>("existing");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("button");
-    QTest::newRow("cancelled, new file") << true << QByteArray() << "The export was cancelled."
+    QTest::newRow("cancelled, new file") << true << 0 << QByteArray() << "The export was cancelled."
                                          << "OK";
     QTest::newRow("cancelled, replacing a file")
-        << true << QByteArray("the user's earlier video") << "The export was cancelled."
+        << true << 0 << QByteArray("the user's earlier video") << "The export was cancelled."
         << "OK";
     QTest::newRow("failed writing, replacing a file")
-        << false << QByteArray("the user's earlier video") << "conversion error."
+        << false << 16 * 1024 << QByteArray("the user's earlier video")
+        << "conversion error.<br>Writing the video failed: File too large. No file was replaced."
+        << "Yes";
+    QTest::newRow("no room for the file's start, replacing a file")
+        << false << 0 << QByteArray("the user's earlier video")
+        << "conversion error.<br>The video encoder could not start: File too large"
         << "Yes";
 }
 
@@ -418,6 +425,7 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas_data()
 void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
 {
     QFETCH(bool, cancel);
+    QFETCH(int, room);
     QFETCH(QByteArray, existing);
     QFETCH(QString, told);
     QFETCH(QString, button);
@@ -445,8 +453,9 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
         cancelTimer.start(10);
         m_media->exportVideo();
     } else {
-        // Files stop growing at 16 KB: the encoder fails part of the way.
-        const TestSupport::FileSizeLimit limit(16 * 1024);
+        // Files stop growing at `room` bytes: the encoder fails part of the
+        // way, or as it writes the file's start.
+        const TestSupport::FileSizeLimit limit(room);
         QVERIFY(limit.isActive());
         m_media->exportVideo();
     }
