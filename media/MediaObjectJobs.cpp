@@ -289,8 +289,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
         !SubtitleFileWriter::writeFile(
             source, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(blocks, 2)),
             &error)) {
-        information(title, tr("The work file for the translation could not be written: %1")
-                               .arg(MyQMessageBox::escapeOutsideText(error)));
+        information(title, tr("The work file %1 for the translation could not be written: %2")
+                               .arg(MyQMessageBox::escapeOutsideText(source),
+                                    MyQMessageBox::escapeOutsideText(error)));
         return false;
     }
 

@@ -521,7 +521,7 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
         QString reason;
         written = writeWorkFile(assPath, script, &reason);
         if (!written) {
-            readError = tr("The caption script cannot be written: %1").arg(reason);
+            readError = tr("The caption script %1 cannot be written: %2").arg(assPath, reason);
             qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
                      qUtf8Printable(reason));
         }

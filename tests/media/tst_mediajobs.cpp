@@ -18,6 +18,7 @@
 #include "widgets/ModalResponder.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +96,7 @@ private slots:
     void translatorFollowsTheSetting_data();
     void translatorFollowsTheSetting();
     void translationOfEmptyRowRunsNothing();
+    void translationWorkFileOnAFullDisk();
     void itemDeletedDuringTranslationIsSkipped();
     void translatesWithTheRealHelper();
     void closingTheWindowKillsTheHelperTree();
@@ -706,6 +708,31 @@ void TestMediaJobs::translationOfEmptyRowRunsNothing()
     QVERIFY(!m_media->translateSubtitleByHelper("es"));
     QVERIFY(responder.seenTexts().value(0).contains("(Maybe timeline track not had subtitles.)"));
     QVERIFY(helperCalls().isEmpty());
+}
+
+void TestMediaJobs::translationWorkFileOnAFullDisk()
+{
+    m_fixture->fillSubtitleRow({"One", "Two"});
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    {
+        const TestSupport::FileSizeLimit limit(16);
+        QVERIFY(limit.isActive());
+        QVERIFY(!m_media->translateSubtitleByHelper("es"));
+    }
+    QVERIFY(responder.allAnswered());
+    // The message names the work file that could not be written, and why.
+    const QString told = responder.seenTexts().value(0);
+    QVERIFY2(
+        QRegularExpression("The work file " +
+                           QRegularExpression::escape(QCommonUtils::GetMainTempFolder("temp")) +
+                           "/tmptranslate-\\d+-\\d+\\.srt for the translation could not be "
+                           "written: File too large")
+            .match(told)
+            .hasMatch(),
+        qPrintable(told));
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(translations(), (QStringList{"|", "|"}));
 }
 
 void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()

@@ -1098,13 +1098,14 @@ void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone_data()
     QTest::addColumn<bool>("softcode");
     // Room on the disk for the file the media tool is to read, against its size.
     QTest::addColumn<double>("share");
+    // The whole reason; %1 is the work file that could not be written.
     QTest::addColumn<QString>("reason");
-    QTest::newRow("caption script, full halfway")
-        << false << 0.5 << "The caption script cannot be written: File too large";
-    QTest::newRow("caption script, full before the last byte")
-        << false << -1.0 << "The caption script cannot be written: File too large";
-    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << "File too large";
-    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << "File too large";
+    const QString script = "The caption script %1 cannot be written: File too large";
+    const QString copy = "The file %1 could not be written: File too large";
+    QTest::newRow("caption script, full halfway") << false << 0.5 << script;
+    QTest::newRow("caption script, full before the last byte") << false << -1.0 << script;
+    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << copy;
+    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << copy;
     QTest::newRow("caption script, room for all") << false << 1.0 << "";
 }
 
@@ -1155,7 +1156,9 @@ void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone()
         return;
     }
     QCOMPARE(item.state, int(VoiceData::StateFailed));
-    QVERIFY2(item.failReason.endsWith(reason), qPrintable(item.failReason));
+    const QString workFile = MyQtCustom::QCommonUtils::GetMainTempFolder("cache") + "/" +
+                             item.workFileStem() + (softcode ? ".srt" : ".ass");
+    QCOMPARE(item.failReason, reason.arg(workFile));
     // The media tool never read a file cut short.
     QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
     QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));
