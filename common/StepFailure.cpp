@@ -174,6 +174,21 @@ qint64 StepFailure::mediaToolReachedTime(const QString &output)
     return last.isEmpty() ? -1 : MyQtCustom::QCommonUtils::StringToTime(last);
 }
 
+qint64 StepFailure::mediaToolInputStart(const QString &output)
+{
+    // The line of the input's description, never one of its tags (which are
+    // indented further and name their key before the colon).
+    static const QRegularExpression inputStart(
+        QStringLiteral("^  Duration: [^,]*, start: (-?\\d+(?:\\.\\d+)?)"));
+    const QStringList lines = outputLines(output);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = inputStart.match(line);
+        if (match.hasMatch())
+            return qRound64(match.captured(1).toDouble() * 1000000.0);
+    }
+    return 0;
+}
+
 qint64 StepFailure::mediaToolExpectedLength(const QString &output)
 {
     // Every input has its "Duration:" line, the first input's comes first.

@@ -54,6 +54,9 @@ public:
     // The last time the media tool reports having reached ("time=..."), in
     // microseconds; -1 when it reports none.
     static qint64 mediaToolReachedTime(const QString &output);
+    // Where the first input's time stamps begin ("start: 3.480000" beside its
+    // duration), in microseconds; 0 when the log does not say.
+    static qint64 mediaToolInputStart(const QString &output);
     // How long the output of a run should last by its log: the shorter of
     // its first input's duration and the time it reached (an input's streams
     // may end before the input does); -1 when the log gives neither.

@@ -72,6 +72,11 @@ public:
     virtual int convert(ConvertOpts *options) = 0;
     // Why the last convert returned -1 (one of ConvertRefusal).
     virtual int lastRefusal() = 0;
+    // Why the encoder refused the last convert (kRefusedEncoder) or failed
+    // the last export (kConvertFailed), in the codec library's words: the
+    // system's own where it has them ("No space left on device"); "" when
+    // it said nothing.
+    virtual std::string lastFailure() = 0;
     virtual void setMsgCallBack(EngineMsgCallBack callback) = 0;
     virtual EngineMsgCallBack getMsgCallBack() = 0;
     // Asks a running export to stop after its current frame; returns at once.

@@ -62,6 +62,18 @@ void CTimeLineConvert::StopAndWait()
         m_worker.join();
 }
 
+std::string CTimeLineConvert::lastFailure()
+{
+    const std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_failure;
+}
+
+void CTimeLineConvert::setFailure(const std::string &reason)
+{
+    const std::lock_guard<std::mutex> lock(m_failureLock);
+    m_failure = reason;
+}
+
 void CTimeLineConvert::report(int code, int value)
 {
     if (EngineMsgCallBack callback = getMsgCallBack())
@@ -81,6 +93,7 @@ int CTimeLineConvert::convert(ConvertOpts *options)
     }
     if (m_worker.joinable())
         m_worker.join();
+    setFailure(std::string());
     const char *unusable = nullptr;
     if (options->OutFileName.empty())
         unusable = "no output file name";
@@ -156,8 +169,10 @@ bool CTimeLineConvert::convert_init(const ConvertOpts &options)
     }
     m_encoder->SetMultiThread(1);
     m_encoder->SetHardwareEncode(0);
+    CCodecLog::takeEncoderFailure();
     if (!m_encoder->Open(&param)) {
         // The codec library has logged why.
+        setFailure(CCodecLog::takeEncoderFailure());
         qWarning("Export of %s refused: the encoder did not open", options.OutFileName.c_str());
         MyUtilsEncoder::VideoEncoderInterface::delInstance(m_encoder);
         m_encoder = nullptr;
@@ -189,6 +204,7 @@ bool CTimeLineConvert::writePicture()
 
 void CTimeLineConvert::ThreadEntry()
 {
+    CCodecLog::takeEncoderFailure();
     const char *failure = nullptr;
     while (curTime < duration && abort != 1 && !failure) {
         if (!m_options.AudioDisable) {
@@ -219,6 +235,8 @@ void CTimeLineConvert::ThreadEntry()
     UnInit();
     releaseTracks();
 
+    if (failure)
+        setFailure(CCodecLog::takeEncoderFailure());
     int outcome = kConvertSucceeded;
     if (failure || stopped) {
         // A file cut short or broken is no export: it must not look like one.

@@ -4,6 +4,8 @@
 #include "engine/CTimeLineBase.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace MyUtilsEncoder {
@@ -22,6 +24,7 @@ public:
 
     int convert(ConvertOpts *options) override;
     int lastRefusal() override { return m_refusal; }
+    std::string lastFailure() override;
     void Stop() override;
     void StopAndWait() override;
     void setMsgCallBack(EngineMsgCallBack callback) override;
@@ -49,6 +52,8 @@ private:
     // encoder refuses it.
     bool writePicture();
     void report(int code, int value);
+    // Keeps the encoder's reason for a refusal or a failure ("" clears it).
+    void setFailure(const std::string &reason);
 
     std::atomic<EngineMsgCallBack> m_msgCallBack{nullptr};
     ConvertOpts m_options;
@@ -57,6 +62,9 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int> m_refusal{kRefusedNothing};
     std::atomic<bool> m_planesAllowed{true};
+    // Set on the worker, read on the window's thread.
+    std::mutex m_failureLock;
+    std::string m_failure;
 };
 
 } // namespace VESDKManager

@@ -654,10 +654,6 @@
         <translation>生成失败。（时间轴轨道上可能没有字幕。）</translation>
     </message>
     <message>
-        <source>The work file for the translation could not be written: %1</source>
-        <translation>无法写入翻译所需的工作文件：%1</translation>
-    </message>
-    <message>
         <source>Subtitle Translate failed. (AI translate failed.)</source>
         <translation>字幕翻译失败。（AI 翻译失败。）</translation>
     </message>
@@ -791,6 +787,18 @@
         <source>Another project was opened while the subtitles were generated.</source>
         <translation>生成字幕期间打开了另一个项目。</translation>
     </message>
+    <message>
+        <source>The video encoder could not start: %1</source>
+        <translation>视频编码器无法启动：%1</translation>
+    </message>
+    <message>
+        <source>Writing the video failed: %1. No file was replaced.</source>
+        <translation>写入视频失败：%1。没有替换任何文件。</translation>
+    </message>
+    <message>
+        <source>The work file %1 for the translation could not be written: %2</source>
+        <translation>无法写入翻译所需的工作文件 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleData</name>
@@ -819,10 +827,6 @@
         <translation>合并后的文件不完整（%1，应为 %2）</translation>
     </message>
     <message>
-        <source>The caption script cannot be written: %1</source>
-        <translation>无法写入字幕脚本：%1</translation>
-    </message>
-    <message>
         <source>No subtitle file chosen</source>
         <translation>未选择字幕文件</translation>
     </message>
@@ -837,6 +841,10 @@
     <message>
         <source>%1 cannot be copied: %2</source>
         <translation>无法复制 %1：%2</translation>
+    </message>
+    <message>
+        <source>The caption script %1 cannot be written: %2</source>
+        <translation>无法写入字幕脚本 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -1654,8 +1662,8 @@
         <translation>字幕文件中没有字幕条目</translation>
     </message>
     <message>
-        <source>The subtitle file cannot be copied to the work folder: %1</source>
-        <translation>无法将字幕文件复制到工作文件夹：%1</translation>
+        <source>The subtitle file cannot be copied to %1: %2</source>
+        <translation>无法将字幕文件复制到 %1：%2</translation>
     </message>
 </context>
 <context>

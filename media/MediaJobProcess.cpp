@@ -2,6 +2,7 @@
 
 #include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
+#include "common/SoundExtraction.h"
 #include "widgets/LoadingWidget.h"
 
 #include <QCoreApplication>
@@ -104,24 +105,21 @@ MediaJobProcess::Outcome MediaJobProcess::extractAudio(const QString &media, con
                                                        QWidget *overlayParent,
                                                        const QString &overlayText)
 {
-    Outcome outcome = run(GetFFmpegExePath(),
-                          {"-i", media, "-vn", "-map", "0:a", "-ac", "1", "-ar", "16000", "-af",
-                           "aresample=async=1", "-y", wavPath},
+    Outcome outcome = run(GetFFmpegExePath(), SoundExtraction::arguments(media, wavPath),
                           overlayParent, overlayText, StepFailure::Program::MediaTool);
     if (outcome.cancelled || !outcome.started)
         return outcome;
-    const QString log = QString::fromUtf8(outcome.output);
-    QString problem = StepFailure::mediaToolWriteError(log);
-    if (problem.isEmpty() && QFileInfo::exists(wavPath)) {
-        problem = StepFailure::extractedAudioProblem(
+    // A run that failed says why itself (whatever it left is no result); only
+    // what a clean run wrote is measured against its log.
+    if (outcome.failure.isEmpty() && QFileInfo::exists(wavPath)) {
+        const QString log = QString::fromUtf8(outcome.output);
+        outcome.failure = StepFailure::extractedAudioProblem(
             wavPath, StepFailure::mediaToolExpectedLength(log), StepFailure::lengthTolerance(0));
-        if (!problem.isEmpty())
+        if (!outcome.failure.isEmpty())
             qWarning("The extracted sound %s is no whole result: %s", qUtf8Printable(wavPath),
-                     qUtf8Printable(problem));
+                     qUtf8Printable(outcome.failure));
     }
-    if (!problem.isEmpty()) {
-        outcome.failure = problem;
+    if (!outcome.failure.isEmpty())
         QFile::remove(wavPath);
-    }
     return outcome;
 }

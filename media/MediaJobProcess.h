@@ -40,10 +40,10 @@ public:
     static Outcome run(const QString &program, const QStringList &arguments, QWidget *overlayParent,
                        const QString &overlayText, StepFailure::Program kind);
     // Extracts the sound of `media` into `wavPath` as the recognizer takes it
-    // (16 kHz, one channel) with the media tool. The tool ends with exit code
-    // 0 when its output could not be written whole (a full disk), so the file
+    // (SoundExtraction) with the media tool. The tool ends with exit code 0
+    // when its output could not be written whole (a full disk), so the file
     // is looked at too: a write it reports as failed, or a file shorter than
-    // its log promised, is a failure, and the file is removed.
+    // its log promised, is a failure. After any failure the file is removed.
     static Outcome extractAudio(const QString &media, const QString &wavPath,
                                 QWidget *overlayParent, const QString &overlayText);
 };

@@ -6,6 +6,7 @@
 
 #include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
+#include "common/FittedName.h"
 #include "common/QCommonUtils.h"
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
@@ -50,15 +51,17 @@ QString shownPath(const QString &path)
     return MyQMessageBox::escapeOutsideText(QDir::toNativeSeparators(path));
 }
 
-// A new, empty, hidden file in the folder of `target`, to be renamed over it;
-// "" when the folder takes no file (`failure` says why).
+// A new, empty, hidden file in the folder of `target`, to be renamed over it
+// (named after it as far as the folder's longest name leaves room); "" when
+// the folder takes no file (`failure` says why).
 QString temporaryBeside(const QString &target, QString *failure)
 {
     const QFileInfo file(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate =
-            file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1Char('.') +
-            QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+        const QString candidate = FittedName::path(
+            file.absolutePath(), QLatin1Char('.') + file.fileName(),
+            QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
+                QStringLiteral(".part"));
         QFile made(candidate);
         if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;
@@ -133,8 +136,14 @@ QString MediaObject::refusalText(int refusal)
         return tr("The preview is still playing.");
     case VESDKManager::kRefusedNoCodecLibrary:
         return tr("The program's codec library could not be loaded.");
-    case VESDKManager::kRefusedEncoder:
-        return tr("The video encoder could not start; the log file tells why.");
+    case VESDKManager::kRefusedEncoder: {
+        const QString reason =
+            QString::fromStdString(VESDKManager::CConvertInterface::getInstance()->lastFailure());
+        if (reason.isEmpty())
+            return tr("The video encoder could not start; the log file tells why.");
+        return tr("The video encoder could not start: %1")
+            .arg(MyQMessageBox::escapeOutsideText(reason));
+    }
     default:
         return tr("The project's picture and sound settings cannot be encoded.");
     }
@@ -148,11 +157,16 @@ bool MediaObject::finishExportFile(int outcome)
         // The engine removes what it wrote; the name it wrote to goes too.
         if (!temporary.isEmpty())
             QFile::remove(temporary);
+        const QString reason =
+            QString::fromStdString(VESDKManager::CConvertInterface::getInstance()->lastFailure());
         if (outcome == VESDKManager::kConvertStopped)
             information(QString(), tr("The export was cancelled."));
-        else
+        else if (reason.isEmpty())
             tellExportFailure(tr("Writing the video failed; the log file tells why. No file was "
                                  "replaced."));
+        else
+            tellExportFailure(tr("Writing the video failed: %1. No file was replaced.")
+                                  .arg(MyQMessageBox::escapeOutsideText(reason)));
         return false;
     }
     if (temporary.isEmpty())
@@ -166,8 +180,9 @@ bool MediaObject::finishExportFile(int outcome)
                     QFile::encodeName(target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        tellExportFailure(tr("The video could not be put in place as %1: %2")
-                              .arg(shownPath(m_exportFile), MyQMessageBox::escapeOutsideText(reason)));
+        tellExportFailure(
+            tr("The video could not be put in place as %1: %2")
+                .arg(shownPath(m_exportFile), MyQMessageBox::escapeOutsideText(reason)));
         return false;
     }
     return true;

@@ -166,7 +166,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
             removeFiles({audio});
             return false;
         }
-        if (fileSize(audio) < 512 && !extraction.failure.isEmpty()) {
+        if (!extraction.failure.isEmpty()) {
             removeFiles({audio});
             information(title, tr("Subtitle generation failed. (Extracting audio stream failed: "
                                   "%1)")
@@ -289,8 +289,9 @@ bool MediaObject::translateSubtitleByHelper(const QString &language)
         !SubtitleFileWriter::writeFile(
             source, SubtitleFileWriter::withByteOrderMark(SubtitleFileWriter::srtText(blocks, 2)),
             &error)) {
-        information(title, tr("The work file for the translation could not be written: %1")
-                               .arg(MyQMessageBox::escapeOutsideText(error)));
+        information(title, tr("The work file %1 for the translation could not be written: %2")
+                               .arg(MyQMessageBox::escapeOutsideText(source),
+                                    MyQMessageBox::escapeOutsideText(error)));
         return false;
     }
 

@@ -245,19 +245,18 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
 QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, bool wantsAudio,
                                                    bool wantsSubtitles)
 {
-    QStringList arguments{QStringLiteral("-v"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-nostdin"),
-                          QStringLiteral("-i"),
-                          mergedFile,
-                          QStringLiteral("-map"),
-                          QStringLiteral("0:v:0")};
-    if (wantsAudio)
-        arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
-    if (wantsSubtitles)
-        arguments << QStringLiteral("-map") << QStringLiteral("0:s:0");
-    // The progress report comes whatever the log level: the description of a
-    // file with many chapters or tags cannot crowd it out of the output kept.
+    // The description of the file says where its time stamps begin; the
+    // progress report comes whatever else the log holds: the description of
+    // a file with many chapters or tags cannot crowd it out of the output kept.
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-v"),
+                          QStringLiteral("info"),         QStringLiteral("-nostdin"),
+                          QStringLiteral("-i"),           mergedFile};
+    // Every track the merge wrote, so that the file lasts as long as its
+    // longest one; a track it must hold fails the run when it is missing.
+    arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
+              << (wantsAudio ? QStringLiteral("0:a") : QStringLiteral("0:a?"))
+              << QStringLiteral("-map")
+              << (wantsSubtitles ? QStringLiteral("0:s") : QStringLiteral("0:s?"));
     arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-f")
               << QStringLiteral("null") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
               << QStringLiteral("-nostats") << QStringLiteral("-");
@@ -285,7 +284,12 @@ MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QStrin
         *problem = tr("The merged file cannot be read: %1").arg(readError);
         return MergedFile::Unreadable;
     }
-    const qint64 reached = std::max<qint64>(0, StepFailure::mediaToolReachedTime(checkOutput));
+    // The merge's log counts from its source's start, the read-through from
+    // where the merged file begins: a file whose first frame comes late (a
+    // recording cut between two key frames) is measured from its own clock's
+    // start, as the merge measured it.
+    const qint64 reached = std::max<qint64>(0, StepFailure::mediaToolReachedTime(checkOutput)) +
+                           std::max<qint64>(0, StepFailure::mediaToolInputStart(checkOutput));
     if (expectedLength > 0 && reached + tolerance < expectedLength) {
         *problem =
             tr("The merged file is cut short (%1 of %2)")
@@ -517,7 +521,7 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
         QString reason;
         written = writeWorkFile(assPath, script, &reason);
         if (!written) {
-            readError = tr("The caption script cannot be written: %1").arg(reason);
+            readError = tr("The caption script %1 cannot be written: %2").arg(assPath, reason);
             qWarning("Cannot write the caption script %s: %s", qUtf8Printable(assPath),
                      qUtf8Printable(reason));
         }

@@ -71,18 +71,19 @@ public:
     // folder, so that no path has to be quoted inside the filter text.
     QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
                                const QString &outputFile);
-    // The media tool's arguments for reading the merged file through: the
-    // run fails when the file lacks a track it should hold (the video, the
-    // audio when `wantsAudio`, the subtitles when `wantsSubtitles`), and it
-    // reports the time the file's packets reach.
+    // The media tool's arguments for reading the merged file through, every
+    // track of it: the run fails when the file lacks a track it should hold
+    // (the video, the audio when `wantsAudio`, the subtitles when
+    // `wantsSubtitles`), and it reports where the file's time stamps begin
+    // and how far past that its packets reach.
     static QStringList checkArguments(const QString &mergedFile, bool wantsAudio,
                                       bool wantsSubtitles);
     enum class MergedFile { Whole, Unreadable, TrackMissing, CutShort };
     // What a merged file is, by the media tool's output of reading it through
     // (`checkOutput`; `readError` when the read failed): whole, or missing a
     // track, or ending more than `tolerance` before `expectedLength`
-    // (microseconds; not checked when 0 or less). `problem` gets the reason
-    // to show.
+    // (microseconds from the start of its clock, as the merge's log counts;
+    // not checked when 0 or less). `problem` gets the reason to show.
     static MergedFile judgeMergedFile(const QString &checkOutput, const QString &readError,
                                       qint64 expectedLength, qint64 tolerance, QString *problem);
 

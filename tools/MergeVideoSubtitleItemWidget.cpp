@@ -105,14 +105,10 @@ void MergeVideoSubtitleItemWidget::updateStatus()
     if (!data)
         return;
     if (data->state == VoiceData::StateFailed && !data->failReason.isEmpty()) {
-        // The reason runs under the subtitle choice; should it still not
-        // fit, the whole of it is in the tip.
+        // The reason runs under the subtitle choice.
         statusLabel->resize(subtitleChooser->geometry().right() - statusLabel->x(),
                             statusLabel->height());
-        const QString text = failureText(data->failReason);
-        statusLabel->setText(
-            statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
-        statusLabel->setToolTip(text);
+        showFailure(data->failReason);
     }
 
     if (!data->subtitleNames.isEmpty()) {

@@ -108,7 +108,7 @@ QString TranslateSubtitleItemData::copyInput(const QString &input, const QString
     // of a file that may have changed since.
     QString reason;
     if (!copyToWorkFile(input, copy, &reason))
-        return tr("The subtitle file cannot be copied to the work folder: %1").arg(reason);
+        return tr("The subtitle file cannot be copied to %1: %2").arg(copy, reason);
     return QString();
 }
 

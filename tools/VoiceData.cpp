@@ -1,8 +1,10 @@
 #include "tools/VoiceData.h"
 
+#include "common/FittedName.h"
 #include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SoundExtraction.h"
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/WholeFile.h"
@@ -135,9 +137,10 @@ QString VoiceData::partialPathFor(const QString &resultPath)
     const QString folder = info.path();
     const QString suffix = info.suffix();
     const QString base = info.completeBaseName();
+    // The suffix stays last: the media tool chooses its output's format by it.
     if (suffix.isEmpty() || base.isEmpty())
-        return resultPath + QStringLiteral(".part");
-    return folder + QLatin1Char('/') + base + QStringLiteral(".part.") + suffix;
+        return FittedName::path(folder, info.fileName(), QStringLiteral(".part"));
+    return FittedName::path(folder, base, QStringLiteral(".part.") + suffix);
 }
 
 void VoiceData::logCommandLine(const QStringList &arguments)
@@ -225,22 +228,12 @@ void VoiceData::extractAudio(const QString &wavPath)
 {
     if (QFileInfo::exists(wavPath))
         QFile::remove(wavPath);
-    const QStringList arguments{QStringLiteral("-i"),
-                                absolutePath(filePath),
-                                QStringLiteral("-vn"),
-                                QStringLiteral("-map"),
-                                QStringLiteral("0:a"),
-                                QStringLiteral("-ac"),
-                                QStringLiteral("1"),
-                                QStringLiteral("-ar"),
-                                QStringLiteral("16000"),
-                                QStringLiteral("-af"),
-                                QStringLiteral("aresample=async=1"),
-                                QStringLiteral("-y"),
-                                absolutePath(partialPathFor(wavPath))};
     stage = StageAudio;
     aborted = false;
-    startStep(GetFFmpegExePath(), arguments, g_AppDirPath, wavPath);
+    startStep(
+        GetFFmpegExePath(),
+        SoundExtraction::arguments(absolutePath(filePath), absolutePath(partialPathFor(wavPath))),
+        g_AppDirPath, wavPath);
 }
 
 void VoiceData::extractFrames(const QString &framesFolder, int framesPerSecond)

@@ -97,7 +97,8 @@ public:
     // (and the held file gone) when it cannot, with the reason in `error`.
     bool releaseHeldResult(QString *error);
     void dropHeldResult();
-    // "<folder>/<base>.part.<suffix>" for "<folder>/<base>.<suffix>".
+    // "<folder>/<base>.part.<suffix>" for "<folder>/<base>.<suffix>", the
+    // base cut short where the name would not fit the folder (FittedName).
     static QString partialPathFor(const QString &resultPath);
 
     // ---- Readers of recorded program output ----------------------------------

@@ -226,6 +226,28 @@ QString VoiceItemWidget::failureText(const QString &reason)
     return tr("Failed: %1").arg(reason.simplified());
 }
 
+QString VoiceItemWidget::failureLine(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const int split = text.lastIndexOf(QStringLiteral(": "));
+    if (split > 0) {
+        const QString reason = text.mid(split);
+        const int left = width - metrics.horizontalAdvance(reason);
+        // The reason keeps its place only while what it is about still shows.
+        if (left >= width / 3)
+            return metrics.elidedText(text.left(split), Qt::ElideMiddle, left) + reason;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+void VoiceItemWidget::showFailure(const QString &reason)
+{
+    const QString text = failureText(reason);
+    statusLabel->setText(failureLine(text, statusLabel->fontMetrics(), statusLabel->width()));
+    statusLabel->setToolTip(text);
+}
+
 QString VoiceItemWidget::stageText(const VoiceData *item)
 {
     switch (item->stage) {
@@ -326,13 +348,10 @@ void VoiceItemWidget::updateStatus()
             statusLabel->setText(tr("Failed"));
             break;
         }
-        // The reason runs along the row's foot; the whole of it is in the tip.
+        // The reason runs along the row's foot.
         statusLabel->resize(std::max(0, W - statusLabel->x() - UiScale::scaled(10)),
                             statusLabel->height());
-        const QString text = failureText(data->failReason);
-        statusLabel->setText(
-            statusLabel->fontMetrics().elidedText(text, Qt::ElideRight, statusLabel->width()));
-        statusLabel->setToolTip(text);
+        showFailure(data->failReason);
         break;
     }
     case VoiceData::StateStopped:

@@ -2,6 +2,7 @@
 
 #include "widgets/MyTableItemWidget.h"
 
+class QFontMetrics;
 class QLabel;
 class QProgressBar;
 class VoiceData;
@@ -37,6 +38,10 @@ public:
     static QString mediaInfoText(const VoiceData *item);
     // "Failed: <reason>" as a failed row says it.
     static QString failureText(const QString &reason);
+    // `text` (a failureText) in `width` pixels: where it does not fit, what
+    // the failure was about (a long path) gives way to why it failed, which
+    // ends the text after its last ": ".
+    static QString failureLine(const QString &text, const QFontMetrics &metrics, int width);
     // The text of a running stage.
     static QString stageText(const VoiceData *item);
 
@@ -76,4 +81,7 @@ protected:
     // Renames the start button, fits it to its text and puts it 10 pixels
     // left of the delete button (what every tool row does).
     void renameStartButton(const QString &text);
+    // Shows "Failed: <reason>" in the status line at its width (failureLine),
+    // the whole of it in the line's tip.
+    void showFailure(const QString &reason);
 };

@@ -19,7 +19,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,7 @@ private slots:
     void secondExportIsRefused();
     void unwritablePathFails_data();
     void unwritablePathFails();
+    void writeFailureSaysTheSystemsReason();
     void exportAndPreviewNeverShareTheTracks();
     void frameLargerThanTheEngineComposesIsRefused_data();
     void frameLargerThanTheEngineComposesIsRefused();
@@ -469,6 +472,7 @@ void tst_TimelineExport::unwritablePathFails()
     const TestSupport::WarningCollector log;
     QCOMPARE(CConvertInterface::getInstance()->convert(&options), -1);
     QCOMPARE(CConvertInterface::getInstance()->lastRefusal(), int(kRefusedEncoder));
+    QCOMPARE(QString::fromStdString(CConvertInterface::getInstance()->lastFailure()), reason);
     // Refused before any worker started: nothing is left to report.
     QVERIFY(events().empty());
     QVERIFY(!QFile::exists(path));
@@ -482,6 +486,34 @@ void tst_TimelineExport::unwritablePathFails()
 // The export and the playing preview would both seek and step the same track
 // lists: whichever runs first keeps them, the other is refused with a reason,
 // and the preview's stop leaves a running export's tracks alone.
+// A disk that runs full part of the way: the export fails, says the system's
+// reason, and leaves no file; the next export that succeeds has no reason.
+void tst_TimelineExport::writeFailureSaysTheSystemsReason()
+{
+    m_list->AddSubTitleItem("Line", 0, 4000000);
+    const QString path = m_dir.filePath("full.mp4");
+    ConvertOpts options = mp4Options(path, 1, 25);
+    {
+        const TestSupport::FileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.isActive());
+        QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+        QVERIFY(waitForFinish());
+    }
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertFailed)));
+    QCOMPARE(QString::fromStdString(CConvertInterface::getInstance()->lastFailure()),
+             QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QVERIFY(!QFile::exists(path));
+
+    {
+        QMutexLocker locker(&g_eventsMutex);
+        g_events.clear();
+    }
+    QCOMPARE(CConvertInterface::getInstance()->convert(&options), 0);
+    QVERIFY(waitForFinish());
+    QCOMPARE(events().back(), std::make_pair(int(kMsgFinished), int(kConvertSucceeded)));
+    QCOMPARE(CConvertInterface::getInstance()->lastFailure(), std::string());
+}
+
 void tst_TimelineExport::exportAndPreviewNeverShareTheTracks()
 {
     CRenderInterface *preview = CRenderInterface::getInstance();

@@ -77,6 +77,7 @@ private slots:
     void exportOntoTheProjectsOwnFilesIsRefused();
     void interruptedExportLeavesTheTargetAsItWas_data();
     void interruptedExportLeavesTheTargetAsItWas();
+    void exportToANameNearTheLongest();
     void endOfTheProgramStopsTheExport();
     void progressDialogIgnoresEscAndClose();
     void progressDialogDrags();
@@ -399,16 +400,23 @@ void TestMediaExport::exportOntoTheProjectsOwnFilesIsRefused()
 void TestMediaExport::interruptedExportLeavesTheTargetAsItWas_data()
 {
     QTest::addColumn<bool>("cancel");
+    // The room files have on the disk while the export runs (not cancelled).
+    QTest::addColumn<int>("room");
     QTest::addColumn<QByteArray>("existing");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("button");
-    QTest::newRow("cancelled, new file") << true << QByteArray() << "The export was cancelled."
+    QTest::newRow("cancelled, new file") << true << 0 << QByteArray() << "The export was cancelled."
                                          << "OK";
     QTest::newRow("cancelled, replacing a file")
-        << true << QByteArray("the user's earlier video") << "The export was cancelled."
+        << true << 0 << QByteArray("the user's earlier video") << "The export was cancelled."
         << "OK";
     QTest::newRow("failed writing, replacing a file")
-        << false << QByteArray("the user's earlier video") << "conversion error."
+        << false << 16 * 1024 << QByteArray("the user's earlier video")
+        << "conversion error.<br>Writing the video failed: File too large. No file was replaced."
+        << "Yes";
+    QTest::newRow("no room for the file's start, replacing a file")
+        << false << 0 << QByteArray("the user's earlier video")
+        << "conversion error.<br>The video encoder could not start: File too large"
         << "Yes";
 }
 
@@ -417,6 +425,7 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas_data()
 void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
 {
     QFETCH(bool, cancel);
+    QFETCH(int, room);
     QFETCH(QByteArray, existing);
     QFETCH(QString, told);
     QFETCH(QString, button);
@@ -444,8 +453,9 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
         cancelTimer.start(10);
         m_media->exportVideo();
     } else {
-        // Files stop growing at 16 KB: the encoder fails part of the way.
-        const TestSupport::FileSizeLimit limit(16 * 1024);
+        // Files stop growing at `room` bytes: the encoder fails part of the
+        // way, or as it writes the file's start.
+        const TestSupport::FileSizeLimit limit(room);
         QVERIFY(limit.isActive());
         m_media->exportVideo();
     }
@@ -456,6 +466,23 @@ void TestMediaExport::interruptedExportLeavesTheTargetAsItWas()
     QVERIFY(responder.allAnswered());
     const QString seen = responder.seenTexts().join(" | ");
     QVERIFY2(seen.contains(told) && !seen.contains("Conversion succeeded"), qPrintable(seen));
+    QCOMPARE(leftOverWorkFiles(), QStringList());
+}
+
+void TestMediaExport::exportToANameNearTheLongest()
+{
+    // 251 bytes: the system takes the name, and the export's work file
+    // beside it must fit as well.
+    importClip(m_clip);
+    const QString output = m_work->filePath(QString(247, 'e') + ".mp4");
+    ModalResponder responder;
+    responder.answerNext(chooseFile(output));
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(1).contains("Conversion succeeded."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(stream(probe(output), "video").value("width").toInt(), 320);
     QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 

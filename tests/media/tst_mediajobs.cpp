@@ -2,6 +2,7 @@
 // the subtitle row and translation of the row, against the tests' fake helper
 // for the faults and the real helper for one run of each.
 
+#include "MediaShapes.h"
 #include "MediaTestSupport.h"
 
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 #include "widgets/ModalResponder.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,11 +89,14 @@ private slots:
     void staleResultOfAnEarlierRunIsIgnored();
     void recognitionEntryChecks();
     void recognisesRealSpeech();
+    void recognitionTakesEveryValidShape_data();
+    void recognitionTakesEveryValidShape();
     void translationAppliesOnlyMatchingResults_data();
     void translationAppliesOnlyMatchingResults();
     void translatorFollowsTheSetting_data();
     void translatorFollowsTheSetting();
     void translationOfEmptyRowRunsNothing();
+    void translationWorkFileOnAFullDisk();
     void itemDeletedDuringTranslationIsSkipped();
     void translatesWithTheRealHelper();
     void closingTheWindowKillsTheHelperTree();
@@ -254,8 +259,8 @@ void TestMediaJobs::extractionNeedsAnAudioFile()
     const QStringList arguments = tool.first().split(' ');
     QCOMPARE(arguments.size(), 13);
     QCOMPARE(arguments.mid(0, 12),
-             (QStringList{"-i", m_work->filePath("media.mp4"), "-vn", "-map", "0:a", "-ac", "1",
-                          "-ar", "16000", "-af", "aresample=async=1", "-y"}));
+             (QStringList{"-i", m_work->filePath("media.mp4"), "-vn", "-map", "0:a:0", "-ac", "1",
+                          "-ar", "16000", "-af", "aresample=async=1:first_pts=0", "-y"}));
     QVERIFY(arguments.at(12).startsWith(QCommonUtils::GetMainTempFolder("temp") + "/"));
     QVERIFY(arguments.at(12).endsWith(".wav"));
     if (accepted) {
@@ -540,6 +545,73 @@ void TestMediaJobs::recognisesRealSpeech()
     }
 }
 
+void TestMediaJobs::recognitionTakesEveryValidShape_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    // How long after the picture the speech begins, in seconds.
+    QTest::addColumn<double>("delay");
+    // What the message says when the job fails; "" when it succeeds.
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("sound 2 s late, MP4") << "late"
+                                         << "mp4" << 2.0 << "";
+    QTest::newRow("sound 0.3 s late, MKV") << "late"
+                                           << "mkv" << 0.3 << "";
+    QTest::newRow("sound 2 s late, MKV") << "late"
+                                         << "mkv" << 2.0 << "";
+    QTest::newRow("two sound tracks, MKV") << "two tracks"
+                                           << "mkv" << 0.0 << "";
+    // Not a valid shape: the media tool fails, and says why, before its
+    // output holds anything.
+    QTest::newRow("a sound track that cannot be decoded")
+        << "damaged"
+        << "mkv" << 0.0
+        << "Subtitle generation failed. (Extracting audio stream failed: Invalid extradata size";
+}
+
+// The real media tool and the real helper program, on media of the shapes
+// the check of the extracted sound must take as they are.
+void TestMediaJobs::recognitionTakesEveryValidShape()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(double, delay);
+    QFETCH(QString, failure);
+    useHelper(TestSupport::appDir() + "/data/edgetts");
+    QFile::remove(m_app.filePath("ffmpeg"));
+    const QString speech = m_work->filePath("speech.wav");
+    QVERIFY(MediaShapes::speech(speech, "Hello world. The weather is nice today."));
+    const QString clip = m_work->filePath("spoken." + suffix);
+    if (shape == "late")
+        QVERIFY(MediaShapes::lateSound(clip, speech, delay));
+    else if (shape == "two tracks")
+        QVERIFY(MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    else
+        QVERIFY(MediaShapes::damagedSoundTrack(clip));
+    m_fixture->fillSubtitleRow({"kept"});
+    const QStringList before = m_fixture->subtitleRow();
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    const bool generated = m_media->generateSubtitleByHelper(clip);
+    QVERIFY(responder.allAnswered());
+    const QString told = responder.seenTexts().value(0);
+    if (!failure.isEmpty()) {
+        QVERIFY(!generated);
+        QVERIFY2(told.contains(failure), qPrintable(told));
+        QCOMPARE(m_fixture->subtitleRow(), before);
+        return;
+    }
+    QVERIFY2(generated && told.contains("Subtitle generate success."), qPrintable(told));
+    const QStringList texts = m_fixture->subtitleRow();
+    QVERIFY2(texts.join(' ').contains("weather", Qt::CaseInsensitive), qPrintable(texts.join(' ')));
+    // The first words are heard where they are spoken, not earlier by the delay.
+    const qint64 firstCue = line()->SDKTracklist->getItemList()->front()->TimeLineStartPos;
+    QVERIFY2(firstCue >= qint64((delay - 0.2) * 1000000) &&
+                 firstCue <= qint64((delay + 1) * 1000000),
+             qPrintable(QString::number(firstCue)));
+}
+
 void TestMediaJobs::translationAppliesOnlyMatchingResults_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -636,6 +708,31 @@ void TestMediaJobs::translationOfEmptyRowRunsNothing()
     QVERIFY(!m_media->translateSubtitleByHelper("es"));
     QVERIFY(responder.seenTexts().value(0).contains("(Maybe timeline track not had subtitles.)"));
     QVERIFY(helperCalls().isEmpty());
+}
+
+void TestMediaJobs::translationWorkFileOnAFullDisk()
+{
+    m_fixture->fillSubtitleRow({"One", "Two"});
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    {
+        const TestSupport::FileSizeLimit limit(16);
+        QVERIFY(limit.isActive());
+        QVERIFY(!m_media->translateSubtitleByHelper("es"));
+    }
+    QVERIFY(responder.allAnswered());
+    // The message names the work file that could not be written, and why.
+    const QString told = responder.seenTexts().value(0);
+    QVERIFY2(
+        QRegularExpression("The work file " +
+                           QRegularExpression::escape(QCommonUtils::GetMainTempFolder("temp")) +
+                           "/tmptranslate-\\d+-\\d+\\.srt for the translation could not be "
+                           "written: File too large")
+            .match(told)
+            .hasMatch(),
+        qPrintable(told));
+    QVERIFY(helperCalls().isEmpty());
+    QCOMPARE(translations(), (QStringList{"|", "|"}));
 }
 
 void TestMediaJobs::itemDeletedDuringTranslationIsSkipped()

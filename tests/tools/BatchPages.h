@@ -12,8 +12,28 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <memory>
+
 // What a user does on a batch page and sees of it, for the page tests.
 namespace BatchPages {
+
+// A page of the tool as the tools area shows it, held by `holder`, with
+// `files` added and probed.
+template <typename Page>
+Page *showPage(std::unique_ptr<ToolsBaseWidget> &holder, const QStringList &files)
+{
+    auto *page = new Page;
+    holder.reset(page);
+    page->resize(1100, 640);
+    page->show();
+    page->layoutWidgets();
+    page->updateStyleSheet();
+    page->retranslateUi();
+    page->addFiles(files);
+    if (!FakePrograms::waitUntil([&] { return page->items().size() == files.size(); }))
+        qWarning("the probe gave no items");
+    return page;
+}
 
 // Presses Convert and waits until `item` has reported its end.
 inline bool convertAndWaitFor(ToolsBaseWidget *page, VoiceData *item,
@@ -36,6 +56,15 @@ inline QString statusTip(ToolsBaseWidget *page, VoiceData *item)
 {
     auto *row = qobject_cast<VoiceItemWidget *>(page->itemList->searchMyTableItemWidget(item));
     return row ? row->statusLabel->toolTip() : QString();
+}
+
+// Runs the page's only row to its end; what its row shows then.
+inline QString runOnlyRow(ToolsBaseWidget *page)
+{
+    VoiceData *item = page->items().value(0);
+    if (!item || !convertAndWaitFor(page, item) || !FakePrograms::waitUntilSettled(item))
+        return QStringLiteral("(no end)");
+    return statusShown(page, item);
 }
 
 // Every message logged while it lives, from any thread, debug lines

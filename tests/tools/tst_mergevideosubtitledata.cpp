@@ -114,6 +114,7 @@ private slots:
     void scriptFileOfAVideo();
     void outputNaming_data();
     void outputNaming();
+    void partialNamesFitTheFolder();
     void argumentLists_data();
     void argumentLists();
     void missingSubtitleFailsWithoutStarting_data();
@@ -447,6 +448,43 @@ void TestMergeVideoSubtitleData::outputNaming()
              folder + "/" + expected);
 }
 
+void TestMergeVideoSubtitleData::partialNamesFitTheFolder()
+{
+    QTemporaryDir folder;
+    // "<base>-1.mkv" is 254 bytes: a valid name, five bytes short of its
+    // partial name as the names are made beside short ones.
+    const QString base = QString(248, 'n');
+    const QString first = folder.filePath(base + "-1.mkv");
+    const QString second = folder.filePath(base + "-2.mkv");
+    const QString partial = VoiceData::partialPathFor(first);
+    QCOMPARE(QFileInfo(partial).path(), folder.path());
+    QVERIFY2(QFileInfo(partial).fileName().toUtf8().size() <= 255, qPrintable(partial));
+    QVERIFY(partial.endsWith(".part.mkv"));
+    QVERIFY(QFileInfo(partial).fileName().startsWith(QString(200, 'n')));
+    QVERIFY(writeFile(partial, "being written"));
+    // Names that differ only where they were cut keep apart: the merge that
+    // writes the first keeps its name from the next, which takes the second.
+    QVERIFY(VoiceData::partialPathFor(second) != partial);
+    QVERIFY(writeFile(folder.filePath(base + ".mkv"), "video"));
+    QCOMPARE(MergeVideoSubtitleData::mergeOutputPath(folder.filePath(base + ".mkv"), folder.path()),
+             second);
+
+    // Characters of several bytes are cut whole.
+    for (const QString &character :
+         {QString(QChar(0x4E2D)), QString::fromUtf8("\xF0\x9D\x84\x9E")}) {
+        const QString stem = character.repeated(248 / character.toUtf8().size());
+        const QString wide = VoiceData::partialPathFor(folder.filePath(stem + ".mkv"));
+        const QString name = QFileInfo(wide).fileName();
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.startsWith(character.repeated(20)));
+        QVERIFY(QString::fromUtf8(name.toUtf8()) == name);
+        QVERIFY(writeFile(wide, "x"));
+    }
+    // Short names are as they were.
+    QCOMPARE(VoiceData::partialPathFor("/v/clip.mp4"), QString("/v/clip.part.mp4"));
+    QCOMPARE(VoiceData::partialPathFor("/v/frames"), QString("/v/frames.part"));
+}
+
 void TestMergeVideoSubtitleData::argumentLists_data()
 {
     QTest::addColumn<bool>("softcode");
@@ -591,10 +629,15 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
                           "-threads",     "1",      "-y",   folder.filePath("clip-1.part.mp4")})
                  .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
+    // Every track of it, read as it is stored (nothing is decoded).
     QCOMPARE(lines.at(1),
-             QStringList({"-v", "error", "-nostdin", "-i", folder.filePath("clip-1.part.mp4"),
-                          "-map", "0:v:0", "-map", "0:s:0", "-c", "copy", "-f", "null", "-progress",
-                          "pipe:1", "-nostats", "-"})
+             QStringList({"-hide_banner", "-v",        "info",
+                          "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
+                          "-map",         "0:v",       "-map",
+                          "0:a?",         "-map",      "0:s",
+                          "-c",           "copy",      "-f",
+                          "null",         "-progress", "pipe:1",
+                          "-nostats",     "-"})
                  .join(' '));
 
     // A second run finds its first name taken.
@@ -1004,11 +1047,26 @@ void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough_data()
                                       << "The merged file is cut short (0.0 s of 3.0 s)";
     QTest::newRow("length unknown")
         << progress("00:00:00.789000") << "" << qint64(0) << int(Judged::Whole) << "";
+    // A recording cut between two key frames: the merge's log counts from
+    // its start, the merged file begins 3.48 s into that clock.
+    const QString startsLate = "Input #0, mpegts, from 'clip-1.part.ts':\n"
+                               "  Duration: 00:00:05.00, start: 3.480000, bitrate: 80 kb/s\n";
+    QTest::newRow("first frame late") << startsLate + progress("00:00:04.880011") << ""
+                                      << qint64(8360000) << int(Judged::Whole) << "";
+    QTest::newRow("first frame late, cut short")
+        << startsLate + progress("00:00:02.000000") << "" << qint64(8360000)
+        << int(Judged::CutShort) << "The merged file is cut short (5.5 s of 8.4 s)";
+    QTest::newRow("a tag that reads as a start")
+        << "  Metadata:\n    comment         : Duration: 00:00:09.00, start: 9.000000\n"
+           "  Duration: 00:00:03.04, start: 0.000000, bitrate: 80 kb/s\n" +
+               progress("00:00:00.789000")
+        << "" << 3 * seconds << int(Judged::CutShort)
+        << "The merged file is cut short (0.8 s of 3.0 s)";
     for (const auto &track : {std::make_pair("v", "video"), std::make_pair("a", "audio"),
                               std::make_pair("s", "subtitle")}) {
         QTest::addRow("no %s track", track.second)
-            << QString("Stream map '0:%1:0' matches no streams.\n").arg(track.first)
-            << QString("Stream map '0:%1:0' matches no streams.").arg(track.first) << 3 * seconds
+            << QString("Stream map '0:%1' matches no streams.\n").arg(track.first)
+            << QString("Stream map '0:%1' matches no streams.").arg(track.first) << 3 * seconds
             << int(Judged::TrackMissing)
             << QString("The merged file holds no %1 track").arg(track.second);
     }
@@ -1040,13 +1098,14 @@ void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone_data()
     QTest::addColumn<bool>("softcode");
     // Room on the disk for the file the media tool is to read, against its size.
     QTest::addColumn<double>("share");
+    // The whole reason; %1 is the work file that could not be written.
     QTest::addColumn<QString>("reason");
-    QTest::newRow("caption script, full halfway")
-        << false << 0.5 << "The caption script cannot be written: File too large";
-    QTest::newRow("caption script, full before the last byte")
-        << false << -1.0 << "The caption script cannot be written: File too large";
-    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << "File too large";
-    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << "File too large";
+    const QString script = "The caption script %1 cannot be written: File too large";
+    const QString copy = "The file %1 could not be written: File too large";
+    QTest::newRow("caption script, full halfway") << false << 0.5 << script;
+    QTest::newRow("caption script, full before the last byte") << false << -1.0 << script;
+    QTest::newRow("subtitle copy, full halfway") << true << 0.5 << copy;
+    QTest::newRow("subtitle copy, full before the last byte") << true << -1.0 << copy;
     QTest::newRow("caption script, room for all") << false << 1.0 << "";
 }
 
@@ -1097,7 +1156,9 @@ void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone()
         return;
     }
     QCOMPARE(item.state, int(VoiceData::StateFailed));
-    QVERIFY2(item.failReason.endsWith(reason), qPrintable(item.failReason));
+    const QString workFile = MyQtCustom::QCommonUtils::GetMainTempFolder("cache") + "/" +
+                             item.workFileStem() + (softcode ? ".srt" : ".ass");
+    QCOMPARE(item.failReason, reason.arg(workFile));
     // The media tool never read a file cut short.
     QVERIFY(!QFileInfo::exists(app.filePath("media.log")));
     QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.mp4")));

@@ -560,6 +560,20 @@ void TestMergeVideoSubtitleWidget::failedRowShowsItsReason()
     QVERIFY(row->statusLabel->width() >=
             row->statusLabel->fontMetrics().horizontalAdvance(row->statusLabel->text()));
 
+    // A long path gives way to why it failed.
+    const QString copyFailed = "The file /home/user/" +
+                               QString("Holiday videos from the summer/").repeated(8) +
+                               "clip.srt could not be written: No space left on device";
+    item->failReason = copyFailed;
+    row->updateStatus();
+    const QString shown = row->statusLabel->text();
+    QVERIFY2(shown.startsWith("Failed: The file /home/user/") && shown.contains(QChar(0x2026)) &&
+                 shown.endsWith(": No space left on device"),
+             qPrintable(shown));
+    QVERIFY(row->statusLabel->width() >=
+            row->statusLabel->fontMetrics().horizontalAdvance(row->statusLabel->text()));
+    QCOMPARE(row->statusLabel->toolTip(), "Failed: " + copyFailed);
+
     // The next run clears it.
     item->state = VoiceData::StateDone;
     item->failReason.clear();

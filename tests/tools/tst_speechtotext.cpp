@@ -578,7 +578,9 @@ void TestSpeechToText::outputThatCannotBeWrittenIsReported()
     QVERIFY(TestSupport::makeMedia(clip, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
     GenVideoSubtitlesWidget *page = makePage({clip});
     chooseLanguage(code);
-    const QString out = m_work->filePath("out");
+    // Deep enough that the row has no room for the whole message.
+    const QString out =
+        m_work->filePath(QString("Holiday videos of the summer/").repeated(5) + "out");
     QVERIFY(QDir().mkpath(out));
     ToolsBaseWidget::s_outputType = 1;
     ToolsBaseWidget::s_outFolder = out;
@@ -596,9 +598,14 @@ void TestSpeechToText::outputThatCannotBeWrittenIsReported()
     QCOMPARE(itemAt(0)->state, int(VoiceData::StateFailed));
     QCOMPARE(BatchPages::statusTip(page, itemAt(0)),
              shown + itemAt(0)->outputPath + ": Not a directory");
+    // The row shows why, what it was about giving way.
+    const QString line = BatchPages::statusShown(page, itemAt(0));
+    QVERIFY2(line.startsWith("Failed: ") && line.contains(QChar(0x2026)) &&
+                 line.endsWith(": Not a directory"),
+             qPrintable(line));
     const QString stepResult = code.isEmpty() ? itemAt(0)->srtPath() : itemAt(0)->jsonPath();
-    const QString line = logged + stepResult + " -> " + itemAt(0)->outputPath;
-    QVERIFY2(log.lines().contains(line), qPrintable(log.lines().join('\n')));
+    const QString logLine = logged + stepResult + " -> " + itemAt(0)->outputPath;
+    QVERIFY2(log.lines().contains(logLine), qPrintable(log.lines().join('\n')));
     QCOMPARE(FakePrograms::readAll(out), QByteArray("mine"));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

@@ -6,6 +6,7 @@
 
 #include "BatchPages.h"
 #include "FakePrograms.h"
+#include "MediaShapes.h"
 #include "TestSupport.h"
 
 #include "common/ProgramPaths.h"
@@ -44,11 +45,11 @@ private slots:
 private:
     // A clip of `seconds` with a picture and a tone.
     QString makeClip(const QString &name, int seconds);
-    template <typename Page> Page *makePage(const QStringList &files);
-    // Runs the page's only row to its end; what its row shows.
-    QString runOnlyRow();
-    // The streams of a media file ("video,audio,subtitle") as the real tool sees them.
-    static QString streamKinds(const QString &path);
+    template <typename Page> Page *makePage(const QStringList &files)
+    {
+        return BatchPages::showPage<Page>(m_page, files);
+    }
+    QString runOnlyRow() { return BatchPages::runOnlyRow(m_page.get()); }
     QStringList leftInWorkFolders() const;
 
     QTemporaryDir m_app;
@@ -100,39 +101,6 @@ QString TestStepOutputs::makeClip(const QString &name, int seconds)
         "-c:v", "libx264", "-pix_fmt", "yuv420p",
         "-c:a", "aac"};
     return TestSupport::makeMedia(path, arguments) ? path : QString();
-}
-
-template <typename Page> Page *TestStepOutputs::makePage(const QStringList &files)
-{
-    auto *page = new Page;
-    m_page.reset(page);
-    page->resize(1100, 640);
-    page->show();
-    page->layoutWidgets();
-    page->updateStyleSheet();
-    page->retranslateUi();
-    page->addFiles(files);
-    if (!FakePrograms::waitUntil([&] { return page->items().size() == files.size(); }))
-        qWarning("the probe gave no items");
-    return page;
-}
-
-QString TestStepOutputs::runOnlyRow()
-{
-    VoiceData *item = m_page->items().value(0);
-    if (!item || !BatchPages::convertAndWaitFor(m_page.get(), item) ||
-        !FakePrograms::waitUntilSettled(item))
-        return QStringLiteral("(no end)");
-    return BatchPages::statusShown(m_page.get(), item);
-}
-
-QString TestStepOutputs::streamKinds(const QString &path)
-{
-    QString output;
-    TestSupport::runProgram(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path},
-        &output);
-    return output.split('\n', Qt::SkipEmptyParts).join(',');
 }
 
 QStringList TestStepOutputs::leftInWorkFolders() const
@@ -265,7 +233,8 @@ void TestStepOutputs::mergeLeavesNoCutVideo()
     QCOMPARE(FakePrograms::readAll(clip), source);
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
     if (cut == 0) {
-        QCOMPARE(streamKinds(output), QString(softcode ? "video,audio,subtitle" : "video,audio"));
+        QCOMPARE(MediaShapes::streamKinds(output),
+                 QString(softcode ? "video,audio,subtitle" : "video,audio"));
         return;
     }
     QVERIFY(!QFileInfo::exists(output));

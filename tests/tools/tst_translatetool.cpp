@@ -564,9 +564,14 @@ void TestTranslateTool::copyOfTheInputIsWholeOrNone()
         QCOMPARE(document.cues.last().text, QStringLiteral("[zh-Hans] Line 150 of the film"));
         return;
     }
-    QCOMPARE(BatchPages::statusShown(page, itemAt(0)),
-             QStringLiteral("Failed: The subtitle file cannot be copied to the work folder: ") +
-                 QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // The whole message names the work file; the row shows why, however
+    // much of the path it has room for.
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QCOMPARE(BatchPages::statusTip(page, itemAt(0)),
+             QStringLiteral("Failed: The subtitle file cannot be copied to %1: %2")
+                 .arg(itemAt(0)->srtPath(), reason));
+    const QString shown = BatchPages::statusShown(page, itemAt(0));
+    QVERIFY2(shown.startsWith("Failed: ") && shown.endsWith(": " + reason), qPrintable(shown));
     QVERIFY(helperCalls().isEmpty());
     QVERIFY(!QFileInfo::exists(output));
     QCOMPARE(QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp"))

@@ -111,13 +111,13 @@ void TestVoiceDataCommands::argumentLists_data()
                             "IN",
                             "-vn",
                             "-map",
-                            "0:a",
+                            "0:a:0",
                             "-ac",
                             "1",
                             "-ar",
                             "16000",
                             "-af",
-                            "aresample=async=1",
+                            "aresample=async=1:first_pts=0",
                             "-y",
                             "WORK/A1.part.wav"};
     QTest::newRow("audio, first try") << "audio" << 0 << 0 << 30 << "ffmpeg" << audio << 0;
@@ -496,6 +496,7 @@ void TestVoiceDataCommands::mediaToolLogOfItsOutput_data()
     QTest::addColumn<QString>("writeError");
     QTest::addColumn<qint64>("reached");
     QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("start");
 
     const QString input = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/talk.mp4':\n"
                           "  Duration: 00:00:03.00, start: 0.000000, bitrate: 123 kb/s\n"
@@ -508,36 +509,42 @@ void TestVoiceDataCommands::mediaToolLogOfItsOutput_data()
         "size=      94kB time=00:00:03.01 bitrate= 256.0kbits/s speed=29.8x\r";
     const QString status = firstStatus + lastStatus;
     QTest::newRow("whole run") << input + status + "\nvideo:0kB audio:94kB muxing overhead\n"
-                               << "" << qint64(3010000) << qint64(3000000);
+                               << "" << qint64(3010000) << qint64(3000000) << qint64(0);
     QTest::newRow("a trailer on a full disk")
         << input + firstStatus +
                "Error writing trailer of /t/talk.part.wav: No space left on device\n"
                "Error closing file /t/talk.part.wav: No space left on device\n" +
                lastStatus + "\n"
-        << "No space left on device" << qint64(3010000) << qint64(3000000);
+        << "No space left on device" << qint64(3010000) << qint64(3000000) << qint64(0);
     QTest::newRow("a packet that could not be written")
         << input + "av_interleaved_write_frame(): File too large\n" + firstStatus
-        << "File too large" << qint64(20000) << qint64(20000);
+        << "File too large" << qint64(20000) << qint64(20000) << qint64(0);
     QTest::newRow("a later tool, its context in front")
         << "[out#0/mp4 @ 0x55e0] Error writing trailer: Disk quota exceeded\n"
-        << "Disk quota exceeded" << qint64(-1) << qint64(-1);
+        << "Disk quota exceeded" << qint64(-1) << qint64(-1) << qint64(0);
     QTest::newRow("a path holding the separator")
         << "Error closing file /t/a: b.wav: No space left on device\n"
-        << "No space left on device" << qint64(-1) << qint64(-1);
+        << "No space left on device" << qint64(-1) << qint64(-1) << qint64(0);
     QTest::newRow("an error that is not about the output")
         << input + "[aac @ 0x55c1] Error while decoding stream #0:1: Invalid data found\n" + status
-        << "" << qint64(3010000) << qint64(3000000);
+        << "" << qint64(3010000) << qint64(3000000) << qint64(0);
     QTest::newRow("streams that end before the input")
         << QString(input).replace("00:00:03.00", "00:00:10.00") + status << "" << qint64(3010000)
-        << qint64(3010000);
+        << qint64(3010000) << qint64(0);
     QTest::newRow("an input of unknown length, a second one known")
         << "Input #0, mpegts, from 'x':\n  Duration: N/A, start: 1.4\n"
            "Input #1, srt, from 'y':\n  Duration: 00:00:09.00, start: 0.0\n" +
                status
-        << "" << qint64(3010000) << qint64(3010000);
-    QTest::newRow("a duration and no time") << input << "" << qint64(-1) << qint64(3000000);
+        << "" << qint64(3010000) << qint64(3010000) << qint64(1400000);
+    QTest::newRow("a duration and no time")
+        << input << "" << qint64(-1) << qint64(3000000) << qint64(0);
+    QTest::newRow("an input that starts late, a tag that reads alike before it")
+        << "Input #0, mpegts, from 'x':\n  Metadata:\n    comment         : Duration: "
+           "00:00:09.00, start: 9.000000\n  Duration: 00:00:05.00, start: 3.480000, bitrate: "
+           "80 kb/s\n"
+        << "" << qint64(-1) << qint64(5000000) << qint64(3480000);
     QTest::newRow("nothing said") << ""
-                                  << "" << qint64(-1) << qint64(-1);
+                                  << "" << qint64(-1) << qint64(-1) << qint64(0);
 }
 
 void TestVoiceDataCommands::mediaToolLogOfItsOutput()
@@ -546,9 +553,11 @@ void TestVoiceDataCommands::mediaToolLogOfItsOutput()
     QFETCH(QString, writeError);
     QFETCH(qint64, reached);
     QFETCH(qint64, expected);
+    QFETCH(qint64, start);
     QCOMPARE(StepFailure::mediaToolWriteError(output), writeError);
     QCOMPARE(StepFailure::mediaToolReachedTime(output), reached);
     QCOMPARE(StepFailure::mediaToolExpectedLength(output), expected);
+    QCOMPARE(StepFailure::mediaToolInputStart(output), start);
 }
 
 void TestVoiceDataCommands::extractedSoundIsMeasured_data()

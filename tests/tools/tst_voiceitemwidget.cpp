@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void mediaLineSkipsEmptyParts_data();
     void mediaLineSkipsEmptyParts();
     void longNameIsElidedInTheMiddle();
+    void failedRowShowsWhyItFailed_data();
+    void failedRowShowsWhyItFailed();
     void markupInNamesIsShownAsText();
     void unboundRowIgnoresButtons();
     void buttonsEmitWithTheirItem();
@@ -145,6 +148,39 @@ void TestVoiceItemWidget::lookPerState()
     m_item->state = VoiceData::StateDone;
     m_row->updateStatus();
     QVERIFY(!m_row->busyAnimation->isRunning());
+}
+
+void TestVoiceItemWidget::failedRowShowsWhyItFailed_data()
+{
+    const QString longFolder =
+        "/home/user/" + QString("Holiday videos from the summer/").repeated(6);
+    QTest::addColumn<QString>("reason");
+    // What the row shows, as a pattern.
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short, whole") << "No space left on device"
+                                  << "^Failed: No space left on device$";
+    QTest::newRow("a long path before the system's reason")
+        << "The file " + longFolder + "talk.srt could not be written: No space left on device"
+        << "^Failed: The file /home/user/Hol.*….*: No space left on device$";
+    QTest::newRow("a long path before a long reason")
+        << "The subtitle file cannot be copied to " + longFolder +
+               "talk.srt: " + QString("a reason that goes on and on ").repeated(8).trimmed()
+        << "^Failed: The subtitle file cannot be copied.*…$";
+}
+
+void TestVoiceItemWidget::failedRowShowsWhyItFailed()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    m_item->state = VoiceData::StateFailed;
+    m_item->failReason = reason;
+    m_row->updateStatus();
+    const QString text = m_row->statusLabel->text();
+    QVERIFY2(QRegularExpression(shown).match(text).hasMatch(), qPrintable(text));
+    QVERIFY(m_row->statusLabel->fontMetrics().horizontalAdvance(text) <=
+            m_row->statusLabel->width());
+    // The whole of it is in the tip.
+    QCOMPARE(m_row->statusLabel->toolTip(), "Failed: " + reason);
 }
 
 void TestVoiceItemWidget::runningRowShowsStageAndProgress_data()

@@ -1,0 +1,116 @@
+#include "MediaShapes.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace MediaShapes {
+
+namespace {
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+} // namespace
+
+bool speech(const QString &wavPath, const QString &text)
+{
+    QString output;
+    if (TestSupport::runProgram("flite", {"-voice", "slt", "-t", text, "-o", wavPath}, &output) ==
+        0)
+        return true;
+    qWarning("flite failed for %s: %s", qPrintable(wavPath), qPrintable(output));
+    return false;
+}
+
+bool tone(const QString &wavPath, double length)
+{
+    return TestSupport::makeMedia(
+        wavPath, {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds(length)});
+}
+
+bool lateSound(const QString &path, const QString &sound, double delaySeconds)
+{
+    return TestSupport::makeMedia(
+        path, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4),
+               "-itsoffset", seconds(delaySeconds), "-i", sound, "-map", "0:v", "-map", "1:a",
+               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
+bool twoSoundTracks(const QString &path, double length, const QString &firstSound,
+                    double secondSeconds)
+{
+    return TestSupport::makeMedia(
+        path, {"-f",       "lavfi",
+               "-i",       "color=c=black:s=160x120:r=10:d=" + seconds(length),
+               "-i",       firstSound,
+               "-f",       "lavfi",
+               "-i",       "sine=frequency=880:duration=" + seconds(secondSeconds),
+               "-map",     "0:v",
+               "-map",     "1:a",
+               "-map",     "2:a",
+               "-c:v",     "libx264",
+               "-pix_fmt", "yuv420p",
+               "-c:a",     "aac"});
+}
+
+bool cutBetweenKeyFrames(const QString &path)
+{
+    // Key frames every 4 s; the cut at 2 s keeps the frames before the next
+    // one, which need the key frame it left out.
+    const QString recording = path + ".whole.mp4";
+    const bool made =
+        TestSupport::makeMedia(recording,
+                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=9",
+                                "-c:v", "libx264", "-g", "100", "-keyint_min", "100",
+                                "-sc_threshold", "0", "-pix_fmt", "yuv420p"}) &&
+        TestSupport::makeMedia(
+            path, {"-i", recording, "-ss", "2", "-c", "copy", "-copyinkf", "-f", "mpegts"});
+    QFile::remove(recording);
+    return made;
+}
+
+bool damagedSoundTrack(const QString &path)
+{
+    if (!TestSupport::makeMedia(path,
+                                {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                                 "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", "-c:a", "libopus", "-f", "matroska"}))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    // The header's channel mapping family (its 19th byte): 1 promises a
+    // mapping table that the header does not hold.
+    const int header = bytes.indexOf("OpusHead");
+    if (header < 0 || header + 19 > bytes.size()) {
+        qWarning("no Opus header in %s", qPrintable(path));
+        return false;
+    }
+    bytes[header + 18] = 1;
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+QString streamKinds(const QString &path)
+{
+    // The file's own list: an MPEG-TS file lists its streams again in its programs.
+    QString output;
+    TestSupport::runProgram(
+        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path},
+        &output);
+    QStringList kinds;
+    const QJsonArray streams =
+        QJsonDocument::fromJson(output.toUtf8()).object().value("streams").toArray();
+    for (const QJsonValue &stream : streams)
+        kinds << stream.toObject().value("codec_type").toString();
+    return kinds.join(',');
+}
+
+} // namespace MediaShapes

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Valid media of the shapes a media tool's output check must take as they
+// are, made with the media tool itself (speech with flite). Each returns
+// false, with a warning, when the media could not be made.
+namespace MediaShapes {
+
+// `text` spoken by flite's "slt" voice, as a WAV file.
+bool speech(const QString &wavPath, const QString &text);
+// A steady tone of `seconds` as a WAV file.
+bool tone(const QString &wavPath, double seconds);
+// A black picture with `sound` starting `delaySeconds` after it, as a muxer
+// sets an audio delay; the container follows the suffix of `path`.
+bool lateSound(const QString &path, const QString &sound, double delaySeconds);
+// A black picture of `seconds` with two audio tracks: `firstSound`, then a
+// tone of `secondSeconds`.
+bool twoSoundTracks(const QString &path, double seconds, const QString &firstSound,
+                    double secondSeconds);
+// A picture-only MPEG-TS recording cut between two key frames: it starts
+// with frames that cannot be decoded, its first whole one about 2 s in.
+bool cutBetweenKeyFrames(const QString &path);
+// A Matroska clip whose Opus sound track announces a header it does not
+// have: the media tool cannot open its decoder.
+bool damagedSoundTrack(const QString &path);
+
+// The kinds of the streams of a media file as ffprobe lists them, in their
+// order ("video,audio,subtitle").
+QString streamKinds(const QString &path);
+
+} // namespace MediaShapes

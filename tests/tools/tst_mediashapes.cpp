@@ -1,0 +1,189 @@
+// Valid media of the shapes that the checks of the media tool's outputs must
+// take as they are, through the batch pages with the real media tool and the
+// real helper program: each becomes its output, and what is recognised falls
+// where it is spoken.
+
+#include "BatchPages.h"
+#include "FakePrograms.h"
+#include "MediaShapes.h"
+#include "TestSupport.h"
+
+#include "common/ProgramPaths.h"
+#include "common/QCommonUtils.h"
+#include "common/SrtFormat.h"
+#include "resources/HalcrestResources.h"
+#include "skin/SkinHelper_QSetting.h"
+#include "tools/GenVideoSubtitleItemData.h"
+#include "tools/GenVideoSubtitlesWidget.h"
+#include "tools/MergeVideoSubtitleData.h"
+#include "tools/MergeVideoSubtitleWidget.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestMediaShapes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void speechToTextTakesEveryValidShape_data();
+    void speechToTextTakesEveryValidShape();
+    void mergeTakesEveryValidShape_data();
+    void mergeTakesEveryValidShape();
+
+private:
+    template <typename Page> Page *makePage(const QStringList &files)
+    {
+        return BatchPages::showPage<Page>(m_page, files);
+    }
+    QString runOnlyRow() { return BatchPages::runOnlyRow(m_page.get()); }
+
+    QTemporaryDir m_app;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<ToolsBaseWidget> m_page;
+};
+
+void TestMediaShapes::initTestCase()
+{
+    halcrestInitResources();
+    MyQtCustom::QCommonUtils::InitName(QStringLiteral("Velmorin"), QStringLiteral("Halcrest"));
+    SkinHelper_QSetting::GetInstance()->SetSkinConfigFile(":/skin/default.ini");
+    QVERIFY(m_app.isValid());
+    // No media tool in the application folder: the system's one runs.
+    QVERIFY(QDir().mkpath(m_app.filePath("data")));
+    const QString helper = TestSupport::appDir() + "/data/edgetts";
+    QVERIFY(QFileInfo(helper).isExecutable());
+    QVERIFY(QFile::link(helper, m_app.filePath("data/edgetts")));
+    g_AppDirPath = m_app.path();
+}
+
+void TestMediaShapes::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    ToolsBaseWidget::s_outputType = 0;
+    g_GenVideoLanguage.clear();
+}
+
+void TestMediaShapes::cleanup()
+{
+    m_page.reset();
+    m_work.reset();
+    g_MergeSoftcodeMode = false;
+}
+
+void TestMediaShapes::speechToTextTakesEveryValidShape_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    // How long after the picture the speech begins, in seconds.
+    QTest::addColumn<double>("delay");
+    QTest::newRow("sound 0.3 s late, MP4") << "late"
+                                           << "mp4" << 0.3;
+    QTest::newRow("sound 2 s late, MP4") << "late"
+                                         << "mp4" << 2.0;
+    QTest::newRow("sound 0.3 s late, MKV") << "late"
+                                           << "mkv" << 0.3;
+    QTest::newRow("sound 2 s late, MKV") << "late"
+                                         << "mkv" << 2.0;
+    QTest::newRow("two sound tracks, MKV") << "two tracks"
+                                           << "mkv" << 0.0;
+    QTest::newRow("two sound tracks, MP4") << "two tracks"
+                                           << "mp4" << 0.0;
+}
+
+void TestMediaShapes::speechToTextTakesEveryValidShape()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(double, delay);
+    const QString speech = m_work->filePath("speech.wav");
+    QVERIFY(MediaShapes::speech(speech, "Hello world. The weather is nice today."));
+    const QString clip = m_work->filePath("talk." + suffix);
+    QVERIFY(shape == "late" ? MediaShapes::lateSound(clip, speech, delay)
+                            : MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    makePage<GenVideoSubtitlesWidget>({clip});
+
+    QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
+    const SrtDocument subtitles =
+        SrtFormat::parse(FakePrograms::readAll(m_work->filePath("talk.srt")));
+    QVERIFY(!subtitles.cues.isEmpty());
+    QStringList texts;
+    for (const SrtCue &cue : subtitles.cues)
+        texts << cue.text;
+    QVERIFY2(texts.join(' ').contains("weather", Qt::CaseInsensitive), qPrintable(texts.join(' ')));
+    // The first words are heard where they are spoken, not earlier by the delay.
+    const qint64 firstCue = subtitles.cues.first().startMs;
+    QVERIFY2(firstCue >= qint64((delay - 0.2) * 1000) && firstCue <= qint64((delay + 1) * 1000),
+             qPrintable(QString::number(firstCue)));
+}
+
+void TestMediaShapes::mergeTakesEveryValidShape_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("softcode");
+    // The length of the video's name before its suffix; 0 for a short one.
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<QString>("streams");
+    QTest::newRow("Softcode into MKV, its second sound track the longer")
+        << "two tracks"
+        << "mkv" << true << 0 << "video,audio,audio,subtitle";
+    QTest::newRow("Softcode into MP4, its second sound track the longer")
+        << "two tracks"
+        << "mp4" << true << 0 << "video,audio,audio,subtitle";
+    QTest::newRow("Burn-In of a picture-only recording cut between key frames")
+        << "cut"
+        << "ts" << false << 0 << "video";
+    // The merged file's name is 253 bytes: the system takes it, and its
+    // partial name must fit as well.
+    QTest::newRow("Softcode into MKV, a name near the longest")
+        << "plain"
+        << "mkv" << true << 247 << "video,audio,subtitle";
+    QTest::newRow("Burn-In, a name near the longest") << "plain"
+                                                      << "mp4" << false << 247 << "video,audio";
+}
+
+void TestMediaShapes::mergeTakesEveryValidShape()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(bool, softcode);
+    QFETCH(int, nameLength);
+    QFETCH(QString, streams);
+    const QString base = nameLength > 0 ? QString(nameLength, 'n') : QStringLiteral("clip");
+    const QString clip = m_work->filePath(base + "." + suffix);
+    if (shape == "two tracks") {
+        const QString first = m_work->filePath("first.wav");
+        QVERIFY(MediaShapes::tone(first, 4));
+        QVERIFY(MediaShapes::twoSoundTracks(clip, 4, first, 4.5));
+    } else if (shape == "cut") {
+        QVERIFY(MediaShapes::cutBetweenKeyFrames(clip));
+    } else {
+        QVERIFY(TestSupport::makeMedia(
+            clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi",
+                   "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                   "-c:a", "aac"}));
+    }
+    // Found beside the video and chosen for it.
+    QVERIFY(TestSupport::writeFile(m_work->filePath(base + ".srt"),
+                                   "1\n00:00:00,500 --> 00:00:02,900\nHello\n"));
+    makePage<MergeVideoSubtitleWidget>({clip});
+    g_MergeSoftcodeMode = softcode;
+
+    QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
+    const QString output = m_work->filePath(base + "-1." + suffix);
+    QCOMPARE(MediaShapes::streamKinds(output), streams);
+    QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
+    QCOMPARE(QDir(m_work->path()).entryList({"*.part.*"}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_MAIN(TestMediaShapes)
+#include "tst_mediashapes.moc"
