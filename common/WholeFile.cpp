@@ -43,6 +43,35 @@ bool sameValue(const QVariant &set, const QVariant &read)
            set.toString() == read.toString();
 }
 
+// About how many bytes the settings take as text, the most each character
+// can take: room enough to write them all.
+qint64 settingsTextSize(const QMap<QString, QVariant> &values)
+{
+    qint64 size = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant &value = it.value();
+        const qint64 text =
+            value.canConvert<QString>() ? value.toString().size() : value.toByteArray().size() + 64;
+        size += 8 * (it.key().size() + text) + 4;
+    }
+    return size;
+}
+
+// Why no file of `size` bytes can be written at `path`, as the system says,
+// or nothing when it can; nothing stays of the try.
+QString writeFailure(const QString &path, qint64 size)
+{
+    WholeFile probe(path);
+    probe.setSyncToDisk(false);
+    const QByteArray block(kBufferBytes, '\0');
+    bool written = probe.open();
+    for (qint64 done = 0; written && done < size; done += block.size())
+        written = probe.write(block);
+    written = written && probe.prepare();
+    probe.cancel();
+    return written ? QString() : probe.errorString();
+}
+
 // A file system that keeps no modes of its own (a FUSE FAT driver answers
 // ENOSYS) takes the file all the same. ENOTSUP is EOPNOTSUPP here.
 bool modesNotKept(int error)
@@ -675,17 +704,30 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
         return failWith(reason);
     QMap<QString, QVariant> expected;
     QTextCodec *codec = nullptr;
+    bool synced = false;
     {
         QSettings settings(draft, QSettings::IniFormat);
+        // Lines the settings cannot read would be lost in the rewrite.
+        settings.allKeys();
+        if (settings.status() == QSettings::FormatError)
+            return failWith(tr("the file is not in INI format"));
         fill(settings);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return failWith(systemReason(EIO));
+        synced = settings.status() == QSettings::NoError;
         const QStringList keys = settings.allKeys();
         for (const QString &key : keys)
             expected.insert(key, settings.value(key));
         codec = settings.iniCodec();
     }
+    // The settings keep the system's reason to themselves (and may even take
+    // a draft cut short for a whole one): the system is asked again.
+    const auto draftFailure = [&](const QString &unknown) {
+        const QString said = writeFailure(work.filePath(QStringLiteral("probe")),
+                                          current.size() + settingsTextSize(expected));
+        return failWith(said.isEmpty() ? unknown : said);
+    };
+    if (!synced)
+        return draftFailure(tr("Unknown error"));
     QFile drafted(draft);
     if (!drafted.open(QIODevice::ReadOnly))
         return failWith(drafted.errorString());
@@ -694,7 +736,7 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
     // Every line the settings write ends in a line break: a draft that does
     // not lost its tail, though what is left may still read the same.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-        return failWith(tr("the file was cut short"));
+        return draftFailure(tr("the file was cut short"));
 
     // Read back under another name: settings opened on the draft's own path
     // would answer from the values just set, not from the disk.
@@ -705,12 +747,11 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
         QSettings settings(check, QSettings::IniFormat);
         if (codec)
             settings.setIniCodec(codec);
-        if (settings.status() != QSettings::NoError || settings.allKeys().size() != expected.size())
-            return failWith(tr("the file was cut short"));
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            if (!sameValue(it.value(), settings.value(it.key())))
-                return failWith(tr("the file was cut short"));
-        }
+        bool whole = settings.allKeys().size() == expected.size();
+        for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it)
+            whole = sameValue(it.value(), settings.value(it.key()));
+        if (!whole || settings.status() != QSettings::NoError)
+            return draftFailure(tr("the file was cut short"));
     }
     if (!write(path, bytes, error))
         return false;

@@ -154,6 +154,7 @@ private slots:
     void aFileSystemWithoutModesTakesWrites_data();
     void aFileSystemWithoutModesTakesWrites();
     void onlyWhatStaysIsForcedToDisk();
+    void settingsThatCannotBeReadAreKept();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -300,7 +301,7 @@ void TestWholeFile::settingsCutShortKeepTheOldFile()
     QVERIFY(TestSupport::writeFile(path, "[Main]\nName=kept\n"));
     const QByteArray old = readFile(path);
     const QString longValue(30000, QChar('x'));
-    for (int room : {0, 1, 16, 4096, 16383, 16384, 16385, 29999}) {
+    for (int room : {0, 1, 16, 100, 4096, 16383, 16384, 16385, 29999, 30020}) {
         QString error;
         bool written = false;
         {
@@ -310,7 +311,10 @@ void TestWholeFile::settingsCutShortKeepTheOldFile()
                 &error);
         }
         QVERIFY2(!written, qPrintable(QString("room %1").arg(room)));
-        QVERIFY2(error.contains(path), qPrintable(error));
+        // The system's reason, wherever the draft was cut.
+        QVERIFY2(error.startsWith(WholeFile::failureText(path, QString())) &&
+                     error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(QString("room %1: %2").arg(room).arg(error)));
         QCOMPARE(readFile(path), old);
         QCOMPARE(othersIn(folder.path(), "profile.ini"), QStringList());
     }
@@ -713,6 +717,21 @@ void TestWholeFile::onlyWhatStaysIsForcedToDisk()
     result.setSyncToDisk(false);
     QVERIFY(result.open() && result.write("{}") && result.commit());
     QCOMPARE(seen.calls(), QStringList());
+}
+
+void TestWholeFile::settingsThatCannotBeReadAreKept()
+{
+    // A line the settings cannot read would be lost in the rewrite.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("profile.ini");
+    const QByteArray old = "[Main]\nName=Mine\nthis line has no equals sign\n";
+    QVERIFY(TestSupport::writeFile(path, old));
+    QString error;
+    QVERIFY(!WholeFile::writeSettings(
+        path, [](QSettings &settings) { settings.setValue("Main/Name", "New"); }, &error));
+    QCOMPARE(error, WholeFile::failureText(path, "the file is not in INI format"));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(othersIn(folder.path(), "profile.ini"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
