@@ -1,5 +1,6 @@
 #include "common/WholeFile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,14 +34,52 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A value as it was set and as it was read back from the file: the file
-// holds text, so an int set comes back as its digits.
+bool isList(const QVariant &value)
+{
+    return value.userType() == QMetaType::QVariantList ||
+           value.userType() == QMetaType::QStringList;
+}
+
+// The settings write an empty list as no value at all.
+bool isEmptyValue(const QVariant &value)
+{
+    return !value.isValid() || (isList(value) && value.toList().isEmpty());
+}
+
+// A value as the settings write it into the file, for those they write
+// through a data stream ("@Variant(...)").
+QByteArray streamed(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << value;
+    return bytes;
+}
+
+// A value as it was set and as it was read back from the file, compared as
+// the file holds them: the file holds text, so an int set comes back as its
+// digits and a list of numbers as a list of texts, an empty list comes back
+// as no value, and a NaN (of a file of another program's) is the same
+// bytes, though no NaN equals itself.
 bool sameValue(const QVariant &set, const QVariant &read)
 {
-    if (set == read)
+    if (set == read || (isEmptyValue(set) && isEmptyValue(read)))
         return true;
-    return set.userType() != read.userType() && set.canConvert<QString>() &&
-           set.toString() == read.toString();
+    if (isList(set) && isList(read)) {
+        const QVariantList setItems = set.toList();
+        const QVariantList readItems = read.toList();
+        if (setItems.size() != readItems.size())
+            return false;
+        for (int i = 0; i < setItems.size(); ++i) {
+            if (!sameValue(setItems.at(i), readItems.at(i)))
+                return false;
+        }
+        return true;
+    }
+    if (set.userType() == read.userType())
+        return streamed(set) == streamed(read);
+    return set.canConvert<QString>() && set.toString() == read.toString();
 }
 
 // About how many bytes the settings take as text, the most each character

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +156,8 @@ private slots:
     void aFileSystemWithoutModesTakesWrites();
     void onlyWhatStaysIsForcedToDisk();
     void settingsThatCannotBeReadAreKept();
+    void everyValueTheSettingsWritePasses_data();
+    void everyValueTheSettingsWritePasses();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -732,6 +735,70 @@ void TestWholeFile::settingsThatCannotBeReadAreKept()
     QCOMPARE(error, WholeFile::failureText(path, "the file is not in INI format"));
     QCOMPARE(readFile(path), old);
     QCOMPARE(othersIn(folder.path(), "profile.ini"), QStringList());
+}
+
+void TestWholeFile::everyValueTheSettingsWritePasses_data()
+{
+    QTest::addColumn<QVariant>("value");
+    // The line another program wrote, when the value is not set here.
+    QTest::addColumn<QByteArray>("line");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float floatNan = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("NaN") << QVariant(nan) << QByteArray();
+    QTest::newRow("float NaN") << QVariant(floatNan) << QByteArray();
+    QTest::newRow("empty list") << QVariant(QVariantList()) << QByteArray();
+    QTest::newRow("empty text list") << QVariant(QStringList()) << QByteArray();
+    QTest::newRow("empty list in a value")
+        << QVariant::fromValue(QVariant(QVariantList())) << QByteArray();
+    QTest::newRow("list with a NaN") << QVariant(QVariantList{nan, 1}) << QByteArray();
+    QTest::newRow("list with a float NaN") << QVariant(QVariantList{floatNan}) << QByteArray();
+    QTest::newRow("map with a float NaN")
+        << QVariant(QVariantMap{{"a", floatNan}, {"b", QVariantList()}}) << QByteArray();
+    QTest::newRow("list of numbers") << QVariant(QVariantList{1, 2.5, true}) << QByteArray();
+    QTest::newRow("another program's empty list")
+        << QVariant() << QByteArray("Key=@Variant(\\0\\0\\0\\t\\0\\0\\0\\0)");
+    QTest::newRow("another program's empty text list")
+        << QVariant() << QByteArray("Key=@Variant(\\0\\0\\0\\v\\0\\0\\0\\0)");
+    QTest::newRow("another program's float NaN")
+        << QVariant() << QByteArray("Key=@Variant(\\0\\0\\0\\x87\\x7f\\xc0\\0\\0)");
+    QTest::newRow("another program's list of a NaN")
+        << QVariant()
+        << QByteArray("Key=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\x6\\x7f"
+                      "\\xf8\\0\\0\\0\\0\\0\\0)");
+    QTest::newRow("another program's spacing") << QVariant() << QByteArray("Key = 1, 2 ; note");
+}
+
+void TestWholeFile::everyValueTheSettingsWritePasses()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, line);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("project.stproj");
+    // The value kept from a file that holds it (the file made by the
+    // settings themselves or by another program), and the value set anew.
+    if (line.isEmpty()) {
+        QSettings earlier(path, QSettings::IniFormat);
+        earlier.setValue("Key", value);
+    } else {
+        QVERIFY(TestSupport::writeFile(path, "[General]\n" + line + "\nName=Old\n"));
+    }
+    const QVariant held = QSettings(path, QSettings::IniFormat).value("Key");
+    QString error;
+    QVERIFY2(WholeFile::writeSettings(
+                 path, [](QSettings &settings) { settings.setValue("Name", "New"); }, &error),
+             qPrintable(error));
+    const QByteArray kept = readFile(path);
+    QVERIFY2(kept.contains("\nKey=") && kept.contains("\nName=New\n"), kept.constData());
+    if (line.isEmpty()) {
+        QVERIFY2(WholeFile::writeSettings(
+                     path, [&](QSettings &settings) { settings.setValue("Key", value); }, &error),
+                 qPrintable(error));
+        QCOMPARE(readFile(path), kept);
+    }
+    // What the file holds reads as it did.
+    const QVariant after = QSettings(path, QSettings::IniFormat).value("Key");
+    QCOMPARE(after.toString(), held.toString());
+    QCOMPARE(after.toList().size(), held.toList().size());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
