@@ -359,6 +359,9 @@ private slots:
             names << QString(i < 20 ? "%1.bmp" : "deep/%1.bmp").arg(i);
         for (const QString &name : qAsConst(names))
             writeFile(source + "/" + name, pattern(3000, char(name.size())));
+        // What a write killed part way left in the source is no part of it.
+        const QString leftover = "/deep/.project.tlconf.halcrest-0000dead.tmp";
+        writeFile(source + leftover, "left");
         QStringList calls;
         {
             const SystemCallFaults::SyncsSeen seen;
@@ -369,6 +372,7 @@ private slots:
         QVERIFY2(calls.first().startsWith("syncfs " + target), qPrintable(calls.first()));
         for (const QString &name : qAsConst(names))
             QCOMPARE(readFile(target + "/" + name), pattern(3000, char(name.size())));
+        QVERIFY(!QFileInfo::exists(target + leftover));
     }
 
     // Both walks go on past an entry they cannot place and name the first.
