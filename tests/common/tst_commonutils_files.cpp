@@ -348,15 +348,15 @@ private slots:
         QCOMPARE(readFile(target + "/deep/b.bmp"), pattern(5000));
     }
 
-    // The files of a copy are forced to the disk together once all are
-    // written, not one by one.
-    void copyFolderForcesItsFilesOnce()
+    // The files of a copy are forced to the disk together, never one by
+    // one.
+    void copyFolderForcesItsFilesTogether()
     {
         const QString source = path("force-src");
         const QString target = path("force-dst");
         QStringList names;
-        for (int i = 0; i < 30; ++i)
-            names << QString(i < 20 ? "%1.bmp" : "deep/%1.bmp").arg(i);
+        for (int i = 0; i < 150; ++i)
+            names << QString(i < 100 ? "%1.bmp" : "deep/%1.bmp").arg(i);
         for (const QString &name : qAsConst(names))
             writeFile(source + "/" + name, pattern(3000, char(name.size())));
         // What a write killed part way left in the source is no part of it.
@@ -368,11 +368,17 @@ private slots:
             QVERIFY(QCommonUtils::CopyFolder(source, target));
             calls = seen.calls();
         }
-        QCOMPARE(calls.size(), 1);
-        QVERIFY2(calls.first().startsWith("syncfs " + target), qPrintable(calls.first()));
+        QVERIFY2(!calls.isEmpty() && calls.size() <= 4, qPrintable(calls.join('\n')));
+        for (const QString &call : qAsConst(calls))
+            QVERIFY2(call.startsWith("syncfs " + target), qPrintable(call));
         for (const QString &name : qAsConst(names))
             QCOMPARE(readFile(target + "/" + name), pattern(3000, char(name.size())));
         QVERIFY(!QFileInfo::exists(target + leftover));
+
+        // A small copy waits for the disk once.
+        const SystemCallFaults::SyncsSeen seen;
+        QVERIFY(QCommonUtils::CopyFolder(source + "/deep", path("force-small")));
+        QCOMPARE(seen.calls(), QStringList{"syncfs " + path("force-small")});
     }
 
     // Both walks go on past an entry they cannot place and name the first.
