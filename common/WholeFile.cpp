@@ -746,12 +746,12 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
     bool synced = false;
     {
         QSettings settings(draft, QSettings::IniFormat);
-        // Lines the settings cannot read would be lost in the rewrite.
-        settings.allKeys();
-        if (settings.status() == QSettings::FormatError)
-            return failWith(tr("the file is not in INI format"));
         fill(settings);
         settings.sync();
+        // Lines the settings cannot read are lost in the rewrite. (The fill
+        // may set the codec: the file is read only after it.)
+        if (settings.status() == QSettings::FormatError)
+            return failWith(tr("the file is not in INI format"));
         synced = settings.status() == QSettings::NoError;
         const QStringList keys = settings.allKeys();
         for (const QString &key : keys)
