@@ -1832,5 +1832,9 @@
         <source>the file was cut short</source>
         <translation>文件被截断</translation>
     </message>
+    <message>
+        <source>the file is not in INI format</source>
+        <translation>文件不是 INI 格式</translation>
+    </message>
 </context>
 </TS>

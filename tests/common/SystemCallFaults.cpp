@@ -1,0 +1,159 @@
+#include "SystemCallFaults.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<int> g_modeError{0};
+std::atomic<int> g_modeRefusals{0};
+std::atomic<bool> g_noUnnamedFiles{false};
+std::atomic<bool> g_seeingSyncs{false};
+std::mutex g_syncsMutex;
+QStringList g_syncs;
+std::mutex g_lockActionMutex;
+std::function<void()> g_lockAction;
+thread_local bool t_inLockAction = false;
+
+template <typename Function> Function *next(const char *name)
+{
+    return reinterpret_cast<Function *>(::dlsym(RTLD_NEXT, name));
+}
+
+void noteSync(const char *call, int handle)
+{
+    if (!g_seeingSyncs.load())
+        return;
+    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(handle)).symLinkTarget();
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    g_syncs << QString::fromLatin1(call) + QLatin1Char(' ') + path;
+}
+
+} // namespace
+
+extern "C" int fsync(int handle)
+{
+    noteSync("fsync", handle);
+    static const auto real = next<int(int)>("fsync");
+    return real(handle);
+}
+
+extern "C" int fdatasync(int handle)
+{
+    noteSync("fdatasync", handle);
+    static const auto real = next<int(int)>("fdatasync");
+    return real(handle);
+}
+
+extern "C" int syncfs(int handle) __THROW
+{
+    noteSync("syncfs", handle);
+    static const auto real = next<int(int)>("syncfs");
+    return real(handle);
+}
+
+extern "C" int fchmod(int handle, mode_t mode) __THROW
+{
+    if (const int error = g_modeError.load()) {
+        ++g_modeRefusals;
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int(int, mode_t)>("fchmod");
+    return real(handle, mode);
+}
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if (g_noUnnamedFiles.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto real = next<int(const char *, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int flock(int handle, int operation) __THROW
+{
+    std::function<void()> action;
+    if (!t_inLockAction) {
+        std::lock_guard<std::mutex> locked(g_lockActionMutex);
+        action.swap(g_lockAction);
+    }
+    if (action) {
+        t_inLockAction = true;
+        action();
+        t_inLockAction = false;
+    }
+    static const auto real = next<int(int, int)>("flock");
+    return real(handle, operation);
+}
+
+namespace SystemCallFaults {
+
+ModesRefused::ModesRefused(int error)
+{
+    g_modeRefusals = 0;
+    g_modeError = error;
+}
+
+ModesRefused::~ModesRefused()
+{
+    g_modeError = 0;
+}
+
+int ModesRefused::refusals() const
+{
+    return g_modeRefusals.load();
+}
+
+NoUnnamedFiles::NoUnnamedFiles()
+{
+    g_noUnnamedFiles = true;
+}
+
+NoUnnamedFiles::~NoUnnamedFiles()
+{
+    g_noUnnamedFiles = false;
+}
+
+SyncsSeen::SyncsSeen()
+{
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    g_syncs.clear();
+    g_seeingSyncs = true;
+}
+
+SyncsSeen::~SyncsSeen()
+{
+    g_seeingSyncs = false;
+}
+
+QStringList SyncsSeen::calls() const
+{
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    return g_syncs;
+}
+
+void beforeNextLock(const std::function<void()> &action)
+{
+    std::lock_guard<std::mutex> locked(g_lockActionMutex);
+    g_lockAction = action;
+}
+
+} // namespace SystemCallFaults

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+// Faults of the system's file calls, as file systems show them, for the
+// process of the test that links this file: its definitions take the place of
+// the C library's (for the program's own code and for Qt alike) and hand each
+// call on unchanged while no fault is set.
+namespace SystemCallFaults {
+
+// While alive, fchmod() answers `error`, as a file system that keeps no
+// modes does (a FUSE FAT driver answers ENOSYS).
+class ModesRefused
+{
+public:
+    explicit ModesRefused(int error);
+    ~ModesRefused();
+    ModesRefused(const ModesRefused &) = delete;
+    ModesRefused &operator=(const ModesRefused &) = delete;
+
+    // How many calls were refused so far.
+    int refusals() const;
+};
+
+// While alive, no file without a name can be made (open with O_TMPFILE
+// answers EOPNOTSUPP), as on a file system that does not know them.
+class NoUnnamedFiles
+{
+public:
+    NoUnnamedFiles();
+    ~NoUnnamedFiles();
+    NoUnnamedFiles(const NoUnnamedFiles &) = delete;
+    NoUnnamedFiles &operator=(const NoUnnamedFiles &) = delete;
+};
+
+// While alive, notes each call that forces files to the disk, as the call's
+// name, a blank and the path of the file it was given ("fsync /a/b.txt";
+// files without a name read "/a/#12345 (deleted)").
+class SyncsSeen
+{
+public:
+    SyncsSeen();
+    ~SyncsSeen();
+    SyncsSeen(const SyncsSeen &) = delete;
+    SyncsSeen &operator=(const SyncsSeen &) = delete;
+
+    QStringList calls() const;
+};
+
+// Runs `action` once, right before the next flock() of the process takes
+// place: what another writer does between a file's making and its locking.
+void beforeNextLock(const std::function<void()> &action);
+
+} // namespace SystemCallFaults
