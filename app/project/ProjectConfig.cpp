@@ -101,9 +101,13 @@ bool makeFolders(const QString &folder, QString *reason)
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != path && !makeFolders(parent, reason))
         return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
         return true;
-    *reason = systemReason(errno == EEXIST ? ENOTDIR : errno);
+    // Taken before the look below, which sets its own.
+    const int error = errno;
+    if (QFileInfo(path).isDir())
+        return true;
+    *reason = systemReason(error == EEXIST ? ENOTDIR : error);
     return false;
 }
 
@@ -352,11 +356,7 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
     m_lastError.clear();
     // One clock reading for the name, the identity and the creation date.
     QDateTime now = QDateTime::currentDateTime();
-    QString parent = folder;
-    if (parent.isEmpty()) {
-        parent = projectsRoot();
-        QDir().mkpath(parent);
-    }
+    const QString parent = folder.isEmpty() ? projectsRoot() : folder;
     QString projectName = name;
     if (projectName.isEmpty()) {
         projectName = now.toString(kUntitledFormat);
@@ -372,8 +372,10 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
     const QString stamp = now.toString(kDateFormat);
     m_uuid = QCommonUtils::GetStringMD5(projectName + stamp);
     m_createDate = stamp;
-    if (!QDir().mkpath(m_projectFolder + "/project"))
-        return fail(tr("The project folder %1 could not be created.").arg(m_projectFolder));
+    QString reason;
+    if (!makeFolders(m_projectFolder + "/project", &reason))
+        return fail(
+            tr("The project folder %1 could not be created: %2").arg(m_projectFolder, reason));
     return true;
 }
 

@@ -212,6 +212,8 @@ private slots:
     void saveAsRetriedAfterItWasKilledSucceeds();
     void saveAsThatCannotCopySaysWhy_data();
     void saveAsThatCannotCopySaysWhy();
+    void aFolderThatCannotBeMadeSaysWhy_data();
+    void aFolderThatCannotBeMadeSaysWhy();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -1376,6 +1378,80 @@ void ProjectConfigTest::saveAsThatCannotCopySaysWhy()
     QVERIFY2(error.contains(expected.value(obstacle)), qPrintable(error));
     QCOMPARE(folderContents(target), {});
     QCOMPARE(project.projectName(), QString("Demo"));
+}
+
+void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a new project in a read-only folder") << "read-only"
+                                                         << "new" << EACCES;
+    QTest::newRow("Save As into a read-only folder") << "read-only"
+                                                     << "save as" << EACCES;
+    QTest::newRow("a new project on a full disk") << "full"
+                                                  << "new" << ENOSPC;
+    QTest::newRow("Save As onto a full disk") << "full"
+                                              << "save as" << ENOSPC;
+}
+
+void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, operation);
+    QFETCH(int, error);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    const QString parent = m_scratch.filePath("unmade-" + tag);
+    QVERIFY(QDir().mkpath(parent));
+    // The folder the operation makes, and what it says it could not make;
+    // a full disk is mounted on the parent, and holds "Full".
+    const QString base = place == "full" ? parent + "/Full" : parent;
+    const QString made = base + "/Demo";
+    const QString expected =
+        (operation == "new" ? "The project folder " : "The folder ") + made +
+        " could not be created: " + QString::fromLocal8Bit(std::strerror(error));
+
+    QString said;
+    if (place == "read-only") {
+        addSubtitles(2);
+        ProjectConfig project;
+        QVERIFY(project.NewProject(m_scratch.filePath("unmade-source-" + tag), "Source"));
+        QVERIFY(project.SaveProject(false));
+        QVERIFY(::chmod(QFile::encodeName(parent).constData(), 0555) == 0);
+        bool done = true;
+        {
+            TestSupport::PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            done = operation == "new" ? project.NewProject(parent, "Demo")
+                                      : project.SaveProjectTo(made, "Moved");
+        }
+        ::chmod(QFile::encodeName(parent).constData(), 0755);
+        QVERIFY(!done);
+        said = project.lastError();
+    } else {
+        // A small file system of the saver's own, whose every inode is taken
+        // by its root and the parent folder: no folder more fits on it.
+        if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+            QSKIP("needs unshare and user namespaces to mount a small file system");
+        const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+        QStringList arguments = {"-rm",
+                                 "sh",
+                                 "-c",
+                                 "mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs \"$0\" && "
+                                 "mkdir \"$0/Full\" && exec \"$@\"",
+                                 parent,
+                                 saver};
+        if (operation == "new")
+            arguments << base << "Demo"
+                      << "1"
+                      << "0";
+        else
+            arguments << m_scratch.filePath("unmade-source-" + tag) << "Source"
+                      << "1"
+                      << "1" << made << "Moved";
+        QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 1);
+    }
+    QVERIFY2(said.contains(expected), qPrintable(said));
 }
 
 QTEST_MAIN(ProjectConfigTest)
