@@ -32,6 +32,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +170,17 @@ bool isProgramFile(const QFileInfo &entry)
     }
     return entry.isFile() && (name == "project.tlconf" || name == "project.sttype" ||
                               mediaPicture.match(name).hasMatch());
+}
+
+// Whether a folder holds a project's description other than `name`'s.
+bool holdsOtherDescription(const QString &folder, const QString &name)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return std::any_of(entries.begin(), entries.end(), [&name](const QFileInfo &entry) {
+        return entry.isFile() && entry.fileName().endsWith(".stproj", Qt::CaseInsensitive) &&
+               entry.fileName() != name + ".stproj";
+    });
 }
 
 // A description file is INI text with at least one key; the settings reader
@@ -711,8 +723,11 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
     if (newName.isEmpty())
         return fail(tr("Please enter a project name."));
     QString newFolder = chosen.absolutePath();
-    // A folder that already holds things gets the project in a folder of its own.
+    // A folder that already holds things gets the project in a folder of its
+    // own, and so does one that holds another project.
     if (QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).count() >= 3)
+        newFolder += "/" + newName;
+    while (holdsOtherDescription(newFolder, newName))
         newFolder += "/" + newName;
     if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
         MyQMessageBox::information(
@@ -762,7 +777,8 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     snapshot.folder = newFolder;
     snapshot.name = newName;
     const QString newFile = snapshot.descriptionFile();
-    if (QFileInfo::exists(newFile))
+    // A folder with another project's description is that project's.
+    if (QFileInfo::exists(newFile) || holdsOtherDescription(newFolder, newName))
         return fail(tr("The project already exists, please change another name or directory."));
     if (!snapshot.styleError.isEmpty())
         return fail(snapshot.styleError);

@@ -73,16 +73,17 @@ public:
     void setWriteHook(std::function<void()> hook) { m_writeHook = std::move(hook); }
     // Asks for a target file, then saves there.
     bool SaveProjectAs();
-    // The steps after the file dialog: a target folder that holds anything
-    // gets a sub-folder of the new name; an existing description file there
-    // is refused with a message.
+    // The steps after the file dialog: a target folder that holds anything,
+    // or another project, gets a sub-folder of the new name; an existing
+    // description file there is refused with a message.
     bool SaveProjectAs(const QString &chosenFile);
     // The project is saved whole at the new place and read back, and only
     // then becomes the open project there; an untitled project in the
     // projects root then leaves its old folder, any other stays where it was.
-    // A description already at the new place is refused, and a "project"
-    // folder there without one is taken over. Any failure leaves the open
-    // project, and what the new place held, as they were.
+    // A description already at the new place, or another project's, is
+    // refused, and a "project" folder there without one is taken over. Any
+    // failure leaves the open project, and what the new place held, as they
+    // were.
     bool SaveProjectTo(const QString &newFolder, const QString &newName);
     // Replaces the open project with the one whose description file is
     // `path`. A file that is missing or cannot be read leaves everything as

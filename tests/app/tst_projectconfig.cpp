@@ -214,6 +214,8 @@ private slots:
     void saveAsThatCannotCopySaysWhy();
     void aFolderThatCannotBeMadeSaysWhy_data();
     void aFolderThatCannotBeMadeSaysWhy();
+    void saveAsBesideAnotherProject_data();
+    void saveAsBesideAnotherProject();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -1452,6 +1454,51 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
         QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 1);
     }
     QVERIFY2(said.contains(expected), qPrintable(said));
+}
+
+void ProjectConfigTest::saveAsBesideAnotherProject_data()
+{
+    // Where the other project lies, below the chosen file's folder.
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("a folder named like the new project holds another") << "Mine" << true;
+    QTest::newRow("a folder named like the new project holds another's description")
+        << "Mine" << false;
+    QTest::newRow("the chosen folder holds another") << "" << true;
+}
+
+void ProjectConfigTest::saveAsBesideAnotherProject()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, withFolder);
+    addSubtitles(3);
+    ProjectConfig project;
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    QVERIFY(project.NewProject(m_scratch.filePath("beside-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString chosenFolder = m_scratch.filePath("beside-" + tag);
+    const QString taken = other.isEmpty() ? chosenFolder : chosenFolder + "/" + other;
+    writeFile(taken + "/Other.stproj", "[General]\nName=Other\nUUID=0123\n");
+    if (withFolder) {
+        writeFile(taken + "/project/project.tlconf", "[{\"ListID\": 10001}]");
+        writeFile(taken + "/project/project.sttype", "[Main]\nName=Theirs\n");
+        writeFile(taken + "/project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "theirs");
+    }
+    const QMap<QString, QByteArray> held = folderContents(taken);
+
+    QVERIFY2(project.SaveProjectAs(chosenFolder + "/Mine.stproj"), qPrintable(project.lastError()));
+    // The other project keeps its folder; the new one has a folder of its own in it.
+    QCOMPARE(project.projectFolder(), taken + "/Mine");
+    QMap<QString, QByteArray> after = folderContents(taken);
+    for (const QString &entry : after.keys()) {
+        if (entry == "Mine" || entry.startsWith("Mine/"))
+            after.remove(entry);
+    }
+    QCOMPARE(after, held);
+    QCOMPARE(savedItemCount(taken + "/Mine/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY(reopened.OpenProject(taken + "/Mine/Mine.stproj"));
+    QCOMPARE(reopened.uuid(), project.uuid());
 }
 
 QTEST_MAIN(ProjectConfigTest)
