@@ -1,15 +1,24 @@
 #include "common/WholeFile.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QRandomGenerator>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,20 +62,6 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// Why no temporary file named after `pattern` can be made. The temporary
-// file may have been made without a name and then failed to get one, which
-// hides the reason; the system's own call tells it.
-QString namingFailure(const QString &pattern)
-{
-    QByteArray name = QFile::encodeName(pattern);
-    const int handle = ::mkstemp(name.data());
-    if (handle < 0)
-        return systemReason(errno);
-    ::close(handle);
-    ::unlink(name.constData());
-    return WholeFile::tr("Unknown error");
-}
-
 // The longest name a file of that folder may have, in bytes.
 int longestName(const QString &folder)
 {
@@ -76,17 +71,224 @@ int longestName(const QString &folder)
     return int(longest > 0 ? longest : 255);
 }
 
-// Where the bytes wait for their name: beside the file, named after it as far
-// as the longest name leaves room for the six random letters, `more` times
-// over for temporary files named after this one in turn.
-QString temporaryPattern(const QString &path, int more = 0)
+// Temporary names are hidden and end in a mark no file of a user's has:
+// ".<name>.halcrest-<letters>.tmp", the name shortened as far as the longest
+// name of the folder needs.
+constexpr char kTemporaryMark[] = ".halcrest-";
+constexpr int kTemporaryLetters = 8;
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr int kMarkBytes = int(sizeof(kTemporaryMark)) - 1;
+constexpr int kEndBytes = int(sizeof(kTemporaryEnd)) - 1;
+constexpr int kTemporaryExtraBytes = 1 + kMarkBytes + kTemporaryLetters + kEndBytes;
+
+// A name that is taken, or a file that a sweep took for a leftover before it
+// was locked, is tried again under another name this often.
+constexpr int kNamingAttempts = 100;
+
+bool isTemporaryName(const char *name, size_t length)
 {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    QString name = path.mid(slash + 1);
-    const int room = longestName(path.left(slash + 1)) - (1 + more) * int(sizeof(".XXXXXX") - 1);
+    if (length < size_t(kTemporaryExtraBytes) || name[0] != '.')
+        return false;
+    const char *end = name + length - kEndBytes;
+    const char *letters = end - kTemporaryLetters;
+    if (std::memcmp(end, kTemporaryEnd, size_t(kEndBytes)) != 0 ||
+        std::memcmp(letters - kMarkBytes, kTemporaryMark, size_t(kMarkBytes)) != 0)
+        return false;
+    return std::all_of(letters, end, [](char letter) {
+        return (letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'z');
+    });
+}
+
+// "<folder>/.<name>.halcrest-<random letters>.tmp" for a file `name` of
+// `folder` (which ends in a slash, or is empty for the current one).
+QByteArray temporaryPathFor(const QString &folder, QString name)
+{
+    const int room = longestName(folder) - kTemporaryExtraBytes;
     while (!name.isEmpty() && QFile::encodeName(name).size() > room)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    return path.left(slash + 1) + name + QStringLiteral(".XXXXXX");
+    static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QByteArray letters(kTemporaryLetters, '0');
+    for (char &letter : letters)
+        letter = kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)];
+    return QFile::encodeName(folder) + '.' + QFile::encodeName(name) + kTemporaryMark + letters +
+           kTemporaryEnd;
+}
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+enum class Lock { Taken, HeldElsewhere, NotKept };
+
+// Every write holds a lock on its temporary file (or work folder) while it
+// lives, so a sweep can tell a live one from a leftover. Where the file
+// system keeps no locks, no sweep can take one either, and nothing is removed.
+Lock lockEntry(int handle)
+{
+    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? Lock::HeldElsewhere : Lock::NotKept;
+    }
+    return Lock::Taken;
+}
+
+// Whether `name` in the folder `folderHandle` is still the file `handle`.
+bool namesFile(int folderHandle, const char *name, int handle)
+{
+    struct stat named = {};
+    struct stat held = {};
+    return ::fstatat(folderHandle, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(handle, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// Files without a name are given one through their entry in /proc.
+bool canNameUnnamedFiles()
+{
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    return canName;
+}
+
+// A folder's identity and the time of its last change of entries.
+struct FolderState
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    bool known = false;
+
+    bool operator==(const FolderState &other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode &&
+               seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
+FolderState folderState(const QByteArray &folder)
+{
+    struct stat info = {};
+    FolderState state;
+    if (::stat(folder.constData(), &info) == 0)
+        state = {info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, true};
+    return state;
+}
+
+// Folders read a moment ago and found without leftovers. Reading a folder of
+// a thousand files takes a good part of a millisecond, as long as a small
+// write itself: each write reads it only when something but this process's
+// own writes changed it since. The clock that times changes moves in steps
+// of some milliseconds and may hide a change made within one, so a folder is
+// taken as clear for a few seconds at most.
+class ClearFolders
+{
+public:
+    bool isClear(const FolderState &now) const
+    {
+        const QMutexLocker locked(&m_mutex);
+        const auto known = m_folders.constFind(qMakePair(now.device, now.inode));
+        return known != m_folders.constEnd() && known->state == now &&
+               known->since.elapsed() < kTrustedMs;
+    }
+    // A read of the folder begun at `before` found no temporary file.
+    void foundClear(const FolderState &before, const FolderState &after)
+    {
+        if (!(before == after))
+            return;
+        const QMutexLocker locked(&m_mutex);
+        if (m_folders.size() >= kMostFolders)
+            m_folders.clear();
+        Known &known = m_folders[qMakePair(after.device, after.inode)];
+        known.state = after;
+        known.since.start();
+    }
+    // This process changed the folder from `before` to `after`.
+    void changed(const FolderState &before, const FolderState &after)
+    {
+        const QMutexLocker locked(&m_mutex);
+        const auto known = m_folders.find(qMakePair(before.device, before.inode));
+        if (known != m_folders.end() && known->state == before)
+            known->state = after;
+    }
+
+private:
+    static constexpr qint64 kTrustedMs = 2000;
+    static constexpr int kMostFolders = 256;
+    struct Known
+    {
+        FolderState state;
+        QElapsedTimer since;
+    };
+    mutable QMutex m_mutex;
+    QHash<QPair<quint64, quint64>, Known> m_folders;
+};
+
+ClearFolders &clearFolders()
+{
+    static ClearFolders folders;
+    return folders;
+}
+
+// One change of `folder`'s entries by this process (`change` answers a
+// system call's result), kept in the record of folders found clear.
+template <typename Change> int changeFolder(const QByteArray &folder, Change change)
+{
+    const FolderState before = folderState(folder);
+    const int result = change();
+    if (result >= 0) {
+        const int error = errno;
+        clearFolders().changed(before, folderState(folder));
+        errno = error;
+    }
+    return result;
+}
+
+// Removes what a work folder left holds (its files; it has no folders).
+void emptyFolder(int folderHandle)
+{
+    const int listingHandle = ::dup(folderHandle);
+    DIR *listing = listingHandle < 0 ? nullptr : ::fdopendir(listingHandle);
+    if (!listing) {
+        if (listingHandle >= 0)
+            ::close(listingHandle);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const QByteArray &name : qAsConst(names))
+        ::unlinkat(folderHandle, name.constData(), 0);
+}
+
+// Removes the temporary file or work folder `name` of the folder
+// `folderHandle` when no live write holds it.
+void removeLeftover(int folderHandle, const char *name)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int handle = ::openat(folderHandle, name, O_RDONLY | flags);
+    // A file the target's permissions leave write-only.
+    if (handle < 0 && errno == EACCES)
+        handle = ::openat(folderHandle, name, O_WRONLY | flags);
+    if (handle < 0)
+        return;
+    struct stat held = {};
+    // Locked and still at that name: the write that made it is gone, and a
+    // write that made it a moment ago and locks it now finds it gone.
+    if (::fstat(handle, &held) == 0 && lockEntry(handle) == Lock::Taken &&
+        namesFile(folderHandle, name, handle)) {
+        if (S_ISREG(held.st_mode)) {
+            ::unlinkat(folderHandle, name, 0);
+        } else if (S_ISDIR(held.st_mode)) {
+            emptyFolder(handle);
+            ::unlinkat(folderHandle, name, AT_REMOVEDIR);
+        }
+    }
+    ::close(handle);
 }
 
 // A link is written through: the file it names is replaced, the link stays.
@@ -99,12 +301,70 @@ QString writtenPath(const QString &path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
+// A folder of one writeSettings call under the system's temporary folder,
+// locked while the call lives: the settings' drafts and their lock and save
+// files stay in it, never beside the file. It goes with what it holds.
+class WorkFolder
+{
+public:
+    WorkFolder() = default;
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    // Makes the folder, named after the file it serves, after clearing what
+    // calls killed part way left.
+    bool make(const QString &forFile, QString *reason);
+    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QString m_path;
+    int m_handle = -1;
+};
+
+bool WorkFolder::make(const QString &forFile, QString *reason)
+{
+    const QString root = QDir::tempPath() + QLatin1Char('/');
+    WholeFile::clearLeftovers(root);
+    const QString name = QFileInfo(forFile).fileName();
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const QByteArray path = temporaryPathFor(root, name);
+        if (::mkdir(path.constData(), 0700) != 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            *reason = systemReason(errno);
+            return false;
+        }
+        // Made before it is locked: a sweep in between removes it, and
+        // another is made.
+        const int handle =
+            ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        if (lockEntry(handle) != Lock::HeldElsewhere &&
+            namesFile(AT_FDCWD, path.constData(), handle)) {
+            m_handle = handle;
+            m_path = QFile::decodeName(path);
+            return true;
+        }
+        ::close(handle);
+    }
+    *reason = systemReason(EEXIST);
+    return false;
+}
+
+WorkFolder::~WorkFolder()
+{
+    if (m_handle < 0)
+        return;
+    emptyFolder(m_handle);
+    ::rmdir(QFile::encodeName(m_path).constData());
+    ::close(m_handle);
+}
+
 } // namespace
 
-WholeFile::WholeFile(const QString &path)
-    : m_path(path), m_target(writtenPath(path))
-{
-}
+WholeFile::WholeFile(const QString &path) : m_path(path), m_target(writtenPath(path)) {}
 
 WholeFile::~WholeFile()
 {
@@ -125,18 +385,76 @@ bool WholeFile::open()
         return fail(systemReason(EACCES));
     if (QFile::encodeName(existing.fileName()).size() > longestName(existing.path()))
         return fail(systemReason(ENAMETOOLONG));
-    m_file.setFileTemplate(temporaryPattern(m_target));
-    m_file.setAutoRemove(true);
-    if (!m_file.open())
-        return fail(m_file.errorString());
-    if (m_file.fileName().isEmpty()) {
-        const QString reason = namingFailure(m_file.fileTemplate());
-        m_file.close();
-        return fail(reason);
-    }
+    const QString folder = folderOf(m_target);
+    m_folder = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!clearFolders().isClear(folderState(m_folder)))
+        clearLeftovers(folder);
+    if (!makeTemporary())
+        return false;
     m_open = true;
     m_buffer.reserve(kBufferBytes);
     return true;
+}
+
+QByteArray WholeFile::temporaryPath() const
+{
+    const QString folder = folderOf(m_target);
+    return temporaryPathFor(folder, m_target.mid(folder.size()));
+}
+
+bool WholeFile::makeTemporary()
+{
+    // Without a name until it is whole: a write killed before that leaves
+    // nothing at all.
+    if (canNameUnnamedFiles()) {
+        m_handle = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_handle >= 0) {
+            // Nothing else can reach it before it has a name: the lock is its own.
+            lockEntry(m_handle);
+            return true;
+        }
+    }
+    // A file system that keeps no unnamed files: the file is named at once
+    // and locked, and a sweep that took it for a leftover in between removes
+    // it; then another is made.
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const QByteArray name = temporaryPath();
+        const int handle = changeFolder(m_folder, [&name] {
+            return ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        });
+        if (handle < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            return fail(systemReason(errno));
+        }
+        if (lockEntry(handle) != Lock::HeldElsewhere &&
+            namesFile(AT_FDCWD, name.constData(), handle)) {
+            m_handle = handle;
+            m_temporaryName = name;
+            return true;
+        }
+        ::close(handle);
+    }
+    return fail(systemReason(EEXIST));
+}
+
+bool WholeFile::nameTemporary()
+{
+    const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(m_handle);
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const QByteArray name = temporaryPath();
+        const int linked = changeFolder(m_folder, [&] {
+            return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, name.constData(),
+                            AT_SYMLINK_FOLLOW);
+        });
+        if (linked == 0) {
+            m_temporaryName = name;
+            return true;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            return fail(systemReason(errno));
+    }
+    return fail(systemReason(EEXIST));
 }
 
 bool WholeFile::write(const char *data, qint64 size)
@@ -164,10 +482,9 @@ bool WholeFile::writeOut(const char *data, qint64 size)
 {
     // A call may take only part of the bytes (a file-size limit does that),
     // so it goes on until all are there or one call refuses.
-    const int handle = m_file.handle();
     qint64 done = 0;
     while (done < size) {
-        const ssize_t written = ::write(handle, data + done, size_t(size - done));
+        const ssize_t written = ::write(m_handle, data + done, size_t(size - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -189,15 +506,17 @@ bool WholeFile::prepare()
         return false;
     // A disk that took the bytes into its cache may still refuse them when
     // they are written out.
-    if (m_syncToDisk && ::fsync(m_file.handle()) != 0 && errno != EINVAL)
+    if (m_syncToDisk && ::fsync(m_handle) != 0 && errno != EINVAL)
         return fail(systemReason(errno));
     // A file replaced keeps its permissions, a new one gets the usual ones.
     struct stat existing = {};
     const QByteArray target = QFile::encodeName(m_target);
     const mode_t mode =
         ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-    if (::fchmod(m_file.handle(), mode) != 0)
+    if (::fchmod(m_handle, mode) != 0)
         return fail(systemReason(errno));
+    if (m_temporaryName.isEmpty() && !nameTemporary())
+        return false;
     m_prepared = true;
     return true;
 }
@@ -207,22 +526,25 @@ bool WholeFile::commit()
     if (!prepare())
         return false;
     const QByteArray target = QFile::encodeName(m_target);
-    const QByteArray written = QFile::encodeName(m_file.fileName());
-    if (::rename(written.constData(), target.constData()) != 0)
+    if (changeFolder(m_folder, [&] {
+            return ::rename(m_temporaryName.constData(), target.constData());
+        }) != 0)
         return fail(systemReason(errno));
-    m_file.setAutoRemove(false);
-    m_file.close();
-    m_open = false;
-    m_prepared = false;
+    m_temporaryName.clear();
+    cancel();
     return true;
 }
 
 void WholeFile::cancel()
 {
-    if (m_open) {
-        m_file.close();
-        m_file.remove();
+    if (m_handle >= 0) {
+        // Removed while still locked, so no sweep meets it half gone.
+        if (!m_temporaryName.isEmpty())
+            changeFolder(m_folder, [this] { return ::unlink(m_temporaryName.constData()); });
+        ::close(m_handle);
     }
+    m_handle = -1;
+    m_temporaryName.clear();
     m_open = false;
     m_prepared = false;
     m_buffer.clear();
@@ -246,6 +568,39 @@ QString WholeFile::failureText() const
 QString WholeFile::failureText(const QString &path, const QString &reason)
 {
     return tr("The file %1 could not be written: %2").arg(path, reason);
+}
+
+bool WholeFile::isTemporaryName(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    return ::isTemporaryName(name.constData(), size_t(name.size()));
+}
+
+void WholeFile::clearLeftovers(const QString &folder)
+{
+    const QByteArray folderName =
+        QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int folderHandle = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = folderHandle < 0 ? nullptr : ::fdopendir(folderHandle);
+    if (!listing) {
+        if (folderHandle >= 0)
+            ::close(folderHandle);
+        return;
+    }
+    const FolderState before = folderState(folderName);
+    // One read of the folder; what it names is looked at after.
+    QList<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (::isTemporaryName(entry->d_name, std::strlen(entry->d_name)))
+            leftovers << QByteArray(entry->d_name);
+    }
+    for (const QByteArray &name : qAsConst(leftovers))
+        removeLeftover(folderHandle, name.constData());
+    ::closedir(listing);
+    // A folder where live writes hold files is read again: one of them may
+    // be killed without a change of the folder.
+    if (leftovers.isEmpty())
+        clearFolders().foundClear(before, folderState(folderName));
 }
 
 bool WholeFile::write(const QString &path, const QByteArray &bytes, QString *error)
@@ -275,33 +630,25 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
         existing.close();
     }
 
+    WorkFolder work;
+    QString reason;
+    if (!work.make(path, &reason))
+        return failWith(reason);
     // The drafts below are written as the file would be, and their failures
     // are the file's.
-    const auto writeDraft = [](QTemporaryFile &file, const QByteArray &bytes, QString *reason) {
-        if (!file.open()) {
-            *reason = file.errorString();
-            return false;
-        }
-        file.close();
-        if (file.fileName().isEmpty()) {
-            *reason = namingFailure(file.fileTemplate());
-            return false;
-        }
-        WholeFile draft(file.fileName());
-        if (draft.open() && draft.write(bytes) && draft.commit())
+    const auto writeDraft = [](const QString &draft, const QByteArray &bytes, QString *reason) {
+        WholeFile file(draft);
+        if (file.open() && file.write(bytes) && file.commit())
             return true;
-        *reason = draft.errorString();
+        *reason = file.errorString();
         return false;
     };
 
-    // QSettings writes a draft beside the file, starting from what the file
-    // holds, so that the keys it does not set are kept; it saves the draft
-    // through a temporary file of its own.
-    QTemporaryFile draftFile(temporaryPattern(path, 1));
-    QString reason;
-    if (!writeDraft(draftFile, current, &reason))
+    // QSettings writes a draft, starting from what the file holds, so that
+    // the keys it does not set are kept.
+    const QString draft = work.filePath(QStringLiteral("draft.ini"));
+    if (!writeDraft(draft, current, &reason))
         return failWith(reason);
-    const QString draft = draftFile.fileName();
     QMap<QString, QVariant> expected;
     QTextCodec *codec = nullptr;
     {
@@ -327,17 +674,17 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
 
     // Read back under another name: settings opened on the draft's own path
     // would answer from the values just set, not from the disk.
-    QTemporaryFile checkFile(temporaryPattern(path));
-    if (!writeDraft(checkFile, bytes, &reason))
+    const QString check = work.filePath(QStringLiteral("check.ini"));
+    if (!writeDraft(check, bytes, &reason))
         return failWith(reason);
     {
-        QSettings check(checkFile.fileName(), QSettings::IniFormat);
+        QSettings settings(check, QSettings::IniFormat);
         if (codec)
-            check.setIniCodec(codec);
-        if (check.status() != QSettings::NoError || check.allKeys().size() != expected.size())
+            settings.setIniCodec(codec);
+        if (settings.status() != QSettings::NoError || settings.allKeys().size() != expected.size())
             return failWith(tr("the file was cut short"));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            if (!sameValue(it.value(), check.value(it.key())))
+            if (!sameValue(it.value(), settings.value(it.key())))
                 return failWith(tr("the file was cut short"));
         }
     }

@@ -3,19 +3,23 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <functional>
 
 class QSettings;
 
-// Writes one file whole or not at all. The bytes go to a temporary file
-// beside the target, which replaces the target only when every write and the
-// last flush reached it; on any failure the temporary file is dropped and the
-// target keeps what it held. The save file alone is not enough: a tail it
-// keeps buffered is written inside its commit, where a full disk is not
-// noticed, and a write cut short by a file-size limit is not an error to it.
-// So the bytes go out by the system's own calls, each one's count checked.
+// Writes one file whole or not at all. The bytes go to a file of the target's
+// folder that has no name while it is written; once every write and the last
+// flush reached it, it takes a temporary name beside the target and replaces
+// the target by a rename. On any failure it is dropped and the target keeps
+// what it held. The save file alone is not enough: a tail it keeps buffered is
+// written inside its commit, where a full disk is not noticed, and a write cut
+// short by a file-size limit is not an error to it. So the bytes go out by the
+// system's own calls, each one's count checked.
+//
+// A write killed part way leaves at most a hidden temporary file (see
+// isTemporaryName); the next write in that folder removes it. Each write holds
+// a lock on its file while it lives, so no write removes another's.
 class WholeFile
 {
     Q_DECLARE_TR_FUNCTIONS(WholeFile)
@@ -54,21 +58,39 @@ public:
     // An INI file as QSettings writes it: `fill` sets the values on settings
     // that already hold the file's current ones, and the result is read back
     // before it replaces the file, so a cut-short file never takes its place.
+    // The settings' drafts (and their lock and save files) stay in a work
+    // folder of their own under the system's temporary folder.
     // `written`, when given, gets the bytes that now make the file.
     static bool writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
                               QString *error = nullptr, QByteArray *written = nullptr);
 
     static QString failureText(const QString &path, const QString &reason);
 
+    // Whether `fileName` (a name without folder) is one that WholeFile gives
+    // the temporary files of its writes (and the work folders of its
+    // settings): ".<name>.halcrest-<8 letters or digits>.tmp".
+    static bool isTemporaryName(const QString &fileName);
+    // Removes from `folder` the temporary files (and work folders) that
+    // writes killed part way left there; one that a live write still holds
+    // stays.
+    static void clearLeftovers(const QString &folder);
+
 private:
+    bool makeTemporary();
+    bool nameTemporary();
+    QByteArray temporaryPath() const;
     bool writeOut(const char *data, qint64 size);
     bool fail(const QString &reason);
 
     QString m_path;
     QString m_target;
-    QTemporaryFile m_file;
+    // The target's folder, as the system names it.
+    QByteArray m_folder;
+    // Empty while the file has no name.
+    QByteArray m_temporaryName;
     QByteArray m_buffer;
     QString m_error;
+    int m_handle = -1;
     bool m_open = false;
     bool m_failed = false;
     bool m_prepared = false;

@@ -1,15 +1,19 @@
 #include "common/WholeFile.h"
 
+#include "SystemCallFaults.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,82 @@ QByteArray patterned(int size)
     return bytes;
 }
 
+// The entries of `folder` that have the form of a write's temporary file.
+QStringList temporariesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.erase(
+        std::remove_if(names.begin(), names.end(),
+                       [](const QString &name) { return !WholeFile::isTemporaryName(name); }),
+        names.end());
+    return names;
+}
+
+QString writerProgram()
+{
+    return QCoreApplication::applicationDirPath() + "/wholefilewriter";
+}
+
+// The tests' second writer (tests/common/wholefilewriter.cpp), started.
+class OtherWriter
+{
+public:
+    OtherWriter(const QString &task, const QString &path, bool unnamed = true)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!unnamed)
+            environment.insert("WHOLEFILE_NO_UNNAMED", "1");
+        m_process.setProcessEnvironment(environment);
+        m_process.start(writerProgram(), {task, path});
+    }
+    ~OtherWriter()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(TestSupport::kHangLimitMs);
+        }
+    }
+
+    // Waits until the writer says `word` on a line of its own.
+    bool waitFor(const QByteArray &word)
+    {
+        while (!m_said.contains(word + "\n")) {
+            if (!m_process.waitForReadyRead(TestSupport::kHangLimitMs))
+                return false;
+            m_said += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // Lets a held writer go on, and waits for its end: true when its write
+    // was done.
+    bool goOn()
+    {
+        m_process.write("\n");
+        return waitFor("done") && m_process.waitForFinished(TestSupport::kHangLimitMs) &&
+               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_said;
+};
+
+// Runs the second writer with `arguments`, killed right before its
+// `killAt`th change of a file; true when it was killed, false when it ended.
+bool runKilled(const QStringList &arguments, int killAt, bool unnamed, bool *finished)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("WHOLEFILE_KILL_AT", QString::number(killAt));
+    if (!unnamed)
+        environment.insert("WHOLEFILE_NO_UNNAMED", "1");
+    process.setProcessEnvironment(environment);
+    process.start(writerProgram(), arguments);
+    *finished = process.waitForFinished(TestSupport::kHangLimitMs);
+    return process.exitStatus() == QProcess::CrashExit;
+}
+
 } // namespace
 
 class TestWholeFile : public QObject
@@ -52,6 +132,16 @@ private slots:
     void readiedFilesTakeTheirNamesTogether();
     void settingsCutAtTheirLastLineBreakKeepTheOldFile();
     void aNameTooLongIsTheFilesFailure();
+    void temporaryNamesAreKnown_data();
+    void temporaryNamesAreKnown();
+    void aFileIsNamedOnlyWhenWhole_data();
+    void aFileIsNamedOnlyWhenWhole();
+    void leftoversGoWithTheNextWriteThere();
+    void aSweepBetweenNamingAndLockingIsSurvived();
+    void anotherWritersFilesStay_data();
+    void anotherWritersFilesStay();
+    void aKilledWriteLeavesNothing_data();
+    void aKilledWriteLeavesNothing();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -301,15 +391,238 @@ void TestWholeFile::aNameTooLongIsTheFilesFailure()
         QVERIFY2(WholeFile::write(longest, "whole", &error), qPrintable(error));
         QCOMPARE(readFile(longest), QByteArray("whole"));
         QVERIFY(QFile::remove(longest));
-        QVERIFY2(WholeFile::writeSettings(
-                     longest, [](QSettings &settings) { settings.setValue("Name", "Demo"); },
-                     &error),
-                 qPrintable(error));
+        QVERIFY2(
+            WholeFile::writeSettings(
+                longest, [](QSettings &settings) { settings.setValue("Name", "Demo"); }, &error),
+            qPrintable(error));
         QCOMPARE(QSettings(longest, QSettings::IniFormat).value("Name").toString(),
                  QString("Demo"));
         QCOMPARE(othersIn(folder.path(), name), QStringList());
         QVERIFY(QFile::remove(longest));
     }
+}
+
+void TestWholeFile::temporaryNamesAreKnown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    QTest::newRow("a write's") << ".notes.txt.halcrest-a1b2c3d4.tmp" << true;
+    QTest::newRow("a name shortened to nothing") << "..halcrest-00000000.tmp" << true;
+    QTest::newRow("a user's backup") << "subs.srt.backup" << false;
+    QTest::newRow("six random letters") << "project.tlconf.aB3xYz" << false;
+    QTest::newRow("a hidden file") << ".hidden" << false;
+    QTest::newRow("not hidden") << "notes.txt.halcrest-a1b2c3d4.tmp" << false;
+    QTest::newRow("capitals") << ".notes.txt.halcrest-A1B2C3D4.tmp" << false;
+    QTest::newRow("seven letters") << ".notes.txt.halcrest-a1b2c3d.tmp" << false;
+    QTest::newRow("nine letters") << ".notes.txt.halcrest-a1b2c3d4e.tmp" << false;
+    QTest::newRow("more after it") << ".notes.txt.halcrest-a1b2c3d4.tmp.srt" << false;
+    QTest::newRow("another mark") << ".notes.txt.halcrast-a1b2c3d4.tmp" << false;
+    QTest::newRow("nothing") << "" << false;
+}
+
+void TestWholeFile::temporaryNamesAreKnown()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QCOMPARE(WholeFile::isTemporaryName(name), temporary);
+}
+
+void TestWholeFile::aFileIsNamedOnlyWhenWhole_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a file without a name") << true << "notes.txt";
+    QTest::newRow("named at once") << false << "notes.txt";
+    // The temporary name is shortened to fit, and still known.
+    QTest::newRow("the longest name, without a name") << true << QString(255, 'l');
+    QTest::newRow("the longest name, named at once") << false << QString(84, QChar(0x5b57)) + "ab";
+}
+
+void TestWholeFile::aFileIsNamedOnlyWhenWhole()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    std::unique_ptr<SystemCallFaults::NoUnnamedFiles> named;
+    if (!unnamed)
+        named.reset(new SystemCallFaults::NoUnnamedFiles);
+    WholeFile file(path);
+    QVERIFY(file.open() && file.write(patterned(100000)));
+    // While it is written the file has no name, or one of the temporary form.
+    const QStringList whileWritten = othersIn(folder.path(), name);
+    QCOMPARE(whileWritten, unnamed ? QStringList() : temporariesIn(folder.path()));
+    QCOMPARE(whileWritten.size(), unnamed ? 0 : 1);
+    QVERIFY(file.prepare());
+    const QStringList readied = othersIn(folder.path(), name);
+    QCOMPARE(readied, temporariesIn(folder.path()));
+    QCOMPARE(readied.size(), 1);
+    QVERIFY(QFile::encodeName(readied.first()).size() <= 255);
+    QVERIFY2(readied.first().startsWith("." + name.left(20)), qPrintable(readied.first()));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(file.commit());
+    QCOMPARE(readFile(path), patterned(100000));
+    QCOMPARE(othersIn(folder.path(), name), QStringList());
+}
+
+void TestWholeFile::leftoversGoWithTheNextWriteThere()
+{
+    QTemporaryDir folder;
+    const auto put = [&](const QString &name) {
+        QVERIFY(TestSupport::writeFile(folder.filePath(name), "left"));
+    };
+    // What killed writes left: temporary files of this file and of another,
+    // and a settings work folder with its drafts.
+    put(".notes.txt.halcrest-0000dead.tmp");
+    put(".other.srt.halcrest-zzzzzzzz.tmp");
+    put(".project.stproj.halcrest-12345678.tmp/draft.ini");
+    put(".project.stproj.halcrest-12345678.tmp/draft.ini.lock");
+    // The user's own files, some of them much like them.
+    const QStringList users = {"subs.srt.backup", "notes.txt.aB3xYz", ".hidden",
+                               ".notes.txt.halcrest-0000dead.tmp.srt",
+                               "keep.halcrest-12345678.tmp"};
+    for (const QString &name : users)
+        put(name);
+    QVERIFY(QDir(folder.path()).mkdir(".folder.halcrest-abcdefgh.tmp.d"));
+
+    QVERIFY(WholeFile::write(folder.filePath("notes.txt"), "new"));
+    QStringList expected = users;
+    expected << ".folder.halcrest-abcdefgh.tmp.d"
+             << "notes.txt";
+    expected.sort();
+    QStringList found =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found.sort();
+    QCOMPARE(found, expected);
+
+    // The settings' work folders under the system's temporary folder go
+    // with the next settings written anywhere.
+    const QString work = QDir::tempPath() + "/.profile.ini.halcrest-0000dead.tmp";
+    QVERIFY(TestSupport::writeFile(work + "/draft.ini", "[Main]\nName=left\n"));
+    QVERIFY(WholeFile::writeSettings(folder.filePath("profile.ini"), [](QSettings &settings) {
+        settings.setValue("Name", "new");
+    }));
+    QVERIFY(!QFileInfo::exists(work));
+    QCOMPARE(temporariesIn(QDir::tempPath()), QStringList());
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
+}
+
+void TestWholeFile::aSweepBetweenNamingAndLockingIsSurvived()
+{
+    // Another writer clears the folder right after this one named its file,
+    // before it locked it: the file is gone, and the write starts over.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("notes.txt");
+    const SystemCallFaults::NoUnnamedFiles named;
+    bool swept = false;
+    SystemCallFaults::beforeNextLock([&] {
+        swept = temporariesIn(folder.path()).size() == 1;
+        WholeFile::clearLeftovers(folder.path());
+        swept = swept && temporariesIn(folder.path()).isEmpty();
+    });
+    QString error;
+    QVERIFY2(WholeFile::write(path, "whole", &error), qPrintable(error));
+    QVERIFY(swept);
+    QCOMPARE(readFile(path), QByteArray("whole"));
+    QCOMPARE(othersIn(folder.path(), "notes.txt"), QStringList());
+}
+
+void TestWholeFile::anotherWritersFilesStay_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("a write") << "hold" << true;
+    QTest::newRow("a write named at once") << "hold" << false;
+    QTest::newRow("settings") << "hold-settings" << true;
+}
+
+void TestWholeFile::anotherWritersFilesStay()
+{
+    QFETCH(QString, task);
+    QFETCH(bool, unnamed);
+    QTemporaryDir folder;
+    const QString theirs = folder.filePath("theirs.ini");
+    OtherWriter other(task, theirs, unnamed);
+    QVERIFY(other.waitFor("held"));
+    // Where the other process keeps its file while it writes.
+    const QString itsFolder = task == "hold" ? folder.path() : QDir::tempPath();
+    const QStringList held = temporariesIn(itsFolder);
+    QCOMPARE(held.size(), 1);
+
+    // Writes beside it, in this process, sweep its folder and leave it.
+    QVERIFY(WholeFile::write(folder.filePath("mine.txt"), "mine"));
+    QVERIFY(WholeFile::writeSettings(folder.filePath("mine.ini"), [](QSettings &settings) {
+        settings.setValue("Name", "mine");
+    }));
+    WholeFile::clearLeftovers(itsFolder);
+    QCOMPARE(temporariesIn(itsFolder), held);
+
+    QVERIFY(other.goOn());
+    if (task == "hold")
+        QCOMPARE(readFile(theirs), QByteArray("written by the other process"));
+    else
+        QCOMPARE(QSettings(theirs, QSettings::IniFormat).value("Name").toString(),
+                 QString("written by the other process"));
+    QCOMPARE(temporariesIn(itsFolder), QStringList());
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
+}
+
+void TestWholeFile::aKilledWriteLeavesNothing_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("a write") << false << true;
+    QTest::newRow("a write named at once") << false << false;
+    QTest::newRow("settings") << true << true;
+    QTest::newRow("settings named at once") << true << false;
+}
+
+void TestWholeFile::aKilledWriteLeavesNothing()
+{
+    QFETCH(bool, settings);
+    QFETCH(bool, unnamed);
+    QTemporaryDir folder;
+    const QString name = settings ? "project.stproj" : "project.tlconf";
+    const QString path = folder.filePath(name);
+    const QByteArray old = "[General]\nName=the old name\n";
+    const QStringList arguments =
+        settings ? QStringList{"settings", path} : QStringList{"write", path, "300000"};
+    const auto nextWrite = [&] {
+        return settings
+                   ? WholeFile::writeSettings(
+                         path, [](QSettings &description) { description.setValue("Name", "next"); })
+                   : WholeFile::write(path, "the next write");
+    };
+
+    // Killed right before each change of a file it makes in turn, until it
+    // is no longer killed: what it left is its old or its new self, whole.
+    QList<QByteArray> found;
+    int leftSomething = 0;
+    int killAt = 1;
+    for (;; ++killAt) {
+        QVERIFY2(killAt < 1000, "the writer is killed at every call");
+        QVERIFY(TestSupport::writeFile(path, old));
+        bool finished = false;
+        const bool killed = runKilled(arguments, killAt, unnamed, &finished);
+        QVERIFY(finished);
+        found << readFile(path);
+        if (!killed)
+            break;
+        if (!temporariesIn(folder.path()).isEmpty() || !temporariesIn(QDir::tempPath()).isEmpty())
+            ++leftSomething;
+        // The next write there clears what the killed one left.
+        QVERIFY2(nextWrite(), qPrintable(QString("after a kill at %1").arg(killAt)));
+        QCOMPARE(othersIn(folder.path(), name), QStringList());
+        QCOMPARE(temporariesIn(QDir::tempPath()), QStringList());
+    }
+    const QByteArray written = found.takeLast();
+    QVERIFY(written != old);
+    for (int at = 0; at < found.size(); ++at)
+        QVERIFY2(found.at(at) == old || found.at(at) == written,
+                 qPrintable(QString("killed at %1 of %2").arg(at + 1).arg(killAt)));
+    QVERIFY2(killAt > 5, qPrintable(QString::number(killAt)));
+    // Some kills came while a file of the write had a name.
+    QVERIFY(leftSomething > 0);
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)

@@ -1,0 +1,106 @@
+#include "SystemCallFaults.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<int> g_modeError{0};
+std::atomic<int> g_modeRefusals{0};
+std::atomic<bool> g_noUnnamedFiles{false};
+std::mutex g_lockActionMutex;
+std::function<void()> g_lockAction;
+thread_local bool t_inLockAction = false;
+
+template <typename Function> Function *next(const char *name)
+{
+    return reinterpret_cast<Function *>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int fchmod(int handle, mode_t mode) __THROW
+{
+    if (const int error = g_modeError.load()) {
+        ++g_modeRefusals;
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int(int, mode_t)>("fchmod");
+    return real(handle, mode);
+}
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if (g_noUnnamedFiles.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto real = next<int(const char *, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int flock(int handle, int operation) __THROW
+{
+    std::function<void()> action;
+    if (!t_inLockAction) {
+        std::lock_guard<std::mutex> locked(g_lockActionMutex);
+        action.swap(g_lockAction);
+    }
+    if (action) {
+        t_inLockAction = true;
+        action();
+        t_inLockAction = false;
+    }
+    static const auto real = next<int(int, int)>("flock");
+    return real(handle, operation);
+}
+
+namespace SystemCallFaults {
+
+ModesRefused::ModesRefused(int error)
+{
+    g_modeRefusals = 0;
+    g_modeError = error;
+}
+
+ModesRefused::~ModesRefused()
+{
+    g_modeError = 0;
+}
+
+int ModesRefused::refusals() const
+{
+    return g_modeRefusals.load();
+}
+
+NoUnnamedFiles::NoUnnamedFiles()
+{
+    g_noUnnamedFiles = true;
+}
+
+NoUnnamedFiles::~NoUnnamedFiles()
+{
+    g_noUnnamedFiles = false;
+}
+
+void beforeNextLock(const std::function<void()> &action)
+{
+    std::lock_guard<std::mutex> locked(g_lockActionMutex);
+    g_lockAction = action;
+}
+
+} // namespace SystemCallFaults

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+// Faults of the system's file calls, as file systems show them, for the
+// process of the test that links this file: its definitions take the place of
+// the C library's (for the program's own code and for Qt alike) and hand each
+// call on unchanged while no fault is set.
+namespace SystemCallFaults {
+
+// While alive, fchmod() answers `error`, as a file system that keeps no
+// modes does (a FUSE FAT driver answers ENOSYS).
+class ModesRefused
+{
+public:
+    explicit ModesRefused(int error);
+    ~ModesRefused();
+    ModesRefused(const ModesRefused &) = delete;
+    ModesRefused &operator=(const ModesRefused &) = delete;
+
+    // How many calls were refused so far.
+    int refusals() const;
+};
+
+// While alive, no file without a name can be made (open with O_TMPFILE
+// answers EOPNOTSUPP), as on a file system that does not know them.
+class NoUnnamedFiles
+{
+public:
+    NoUnnamedFiles();
+    ~NoUnnamedFiles();
+    NoUnnamedFiles(const NoUnnamedFiles &) = delete;
+    NoUnnamedFiles &operator=(const NoUnnamedFiles &) = delete;
+};
+
+// Runs `action` once, right before the next flock() of the process takes
+// place: what another writer does between a file's making and its locking.
+void beforeNextLock(const std::function<void()> &action);
+
+} // namespace SystemCallFaults
