@@ -4,6 +4,7 @@
 #include "app/project/RecentProjectStore.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -255,12 +256,17 @@ bool isEarlierTemporary(const QFileInfo &entry, const QStringList &files)
     });
 }
 
+bool isWholeFileTemporary(const QFileInfo &entry)
+{
+    return entry.isFile() && !entry.isSymLink() && WholeFile::isTemporaryName(entry.fileName());
+}
+
 // A temporary file a write of the program leaves when it is killed: one of
 // the way of writing whole files, or of the earlier versions' writes of
 // `files`.
 bool isProgramTemporary(const QFileInfo &entry, const QStringList &files)
 {
-    return isEarlierTemporary(entry, files);
+    return isWholeFileTemporary(entry) || isEarlierTemporary(entry, files);
 }
 
 // Removes the earlier versions' temporary files of `files` from `folder`,
@@ -524,16 +530,21 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
 QString ProjectConfig::removeProgramFiles(const QString &folder)
 {
     QString failed;
+    // A file a live write holds stays, and with it its folder.
+    WholeFile::clearLeftovers(folder);
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
-        if (!isProgramFile(entry))
+        if (!isProgramFile(entry) || isWholeFileTemporary(entry))
             continue;
         // A thumbnail strip holds nothing but its pictures and their
         // description, so it goes whole.
         if (entry.isDir()) {
+            WholeFile::clearLeftovers(entry.filePath());
             const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
-            for (const QFileInfo &file : strip)
-                QFile::remove(file.filePath());
+            for (const QFileInfo &file : strip) {
+                if (!isWholeFileTemporary(file))
+                    QFile::remove(file.filePath());
+            }
             QDir().rmdir(entry.filePath());
         } else {
             QFile::remove(entry.filePath());
@@ -547,6 +558,8 @@ QString ProjectConfig::removeProgramFiles(const QString &folder)
 
 void ProjectConfig::clearLeftovers(const QString &folder, const QString &name)
 {
+    WholeFile::clearLeftovers(folder);
+    WholeFile::clearLeftovers(folder + "/project");
     removeEarlierLeftovers(folder, {name + ".stproj"}, true);
     removeEarlierLeftovers(folder + "/project", {kTrackListName, kStyleName}, false);
 }
@@ -554,10 +567,11 @@ void ProjectConfig::clearLeftovers(const QString &folder, const QString &name)
 void ProjectConfig::removeProjectFiles(const QString &folder, const QString &name)
 {
     const QString description = name + ".stproj";
+    WholeFile::clearLeftovers(folder);
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
         if ((entry.fileName() == description && entry.isFile() && !entry.isSymLink()) ||
-            isProgramTemporary(entry, {description}))
+            isEarlierTemporary(entry, {description}))
             QFile::remove(entry.filePath());
         else
             removeStaleStagingFolder(entry);

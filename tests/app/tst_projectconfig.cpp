@@ -2,6 +2,7 @@
 #include "app/project/RecentProjectStore.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -188,7 +189,10 @@ const QString kStrip = "project/0123456789abcdef0123456789abcdef_thumb/";
 // into is there too.
 QStringList plantLeftovers(const QString &folder, const QString &name)
 {
-    const QStringList leftovers = {name + ".stproj.AbCdEf",
+    const QStringList leftovers = {"." + name + ".stproj.halcrest-0a1b2c3d.tmp",
+                                   "project/.project.tlconf.halcrest-4e5f6a7b.tmp",
+                                   kStrip + ".config.halcrest-8c9d0e1f.tmp",
+                                   name + ".stproj.AbCdEf",
                                    name + ".stproj.AbCdEf.GhIjKl",
                                    name + ".stproj.AbCdEf.lock",
                                    ".project-a1B2c3/project.tlconf",
@@ -210,7 +214,9 @@ QMap<QString, QByteArray> plantUsersFiles(const QString &folder, const QString &
 {
     QMap<QString, QByteArray> files;
     for (const QString &path :
-         {name + ".stproj.bak", name + ".stproj.AbCdEf.txt", QString(".project-notes/mine.txt"),
+         {name + ".stproj.bak", name + ".stproj.AbCdEf.txt",
+          "." + name + ".stproj.halcrest-0A1B2C3D.tmp",
+          QString("project/.notes.halcrest-draft.tmp"), QString(".project-notes/mine.txt"),
           QString("project/project.tlconf.AbCdE"), QString("project/project.tlconf.v2"),
           QString("project/7.bmp.part"), QString("project/config.AbCdEf")}) {
         files.insert(path, "mine: " + path.toUtf8());
@@ -1600,14 +1606,21 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
     const QStringList leftovers = plantLeftovers(folder, project.projectName());
     const QMap<QString, QByteArray> usersFiles =
         users ? plantUsersFiles(folder, project.projectName()) : QMap<QString, QByteArray>();
-    // A staging folder another instance is writing stays.
+    // A staging folder and a file that another instance is writing stay.
     const QString held = folder + "/.project-HeLd01";
     int holding = -1;
+    WholeFile live(folder + "/project/notes.txt");
     if (operation == "save") {
         QVERIFY(QDir().mkpath(held));
         holding = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(holding >= 0 && ::flock(holding, LOCK_EX | LOCK_NB) == 0);
+        QVERIFY(live.open() && live.write("mine") && live.prepare());
     }
+    const auto liveFiles = [&] {
+        return QDir(folder + "/project")
+            .entryList({".notes.txt.halcrest-*.tmp"}, QDir::Files | QDir::Hidden);
+    };
+    const int liveCount = liveFiles().size();
 
     const QString target = m_scratch.filePath("leftovers-target-" + tag);
     if (operation == "save") {
@@ -1625,7 +1638,10 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
     if (holding >= 0) {
         QVERIFY(QFileInfo(held).isDir());
         ::close(holding);
+        QCOMPARE(liveFiles().size(), 1);
+        QVERIFY(live.commit());
     }
+    QCOMPARE(liveCount, operation == "save" ? 1 : 0);
 
     // The library's Delete takes only the project's "project" folder. What
     // an import left in its strip decides nothing, but a save leaves it:
@@ -1662,8 +1678,9 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
         QVERIFY2(!entry.startsWith(".project-"), qPrintable(entry));
     QCOMPARE(readFile(target + "/" + kStrip + "0.bmp"), QByteArray("picture"));
     QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
+    // A copy takes no hidden file.
     for (auto file = usersFiles.cbegin(); file != usersFiles.cend(); ++file) {
-        if (file.key().startsWith("project/"))
+        if (file.key().startsWith("project/") && !file.key().startsWith("project/."))
             QCOMPARE(readFile(target + "/" + file.key()), file.value());
     }
 }
