@@ -241,6 +241,11 @@ bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
         return false;
     }
     WholeFile out(copy);
+    // The copy keeps the source's mode: a private file stays private, a
+    // program stays one.
+    struct stat original = {};
+    if (::fstat(in.handle(), &original) == 0)
+        out.setNewFileMode(original.st_mode);
     if (!out.open()) {
         *reason = out.errorString();
         return false;

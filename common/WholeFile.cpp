@@ -43,10 +43,9 @@ bool sameValue(const QVariant &set, const QVariant &read)
            set.toString() == read.toString();
 }
 
-// The permissions a new file gets: what QFile would give it (0666 less the
-// umask). The umask is read from /proc, so that no other thread sees it
-// changed.
-mode_t newFileMode()
+// The permissions a new file made with `mode` gets: `mode` less the umask.
+// The umask is read from /proc, so that no other thread sees it changed.
+mode_t newFileMode(mode_t mode)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     mode_t mask = 022;
@@ -59,7 +58,14 @@ mode_t newFileMode()
                 mask = static_cast<mode_t>(value);
         }
     }
-    return 0666 & ~mask;
+    return mode & 0777 & ~mask;
+}
+
+// A file system that keeps no modes of its own (a FUSE FAT driver answers
+// ENOSYS) takes the file all the same. ENOTSUP is EOPNOTSUPP here.
+bool modesNotKept(int error)
+{
+    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
 // The longest name a file of that folder may have, in bytes.
@@ -511,9 +517,10 @@ bool WholeFile::prepare()
     // A file replaced keeps its permissions, a new one gets the usual ones.
     struct stat existing = {};
     const QByteArray target = QFile::encodeName(m_target);
-    const mode_t mode =
-        ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-    if (::fchmod(m_handle, mode) != 0)
+    const mode_t mode = ::stat(target.constData(), &existing) == 0
+                            ? existing.st_mode & 07777
+                            : newFileMode(mode_t(m_newFileMode));
+    if (::fchmod(m_handle, mode) != 0 && !modesNotKept(errno))
         return fail(systemReason(errno));
     if (m_temporaryName.isEmpty() && !nameTemporary())
         return false;

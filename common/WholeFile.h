@@ -33,6 +33,10 @@ public:
     // Results read straight after they are written need not wait for the
     // disk; everything else is forced to it before it takes its name.
     void setSyncToDisk(bool sync) { m_syncToDisk = sync; }
+    // The permission bits a new file gets, less the umask, as the system
+    // gives them to a file it makes (0666 unless set): a copy keeps its
+    // source's. A file replaced keeps its own all the same.
+    void setNewFileMode(uint mode) { m_newFileMode = mode; }
 
     bool open();
     bool write(const char *data, qint64 size);
@@ -91,6 +95,7 @@ private:
     QByteArray m_buffer;
     QString m_error;
     int m_handle = -1;
+    uint m_newFileMode = 0666;
     bool m_open = false;
     bool m_failed = false;
     bool m_prepared = false;

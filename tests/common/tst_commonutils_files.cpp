@@ -1,5 +1,7 @@
 #include "common/QCommonUtils.h"
 
+#include "SystemCallFaults.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
@@ -44,6 +48,23 @@ bool isLink(const QString &path)
 {
     return QFileInfo(path).isSymLink();
 }
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// While alive, the process's umask is `mask`.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~Umask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
 
 } // namespace
 
@@ -279,6 +300,53 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("written-through.txt")));
         QVERIFY(QFileInfo::exists(source + "/a.txt"));
         QVERIFY(!QCommonUtils::CopyFolder(path("no-such-folder"), target));
+    }
+
+    void copyFolderKeepsModes()
+    {
+        const Umask mask(022);
+        const QString source = path("modes-src");
+        const QString target = path("modes-dst");
+        const QList<QPair<QString, mode_t>> files = {{"private.txt", 0600},
+                                                     {"tool.sh", 0755},
+                                                     {"plain.txt", 0644},
+                                                     {"deep/group.txt", 0640},
+                                                     {"deep/read-only.txt", 0444}};
+        for (const auto &file : files) {
+            writeFile(source + "/" + file.first, file.first.toUtf8());
+            QVERIFY(::chmod(QFile::encodeName(source + "/" + file.first).constData(),
+                            file.second) == 0);
+        }
+        QVERIFY(QCommonUtils::CopyFolder(source, target));
+        for (const auto &file : files) {
+            QCOMPARE(readFile(target + "/" + file.first), file.first.toUtf8());
+            QCOMPARE(QString::number(modeOf(target + "/" + file.first), 8),
+                     QString::number(file.second, 8));
+        }
+        // A restrictive umask still has its say, as on any file made.
+        const Umask strict(077);
+        QVERIFY(QCommonUtils::CopyFolder(source, path("modes-strict")));
+        QCOMPARE(modeOf(path("modes-strict/tool.sh")), mode_t(0700));
+    }
+
+    // A file system that keeps no modes (a FUSE FAT driver answers ENOSYS)
+    // takes a copy all the same.
+    void copyFolderWhereModesAreNotKept()
+    {
+        const QString source = path("fat-src");
+        const QString target = path("fat-dst");
+        writeFile(source + "/a.txt", "a");
+        writeFile(source + "/deep/b.bmp", pattern(5000));
+        QString failed;
+        QString reason;
+        {
+            const SystemCallFaults::ModesRefused refused(ENOSYS);
+            QVERIFY2(QCommonUtils::CopyFolder(source, target, &failed, &reason),
+                     qPrintable(failed + ": " + reason));
+            QVERIFY(refused.refusals() >= 2);
+        }
+        QCOMPARE(readFile(target + "/a.txt"), QByteArray("a"));
+        QCOMPARE(readFile(target + "/deep/b.bmp"), pattern(5000));
     }
 
     // Both walks go on past an entry they cannot place and name the first.

@@ -142,6 +142,8 @@ private slots:
     void anotherWritersFilesStay();
     void aKilledWriteLeavesNothing_data();
     void aKilledWriteLeavesNothing();
+    void aFileSystemWithoutModesTakesWrites_data();
+    void aFileSystemWithoutModesTakesWrites();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -623,6 +625,48 @@ void TestWholeFile::aKilledWriteLeavesNothing()
     QVERIFY2(killAt > 5, qPrintable(QString::number(killAt)));
     // Some kills came while a file of the write had a name.
     QVERIFY(leftSomething > 0);
+}
+
+void TestWholeFile::aFileSystemWithoutModesTakesWrites_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written");
+    // What file systems that keep no modes answer (a FUSE FAT driver: ENOSYS).
+    QTest::newRow("ENOSYS") << ENOSYS << true;
+    QTest::newRow("EPERM") << EPERM << true;
+    QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP << true;
+    // A disk that fails is still a failed write.
+    QTest::newRow("EIO") << EIO << false;
+}
+
+void TestWholeFile::aFileSystemWithoutModesTakesWrites()
+{
+    QFETCH(int, error);
+    QFETCH(bool, written);
+    QTemporaryDir folder;
+    const QString notes = folder.filePath("notes.txt");
+    const QString description = folder.filePath("project.stproj");
+    QVERIFY(TestSupport::writeFile(notes, "old"));
+    const SystemCallFaults::ModesRefused refused(error);
+    QString error1;
+    QString error2;
+    QString error3;
+    QCOMPARE(WholeFile::write(notes, "new", &error1), written);
+    QCOMPARE(WholeFile::write(folder.filePath("new.txt"), "new", &error2), written);
+    QCOMPARE(
+        WholeFile::writeSettings(
+            description, [](QSettings &settings) { settings.setValue("Name", "Demo"); }, &error3),
+        written);
+    QVERIFY(refused.refusals() >= 3);
+    QCOMPARE(readFile(notes), QByteArray(written ? "new" : "old"));
+    QCOMPARE(QSettings(description, QSettings::IniFormat).value("Name").toString(),
+             QString(written ? "Demo" : ""));
+    if (!written) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        for (const QString &text : {error1, error2, error3})
+            QVERIFY2(text.endsWith(": " + reason), qPrintable(text));
+    }
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)

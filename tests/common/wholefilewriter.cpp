@@ -57,11 +57,6 @@ bool creates(int flags)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-mode_t modeArgument(int flags, va_list arguments)
-{
-    return creates(flags) ? mode_t(va_arg(arguments, int)) : 0;
-}
-
 int refusedUnnamed(int flags)
 {
     static const bool noUnnamed = environmentNumber("WHOLEFILE_NO_UNNAMED") == 1;
@@ -94,56 +89,37 @@ void waitForALine(const char *said)
 
 extern "C" {
 
+// The calls that open a file, with or without a folder, make one when they
+// are asked to create it.
+#define OPENING(name, signature, ...)                                                              \
+    va_list arguments;                                                                             \
+    va_start(arguments, flags);                                                                    \
+    const mode_t mode = creates(flags) ? mode_t(va_arg(arguments, int)) : 0;                       \
+    va_end(arguments);                                                                             \
+    if (refusedUnnamed(flags))                                                                     \
+        return -1;                                                                                 \
+    if (creates(flags))                                                                            \
+        changeAhead();                                                                             \
+    HANDED_ON(name, signature, __VA_ARGS__, mode)
+
 int open(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    if (refusedUnnamed(flags))
-        return -1;
-    if (creates(flags))
-        changeAhead();
-    HANDED_ON("open", int(const char *, int, ...), path, flags, mode);
+    OPENING("open", int(const char *, int, ...), path, flags);
 }
 
 int open64(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    if (refusedUnnamed(flags))
-        return -1;
-    if (creates(flags))
-        changeAhead();
-    HANDED_ON("open64", int(const char *, int, ...), path, flags, mode);
+    OPENING("open64", int(const char *, int, ...), path, flags);
 }
 
 int openat(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    if (refusedUnnamed(flags))
-        return -1;
-    if (creates(flags))
-        changeAhead();
-    HANDED_ON("openat", int(int, const char *, int, ...), folder, path, flags, mode);
+    OPENING("openat", int(int, const char *, int, ...), folder, path, flags);
 }
 
 int openat64(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeArgument(flags, arguments);
-    va_end(arguments);
-    if (refusedUnnamed(flags))
-        return -1;
-    if (creates(flags))
-        changeAhead();
-    HANDED_ON("openat64", int(int, const char *, int, ...), folder, path, flags, mode);
+    OPENING("openat64", int(int, const char *, int, ...), folder, path, flags);
 }
 
 ssize_t write(int handle, const void *data, size_t size)
