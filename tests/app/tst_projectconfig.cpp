@@ -1729,12 +1729,14 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
     QVERIFY(copyTree(original, pristine));
     const QStringList originalEntries = folderContents(pristine).keys();
     // Every run finds the same: the calls are counted, so the list of recent
-    // projects and the settings, which a save also writes, start anew too.
+    // projects and the settings, which a save also writes, start anew too,
+    // and the drafts of a description killed in the temporary folder go.
     const QString settings =
         QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName()).fileName();
     const auto restore = [&] {
         QFile::remove(RecentProjectStore::databasePath());
         QFile::remove(settings);
+        WholeFile::clearLeftovers(QDir::tempPath());
         return QDir(original).removeRecursively() && copyTree(pristine, original) &&
                QDir(target).removeRecursively() && QDir().mkpath(target);
     };
