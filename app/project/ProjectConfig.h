@@ -154,9 +154,11 @@ public:
 
     // Deletes the program's own files lying directly in `folder` (a
     // project's "project" sub-folder: the track lists, the style copy, the
-    // media's pictures and thumbnail strips), never a file of the user's nor
-    // a folder that holds one, then the folder itself when that leaves it
-    // empty. Answers the first entry that could not be deleted, "" when none.
+    // media's pictures and thumbnail strips, and what their writes left when
+    // they were killed), never a file of the user's nor a folder that holds
+    // one, nor a file a live write holds; then the folder itself when that
+    // leaves it empty. Answers the first entry that could not be deleted, ""
+    // when none.
     static QString removeProgramFiles(const QString &folder);
     // Removes what writes of the program that were killed left in the folder
     // of the project `name` and in its "project" folder: their temporary
