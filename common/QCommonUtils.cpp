@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -231,9 +232,9 @@ bool placeFolderTree(const QString &source, const QString &target, QString *fail
     return placed;
 }
 
-// Copies one file whole, or leaves no file; `reason` gets the system's word
-// for a failure.
-bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
+// Copies one file whole, or leaves no file, through `block`; `reason` gets
+// the system's word for a failure.
+bool copyFileWhole(const QString &source, const QString &copy, QByteArray *block, QString *reason)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -241,6 +242,8 @@ bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
         return false;
     }
     WholeFile out(copy);
+    // Forced to the disk with the others at the end of the copy.
+    out.setSyncToDisk(false);
     // The copy keeps the source's mode: a private file stays private, a
     // program stays one.
     struct stat original = {};
@@ -250,16 +253,15 @@ bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
         *reason = out.errorString();
         return false;
     }
-    QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 read = in.read(block.data(), block.size());
+        const qint64 read = in.read(block->data(), block->size());
         if (read < 0) {
             *reason = in.errorString();
             return false;
         }
         if (read == 0)
             break;
-        if (!out.write(block.constData(), read)) {
+        if (!out.write(block->constData(), read)) {
             *reason = out.errorString();
             return false;
         }
@@ -268,6 +270,37 @@ bool copyFileWhole(const QString &source, const QString &copy, QString *reason)
         return true;
     *reason = out.errorString();
     return false;
+}
+
+// Forces what was written to the file systems of `folders` to the disk, each
+// file system at once: a wait for the disk for each file made a copy of a
+// strip of pictures a third slower. False, with the system's reason, when the
+// disk refused some of it.
+bool forceToDisk(const QStringList &folders, QString *reason)
+{
+    QSet<quint64> forced;
+    for (const QString &folder : folders) {
+        const int handle =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat info = {};
+        if (handle < 0 || ::fstat(handle, &info) != 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (handle >= 0)
+                ::close(handle);
+            return false;
+        }
+        bool done = true;
+        if (!forced.contains(info.st_dev)) {
+            done = ::syncfs(handle) == 0;
+            if (!done)
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+            forced.insert(info.st_dev);
+        }
+        ::close(handle);
+        if (!done)
+            return false;
+    }
+    return true;
 }
 
 // Why the walk of a copy stopped at the source folder `failed`: it is no
@@ -570,6 +603,9 @@ bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QStr
     // The first entry that could not be copied, with the system's reason.
     QString failedCopy;
     QString copyReason;
+    // The folders that took copied files, each once.
+    QStringList written;
+    QByteArray block(1 << 20, Qt::Uninitialized);
     const auto copyEntry = [&](const QFileInfo &entry, const QString &copy) {
         if (entryExists(copy))
             return true; // an existing entry is kept, and never written through
@@ -580,7 +616,10 @@ bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QStr
             if (!copied)
                 reason = QString::fromLocal8Bit(std::strerror(errno));
         } else {
-            copied = copyFileWhole(entry.filePath(), copy, &reason);
+            copied = copyFileWhole(entry.filePath(), copy, &block, &reason);
+            const QString folder = QFileInfo(copy).path();
+            if (copied && (written.isEmpty() || written.last() != folder))
+                written << folder;
         }
         if (!copied && failedCopy.isEmpty()) {
             failedCopy = entry.filePath();
@@ -589,7 +628,12 @@ bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QStr
         return copied;
     };
     QString failed;
-    const bool copied = placeFolderTree(source, target, &failed, copyEntry, SourceFolders::Keep);
+    bool copied = placeFolderTree(source, target, &failed, copyEntry, SourceFolders::Keep);
+    // A copy is done only when every file is on the disk.
+    if (copied && !forceToDisk(written, &copyReason)) {
+        copied = false;
+        failed = failedCopy = source;
+    }
     if (failedEntry && failedEntry->isEmpty())
         *failedEntry = failed;
     if (!copied && failureReason)

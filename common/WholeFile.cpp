@@ -43,24 +43,6 @@ bool sameValue(const QVariant &set, const QVariant &read)
            set.toString() == read.toString();
 }
 
-// The permissions a new file made with `mode` gets: `mode` less the umask.
-// The umask is read from /proc, so that no other thread sees it changed.
-mode_t newFileMode(mode_t mode)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    mode_t mask = 022;
-    if (status.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = status.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            bool ok = false;
-            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (line.startsWith("Umask:") && ok)
-                mask = static_cast<mode_t>(value);
-        }
-    }
-    return mode & 0777 & ~mask;
-}
-
 // A file system that keeps no modes of its own (a FUSE FAT driver answers
 // ENOSYS) takes the file all the same. ENOTSUP is EOPNOTSUPP here.
 bool modesNotKept(int error)
@@ -307,9 +289,9 @@ QString writtenPath(const QString &path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
-// A folder of one writeSettings call under the system's temporary folder,
-// locked while the call lives: the settings' drafts and their lock and save
-// files stay in it, never beside the file. It goes with what it holds.
+// A folder of one writeSettings call, locked while the call lives: the
+// settings' drafts and their lock and save files stay in it, never beside the
+// file. It goes with what it holds.
 class WorkFolder
 {
 public:
@@ -324,15 +306,41 @@ public:
     QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
 
 private:
+    bool makeIn(const QString &root, const QString &name, QString *reason);
+
     QString m_path;
     int m_handle = -1;
 };
 
+// Where settings are drafted. The settings force each draft and its lock file
+// to the disk, twice a write, which costs nothing only in the user's runtime
+// folder (kept in memory on most systems); the system's temporary folder
+// serves where there is none, or it takes no folder.
+QStringList workRoots()
+{
+    QStringList roots;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir())
+        roots << runtime;
+    roots << QDir::tempPath();
+    return roots;
+}
+
 bool WorkFolder::make(const QString &forFile, QString *reason)
 {
-    const QString root = QDir::tempPath() + QLatin1Char('/');
-    WholeFile::clearLeftovers(root);
+    const QStringList roots = workRoots();
+    for (const QString &root : roots)
+        WholeFile::clearLeftovers(root);
     const QString name = QFileInfo(forFile).fileName();
+    for (const QString &root : roots) {
+        if (makeIn(root + QLatin1Char('/'), name, reason))
+            return true;
+    }
+    return false;
+}
+
+bool WorkFolder::makeIn(const QString &root, const QString &name, QString *reason)
+{
     for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
         const QByteArray path = temporaryPathFor(root, name);
         if (::mkdir(path.constData(), 0700) != 0) {
@@ -410,10 +418,17 @@ QByteArray WholeFile::temporaryPath() const
 
 bool WholeFile::makeTemporary()
 {
+    // Made with the mode of the file it replaces, or of a new file, which
+    // the system narrows by the umask as for any file it makes: never
+    // readable by more than the file will be.
+    struct stat existing = {};
+    const mode_t mode = ::stat(QFile::encodeName(m_target).constData(), &existing) == 0
+                            ? existing.st_mode & 0777
+                            : mode_t(m_newFileMode & 0777);
     // Without a name until it is whole: a write killed before that leaves
     // nothing at all.
     if (canNameUnnamedFiles()) {
-        m_handle = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        m_handle = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (m_handle >= 0) {
             // Nothing else can reach it before it has a name: the lock is its own.
             lockEntry(m_handle);
@@ -425,8 +440,8 @@ bool WholeFile::makeTemporary()
     // it; then another is made.
     for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
         const QByteArray name = temporaryPath();
-        const int handle = changeFolder(m_folder, [&name] {
-            return ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        const int handle = changeFolder(m_folder, [&name, mode] {
+            return ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
         });
         if (handle < 0) {
             if (errno == EEXIST || errno == EINTR)
@@ -514,13 +529,13 @@ bool WholeFile::prepare()
     // they are written out.
     if (m_syncToDisk && ::fsync(m_handle) != 0 && errno != EINVAL)
         return fail(systemReason(errno));
-    // A file replaced keeps its permissions, a new one gets the usual ones.
+    // A file replaced keeps its permissions, those the umask took away too.
     struct stat existing = {};
-    const QByteArray target = QFile::encodeName(m_target);
-    const mode_t mode = ::stat(target.constData(), &existing) == 0
-                            ? existing.st_mode & 07777
-                            : newFileMode(mode_t(m_newFileMode));
-    if (::fchmod(m_handle, mode) != 0 && !modesNotKept(errno))
+    struct stat written = {};
+    if (::stat(QFile::encodeName(m_target).constData(), &existing) == 0 &&
+        (::fstat(m_handle, &written) != 0 ||
+         (written.st_mode & 07777) != (existing.st_mode & 07777)) &&
+        ::fchmod(m_handle, existing.st_mode & 07777) != 0 && !modesNotKept(errno))
         return fail(systemReason(errno));
     if (m_temporaryName.isEmpty() && !nameTemporary())
         return false;
@@ -645,6 +660,8 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
     // are the file's.
     const auto writeDraft = [](const QString &draft, const QByteArray &bytes, QString *reason) {
         WholeFile file(draft);
+        // Only the file itself stays, and only it is forced to the disk.
+        file.setSyncToDisk(false);
         if (file.open() && file.write(bytes) && file.commit())
             return true;
         *reason = file.errorString();

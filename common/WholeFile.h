@@ -33,9 +33,9 @@ public:
     // Results read straight after they are written need not wait for the
     // disk; everything else is forced to it before it takes its name.
     void setSyncToDisk(bool sync) { m_syncToDisk = sync; }
-    // The permission bits a new file gets, less the umask, as the system
-    // gives them to a file it makes (0666 unless set): a copy keeps its
-    // source's. A file replaced keeps its own all the same.
+    // The permission bits a new file is made with (0666 unless set), which
+    // the system narrows by the umask as for any file it makes: a copy keeps
+    // its source's. A file replaced keeps its own all the same.
     void setNewFileMode(uint mode) { m_newFileMode = mode; }
 
     bool open();
@@ -63,7 +63,9 @@ public:
     // that already hold the file's current ones, and the result is read back
     // before it replaces the file, so a cut-short file never takes its place.
     // The settings' drafts (and their lock and save files) stay in a work
-    // folder of their own under the system's temporary folder.
+    // folder of their own, in the user's runtime folder ($XDG_RUNTIME_DIR)
+    // or else the system's temporary folder, and only the file itself is
+    // forced to the disk.
     // `written`, when given, gets the bytes that now make the file.
     static bool writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
                               QString *error = nullptr, QByteArray *written = nullptr);

@@ -1,5 +1,7 @@
 #include "SystemCallFaults.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +16,9 @@ namespace {
 std::atomic<int> g_modeError{0};
 std::atomic<int> g_modeRefusals{0};
 std::atomic<bool> g_noUnnamedFiles{false};
+std::atomic<bool> g_seeingSyncs{false};
+std::mutex g_syncsMutex;
+QStringList g_syncs;
 std::mutex g_lockActionMutex;
 std::function<void()> g_lockAction;
 thread_local bool t_inLockAction = false;
@@ -23,7 +28,37 @@ template <typename Function> Function *next(const char *name)
     return reinterpret_cast<Function *>(::dlsym(RTLD_NEXT, name));
 }
 
+void noteSync(const char *call, int handle)
+{
+    if (!g_seeingSyncs.load())
+        return;
+    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(handle)).symLinkTarget();
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    g_syncs << QString::fromLatin1(call) + QLatin1Char(' ') + path;
+}
+
 } // namespace
+
+extern "C" int fsync(int handle)
+{
+    noteSync("fsync", handle);
+    static const auto real = next<int(int)>("fsync");
+    return real(handle);
+}
+
+extern "C" int fdatasync(int handle)
+{
+    noteSync("fdatasync", handle);
+    static const auto real = next<int(int)>("fdatasync");
+    return real(handle);
+}
+
+extern "C" int syncfs(int handle) __THROW
+{
+    noteSync("syncfs", handle);
+    static const auto real = next<int(int)>("syncfs");
+    return real(handle);
+}
 
 extern "C" int fchmod(int handle, mode_t mode) __THROW
 {
@@ -95,6 +130,24 @@ NoUnnamedFiles::NoUnnamedFiles()
 NoUnnamedFiles::~NoUnnamedFiles()
 {
     g_noUnnamedFiles = false;
+}
+
+SyncsSeen::SyncsSeen()
+{
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    g_syncs.clear();
+    g_seeingSyncs = true;
+}
+
+SyncsSeen::~SyncsSeen()
+{
+    g_seeingSyncs = false;
+}
+
+QStringList SyncsSeen::calls() const
+{
+    const std::lock_guard<std::mutex> locked(g_syncsMutex);
+    return g_syncs;
 }
 
 void beforeNextLock(const std::function<void()> &action)

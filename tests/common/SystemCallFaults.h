@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 // Faults of the system's file calls, as file systems show them, for the
@@ -31,6 +33,20 @@ public:
     ~NoUnnamedFiles();
     NoUnnamedFiles(const NoUnnamedFiles &) = delete;
     NoUnnamedFiles &operator=(const NoUnnamedFiles &) = delete;
+};
+
+// While alive, notes each call that forces files to the disk, as the call's
+// name, a blank and the path of the file it was given ("fsync /a/b.txt";
+// files without a name read "/a/#12345 (deleted)").
+class SyncsSeen
+{
+public:
+    SyncsSeen();
+    ~SyncsSeen();
+    SyncsSeen(const SyncsSeen &) = delete;
+    SyncsSeen &operator=(const SyncsSeen &) = delete;
+
+    QStringList calls() const;
 };
 
 // Runs `action` once, right before the next flock() of the process takes

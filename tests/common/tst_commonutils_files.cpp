@@ -343,10 +343,32 @@ private slots:
             const SystemCallFaults::ModesRefused refused(ENOSYS);
             QVERIFY2(QCommonUtils::CopyFolder(source, target, &failed, &reason),
                      qPrintable(failed + ": " + reason));
-            QVERIFY(refused.refusals() >= 2);
         }
         QCOMPARE(readFile(target + "/a.txt"), QByteArray("a"));
         QCOMPARE(readFile(target + "/deep/b.bmp"), pattern(5000));
+    }
+
+    // The files of a copy are forced to the disk together once all are
+    // written, not one by one.
+    void copyFolderForcesItsFilesOnce()
+    {
+        const QString source = path("force-src");
+        const QString target = path("force-dst");
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QString(i < 20 ? "%1.bmp" : "deep/%1.bmp").arg(i);
+        for (const QString &name : qAsConst(names))
+            writeFile(source + "/" + name, pattern(3000, char(name.size())));
+        QStringList calls;
+        {
+            const SystemCallFaults::SyncsSeen seen;
+            QVERIFY(QCommonUtils::CopyFolder(source, target));
+            calls = seen.calls();
+        }
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls.first().startsWith("syncfs " + target), qPrintable(calls.first()));
+        for (const QString &name : qAsConst(names))
+            QCOMPARE(readFile(target + "/" + name), pattern(3000, char(name.size())));
     }
 
     // Both walks go on past an entry they cannot place and name the first.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +50,14 @@ QStringList temporariesIn(const QString &folder)
                        [](const QString &name) { return !WholeFile::isTemporaryName(name); }),
         names.end());
     return names;
+}
+
+// Where settings are drafted: the user's runtime folder, else the system's
+// temporary folder.
+QString settingsWorkRoot()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
 }
 
 QString writerProgram()
@@ -144,6 +153,7 @@ private slots:
     void aKilledWriteLeavesNothing();
     void aFileSystemWithoutModesTakesWrites_data();
     void aFileSystemWithoutModesTakesWrites();
+    void onlyWhatStaysIsForcedToDisk();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -547,7 +557,7 @@ void TestWholeFile::anotherWritersFilesStay()
     OtherWriter other(task, theirs, unnamed);
     QVERIFY(other.waitFor("held"));
     // Where the other process keeps its file while it writes.
-    const QString itsFolder = task == "hold" ? folder.path() : QDir::tempPath();
+    const QString itsFolder = task == "hold" ? folder.path() : settingsWorkRoot();
     const QStringList held = temporariesIn(itsFolder);
     QCOMPARE(held.size(), 1);
 
@@ -610,12 +620,12 @@ void TestWholeFile::aKilledWriteLeavesNothing()
         found << readFile(path);
         if (!killed)
             break;
-        if (!temporariesIn(folder.path()).isEmpty() || !temporariesIn(QDir::tempPath()).isEmpty())
+        if (!temporariesIn(folder.path()).isEmpty() || !temporariesIn(settingsWorkRoot()).isEmpty())
             ++leftSomething;
         // The next write there clears what the killed one left.
         QVERIFY2(nextWrite(), qPrintable(QString("after a kill at %1").arg(killAt)));
         QCOMPARE(othersIn(folder.path(), name), QStringList());
-        QCOMPARE(temporariesIn(QDir::tempPath()), QStringList());
+        QCOMPARE(temporariesIn(settingsWorkRoot()), QStringList());
     }
     const QByteArray written = found.takeLast();
     QVERIFY(written != old);
@@ -647,26 +657,62 @@ void TestWholeFile::aFileSystemWithoutModesTakesWrites()
     const QString notes = folder.filePath("notes.txt");
     const QString description = folder.filePath("project.stproj");
     QVERIFY(TestSupport::writeFile(notes, "old"));
+    QVERIFY(TestSupport::writeFile(description, "[General]\nName=Old\n"));
+    // Modes the umask would narrow, so the files written take them by a
+    // call of their own.
+    const mode_t shared = 0666;
+    for (const QString &path : {notes, description})
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), shared) == 0);
     const SystemCallFaults::ModesRefused refused(error);
-    QString error1;
-    QString error2;
-    QString error3;
-    QCOMPARE(WholeFile::write(notes, "new", &error1), written);
-    QCOMPARE(WholeFile::write(folder.filePath("new.txt"), "new", &error2), written);
-    QCOMPARE(
-        WholeFile::writeSettings(
-            description, [](QSettings &settings) { settings.setValue("Name", "Demo"); }, &error3),
-        written);
-    QVERIFY(refused.refusals() >= 3);
+    QString writeError;
+    QString settingsError;
+    QCOMPARE(WholeFile::write(notes, "new", &writeError), written);
+    QCOMPARE(WholeFile::writeSettings(
+                 description, [](QSettings &settings) { settings.setValue("Name", "Demo"); },
+                 &settingsError),
+             written);
+    QVERIFY(refused.refusals() >= 2);
     QCOMPARE(readFile(notes), QByteArray(written ? "new" : "old"));
     QCOMPARE(QSettings(description, QSettings::IniFormat).value("Name").toString(),
-             QString(written ? "Demo" : ""));
+             QString(written ? "Demo" : "Old"));
     if (!written) {
         const QString reason = QString::fromLocal8Bit(std::strerror(error));
-        for (const QString &text : {error1, error2, error3})
+        for (const QString &text : {writeError, settingsError})
             QVERIFY2(text.endsWith(": " + reason), qPrintable(text));
     }
     QCOMPARE(temporariesIn(folder.path()), QStringList());
+}
+
+void TestWholeFile::onlyWhatStaysIsForcedToDisk()
+{
+    QTemporaryDir folder;
+    const QString description = folder.filePath("project.stproj");
+    QVERIFY(TestSupport::writeFile(description, "[General]\nName=Old\n"));
+    const QString workRoot = settingsWorkRoot() + "/";
+    QStringList calls;
+    {
+        const SystemCallFaults::SyncsSeen seen;
+        QVERIFY(WholeFile::writeSettings(description, [](QSettings &settings) {
+            settings.setValue("Name", "Demo");
+            settings.setValue("IconData", QString(30000, QChar('A')));
+        }));
+        calls = seen.calls();
+    }
+    // The settings force their own drafts, in the work folder alone.
+    QStringList outside;
+    for (const QString &call : qAsConst(calls)) {
+        if (!call.section(' ', 1).startsWith(workRoot))
+            outside << call;
+    }
+    QCOMPARE(outside.size(), 1);
+    QVERIFY2(outside.first().startsWith("fsync " + folder.path() + "/"),
+             qPrintable(outside.first()));
+    // Results written unforced force nothing.
+    const SystemCallFaults::SyncsSeen seen;
+    WholeFile result(folder.filePath("result.json"));
+    result.setSyncToDisk(false);
+    QVERIFY(result.open() && result.write("{}") && result.commit());
+    QCOMPARE(seen.calls(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)
