@@ -1730,13 +1730,16 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
     const QStringList originalEntries = folderContents(pristine).keys();
     // Every run finds the same: the calls are counted, so the list of recent
     // projects and the settings, which a save also writes, start anew too,
-    // and the drafts of a description killed in the temporary folder go.
+    // and the drafts of a description killed in its work folder go.
     const QString settings =
         QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName()).fileName();
     const auto restore = [&] {
         QFile::remove(RecentProjectStore::databasePath());
         QFile::remove(settings);
-        WholeFile::clearLeftovers(QDir::tempPath());
+        for (const QString &drafts : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath()}) {
+            if (!drafts.isEmpty())
+                WholeFile::clearLeftovers(drafts);
+        }
         return QDir(original).removeRecursively() && copyTree(pristine, original) &&
                QDir(target).removeRecursively() && QDir().mkpath(target);
     };
