@@ -334,7 +334,10 @@ bool MainWidget::saveBeforeClose()
         MyQMessageBox::escapeOutsideText(m_project->lastError()) + "<br>" +
             tr("Close anyway? The changes since the last save will be lost."),
         tr("Close"), tr("Cancel"), QPixmap());
-    return answer == 1;
+    if (answer != 1)
+        return false;
+    m_project->closeUnsaved();
+    return true;
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)

@@ -1029,10 +1029,6 @@
 <context>
     <name>ProjectConfig</name>
     <message>
-        <source>The project folder %1 could not be created.</source>
-        <translation>无法创建项目文件夹 %1。</translation>
-    </message>
-    <message>
         <source>The style profile %1 could not be read.</source>
         <translation>无法读取样式配置方案 %1。</translation>
     </message>
@@ -1121,6 +1117,10 @@
     <message>
         <source>(a picture of %1, larger than %2 x %2)</source>
         <translation>（画面尺寸 %1，超过 %2 x %2）</translation>
+    </message>
+    <message>
+        <source>The project folder %1 could not be created: %2</source>
+        <translation>无法创建项目文件夹 %1：%2</translation>
     </message>
 </context>
 <context>

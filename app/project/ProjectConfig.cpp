@@ -4,6 +4,7 @@
 #include "app/project/RecentProjectStore.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -32,6 +33,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +41,10 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
 using VESDKManager::CItemBaseInterface;
@@ -50,6 +55,10 @@ namespace {
 
 const char *const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 const char *const kUntitledFormat = "yyyyMMddHHmmss";
+const char *const kTrackListName = "project.tlconf";
+const char *const kStyleName = "project.sttype";
+const QDir::Filters kEveryEntry =
+    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 
 struct JsonDeleter
 {
@@ -101,28 +110,176 @@ bool makeFolders(const QString &folder, QString *reason)
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != path && !makeFolders(parent, reason))
         return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
         return true;
-    *reason = systemReason(errno == EEXIST ? ENOTDIR : errno);
+    // Taken before the look below, which sets its own.
+    const int error = errno;
+    if (QFileInfo(path).isDir())
+        return true;
+    *reason = systemReason(error == EEXIST ? ENOTDIR : error);
     return false;
 }
 
-// A new hidden folder in `folder`, with the permissions of any folder made
-// there; "" when none could be made, and `reason` says why.
-QString makeStagingFolder(const QString &folder, QString *reason)
+bool isStagingName(const QString &name)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = folder + "/.project-";
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-        if (::mkdir(QFile::encodeName(name).constData(), 0777) == 0)
-            return name;
-        if (errno != EEXIST)
-            break;
+    static const QRegularExpression staging("^\\.project-[A-Za-z0-9]{6}$");
+    return staging.match(name).hasMatch();
+}
+
+// Opens a folder and takes its lock without waiting: -1 when the folder is
+// gone or the lock is another's. `lockless` tells a file system that keeps
+// no locks, where no owner can be told.
+int lockFolder(const QString &folder, bool *lockless = nullptr)
+{
+    const int handle = ::open(QFile::encodeName(folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return -1;
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        return handle;
+    if (lockless)
+        *lockless = errno != EWOULDBLOCK;
+    ::close(handle);
+    return -1;
+}
+
+// Whether a path still names the folder open as `handle`.
+bool namesFolder(const QString &path, int handle)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(handle, &held) == 0 &&
+           ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// The hidden folder beside its place where a project is put together. It is
+// locked for as long as it lives, so that no other instance takes it for
+// what a killed Save As left; a killed process's lock goes with it.
+class StagingFolder
+{
+public:
+    StagingFolder() = default;
+    StagingFolder(const StagingFolder &) = delete;
+    StagingFolder &operator=(const StagingFolder &) = delete;
+    ~StagingFolder()
+    {
+        if (m_handle >= 0)
+            ::close(m_handle);
     }
-    *reason = systemReason(errno);
-    return QString();
+
+    // A new one in `folder`, with the permissions of any folder made there;
+    // false when none could be made, and `reason` says why.
+    bool make(const QString &folder, QString *reason)
+    {
+        static const char letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        int error = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString name = folder + "/.project-";
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+            if (::mkdir(QFile::encodeName(name).constData(), 0777) != 0) {
+                error = errno;
+                if (error != EEXIST)
+                    break;
+                continue;
+            }
+            bool lockless = false;
+            int handle = lockFolder(name, &lockless);
+            if (handle < 0 && lockless)
+                handle = ::open(QFile::encodeName(name).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Taken for a leftover between its making and its lock: another name.
+            if (handle >= 0 && namesFolder(name, handle)) {
+                m_path = name;
+                m_handle = handle;
+                return true;
+            }
+            error = EEXIST;
+            if (handle >= 0)
+                ::close(handle);
+        }
+        *reason = systemReason(error);
+        return false;
+    }
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_handle = -1;
+};
+
+// Whether an entry is a staging folder that no one holds: one a killed Save
+// As left. On a file system without locks none is.
+bool isStaleStagingFolder(const QFileInfo &entry)
+{
+    if (!entry.isDir() || entry.isSymLink() || !isStagingName(entry.fileName()))
+        return false;
+    const int handle = lockFolder(entry.filePath());
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
+void removeStaleStagingFolder(const QFileInfo &entry)
+{
+    if (!entry.isDir() || entry.isSymLink() || !isStagingName(entry.fileName()))
+        return;
+    // Held while it goes, so that no writer takes it meanwhile.
+    const int handle = lockFolder(entry.filePath());
+    if (handle < 0)
+        return;
+    if (namesFolder(entry.filePath(), handle))
+        QDir(entry.filePath()).removeRecursively();
+    ::close(handle);
+}
+
+// The names the program's earlier versions gave the temporary files of
+// `file`: six random letters after its name, and for a description's
+// drafts six more or ".lock" after those.
+bool isEarlierTemporaryOf(const QString &name, const QString &file)
+{
+    static const QRegularExpression suffix("^\\.[A-Za-z]{6}(\\.[A-Za-z]{6}|\\.lock)?$");
+    return name.size() > file.size() && name.startsWith(file) &&
+           suffix.match(name.mid(file.size())).hasMatch();
+}
+
+bool isEarlierTemporary(const QFileInfo &entry, const QStringList &files)
+{
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    return std::any_of(files.begin(), files.end(), [&entry](const QString &file) {
+        return isEarlierTemporaryOf(entry.fileName(), file);
+    });
+}
+
+bool isWholeFileTemporary(const QFileInfo &entry)
+{
+    return entry.isFile() && !entry.isSymLink() && WholeFile::isTemporaryName(entry.fileName());
+}
+
+// A temporary file a write of the program leaves when it is killed: one of
+// the way of writing whole files, or of the earlier versions' writes of
+// `files`.
+bool isProgramTemporary(const QFileInfo &entry, const QStringList &files)
+{
+    return isWholeFileTemporary(entry) || isEarlierTemporary(entry, files);
+}
+
+// Removes the earlier versions' temporary files of `files` from `folder`,
+// and, with `staging`, the staging folders no writer holds.
+void removeEarlierLeftovers(const QString &folder, const QStringList &files, bool staging)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
+    for (const QFileInfo &entry : entries) {
+        if (isEarlierTemporary(entry, files))
+            QFile::remove(entry.filePath());
+        else if (staging)
+            removeStaleStagingFolder(entry);
+    }
 }
 
 // Same folder, whatever way the path was spelt.
@@ -139,32 +296,95 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return inner == outer || inner.startsWith(outer + "/");
 }
 
+// What the writes of a thumbnail strip leave when they are cut off: the
+// engine's picture under its partial name, the description's temporaries.
+bool isStripLeftover(const QFileInfo &entry)
+{
+    static const QRegularExpression partialPicture("^[0-9]+\\.bmp\\.part$");
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    return partialPicture.match(entry.fileName()).hasMatch() ||
+           isProgramTemporary(entry, {QStringLiteral("config")});
+}
+
+// What a thumbnail strip holds: its pictures and its description.
+bool isStripFile(const QFileInfo &entry)
+{
+    static const QRegularExpression stripFile("^([0-9]+\\.bmp|config)$");
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    return stripFile.match(entry.fileName()).hasMatch() || isStripLeftover(entry);
+}
+
+bool isStripFolder(const QFileInfo &entry)
+{
+    static const QRegularExpression stripFolder("^[0-9a-fA-F]{32}_thumb$");
+    return entry.isDir() && !entry.isSymLink() && stripFolder.match(entry.fileName()).hasMatch();
+}
+
 // The files a project's "project" sub-folder gets from this program: the
 // track lists, the style copy, and per imported media (named by the digest
-// of the media file) its first frame, its waveform and its thumbnail strip.
+// of the media file) its first frame, its waveform and its thumbnail strip;
+// and what their writes leave when they are cut off.
 bool isProgramFile(const QFileInfo &entry)
 {
     static const QRegularExpression mediaPicture("^[0-9a-fA-F]{32}_thumb(_wav)?\\.png$");
-    static const QRegularExpression stripFolder("^[0-9a-fA-F]{32}_thumb$");
-    static const QRegularExpression stripFile("^([0-9]+\\.bmp|config)$");
     const QString name = entry.fileName();
     if (entry.isSymLink())
         return false;
     if (entry.isDir()) {
-        if (!stripFolder.match(name).hasMatch())
+        if (!isStripFolder(entry))
             return false;
-        const QFileInfoList strip = QDir(entry.filePath())
-                                        .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System);
-        for (const QFileInfo &picture : strip) {
-            if (picture.isSymLink() || !picture.isFile() ||
-                !stripFile.match(picture.fileName()).hasMatch())
-                return false;
-        }
-        return true;
+        const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+        return std::all_of(strip.begin(), strip.end(), isStripFile);
     }
-    return entry.isFile() && (name == "project.tlconf" || name == "project.sttype" ||
-                              mediaPicture.match(name).hasMatch());
+    return entry.isFile() &&
+           (name == kTrackListName || name == kStyleName || mediaPicture.match(name).hasMatch() ||
+            isProgramTemporary(entry, {kTrackListName, kStyleName}));
+}
+
+// Removes the temporary files the program's writes leave in a project's
+// "project" folder and its strips, where a copy of it is put together: no
+// other project gets them.
+void removeCopiedTemporaries(const QString &subFolder)
+{
+    const QFileInfoList entries = QDir(subFolder).entryInfoList(kEveryEntry);
+    for (const QFileInfo &entry : entries) {
+        if (isProgramTemporary(entry, {kTrackListName, kStyleName}))
+            QFile::remove(entry.filePath());
+        if (!isStripFolder(entry))
+            continue;
+        const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+        for (const QFileInfo &file : strip) {
+            if (isStripLeftover(file))
+                QFile::remove(file.filePath());
+        }
+    }
+}
+
+// Whether a folder holds a project's description other than `name`'s.
+bool holdsOtherDescription(const QString &folder, const QString &name)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
+    return std::any_of(entries.begin(), entries.end(), [&name](const QFileInfo &entry) {
+        return entry.isFile() && entry.fileName().endsWith(".stproj", Qt::CaseInsensitive) &&
+               entry.fileName() != name + ".stproj";
+    });
+}
+
+// Whether a Save As must not land in `folder` itself: it holds anything but
+// a project folder left without its description (where a Save As cut short
+// put it).
+bool holdsAnything(const QString &folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
+    const bool described = std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
+        return entry.fileName().endsWith(".stproj", Qt::CaseInsensitive);
+    });
+    return std::any_of(entries.begin(), entries.end(), [described](const QFileInfo &entry) {
+        return described || entry.fileName() != "project" || !entry.isDir() || entry.isSymLink() ||
+               !QFileInfo(entry.filePath() + "/" + kTrackListName).isFile();
+    });
 }
 
 // A description file is INI text with at least one key; the settings reader
@@ -291,20 +511,18 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
         return false;
     if (canonicalFolder(info.absolutePath()) != canonicalFolder(projectsRoot()))
         return false;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QString description = info.fileName() + ".stproj";
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
-        if (entry.fileName() == info.fileName() + ".stproj" && entry.isFile() && !entry.isSymLink())
+        if (entry.fileName() == description && entry.isFile() && !entry.isSymLink())
+            continue;
+        if (isProgramTemporary(entry, {description}) || isStaleStagingFolder(entry))
             continue;
         if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
             return false;
-        const QFileInfoList inner = QDir(entry.filePath())
-                                        .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System);
-        for (const QFileInfo &file : inner) {
-            if (!isProgramFile(file))
-                return false;
-        }
+        const QFileInfoList inner = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+        if (!std::all_of(inner.begin(), inner.end(), isProgramFile))
+            return false;
     }
     return true;
 }
@@ -312,22 +530,54 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
 QString ProjectConfig::removeProgramFiles(const QString &folder)
 {
     QString failed;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // A file a live write holds stays, and with it its folder.
+    WholeFile::clearLeftovers(folder);
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
-        if (!isProgramFile(entry))
+        if (!isProgramFile(entry) || isWholeFileTemporary(entry))
             continue;
         // A thumbnail strip holds nothing but its pictures and their
         // description, so it goes whole.
-        if (entry.isDir())
-            QCommonUtils::Cleanfolderfiles(entry.filePath(), false, false);
-        else
+        if (entry.isDir()) {
+            WholeFile::clearLeftovers(entry.filePath());
+            const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+            for (const QFileInfo &file : strip) {
+                if (!isWholeFileTemporary(file))
+                    QFile::remove(file.filePath());
+            }
+            QDir().rmdir(entry.filePath());
+        } else {
             QFile::remove(entry.filePath());
+        }
         if (QFileInfo::exists(entry.filePath()) && failed.isEmpty())
             failed = entry.filePath();
     }
     QDir().rmdir(folder);
     return failed;
+}
+
+void ProjectConfig::clearLeftovers(const QString &folder, const QString &name)
+{
+    WholeFile::clearLeftovers(folder);
+    WholeFile::clearLeftovers(folder + "/project");
+    removeEarlierLeftovers(folder, {name + ".stproj"}, true);
+    removeEarlierLeftovers(folder + "/project", {kTrackListName, kStyleName}, false);
+}
+
+void ProjectConfig::removeProjectFiles(const QString &folder, const QString &name)
+{
+    const QString description = name + ".stproj";
+    WholeFile::clearLeftovers(folder);
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
+    for (const QFileInfo &entry : entries) {
+        if ((entry.fileName() == description && entry.isFile() && !entry.isSymLink()) ||
+            isEarlierTemporary(entry, {description}))
+            QFile::remove(entry.filePath());
+        else
+            removeStaleStagingFolder(entry);
+    }
+    removeProgramFiles(folder + "/project");
+    QDir().rmdir(folder);
 }
 
 bool ProjectConfig::fail(const QString &message)
@@ -352,11 +602,7 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
     m_lastError.clear();
     // One clock reading for the name, the identity and the creation date.
     QDateTime now = QDateTime::currentDateTime();
-    QString parent = folder;
-    if (parent.isEmpty()) {
-        parent = projectsRoot();
-        QDir().mkpath(parent);
-    }
+    const QString parent = folder.isEmpty() ? projectsRoot() : folder;
     QString projectName = name;
     if (projectName.isEmpty()) {
         projectName = now.toString(kUntitledFormat);
@@ -372,8 +618,10 @@ bool ProjectConfig::NewProject(const QString &folder, const QString &name)
     const QString stamp = now.toString(kDateFormat);
     m_uuid = QCommonUtils::GetStringMD5(projectName + stamp);
     m_createDate = stamp;
-    if (!QDir().mkpath(m_projectFolder + "/project"))
-        return fail(tr("The project folder %1 could not be created.").arg(m_projectFolder));
+    QString reason;
+    if (!makeFolders(m_projectFolder + "/project", &reason))
+        return fail(
+            tr("The project folder %1 could not be created: %2").arg(m_projectFolder, reason));
     return true;
 }
 
@@ -392,8 +640,18 @@ bool ProjectConfig::SaveProject(bool onClose)
     // Only an untitled folder the program made, holding nothing but the
     // program's own files, goes away.
     if (isDisposableUntitledFolder(m_projectFolder))
-        QCommonUtils::Cleanfolderfiles(m_projectFolder, false, true);
+        removeProjectFiles(m_projectFolder, m_projectName);
     return true;
+}
+
+void ProjectConfig::closeUnsaved()
+{
+    waitForSaves();
+    // A project saved before keeps what that save wrote.
+    if (m_projectFolder.isEmpty() || QFileInfo::exists(descriptionFile()))
+        return;
+    if (isDisposableUntitledFolder(m_projectFolder))
+        removeProjectFiles(m_projectFolder, m_projectName);
 }
 
 bool ProjectConfig::runSaveSteps()
@@ -709,8 +967,13 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
     if (newName.isEmpty())
         return fail(tr("Please enter a project name."));
     QString newFolder = chosen.absolutePath();
-    // A folder that already holds things gets the project in a folder of its own.
-    if (QDir(newFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).count() >= 3)
+    // What a Save As there left when it was killed decides nothing.
+    clearLeftovers(newFolder, newName);
+    // A folder that already holds things gets the project in a folder of its
+    // own, and so does one that holds another project.
+    if (holdsAnything(newFolder))
+        newFolder += "/" + newName;
+    while (holdsOtherDescription(newFolder, newName))
         newFolder += "/" + newName;
     if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
         MyQMessageBox::information(
@@ -760,7 +1023,8 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     snapshot.folder = newFolder;
     snapshot.name = newName;
     const QString newFile = snapshot.descriptionFile();
-    if (QFileInfo::exists(newFile))
+    // A folder with another project's description is that project's.
+    if (QFileInfo::exists(newFile) || holdsOtherDescription(newFolder, newName))
         return fail(tr("The project already exists, please change another name or directory."));
     if (!snapshot.styleError.isEmpty())
         return fail(snapshot.styleError);
@@ -774,9 +1038,14 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     QString reason;
     if (!makeFolders(newFolder, &reason))
         return fail(tr("The folder %1 could not be created: %2").arg(newFolder, reason));
+    // What killed saves left at either place goes, and none of it is copied.
+    clearLeftovers(m_projectFolder, m_projectName);
+    clearLeftovers(newFolder, newName);
     // The project is put together apart, hidden beside its place, so that
     // what the new place holds changes only once it is whole.
-    const QString staging = makeStagingFolder(newFolder, &reason);
+    StagingFolder stagingFolder;
+    const bool staged = stagingFolder.make(newFolder, &reason);
+    const QString staging = stagingFolder.path();
     const auto giveUp = [&](const QString &message) {
         if (!staging.isEmpty())
             QDir(staging).removeRecursively();
@@ -784,7 +1053,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
             QDir().rmdir(newFolder);
         return fail(message);
     };
-    if (staging.isEmpty())
+    if (!staged)
         return giveUp(tr("The folder %1 could not be written: %2").arg(newFolder, reason));
     QByteArray digest;
     QString error;
@@ -801,6 +1070,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
                                         : tr("The file %1 could not be copied to %2: %3");
         return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
+    removeCopiedTemporaries(staging);
 
     QByteArray description;
     if (!placedBefore.exists()) {
@@ -840,14 +1110,9 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
 void ProjectConfig::removeMovedUntitledFolder(const QString &folder, const QString &name)
 {
     // The description first: the old place is no project from then on.
+    // The user's own files stay, and with them the folders that hold them.
     QFile::remove(folder + "/" + name + ".stproj");
-    if (isDisposableUntitledFolder(folder)) {
-        QCommonUtils::Cleanfolderfiles(folder, false, true);
-    } else {
-        // The user's own files stay, and with them the folders that hold them.
-        removeProgramFiles(folder + "/project");
-        QDir().rmdir(folder);
-    }
+    removeProjectFiles(folder, name);
     if (QFileInfo::exists(folder))
         qWarning().noquote() << "project: the old folder" << folder
                              << "keeps files the program did not make or could not remove";

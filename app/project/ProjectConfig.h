@@ -53,6 +53,10 @@ public:
     // (only when it holds nothing but the program's own files) and any other
     // empty project is left as it is. True when there was nothing to write.
     bool SaveProject(bool onClose);
+    // The window closes although its save failed: an untitled project never
+    // saved goes as an empty one does, when it holds only the program's own
+    // files.
+    void closeUnsaved();
     // What SaveProject(false) does, without holding up the window: the
     // project's contents are taken now (and the side panel's style edits
     // saved), the files are written on a worker thread, and `done` is called
@@ -74,15 +78,17 @@ public:
     // Asks for a target file, then saves there.
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
-    // gets a sub-folder of the new name; an existing description file there
-    // is refused with a message.
+    // but what a Save As cut short left there, or another project, gets a
+    // sub-folder of the new name; an existing description file there is
+    // refused with a message.
     bool SaveProjectAs(const QString &chosenFile);
     // The project is saved whole at the new place and read back, and only
     // then becomes the open project there; an untitled project in the
     // projects root then leaves its old folder, any other stays where it was.
-    // A description already at the new place is refused, and a "project"
-    // folder there without one is taken over. Any failure leaves the open
-    // project, and what the new place held, as they were.
+    // A description already at the new place, or another project's, is
+    // refused, and a "project" folder there without one is taken over. Any
+    // failure leaves the open project, and what the new place held, as they
+    // were.
     bool SaveProjectTo(const QString &newFolder, const QString &newName);
     // Replaces the open project with the one whose description file is
     // `path`. A file that is missing or cannot be read leaves everything as
@@ -148,10 +154,17 @@ public:
 
     // Deletes the program's own files lying directly in `folder` (a
     // project's "project" sub-folder: the track lists, the style copy, the
-    // media's pictures and thumbnail strips), never a file of the user's nor
-    // a folder that holds one, then the folder itself when that leaves it
-    // empty. Answers the first entry that could not be deleted, "" when none.
+    // media's pictures and thumbnail strips, and what their writes left when
+    // they were killed), never a file of the user's nor a folder that holds
+    // one, nor a file a live write holds; then the folder itself when that
+    // leaves it empty. Answers the first entry that could not be deleted, ""
+    // when none.
     static QString removeProgramFiles(const QString &folder);
+    // Removes what writes of the program that were killed left in the folder
+    // of the project `name` and in its "project" folder: their temporary
+    // files and the staging folders of Save As that no one holds. Files of a
+    // write still going on stay.
+    static void clearLeftovers(const QString &folder, const QString &name);
 
     // An item text with its thumbnail inside `folder`: a thumbnail path that
     // leads outside (by "..", or absolute) becomes the picture of that name
@@ -193,6 +206,10 @@ private:
     // The old folder of a moved untitled project: its description and the
     // program's files go; the user's files stay.
     static void removeMovedUntitledFolder(const QString &folder, const QString &name);
+    // Removes the program's files from the folder of the project `name`: its
+    // description, what killed writes left, the program's files of its
+    // "project" folder; then the folders that leaves empty.
+    static void removeProjectFiles(const QString &folder, const QString &name);
     // The writer thread: writes the queued saves in turn, and ends when none
     // is left.
     void writeQueuedSaves();

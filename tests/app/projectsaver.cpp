@@ -1,7 +1,9 @@
 // Saves a project of many subtitle items over and over, then saves it as
 // another when asked, for the tests that kill a save half-way:
-//   projectsaver <parent folder> <name> <items> <rounds> [<folder> <name>]
-// Prints "saved <round>" after each save; exits 0 when every save succeeded.
+//   projectsaver <parent folder> <name> <items> <rounds> [<folder> <name> | <chosen file>]
+// A folder and a name are the place itself; a chosen file is what the user
+// answered the Save As dialog with. Prints "saved <round>" after each save,
+// and the reason when something failed; exits 0 when everything succeeded.
 #include "app/project/ProjectConfig.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
@@ -15,7 +17,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc != 5 && argc != 7)
+    if (argc < 5 || argc > 7)
         return 2;
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     auto *manager = VESDKManager::CMediaManagerInterface::getInstance();
@@ -35,18 +37,22 @@ int main(int argc, char *argv[])
     }
 
     ProjectConfig project;
-    if (!project.NewProject(argv[1], argv[2]))
+    const auto failed = [&project] {
+        std::printf("%s\n", qPrintable(project.lastError()));
         return 1;
+    };
+    if (!project.NewProject(argv[1], argv[2]))
+        return failed();
     const int rounds = QString(argv[4]).toInt();
     for (int round = 1; round <= rounds; ++round) {
         if (!project.SaveProject(false))
-            return 1;
+            return failed();
         std::printf("saved %d\n", round);
         std::fflush(stdout);
     }
-    if (argc == 7 && !project.SaveProjectTo(argv[5], argv[6])) {
-        std::printf("%s\n", qPrintable(project.lastError()));
-        return 1;
-    }
+    if (argc == 6 && !project.SaveProjectAs(QString::fromLocal8Bit(argv[5])))
+        return failed();
+    if (argc == 7 && !project.SaveProjectTo(argv[5], argv[6]))
+        return failed();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/project/RecentProjectStore.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -29,11 +31,15 @@
 
 #include <cjson/cJSON.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -124,6 +130,25 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return contents;
 }
 
+// Copies a folder and everything in it.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator entries(from,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString copy = to + "/" + QDir(from).relativeFilePath(path);
+        const bool copied =
+            entries.fileInfo().isDir()
+                ? QDir().mkpath(copy)
+                : QDir().mkpath(QFileInfo(copy).absolutePath()) && QFile::copy(path, copy);
+        if (!copied)
+            return false;
+    }
+    return true;
+}
+
 // A picture that compresses badly: its PNG is about as large as its pixels.
 QImage noisePicture(int side)
 {
@@ -155,6 +180,49 @@ void writeThumbnailStrip(const QString &folder, int pictures)
     config.setValue("count", pictures);
     config.setValue("imgwidth", 150);
     config.setValue("imgheight", 84);
+}
+
+const QString kStrip = "project/0123456789abcdef0123456789abcdef_thumb/";
+
+// What writes of the program leave in the folder of the project `name` when
+// they are killed, by their paths below it; the strip they were written
+// into is there too.
+QStringList plantLeftovers(const QString &folder, const QString &name)
+{
+    const QStringList leftovers = {"." + name + ".stproj.halcrest-0a1b2c3d.tmp",
+                                   "project/.project.tlconf.halcrest-4e5f6a7b.tmp",
+                                   kStrip + ".config.halcrest-8c9d0e1f.tmp",
+                                   name + ".stproj.AbCdEf",
+                                   name + ".stproj.AbCdEf.GhIjKl",
+                                   name + ".stproj.AbCdEf.lock",
+                                   ".project-a1B2c3/project.tlconf",
+                                   ".project-a1B2c3/" + kStrip + "0.bmp",
+                                   "project/project.tlconf.XyZabc",
+                                   "project/project.sttype.QwErTy",
+                                   kStrip + "7.bmp.part",
+                                   kStrip + "config.AbCdEf",
+                                   kStrip + "config.AbCdEf.lock"};
+    for (const QString &leftover : leftovers)
+        writeFile(folder + "/" + leftover, "left");
+    writeFile(folder + "/" + kStrip + "0.bmp", "picture");
+    writeFile(folder + "/" + kStrip + "config", "[General]\ncount=1\n");
+    return leftovers;
+}
+
+// Files of the user's named much like those, beside them.
+QMap<QString, QByteArray> plantUsersFiles(const QString &folder, const QString &name)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &path :
+         {name + ".stproj.bak", name + ".stproj.AbCdEf.txt",
+          "." + name + ".stproj.halcrest-0A1B2C3D.tmp",
+          QString("project/.notes.halcrest-draft.tmp"), QString(".project-notes/mine.txt"),
+          QString("project/project.tlconf.AbCdE"), QString("project/project.tlconf.v2"),
+          QString("project/7.bmp.part"), QString("project/config.AbCdEf")}) {
+        files.insert(path, "mine: " + path.toUtf8());
+        writeFile(folder + "/" + path, files.value(path));
+    }
+    return files;
 }
 
 bool isRecentProject(const QString &description)
@@ -212,6 +280,14 @@ private slots:
     void saveAsRetriedAfterItWasKilledSucceeds();
     void saveAsThatCannotCopySaysWhy_data();
     void saveAsThatCannotCopySaysWhy();
+    void aFolderThatCannotBeMadeSaysWhy_data();
+    void aFolderThatCannotBeMadeSaysWhy();
+    void saveAsBesideAnotherProject_data();
+    void saveAsBesideAnotherProject();
+    void leftoversOfKilledWritesGo_data();
+    void leftoversOfKilledWritesGo();
+    void saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked_data();
+    void saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -1376,6 +1452,370 @@ void ProjectConfigTest::saveAsThatCannotCopySaysWhy()
     QVERIFY2(error.contains(expected.value(obstacle)), qPrintable(error));
     QCOMPARE(folderContents(target), {});
     QCOMPARE(project.projectName(), QString("Demo"));
+}
+
+void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("error");
+    QTest::newRow("a new project in a read-only folder") << "read-only"
+                                                         << "new" << EACCES;
+    QTest::newRow("Save As into a read-only folder") << "read-only"
+                                                     << "save as" << EACCES;
+    QTest::newRow("a new project on a full disk") << "full"
+                                                  << "new" << ENOSPC;
+    QTest::newRow("Save As onto a full disk") << "full"
+                                              << "save as" << ENOSPC;
+}
+
+void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, operation);
+    QFETCH(int, error);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    const QString parent = m_scratch.filePath("unmade-" + tag);
+    QVERIFY(QDir().mkpath(parent));
+    // The folder the operation makes, and what it says it could not make;
+    // a full disk is mounted on the parent, and holds "Full".
+    const QString base = place == "full" ? parent + "/Full" : parent;
+    const QString made = base + "/Demo";
+    const QString expected =
+        (operation == "new" ? "The project folder " : "The folder ") + made +
+        " could not be created: " + QString::fromLocal8Bit(std::strerror(error));
+
+    QString said;
+    if (place == "read-only") {
+        addSubtitles(2);
+        ProjectConfig project;
+        QVERIFY(project.NewProject(m_scratch.filePath("unmade-source-" + tag), "Source"));
+        QVERIFY(project.SaveProject(false));
+        QVERIFY(::chmod(QFile::encodeName(parent).constData(), 0555) == 0);
+        bool done = true;
+        {
+            TestSupport::PermissionsEnforced enforced;
+            QVERIFY(enforced.isActive());
+            done = operation == "new" ? project.NewProject(parent, "Demo")
+                                      : project.SaveProjectTo(made, "Moved");
+        }
+        ::chmod(QFile::encodeName(parent).constData(), 0755);
+        QVERIFY(!done);
+        said = project.lastError();
+    } else {
+        // A small file system of the saver's own, whose every inode is taken
+        // by its root and the parent folder: no folder more fits on it.
+        if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+            QSKIP("needs unshare and user namespaces to mount a small file system");
+        const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+        QStringList arguments = {"-rm",
+                                 "sh",
+                                 "-c",
+                                 "mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs \"$0\" && "
+                                 "mkdir \"$0/Full\" && exec \"$@\"",
+                                 parent,
+                                 saver};
+        if (operation == "new")
+            arguments << base << "Demo"
+                      << "1"
+                      << "0";
+        else
+            arguments << m_scratch.filePath("unmade-source-" + tag) << "Source"
+                      << "1"
+                      << "1" << made << "Moved";
+        QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 1);
+    }
+    QVERIFY2(said.contains(expected), qPrintable(said));
+}
+
+void ProjectConfigTest::saveAsBesideAnotherProject_data()
+{
+    // Where the other project lies, below the chosen file's folder.
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("a folder named like the new project holds another") << "Mine" << true;
+    QTest::newRow("a folder named like the new project holds another's description")
+        << "Mine" << false;
+    QTest::newRow("the chosen folder holds another") << "" << true;
+}
+
+void ProjectConfigTest::saveAsBesideAnotherProject()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, withFolder);
+    addSubtitles(3);
+    ProjectConfig project;
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    QVERIFY(project.NewProject(m_scratch.filePath("beside-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString chosenFolder = m_scratch.filePath("beside-" + tag);
+    const QString taken = other.isEmpty() ? chosenFolder : chosenFolder + "/" + other;
+    writeFile(taken + "/Other.stproj", "[General]\nName=Other\nUUID=0123\n");
+    if (withFolder) {
+        writeFile(taken + "/project/project.tlconf", "[{\"ListID\": 10001}]");
+        writeFile(taken + "/project/project.sttype", "[Main]\nName=Theirs\n");
+        writeFile(taken + "/project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "theirs");
+    }
+    const QMap<QString, QByteArray> held = folderContents(taken);
+
+    QVERIFY2(project.SaveProjectAs(chosenFolder + "/Mine.stproj"), qPrintable(project.lastError()));
+    // The other project keeps its folder; the new one has a folder of its own in it.
+    QCOMPARE(project.projectFolder(), taken + "/Mine");
+    QMap<QString, QByteArray> after = folderContents(taken);
+    for (const QString &entry : after.keys()) {
+        if (entry == "Mine" || entry.startsWith("Mine/"))
+            after.remove(entry);
+    }
+    QCOMPARE(after, held);
+    QCOMPARE(savedItemCount(taken + "/Mine/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY(reopened.OpenProject(taken + "/Mine/Mine.stproj"));
+    QCOMPARE(reopened.uuid(), project.uuid());
+}
+
+void ProjectConfigTest::leftoversOfKilledWritesGo_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("users");
+    for (const bool users : {false, true}) {
+        const char *beside = users ? ", beside the user's files" : "";
+        QTest::addRow("save%s", beside) << "save" << users;
+        QTest::addRow("Save As of a named project%s", beside) << "save as" << users;
+        QTest::addRow("Save As of an untitled project%s", beside) << "untitled save as" << users;
+        QTest::addRow("Delete in the library%s", beside) << "delete" << users;
+    }
+    QTest::newRow("close of an empty untitled project") << "close" << false;
+}
+
+void ProjectConfigTest::leftoversOfKilledWritesGo()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, users);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    const bool untitled = operation == "untitled save as" || operation == "close";
+    ProjectConfig project;
+    if (untitled)
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(m_scratch.filePath("leftovers-" + tag), "Demo"));
+    if (operation != "close") {
+        addSubtitles(2);
+        QVERIFY(project.SaveProject(false));
+    }
+    const QString folder = project.projectFolder();
+    const QStringList leftovers = plantLeftovers(folder, project.projectName());
+    const QMap<QString, QByteArray> usersFiles =
+        users ? plantUsersFiles(folder, project.projectName()) : QMap<QString, QByteArray>();
+    // A staging folder and a file that another instance is writing stay.
+    const QString held = folder + "/.project-HeLd01";
+    int holding = -1;
+    WholeFile live(folder + "/project/notes.txt");
+    if (operation == "save") {
+        QVERIFY(QDir().mkpath(held));
+        holding = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(holding >= 0 && ::flock(holding, LOCK_EX | LOCK_NB) == 0);
+        QVERIFY(live.open() && live.write("mine") && live.prepare());
+    }
+    const auto liveFiles = [&] {
+        return QDir(folder + "/project")
+            .entryList({".notes.txt.halcrest-*.tmp"}, QDir::Files | QDir::Hidden);
+    };
+    const int liveCount = liveFiles().size();
+
+    const QString target = m_scratch.filePath("leftovers-target-" + tag);
+    if (operation == "save") {
+        QVERIFY(project.SaveProject(false));
+    } else if (operation == "save as" || operation == "untitled save as") {
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY2(project.SaveProjectAs(target + "/Moved.stproj"), qPrintable(project.lastError()));
+        QCOMPARE(project.projectFolder(), target);
+    } else if (operation == "close") {
+        QVERIFY(project.SaveProject(true));
+    } else {
+        QVERIFY(QFile::remove(project.descriptionFile()));
+        QCOMPARE(ProjectConfig::removeProgramFiles(folder + "/project"), QString());
+    }
+    if (holding >= 0) {
+        QVERIFY(QFileInfo(held).isDir());
+        ::close(holding);
+        QCOMPARE(liveFiles().size(), 1);
+        QVERIFY(live.commit());
+    }
+    QCOMPARE(liveCount, operation == "save" ? 1 : 0);
+
+    // The library's Delete takes only the project's "project" folder. What
+    // an import left in its strip decides nothing, but a save leaves it:
+    // the import may be writing it still.
+    for (const QString &leftover : leftovers) {
+        const bool removed = operation == "delete" ? leftover.startsWith("project/")
+                             : operation == "save" || operation == "save as"
+                                 ? !leftover.startsWith(kStrip)
+                                 : true;
+        if (removed)
+            QVERIFY2(!QFileInfo::exists(folder + "/" + leftover), qPrintable(leftover));
+    }
+    if (operation != "delete")
+        QVERIFY(!QFileInfo::exists(folder + "/.project-a1B2c3"));
+    for (auto file = usersFiles.cbegin(); file != usersFiles.cend(); ++file)
+        QCOMPARE(readFile(folder + "/" + file.key()), file.value());
+    if (operation == "close")
+        QVERIFY(!QFileInfo::exists(folder));
+    if (operation == "untitled save as")
+        QCOMPARE(QFileInfo::exists(folder), users);
+    if (operation == "delete")
+        QCOMPARE(QFileInfo::exists(folder + "/project"), users);
+    if (!operation.contains("save as"))
+        return;
+    // Nothing that was left half-way came into the new project; its own
+    // files and the user's did.
+    for (QString leftover : leftovers) {
+        leftover.replace(QRegularExpression("^" + project.projectName() + "\\.stproj"),
+                         "Moved.stproj");
+        QVERIFY2(!QFileInfo::exists(target + "/" + leftover), qPrintable(leftover));
+    }
+    const QStringList copied = folderContents(target).keys();
+    for (const QString &entry : copied)
+        QVERIFY2(!entry.startsWith(".project-"), qPrintable(entry));
+    QCOMPARE(readFile(target + "/" + kStrip + "0.bmp"), QByteArray("picture"));
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
+    // A copy takes no hidden file.
+    for (auto file = usersFiles.cbegin(); file != usersFiles.cend(); ++file) {
+        if (file.key().startsWith("project/") && !file.key().startsWith("project/."))
+            QCOMPARE(readFile(target + "/" + file.key()), file.value());
+    }
+}
+
+void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked_data()
+{
+    QTest::addColumn<QString>("killed");
+    QTest::addColumn<bool>("untitled");
+    QTest::newRow("a save of a named project") << "save" << false;
+    QTest::newRow("Save As of a named project") << "save as" << false;
+    QTest::newRow("Save As of an untitled project") << "save as" << true;
+}
+
+void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
+{
+    QFETCH(QString, killed);
+    QFETCH(bool, untitled);
+    if (QStandardPaths::findExecutable("strace").isEmpty() ||
+        QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
+        QSKIP("needs strace, allowed to trace, to kill the saver before each of its steps");
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QString parent =
+        untitled ? ProjectConfig::projectsRoot() : m_scratch.filePath("steps-" + tag);
+    const QString name = untitled ? "20240101120000" : "Big";
+    const QString original = parent + "/" + name;
+    const QString target = m_scratch.filePath("steps-target-" + tag);
+    const QString chosen = target + "/Copy.stproj";
+    const QString items = "50";
+    const QStringList killedRun = killed == "save" ? QStringList{parent, name, items, "1"}
+                                                   : QStringList{parent, name, items, "0", chosen};
+    // The Save As as the user asks for it again, once the project is opened
+    // again.
+    const auto retry = [&] {
+        ProjectConfig project;
+        return project.OpenProject(original + "/" + name + ".stproj") &&
+               project.SaveProjectAs(chosen);
+    };
+
+    QCOMPARE(TestSupport::runProgram(saver, {parent, name, items, "1"}), 0);
+    // The media's pictures, which a Save As takes along.
+    writeThumbnailStrip(original + "/" + kStrip, 2);
+    QVERIFY(
+        noisePicture(16).save(original + "/project/0123456789abcdef0123456789abcdef_thumb.png"));
+    const QString pristine = m_scratch.filePath("steps-pristine-" + tag);
+    QVERIFY(copyTree(original, pristine));
+    const QStringList originalEntries = folderContents(pristine).keys();
+    // Every run finds the same: the calls are counted, so the list of recent
+    // projects and the settings, which a save also writes, start anew too,
+    // and the drafts of a description killed in its work folder go.
+    const QString settings =
+        QSettings(QCommonUtils::OrganizationName(), QCommonUtils::ApplicationName()).fileName();
+    const auto restore = [&] {
+        QFile::remove(RecentProjectStore::databasePath());
+        QFile::remove(settings);
+        for (const QString &drafts : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath()}) {
+            if (!drafts.isEmpty())
+                WholeFile::clearLeftovers(drafts);
+        }
+        return QDir(original).removeRecursively() && copyTree(pristine, original) &&
+               QDir(target).removeRecursively() && QDir().mkpath(target);
+    };
+
+    // Every call that makes, names or removes a file or folder at either
+    // place, in order, as the call and its count among all calls of its kind.
+    const QString calls = "openat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,"
+                          "link,linkat,symlink,symlinkat";
+    const QString log = m_scratch.filePath("steps-" + tag + ".log");
+    QVERIFY(restore());
+    QCOMPARE(TestSupport::runProgram("strace",
+                                     QStringList{"-qq", "-o", log, "-e", "trace=" + calls, saver} +
+                                         killedRun),
+             0);
+    QList<QPair<QString, int>> steps;
+    QHash<QString, int> counted;
+    static const QRegularExpression call("^([a-z0-9]+)\\((.*)\\) += ");
+    for (const QByteArray &line : readFile(log).split('\n')) {
+        const QRegularExpressionMatch match = call.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        const QString kind = match.captured(1);
+        const QString arguments = match.captured(2);
+        const int count = ++counted[kind];
+        const bool here = arguments.contains("\"" + original) || arguments.contains("\"" + target);
+        // A file made without a name changes nothing there until it is named.
+        const bool makes = kind != "openat" || arguments.contains("O_CREAT");
+        if (here && makes)
+            steps << qMakePair(kind, count);
+    }
+    QVERIFY2(steps.size() >= 5, qPrintable(QString::number(steps.size())));
+
+    // What a Save As that nothing stopped leaves at the new place.
+    QVERIFY(restore());
+    QVERIFY(retry());
+    const QStringList whole = folderContents(target).keys();
+    QVERIFY(whole.contains("Copy.stproj") && whole.contains(kStrip + "5.bmp"));
+
+    for (const auto &step : qAsConst(steps)) {
+        const QString at = QString("killed before %1 #%2").arg(step.first).arg(step.second);
+        QVERIFY(restore());
+        QProcess run;
+        run.start(
+            "strace",
+            QStringList{"-qq", "-o", "/dev/null", "-e", "trace=" + step.first, "-e",
+                        QString("inject=%1:signal=KILL:when=%2").arg(step.first).arg(step.second),
+                        saver} +
+                killedRun);
+        QVERIFY(run.waitForFinished(TestSupport::kHangLimitMs));
+        QVERIFY2(run.exitStatus() == QProcess::CrashExit || run.exitCode() == 128 + SIGKILL,
+                 qPrintable(at));
+        // Done again, unless it was done before the kill; then the next save
+        // of the new project comes there. Either way the project lands where
+        // it was asked, whole, and with nothing left half-way.
+        const bool retried = !QFileInfo::exists(chosen);
+        if (retried) {
+            QVERIFY2(retry(), qPrintable(at));
+        } else {
+            ProjectConfig saved;
+            QVERIFY2(saved.OpenProject(chosen) && saved.SaveProject(false), qPrintable(at));
+        }
+        QVERIFY2(folderContents(target).keys() == whole,
+                 qPrintable(at + ": " + folderContents(target).keys().join(" ")));
+        ProjectConfig copy;
+        QVERIFY2(copy.OpenProject(chosen), qPrintable(at));
+        QCOMPARE(savedItemCount(target + "/project/project.tlconf"), items.toInt());
+        // The old place keeps its project, or, moved, goes; what stays of it
+        // is only what it held.
+        const QStringList left = folderContents(original).keys();
+        if (!untitled)
+            QVERIFY2(left == originalEntries, qPrintable(at + ": " + left.join(" ")));
+        else if (retried)
+            QVERIFY2(!QFileInfo::exists(original), qPrintable(at + ": " + left.join(" ")));
+        for (const QString &entry : left)
+            QVERIFY2(originalEntries.contains(entry), qPrintable(at + ": " + entry));
+    }
 }
 
 QTEST_MAIN(ProjectConfigTest)

@@ -69,6 +69,8 @@ private slots:
     void closingSavesTheProject();
     void failedSaveOnCloseAsks_data();
     void failedSaveOnCloseAsks();
+    void closingAnywayOnAFullDisk_data();
+    void closingAnywayOnAFullDisk();
     void unreadableProjectKeepsTheStartPage();
     void openingFromTheStartPage();
     void reopenFromTheLibrary_data();
@@ -300,6 +302,44 @@ void ProjectModeTest::failedSaveOnCloseAsks()
     QVERIFY(responder.seenTexts().join(" ").contains(folder));
     QCOMPARE(result, closed);
     QCOMPARE(m_window->isVisible(), !closed);
+}
+
+void ProjectModeTest::closingAnywayOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("savedBefore");
+    QTest::newRow("a new untitled project goes") << false;
+    QTest::newRow("an untitled project saved before stays") << true;
+}
+
+void ProjectModeTest::closingAnywayOnAFullDisk()
+{
+    QFETCH(bool, savedBefore);
+    chooseOnStartPage("NULL");
+    addSubtitles("Saved", 1);
+    if (savedBefore)
+        saveProject();
+    addSubtitles("Unsaved", 2, 10000000);
+    const QString folder = m_window->projectFolder();
+    const QString tracks = m_window->project()->timeLineConfigFile();
+    const QStringList saved = savedItems(tracks, TimeLineWidget::kSubtitleListId);
+    // An import the full disk cut off left its media's strip empty.
+    QVERIFY(QDir().mkpath(folder + "/project/0123456789abcdef0123456789abcdef_thumb"));
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Close"));
+    bool closed = false;
+    {
+        TestSupport::FileSizeLimit full(16);
+        QVERIFY(full.isActive());
+        closed = m_window->closeWindow();
+    }
+    QVERIFY(responder.allAnswered());
+    QVERIFY(responder.seenTexts().join(" ").contains(tracks));
+    QVERIFY(closed);
+    // Only a project that was never saved goes; one saved before keeps that save.
+    QCOMPARE(QFileInfo::exists(folder), savedBefore);
+    if (savedBefore)
+        QCOMPARE(savedItems(tracks, TimeLineWidget::kSubtitleListId), saved);
 }
 
 void ProjectModeTest::unreadableProjectKeepsTheStartPage()
