@@ -13,6 +13,13 @@ int FittedName::longestName(const QString &folder)
     return int(longest > 0 ? longest : 255);
 }
 
+QString FittedName::cut(QString name, int bytes)
+{
+    while (!name.isEmpty() && QFile::encodeName(name).size() > bytes)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
 QString FittedName::path(const QString &folder, const QString &stem, const QString &tail)
 {
     const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
@@ -23,8 +30,5 @@ QString FittedName::path(const QString &folder, const QString &stem, const QStri
         QLatin1Char('~') +
         QString::fromLatin1(
             QCryptographicHash::hash(stem.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
-    QString kept = stem;
-    while (!kept.isEmpty() && QFile::encodeName(kept).size() + mark.size() > room)
-        kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
-    return prefix + kept + mark + tail;
+    return prefix + cut(stem, room - mark.size()) + mark + tail;
 }

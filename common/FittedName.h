@@ -10,6 +10,9 @@ class FittedName
 public:
     // The longest name, in bytes, that a file of `folder` may have.
     static int longestName(const QString &folder);
+    // `name` cut short at a character to at most `bytes` bytes of the
+    // file-name encoding.
+    static QString cut(QString name, int bytes);
     // `folder` + "/" + `stem` + `tail`, the stem cut short at a character
     // where the name would not fit the folder. A cut stem ends in "~" and
     // eight digits of a digest of the whole stem, so that names that differ

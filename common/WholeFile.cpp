@@ -1,5 +1,7 @@
 #include "common/WholeFile.h"
 
+#include "common/FittedName.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,15 +120,6 @@ bool modesNotKept(int error)
     return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
-// The longest name a file of that folder may have, in bytes.
-int longestName(const QString &folder)
-{
-    const long longest =
-        ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                   _PC_NAME_MAX);
-    return int(longest > 0 ? longest : 255);
-}
-
 // Temporary names are hidden and end in a mark no file of a user's has:
 // ".<name>.halcrest-<letters>.tmp", the name shortened as far as the longest
 // name of the folder needs.
@@ -159,9 +152,7 @@ bool isTemporaryName(const char *name, size_t length)
 // `folder` (which ends in a slash, or is empty for the current one).
 QByteArray temporaryPathFor(const QString &folder, QString name)
 {
-    const int room = longestName(folder) - kTemporaryExtraBytes;
-    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    name = FittedName::cut(name, FittedName::longestName(folder) - kTemporaryExtraBytes);
     static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     QByteArray letters(kTemporaryLetters, '0');
     for (char &letter : letters)
@@ -465,7 +456,7 @@ bool WholeFile::open()
         return fail(systemReason(EISDIR));
     if (existing.exists() && !existing.isWritable())
         return fail(systemReason(EACCES));
-    if (QFile::encodeName(existing.fileName()).size() > longestName(existing.path()))
+    if (QFile::encodeName(existing.fileName()).size() > FittedName::longestName(existing.path()))
         return fail(systemReason(ENAMETOOLONG));
     const QString folder = folderOf(m_target);
     m_folder = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
