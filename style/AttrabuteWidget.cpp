@@ -73,7 +73,7 @@ AttrabuteWidget::AttrabuteWidget(QWidget *parent) : QWidget(parent)
     // left to tell of a failure but the log.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         QString failure;
-        if (!saveStyleEdits(nullptr, &failure))
+        if (!saveStyleEdits(&failure))
             qWarning("The subtitle style could not be saved. %s", qPrintable(failure));
     });
 
@@ -228,7 +228,7 @@ void AttrabuteWidget::profileItemEdit_slots(ProfileItemWidget *row)
     m_styleWidget->setProfileData(record);
 }
 
-bool AttrabuteWidget::saveStyleEdits(QString *failedFile, QString *failure)
+bool AttrabuteWidget::saveStyleEdits(QString *failure)
 {
     bool saved = true;
     for (ProfileItemData *profile : m_profileWidget->profiles()) {
@@ -239,8 +239,6 @@ bool AttrabuteWidget::saveStyleEdits(QString *failedFile, QString *failure)
             m_profileWidget->updateProfileItem(profile);
         } else {
             saved = false;
-            if (failedFile)
-                *failedFile = profile->FilePath;
             if (failure)
                 *failure = error;
         }
@@ -251,7 +249,7 @@ bool AttrabuteWidget::saveStyleEdits(QString *failedFile, QString *failure)
 void AttrabuteWidget::leaveStyleEditor()
 {
     QString failure;
-    if (!saveStyleEdits(nullptr, &failure))
+    if (!saveStyleEdits(&failure))
         ProfileSaveNotice::report(failure);
     showProfileList();
     // The list's current profile stays current, so the next project save

@@ -37,9 +37,9 @@ public:
     ProfileItemData *currentStyleProfile() const;
     // Writes every profile with unsaved edits (the editor may be open or have
     // been left), leaving the editor as it is; false when a file could not be
-    // written (`failedFile` names it, `failure` names it and says why), its
-    // profile then staying modified.
-    bool saveStyleEdits(QString *failedFile = nullptr, QString *failure = nullptr);
+    // written (`failure` names it and says why), its profile then staying
+    // modified.
+    bool saveStyleEdits(QString *failure = nullptr);
 
     CTrackItem *currentItem() const;
     TrackLine *currentLine() const { return m_currentLine; }

@@ -20,8 +20,12 @@ void ProfileSaveNotice::show(const QString &text)
 
 void ProfileSaveNotice::report(const QString &failure)
 {
-    show(tr("The subtitle style could not be saved. %1")
-             .arg(MyQMessageBox::escapeOutsideText(failure)));
+    show(MyQMessageBox::escapeOutsideText(failureText(failure)));
+}
+
+QString ProfileSaveNotice::failureText(const QString &failure)
+{
+    return tr("The subtitle style could not be saved. %1").arg(failure);
 }
 
 void ProfileSaveNotice::reportCopy(const QString &source, const QString &reason)

@@ -16,6 +16,7 @@
 #include "engine/VDstData.h"
 #include "style/AttrabuteWidget.h"
 #include "style/ProfileItemData.h"
+#include "style/ProfileSaveNotice.h"
 #include "timeline/CTrackItem.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
@@ -825,9 +826,9 @@ bool ProjectConfig::takeStyleCopy(ProjectSnapshot *snapshot)
     // The copy is of the profile as the preview shows it, edits included;
     // a profile that cannot be saved leaves the project's older copy.
     AttrabuteWidget *panel = sidePanel();
-    QString failedFile;
-    if (panel && !panel->saveStyleEdits(&failedFile)) {
-        snapshot->styleError = tr("The subtitle style could not be saved to %1.").arg(failedFile);
+    QString failure;
+    if (panel && !panel->saveStyleEdits(&failure)) {
+        snapshot->styleError = ProfileSaveNotice::failureText(failure);
         return false;
     }
     QFile source(profile->FilePath);
@@ -895,10 +896,10 @@ bool ProjectConfig::SaveTimeLineConfig()
 bool ProjectConfig::saveStyleEdits()
 {
     AttrabuteWidget *panel = sidePanel();
-    QString failedFile;
-    if (!panel || panel->saveStyleEdits(&failedFile))
+    QString failure;
+    if (!panel || panel->saveStyleEdits(&failure))
         return true;
-    return fail(tr("The subtitle style could not be saved to %1.").arg(failedFile));
+    return fail(ProfileSaveNotice::failureText(failure));
 }
 
 bool ProjectConfig::SaveStyleFile()

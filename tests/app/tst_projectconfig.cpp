@@ -271,6 +271,7 @@ private slots:
     void openReadsIdentityBack();
     void styleCopyFollowsTheCurrentProfile();
     void withoutProfileTheStyleCopyStays();
+    void aStyleEditThatCannotBeSavedSaysWhy();
     void thumbnailsStayInsideTheProject_data();
     void thumbnailsStayInsideTheProject();
     void saveOnAFullDiskIsWholeOrFails_data();
@@ -1126,6 +1127,30 @@ void ProjectConfigTest::withoutProfileTheStyleCopyStays()
     writeFile(project.styleFile(), "[Main]\nName=Earlier\n");
     QVERIFY(project.SaveProject(false));
     QCOMPARE(readFile(project.styleFile()), QByteArray("[Main]\nName=Earlier\n"));
+}
+
+void ProjectConfigTest::aStyleEditThatCannotBeSavedSaysWhy()
+{
+    TestMainWindowServices services;
+    AttrabuteWidget panel(&services.window);
+    services.attributePanel = &panel;
+    panel.profileWidget()->loadProfiles();
+    ProfileItemData *edited = panel.profileWidget()->profiles().at(1);
+    panel.profileWidget()->selectProfile(edited);
+
+    addSubtitles(1);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("stylelost"), "StyleLost"));
+    // The profile's folder went away (a drive taken out) while the
+    // project's own place still takes files.
+    const QString lost = m_scratch.filePath("gone/profile.ini");
+    edited->FilePath = lost;
+    edited->modified = true;
+    QVERIFY(!project.SaveProject(false));
+    QVERIFY2(project.lastError().contains(lost), qPrintable(project.lastError()));
+    QVERIFY2(project.lastError().contains("No such file or directory"),
+             qPrintable(project.lastError()));
+    QVERIFY(edited->modified);
 }
 
 void ProjectConfigTest::thumbnailsStayInsideTheProject_data()
