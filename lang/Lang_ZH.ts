@@ -1111,10 +1111,6 @@
         <translation>项目文件 %1 的内容与写入的不一致。</translation>
     </message>
     <message>
-        <source>The subtitle style could not be saved to %1.</source>
-        <translation>无法将字幕样式保存到 %1。</translation>
-    </message>
-    <message>
         <source>(a picture of %1, larger than %2 x %2)</source>
         <translation>（画面尺寸 %1，超过 %2 x %2）</translation>
     </message>
