@@ -1,5 +1,7 @@
 #include "common/HelperLeftovers.h"
 
+#include "common/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,8 @@ void HelperLeftovers::remove(const QString &path)
         if (entry == name || entry.startsWith(besides))
             removeEntry(folder.filePath(entry));
     }
+    // A result killed as it took its name waits under a temporary one.
+    WholeFile::clearLeftovers(folder.path());
 }
 
 void HelperLeftovers::removeEntry(const QString &path)

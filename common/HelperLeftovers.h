@@ -9,8 +9,9 @@
 class HelperLeftovers
 {
 public:
-    // Removes `path` (a file, or a folder with what it holds) and every entry
-    // beside it named "<its name>.<anything>".
+    // Removes `path` (a file, or a folder with what it holds), every entry
+    // beside it named "<its name>.<anything>", and the temporary files of
+    // killed whole-file writes there.
     static void remove(const QString &path);
     // Removes `path` alone: a folder with what it holds, else the file or
     // link; nothing when it is empty.

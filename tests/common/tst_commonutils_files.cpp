@@ -1,4 +1,6 @@
+#include "common/HelperLeftovers.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 
 #include "SystemCallFaults.h"
 
@@ -79,6 +81,31 @@ private:
     QString path(const QString &relative) const { return m_scratch.filePath(relative); }
 
 private slots:
+    // What a killed helper leaves beside its work file goes with it; a
+    // result another live write is naming stays.
+    void helperLeftoversGoWithTheWorkFile()
+    {
+        const QString folder = path("helperwork");
+        const QString work = folder + "/job.wav";
+        writeFile(work, "sound");
+        writeFile(work + ".engine/model", "state");
+        writeFile(folder + "/notes.txt", "the user's");
+        WholeFile live(folder + "/other.json");
+        QVERIFY(live.open() && live.write(QByteArray("{}")) && live.prepare());
+        const QString killed = folder + "/.job.json.halcrest-0000dead.tmp";
+        writeFile(killed, "cut");
+
+        HelperLeftovers::remove(work);
+        QVERIFY(!QFileInfo::exists(work));
+        QVERIFY(!QFileInfo::exists(work + ".engine"));
+        QVERIFY(!QFileInfo::exists(killed));
+        QCOMPARE(readFile(folder + "/notes.txt"), QByteArray("the user's"));
+        QVERIFY(live.commit());
+        QCOMPARE(readFile(folder + "/other.json"), QByteArray("{}"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"notes.txt", "other.json"}));
+    }
+
     void fileKinds_data()
     {
         QTest::addColumn<QString>("name");
