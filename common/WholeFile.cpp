@@ -1,6 +1,7 @@
 #include "common/WholeFile.h"
 
 #include "common/FittedName.h"
+#include "common/HeldFolder.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,47 +148,30 @@ bool isTemporaryName(const char *name, size_t length)
     });
 }
 
-// "<folder>/.<name>.halcrest-<random letters>.tmp" for a file `name` of
-// `folder` (which ends in a slash, or is empty for the current one).
-QByteArray temporaryPathFor(const QString &folder, QString name)
+constexpr char kLetterSet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// ".<name>.halcrest-<letters>.tmp" for a file `name` of `folder` (which ends
+// in a slash, or is empty for the current one).
+QString temporaryName(const QString &folder, const QString &name, const QString &letters)
 {
-    name = FittedName::cut(name, FittedName::longestName(folder) - kTemporaryExtraBytes);
-    static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    QByteArray letters(kTemporaryLetters, '0');
-    for (char &letter : letters)
-        letter = kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)];
-    return QFile::encodeName(folder) + '.' + QFile::encodeName(name) + kTemporaryMark + letters +
-           kTemporaryEnd;
+    return QLatin1Char('.') +
+           FittedName::cut(name, FittedName::longestName(folder) - kTemporaryExtraBytes) +
+           QLatin1String(kTemporaryMark) + letters + QLatin1String(kTemporaryEnd);
+}
+
+// "<folder>.<name>.halcrest-<random letters>.tmp".
+QByteArray temporaryPathFor(const QString &folder, const QString &name)
+{
+    QString letters(kTemporaryLetters, QLatin1Char('0'));
+    for (QChar &letter : letters)
+        letter = QLatin1Char(
+            kLetterSet[QRandomGenerator::global()->bounded(int(sizeof(kLetterSet)) - 1)]);
+    return QFile::encodeName(folder + temporaryName(folder, name, letters));
 }
 
 QString folderOf(const QString &path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-enum class Lock { Taken, HeldElsewhere, NotKept };
-
-// Every write holds a lock on its temporary file (or work folder) while it
-// lives, so a sweep can tell a live one from a leftover. Where the file
-// system keeps no locks, no sweep can take one either, and nothing is removed.
-Lock lockEntry(int handle)
-{
-    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        return errno == EWOULDBLOCK ? Lock::HeldElsewhere : Lock::NotKept;
-    }
-    return Lock::Taken;
-}
-
-// Whether `name` in the folder `folderHandle` is still the file `handle`.
-bool namesFile(int folderHandle, const char *name, int handle)
-{
-    struct stat named = {};
-    struct stat held = {};
-    return ::fstatat(folderHandle, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(handle, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
 }
 
 // Files without a name are given one through their entry in /proc.
@@ -292,30 +275,19 @@ template <typename Change> int changeFolder(const QByteArray &folder, Change cha
     return result;
 }
 
-// Removes what a work folder left holds (its files; it has no folders).
-void emptyFolder(int folderHandle)
+// Removes the temporary file or work folder `name` of `folder` (open as
+// `folderHandle`) when no live write holds it.
+void removeLeftover(const QByteArray &folder, int folderHandle, const char *name)
 {
-    const int listingHandle = ::dup(folderHandle);
-    DIR *listing = listingHandle < 0 ? nullptr : ::fdopendir(listingHandle);
-    if (!listing) {
-        if (listingHandle >= 0)
-            ::close(listingHandle);
+    struct stat entry = {};
+    if (::fstatat(folderHandle, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISDIR(entry.st_mode)) {
+        HeldFolder::removeAbandoned(QFile::decodeName(folder + '/' + name));
         return;
     }
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names << QByteArray(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const QByteArray &name : qAsConst(names))
-        ::unlinkat(folderHandle, name.constData(), 0);
-}
-
-// Removes the temporary file or work folder `name` of the folder
-// `folderHandle` when no live write holds it.
-void removeLeftover(int folderHandle, const char *name)
-{
+    if (!S_ISREG(entry.st_mode))
+        return;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int handle = ::openat(folderHandle, name, O_RDONLY | flags);
     // A file the target's permissions leave write-only.
@@ -323,18 +295,11 @@ void removeLeftover(int folderHandle, const char *name)
         handle = ::openat(folderHandle, name, O_WRONLY | flags);
     if (handle < 0)
         return;
-    struct stat held = {};
     // Locked and still at that name: the write that made it is gone, and a
     // write that made it a moment ago and locks it now finds it gone.
-    if (::fstat(handle, &held) == 0 && lockEntry(handle) == Lock::Taken &&
-        namesFile(folderHandle, name, handle)) {
-        if (S_ISREG(held.st_mode)) {
-            ::unlinkat(folderHandle, name, 0);
-        } else if (S_ISDIR(held.st_mode)) {
-            emptyFolder(handle);
-            ::unlinkat(folderHandle, name, AT_REMOVEDIR);
-        }
-    }
+    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
+        HeldFolder::stillNames(folderHandle, name, handle))
+        ::unlinkat(folderHandle, name, 0);
     ::close(handle);
 }
 
@@ -354,21 +319,16 @@ QString writtenPath(const QString &path)
 class WorkFolder
 {
 public:
-    WorkFolder() = default;
-    ~WorkFolder();
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
     // Makes the folder, named after the file it serves, after clearing what
     // calls killed part way left.
     bool make(const QString &forFile, QString *reason);
-    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+    QString filePath(const QString &name) const
+    {
+        return m_folder.path() + QLatin1Char('/') + name;
+    }
 
 private:
-    bool makeIn(const QString &root, const QString &name, QString *reason);
-
-    QString m_path;
-    int m_handle = -1;
+    HeldFolder m_folder;
 };
 
 // Where settings are drafted. The settings force each draft and its lock file
@@ -390,49 +350,16 @@ bool WorkFolder::make(const QString &forFile, QString *reason)
     const QStringList roots = workRoots();
     for (const QString &root : roots)
         WholeFile::clearLeftovers(root);
+    // Named as the temporary files are, so that the sweep knows it.
+    m_folder.setLetters(kLetterSet);
+    m_folder.setMode(0700);
     const QString name = QFileInfo(forFile).fileName();
+    const QString letters(kTemporaryLetters, QLatin1Char('X'));
     for (const QString &root : roots) {
-        if (makeIn(root + QLatin1Char('/'), name, reason))
+        if (m_folder.make(root, temporaryName(root + QLatin1Char('/'), name, letters), reason))
             return true;
     }
     return false;
-}
-
-bool WorkFolder::makeIn(const QString &root, const QString &name, QString *reason)
-{
-    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
-        const QByteArray path = temporaryPathFor(root, name);
-        if (::mkdir(path.constData(), 0700) != 0) {
-            if (errno == EEXIST || errno == EINTR)
-                continue;
-            *reason = systemReason(errno);
-            return false;
-        }
-        // Made before it is locked: a sweep in between removes it, and
-        // another is made.
-        const int handle =
-            ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (handle < 0)
-            continue;
-        if (lockEntry(handle) != Lock::HeldElsewhere &&
-            namesFile(AT_FDCWD, path.constData(), handle)) {
-            m_handle = handle;
-            m_path = QFile::decodeName(path);
-            return true;
-        }
-        ::close(handle);
-    }
-    *reason = systemReason(EEXIST);
-    return false;
-}
-
-WorkFolder::~WorkFolder()
-{
-    if (m_handle < 0)
-        return;
-    emptyFolder(m_handle);
-    ::rmdir(QFile::encodeName(m_path).constData());
-    ::close(m_handle);
 }
 
 } // namespace
@@ -490,7 +417,7 @@ bool WholeFile::makeTemporary()
         m_handle = ::open(m_folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (m_handle >= 0) {
             // Nothing else can reach it before it has a name: the lock is its own.
-            lockEntry(m_handle);
+            HeldFolder::lock(m_handle);
             return true;
         }
     }
@@ -507,8 +434,8 @@ bool WholeFile::makeTemporary()
                 continue;
             return fail(systemReason(errno));
         }
-        if (lockEntry(handle) != Lock::HeldElsewhere &&
-            namesFile(AT_FDCWD, name.constData(), handle)) {
+        if (HeldFolder::lock(handle) != HeldFolder::Lock::HeldElsewhere &&
+            HeldFolder::stillNames(AT_FDCWD, name.constData(), handle)) {
             m_handle = handle;
             m_temporaryName = name;
             return true;
@@ -676,7 +603,7 @@ void WholeFile::clearLeftovers(const QString &folder)
             leftovers << QByteArray(entry->d_name);
     }
     for (const QByteArray &name : qAsConst(leftovers))
-        removeLeftover(folderHandle, name.constData());
+        removeLeftover(folderName, folderHandle, name.constData());
     ::closedir(listing);
     // A folder where live writes hold files is read again: one of them may
     // be killed without a change of the folder.

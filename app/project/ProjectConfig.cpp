@@ -3,6 +3,7 @@
 #include "app/project/ProjectSnapshot.h"
 #include "app/project/RecentProjectStore.h"
 #include "app/services/MainWindowServices.h"
+#include "common/HeldFolder.h"
 #include "common/QCommonUtils.h"
 #include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -42,10 +42,7 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
 using VESDKManager::CItemBaseInterface;
@@ -121,121 +118,26 @@ bool makeFolders(const QString &folder, QString *reason)
     return false;
 }
 
-bool isStagingName(const QString &name)
+// The hidden folder beside its place where a project is put together. It is
+// held for as long as it lives, so that no other instance takes it for what a
+// killed Save As left; a killed process's lock goes with it.
+bool isStagingFolder(const QFileInfo &entry)
 {
     static const QRegularExpression staging("^\\.project-[A-Za-z0-9]{6}$");
-    return staging.match(name).hasMatch();
+    return entry.isDir() && !entry.isSymLink() && staging.match(entry.fileName()).hasMatch();
 }
-
-// Opens a folder and takes its lock without waiting: -1 when the folder is
-// gone or the lock is another's. `lockless` tells a file system that keeps
-// no locks, where no owner can be told.
-int lockFolder(const QString &folder, bool *lockless = nullptr)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (handle < 0)
-        return -1;
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
-        return handle;
-    if (lockless)
-        *lockless = errno != EWOULDBLOCK;
-    ::close(handle);
-    return -1;
-}
-
-// Whether a path still names the folder open as `handle`.
-bool namesFolder(const QString &path, int handle)
-{
-    struct stat held = {};
-    struct stat named = {};
-    return ::fstat(handle, &held) == 0 &&
-           ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// The hidden folder beside its place where a project is put together. It is
-// locked for as long as it lives, so that no other instance takes it for
-// what a killed Save As left; a killed process's lock goes with it.
-class StagingFolder
-{
-public:
-    StagingFolder() = default;
-    StagingFolder(const StagingFolder &) = delete;
-    StagingFolder &operator=(const StagingFolder &) = delete;
-    ~StagingFolder()
-    {
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-
-    // A new one in `folder`, with the permissions of any folder made there;
-    // false when none could be made, and `reason` says why.
-    bool make(const QString &folder, QString *reason)
-    {
-        static const char letters[] =
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        int error = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QString name = folder + "/.project-";
-            for (int i = 0; i < 6; ++i)
-                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-            if (::mkdir(QFile::encodeName(name).constData(), 0777) != 0) {
-                error = errno;
-                if (error != EEXIST)
-                    break;
-                continue;
-            }
-            bool lockless = false;
-            int handle = lockFolder(name, &lockless);
-            if (handle < 0 && lockless)
-                handle = ::open(QFile::encodeName(name).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            // Taken for a leftover between its making and its lock: another name.
-            if (handle >= 0 && namesFolder(name, handle)) {
-                m_path = name;
-                m_handle = handle;
-                return true;
-            }
-            error = EEXIST;
-            if (handle >= 0)
-                ::close(handle);
-        }
-        *reason = systemReason(error);
-        return false;
-    }
-
-    QString path() const { return m_path; }
-
-private:
-    QString m_path;
-    int m_handle = -1;
-};
 
 // Whether an entry is a staging folder that no one holds: one a killed Save
 // As left. On a file system without locks none is.
 bool isStaleStagingFolder(const QFileInfo &entry)
 {
-    if (!entry.isDir() || entry.isSymLink() || !isStagingName(entry.fileName()))
-        return false;
-    const int handle = lockFolder(entry.filePath());
-    if (handle < 0)
-        return false;
-    ::close(handle);
-    return true;
+    return isStagingFolder(entry) && HeldFolder::isAbandoned(entry.filePath());
 }
 
 void removeStaleStagingFolder(const QFileInfo &entry)
 {
-    if (!entry.isDir() || entry.isSymLink() || !isStagingName(entry.fileName()))
-        return;
-    // Held while it goes, so that no writer takes it meanwhile.
-    const int handle = lockFolder(entry.filePath());
-    if (handle < 0)
-        return;
-    if (namesFolder(entry.filePath(), handle))
-        QDir(entry.filePath()).removeRecursively();
-    ::close(handle);
+    if (isStagingFolder(entry))
+        HeldFolder::removeAbandoned(entry.filePath());
 }
 
 // The names the program's earlier versions gave the temporary files of
@@ -1044,12 +946,11 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     clearLeftovers(newFolder, newName);
     // The project is put together apart, hidden beside its place, so that
     // what the new place holds changes only once it is whole.
-    StagingFolder stagingFolder;
-    const bool staged = stagingFolder.make(newFolder, &reason);
+    HeldFolder stagingFolder;
+    const bool staged = stagingFolder.make(newFolder, ".project-XXXXXX", &reason);
     const QString staging = stagingFolder.path();
     const auto giveUp = [&](const QString &message) {
-        if (!staging.isEmpty())
-            QDir(staging).removeRecursively();
+        stagingFolder.remove();
         if (!folderExisted)
             QDir().rmdir(newFolder);
         return fail(message);
@@ -1082,6 +983,8 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
                      QFile::encodeName(subFolder).constData()) != 0)
             return giveUp(
                 tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
+        // It is the project's folder now, no staging folder to remove.
+        stagingFolder.release();
         if (!snapshot.writeDescription(&error, &description)) {
             QDir(subFolder).removeRecursively();
             return giveUp(error);

@@ -16,6 +16,7 @@ namespace {
 std::atomic<int> g_modeError{0};
 std::atomic<int> g_modeRefusals{0};
 std::atomic<bool> g_noUnnamedFiles{false};
+std::atomic<int> g_lockError{0};
 std::atomic<bool> g_seeingSyncs{false};
 std::mutex g_syncsMutex;
 QStringList g_syncs;
@@ -100,6 +101,10 @@ extern "C" int flock(int handle, int operation) __THROW
         action();
         t_inLockAction = false;
     }
+    if (const int error = g_lockError.load()) {
+        errno = error;
+        return -1;
+    }
     static const auto real = next<int(int, int)>("flock");
     return real(handle, operation);
 }
@@ -148,6 +153,16 @@ QStringList SyncsSeen::calls() const
 {
     const std::lock_guard<std::mutex> locked(g_syncsMutex);
     return g_syncs;
+}
+
+LocksRefused::LocksRefused(int error)
+{
+    g_lockError = error;
+}
+
+LocksRefused::~LocksRefused()
+{
+    g_lockError = 0;
 }
 
 void beforeNextLock(const std::function<void()> &action)

@@ -49,6 +49,17 @@ public:
     QStringList calls() const;
 };
 
+// While alive, flock() answers `error`, as a file system that keeps no locks
+// does (ENOLCK, or ENOSYS from a FUSE driver).
+class LocksRefused
+{
+public:
+    explicit LocksRefused(int error);
+    ~LocksRefused();
+    LocksRefused(const LocksRefused &) = delete;
+    LocksRefused &operator=(const LocksRefused &) = delete;
+};
+
 // Runs `action` once, right before the next flock() of the process takes
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);

@@ -1,5 +1,6 @@
 #include "common/WholeFile.h"
 
+#include "OtherWriter.h"
 #include "SystemCallFaults.h"
 #include "TestSupport.h"
 
@@ -61,55 +62,6 @@ QString settingsWorkRoot()
     return QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
 }
 
-QString writerProgram()
-{
-    return QCoreApplication::applicationDirPath() + "/wholefilewriter";
-}
-
-// The tests' second writer (tests/common/wholefilewriter.cpp), started.
-class OtherWriter
-{
-public:
-    OtherWriter(const QString &task, const QString &path, bool unnamed = true)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!unnamed)
-            environment.insert("WHOLEFILE_NO_UNNAMED", "1");
-        m_process.setProcessEnvironment(environment);
-        m_process.start(writerProgram(), {task, path});
-    }
-    ~OtherWriter()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(TestSupport::kHangLimitMs);
-        }
-    }
-
-    // Waits until the writer says `word` on a line of its own.
-    bool waitFor(const QByteArray &word)
-    {
-        while (!m_said.contains(word + "\n")) {
-            if (!m_process.waitForReadyRead(TestSupport::kHangLimitMs))
-                return false;
-            m_said += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    // Lets a held writer go on, and waits for its end: true when its write
-    // was done.
-    bool goOn()
-    {
-        m_process.write("\n");
-        return waitFor("done") && m_process.waitForFinished(TestSupport::kHangLimitMs) &&
-               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_said;
-};
-
 // Runs the second writer with `arguments`, killed right before its
 // `killAt`th change of a file; true when it was killed, false when it ended.
 bool runKilled(const QStringList &arguments, int killAt, bool unnamed, bool *finished)
@@ -120,7 +72,7 @@ bool runKilled(const QStringList &arguments, int killAt, bool unnamed, bool *fin
     if (!unnamed)
         environment.insert("WHOLEFILE_NO_UNNAMED", "1");
     process.setProcessEnvironment(environment);
-    process.start(writerProgram(), arguments);
+    process.start(OtherWriter::program(), arguments);
     *finished = process.waitForFinished(TestSupport::kHangLimitMs);
     return process.exitStatus() == QProcess::CrashExit;
 }

@@ -5,13 +5,18 @@
 //   wholefilewriter hold <path>           readies a write, says "held", waits
 //                                         for a line on its input, commits
 //   wholefilewriter hold-settings <path>  the same inside writeSettings
+//   wholefilewriter hold-folder <folder>  makes a held folder in <folder>,
+//                                         with a folder and a file in it,
+//                                         says "held", waits for a line
 // With WHOLEFILE_KILL_AT=N in its environment it kills itself (SIGKILL) right
 // before the Nth call of the write that changes a file; with
 // WHOLEFILE_NO_UNNAMED=1 it makes no file without a name, as on a file system
 // that does not know them. It ends with 0 when the write was done.
+#include "common/HeldFolder.h"
 #include "common/WholeFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 
 #include <atomic>
@@ -245,6 +250,12 @@ int main(int argc, char *argv[])
             waitForALine("held");
             settings.setValue("Name", "written by the other process");
         });
+    } else if (task == "hold-folder") {
+        HeldFolder folder;
+        QString reason;
+        done = folder.make(path, ".held-XXXXXX", &reason) && QDir(folder.path()).mkpath("inner") &&
+               WholeFile::write(folder.path() + "/inner/file", "held");
+        waitForALine("held");
     }
     g_counting = false;
     std::cout << (done ? "done" : "failed") << std::endl;

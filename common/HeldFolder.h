@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A folder that a piece of work puts its files together in, held with a lock
+// for as long as the work lives, so that a sweep can tell it from one that a
+// killed process left (its lock went with it) and removes only those. On a
+// file system that keeps no locks the folder serves all the same, but no
+// sweep ever takes it for abandoned.
+class HeldFolder
+{
+public:
+    HeldFolder() = default;
+    // Removes the folder with everything in it, unless it was released.
+    ~HeldFolder();
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+
+    // The characters of a name's random part: letters of both cases and
+    // digits unless set.
+    void setLetters(const QByteArray &letters) { m_letters = letters; }
+    // The permission bits the folder is made with (0777 unless set), which
+    // the system narrows by the umask as for any folder it makes.
+    void setMode(uint mode) { m_mode = mode; }
+
+    // Makes a new folder in `parent`, named `pattern` with its last run of
+    // "X" taken by as many random characters, and holds it. False when none
+    // could be made, and `reason` gets the system's reason.
+    bool make(const QString &parent, const QString &pattern, QString *reason);
+    QString path() const { return m_path; }
+    // Removes the folder with everything in it now, while it is still held.
+    void remove();
+    // Lets the folder go and leaves it as it is (it took its place under
+    // another name, say); from then on nobody holds it.
+    void release();
+
+    // Whether `folder` is one that nobody holds: its lock can be taken and
+    // it is still the folder at that name.
+    static bool isAbandoned(const QString &folder);
+    // Removes `folder`, with everything under it, when nobody holds it; it
+    // is held while it goes, so that no one takes it meanwhile.
+    static void removeAbandoned(const QString &folder);
+
+    // How taking a lock without waiting went.
+    enum class Lock { Taken, HeldElsewhere, NotKept };
+    // Takes the lock of the file or folder open as `handle` without waiting.
+    // The writes of whole files hold their temporary files by it too, so
+    // that a sweep tells a live one from a leftover.
+    static Lock lock(int handle);
+    // Whether `name` in the folder open as `folderHandle` (AT_FDCWD for a
+    // path) still names what `handle` has open; a link is not followed.
+    static bool stillNames(int folderHandle, const char *name, int handle);
+
+private:
+    QString m_path;
+    QByteArray m_letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint m_mode = 0777;
+    int m_handle = -1;
+};
