@@ -177,21 +177,32 @@ bool copyLink(const QString &source, const QString &target)
 }
 
 // Moves one file or link; across file systems a link is re-created and a
-// file copied (QFile::rename does that for files). False when it stayed.
-bool moveEntry(const QFileInfo &info, const QString &target)
+// file copied (QFile::rename does that for files). False when it stayed, and
+// `reason` gets the system's reason.
+bool moveEntry(const QFileInfo &info, const QString &target, QString *reason)
 {
-    if (entryExists(target) && !QFileInfo(target).isDir() && !QFile::remove(target))
+    const auto failed = [reason](int error) {
+        *reason = QString::fromLocal8Bit(std::strerror(error));
         return false;
+    };
+    const QByteArray to = QFile::encodeName(target);
+    if (entryExists(target) && !QFileInfo(target).isDir() && ::unlink(to.constData()) != 0)
+        return failed(errno);
+    if (::rename(QFile::encodeName(info.filePath()).constData(), to.constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return failed(errno);
     if (info.isSymLink()) {
-        if (::rename(QFile::encodeName(info.filePath()).constData(),
-                     QFile::encodeName(target).constData()) == 0)
-            return true;
         if (!copyLink(info.filePath(), target))
-            return false;
+            return failed(errno);
         QFile::remove(info.filePath());
         return true;
     }
-    return QFile::rename(info.filePath(), target);
+    QFile file(info.filePath());
+    if (file.rename(target))
+        return true;
+    *reason = file.errorString();
+    return false;
 }
 
 // Notes the first entry that failed; always false.
@@ -719,9 +730,30 @@ void QCommonUtils::Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
     QDir().rmdir(folder);
 }
 
-bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QString *failedEntry)
+bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QString *failedEntry,
+                                QString *failureReason)
 {
-    return placeFolderTree(source, target, failedEntry, &moveEntry, SourceFolders::RemoveEmptied);
+    // The first entry that could not be moved, with the system's reason.
+    QString failedMove;
+    QString moveReason;
+    const auto move = [&](const QFileInfo &entry, const QString &place) {
+        QString reason;
+        const bool moved = moveEntry(entry, place, &reason);
+        if (!moved && failedMove.isEmpty()) {
+            failedMove = entry.filePath();
+            moveReason = reason;
+        }
+        return moved;
+    };
+    QString failed;
+    const bool moved =
+        placeFolderTree(source, target, &failed, move, SourceFolders::RemoveEmptied);
+    if (failedEntry && failedEntry->isEmpty())
+        *failedEntry = failed;
+    if (!moved && failureReason)
+        *failureReason =
+            failed == failedMove ? moveReason : folderCopyFailure(source, target, failed);
+    return moved;
 }
 
 bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry,

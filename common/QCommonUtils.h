@@ -62,13 +62,12 @@ public:
                                  bool includeSubfolders);
     // Both go on past an entry that cannot be moved or copied and answer
     // false at the end, naming the first such entry in `failedEntry` (when
-    // given). An entry that already exists in the target is replaced by a
+    // given) and the system's reason in `failureReason` ("No space left on
+    // device"). An entry that already exists in the target is replaced by a
     // move and kept by a copy. Hidden entries stay where they are.
     static bool RenameFolder(const QString &source, const QString &target,
-                             QString *failedEntry = nullptr);
-    // Each file is copied whole or not at all; `failureReason` gets the
-    // system's reason the first entry could not be copied ("No space left on
-    // device").
+                             QString *failedEntry = nullptr, QString *failureReason = nullptr);
+    // Each file is copied whole or not at all.
     static bool CopyFolder(const QString &source, const QString &target,
                            QString *failedEntry = nullptr, QString *failureReason = nullptr);
     static QString GetStringMD5(const QString &text);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -430,9 +431,11 @@ private slots:
         writeFile(target + "/later-blocked", "in the way too");
 
         QString failed;
-        QVERIFY(!(move ? QCommonUtils::RenameFolder(source, target, &failed)
-                       : QCommonUtils::CopyFolder(source, target, &failed)));
+        QString reason;
+        QVERIFY(!(move ? QCommonUtils::RenameFolder(source, target, &failed, &reason)
+                       : QCommonUtils::CopyFolder(source, target, &failed, &reason)));
         QCOMPARE(failed, source + "/blocked");
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(readFile(target + "/a.txt"), QByteArray("a"));
         QCOMPARE(readFile(target + "/z.txt"), QByteArray("z"));
         QCOMPARE(readFile(target + "/blocked"), QByteArray("in the way"));
@@ -440,6 +443,18 @@ private slots:
         QCOMPARE(readFile(source + "/blocked/b.txt"), QByteArray("b"));
         QCOMPARE(readFile(source + "/later-blocked/c.txt"), QByteArray("c"));
         QCOMPARE(QFileInfo::exists(source + "/a.txt"), !move);
+        if (!move)
+            return;
+
+        // A file that cannot take its place says why, and stays.
+        const QString files = path("walk-file-src");
+        writeFile(files + "/x.txt", "x");
+        writeFile(path("walk-file-dst") + "/x.txt/inside", "a folder where the file goes");
+        failed.clear();
+        QVERIFY(!QCommonUtils::RenameFolder(files, path("walk-file-dst"), &failed, &reason));
+        QCOMPARE(failed, files + "/x.txt");
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        QCOMPARE(readFile(files + "/x.txt"), QByteArray("x"));
     }
 
     void stringDigest()
