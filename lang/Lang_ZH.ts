@@ -1103,8 +1103,8 @@
         <translation>无法将文件 %1 复制到 %2：%3</translation>
     </message>
     <message>
-        <source>The file %1 could not be moved to %2.</source>
-        <translation>无法将文件 %1 移动到 %2。</translation>
+        <source>The file %1 could not be moved to %2: %3</source>
+        <translation>无法将文件 %1 移动到 %2：%3</translation>
     </message>
     <message>
         <source>The project file %1 does not hold what was written.</source>

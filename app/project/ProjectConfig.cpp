@@ -276,17 +276,22 @@ bool holdsOtherDescription(const QString &folder, const QString &name)
 }
 
 // Whether a Save As must not land in `folder` itself: it holds anything but
-// a project folder left without its description (where a Save As cut short
-// put it).
+// a project folder left without its description, holding only what this
+// program puts there, or nothing yet (where a Save As cut short put it).
 bool holdsAnything(const QString &folder)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     const bool described = std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
         return entry.fileName().endsWith(".stproj", Qt::CaseInsensitive);
     });
-    return std::any_of(entries.begin(), entries.end(), [described](const QFileInfo &entry) {
-        return described || entry.fileName() != "project" || !entry.isDir() || entry.isSymLink() ||
-               !QFileInfo(entry.filePath() + "/" + kTrackListName).isFile();
+    const auto leftBySaveAs = [](const QFileInfo &entry) {
+        if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
+            return false;
+        const QFileInfoList placed = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+        return std::all_of(placed.begin(), placed.end(), isProgramFile);
+    };
+    return std::any_of(entries.begin(), entries.end(), [&](const QFileInfo &entry) {
+        return described || !leftBySaveAs(entry);
     });
 }
 
@@ -974,38 +979,40 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     }
     removeCopiedTemporaries(staging);
 
-    QByteArray description;
-    if (!placedBefore.exists()) {
-        // One rename puts the folder in place. A Save As cut short after it
-        // leaves a project folder without a description, which the next one
-        // takes over.
-        if (::rename(QFile::encodeName(staging).constData(),
-                     QFile::encodeName(subFolder).constData()) != 0)
-            return giveUp(
-                tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
-        // It is the project's folder now, no staging folder to remove.
-        stagingFolder.release();
-        if (!snapshot.writeDescription(&error, &description)) {
+    // The files move into the project folder one by one: a folder renamed
+    // whole keeps none of its files under some drivers (a FUSE FAT one). A
+    // project folder there already (a Save As cut short left it, or the user
+    // put it there) takes them only once the description is written. A new
+    // one gets the description last, so that a Save As cut short leaves a
+    // project folder without a description, which the next one takes over.
+    const bool folderIsOurs = !placedBefore.exists();
+    const auto undoPlacing = [&] {
+        if (folderIsOurs)
             QDir(subFolder).removeRecursively();
-            return giveUp(error);
-        }
-    } else {
-        // A project folder without a description is there already (a Save
-        // As cut short left it, or the user put it there): it takes the
-        // project's files only once the description is written.
-        if (!snapshot.writeDescription(&error, &description))
-            return giveUp(error);
-        if (!QCommonUtils::RenameFolder(staging, subFolder, &failed)) {
+        else
             QFile::remove(newFile);
-            return giveUp(tr("The file %1 could not be moved to %2.")
-                              .arg(QDir(staging).relativeFilePath(failed), subFolder));
-        }
+    };
+    QByteArray description;
+    if (!folderIsOurs && !snapshot.writeDescription(&error, &description))
+        return giveUp(error);
+    if (!QCommonUtils::RenameFolder(staging, subFolder, &failed, &reason)) {
+        undoPlacing();
+        const QString entry = QDir(staging).relativeFilePath(failed);
+        const QFileInfo failedInfo(failed);
+        return giveUp(failedInfo.isDir() && !failedInfo.isSymLink()
+                          ? tr("The folder %1 could not be created: %2")
+                                .arg(QDir::cleanPath(subFolder + "/" + entry), reason)
+                          : tr("The file %1 could not be moved to %2: %3")
+                                .arg(entry, subFolder, reason));
+    }
+    if (folderIsOurs && !snapshot.writeDescription(&error, &description)) {
+        undoPlacing();
+        return giveUp(error);
     }
     // The new place is read back before anything relies on it.
     if (!snapshot.matchesFiles(description, digest, &error)) {
         QFile::remove(newFile);
-        if (!placedBefore.exists())
-            QDir(subFolder).removeRecursively();
+        undoPlacing();
         return giveUp(error);
     }
     return true;

@@ -43,6 +43,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../common/SystemCallFaults.h"
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
 
@@ -283,6 +284,8 @@ private slots:
     void saveAsThatCannotCopySaysWhy();
     void aFolderThatCannotBeMadeSaysWhy_data();
     void aFolderThatCannotBeMadeSaysWhy();
+    void saveAsWhereFolderRenamesLoseFiles_data();
+    void saveAsWhereFolderRenamesLoseFiles();
     void saveAsBesideAnotherProject_data();
     void saveAsBesideAnotherProject();
     void leftoversOfKilledWritesGo_data();
@@ -1551,6 +1554,48 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
         QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 1);
     }
     QVERIFY2(said.contains(expected), qPrintable(said));
+}
+
+void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles_data()
+{
+    QTest::addColumn<bool>("untitled");
+    QTest::newRow("Save As of a named project") << false;
+    QTest::newRow("Save As of an untitled project") << true;
+}
+
+void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles()
+{
+    // The file system of a FUSE FAT driver: no modes, no files without a
+    // name, and a folder renamed keeps none of its entries.
+    QFETCH(bool, untitled);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    addSubtitles(4);
+    ProjectConfig project;
+    if (untitled)
+        QVERIFY(project.NewProject(QString(), QString()));
+    else
+        QVERIFY(project.NewProject(m_scratch.filePath("fat-source-" + tag), "Mine"));
+    QVERIFY2(project.SaveProject(false), qPrintable(project.lastError()));
+    writeThumbnailStrip(project.projectFolder() + "/" + kStrip, 3);
+    const QMap<QString, QByteArray> pictures = folderContents(project.projectFolder() + "/" + kStrip);
+    const QString target = m_scratch.filePath("fat-" + tag);
+    QVERIFY(QDir().mkpath(target));
+
+    const SystemCallFaults::ModesRefused modes(ENOSYS);
+    const SystemCallFaults::NoUnnamedFiles unnamed;
+    const SystemCallFaults::FolderRenamesLoseFiles renames;
+    QVERIFY2(project.SaveProjectAs(target + "/Copy.stproj"), qPrintable(project.lastError()));
+    QCOMPARE(project.projectFolder(), target);
+    // Nothing was put in place by a folder's rename, and nothing was left
+    // beside the project.
+    QCOMPARE(renames.losses(), 0);
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"Copy.stproj", "project"}));
+    QCOMPARE(folderContents(target + "/" + kStrip), pictures);
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 4);
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(target + "/Copy.stproj"), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
 }
 
 void ProjectConfigTest::saveAsBesideAnotherProject_data()

@@ -1,5 +1,7 @@
 #include "SystemCallFaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -17,6 +19,8 @@ std::atomic<int> g_modeError{0};
 std::atomic<int> g_modeRefusals{0};
 std::atomic<bool> g_noUnnamedFiles{false};
 std::atomic<int> g_lockError{0};
+std::atomic<bool> g_folderRenamesLoseFiles{false};
+std::atomic<int> g_folderLosses{0};
 std::atomic<bool> g_seeingSyncs{false};
 std::mutex g_syncsMutex;
 QStringList g_syncs;
@@ -109,6 +113,31 @@ extern "C" int flock(int handle, int operation) __THROW
     return real(handle, operation);
 }
 
+extern "C" int rename(const char *source, const char *target) __THROW
+{
+    static const auto real = next<int(const char *, const char *)>("rename");
+    struct stat status = {};
+    const bool folder = g_folderRenamesLoseFiles.load() && ::lstat(source, &status) == 0 &&
+                        S_ISDIR(status.st_mode);
+    const int result = real(source, target);
+    if (result == 0 && folder) {
+        // The entries go; the folder stays, empty, at its new name.
+        QDir moved(QFile::decodeName(target));
+        const QStringList entries =
+            moved.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            const QString path = moved.filePath(entry);
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+        if (!entries.isEmpty())
+            ++g_folderLosses;
+    }
+    return result;
+}
+
 namespace SystemCallFaults {
 
 ModesRefused::ModesRefused(int error)
@@ -163,6 +192,22 @@ LocksRefused::LocksRefused(int error)
 LocksRefused::~LocksRefused()
 {
     g_lockError = 0;
+}
+
+FolderRenamesLoseFiles::FolderRenamesLoseFiles()
+{
+    g_folderLosses = 0;
+    g_folderRenamesLoseFiles = true;
+}
+
+FolderRenamesLoseFiles::~FolderRenamesLoseFiles()
+{
+    g_folderRenamesLoseFiles = false;
+}
+
+int FolderRenamesLoseFiles::losses() const
+{
+    return g_folderLosses.load();
 }
 
 void beforeNextLock(const std::function<void()> &action)

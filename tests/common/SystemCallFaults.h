@@ -60,6 +60,21 @@ public:
     LocksRefused &operator=(const LocksRefused &) = delete;
 };
 
+// While alive, rename() of a folder moves the folder but loses what it held:
+// the call succeeds and the folder at its new name is empty, as under a FUSE
+// FAT driver, whose folder renames drop the folder's entries.
+class FolderRenamesLoseFiles
+{
+public:
+    FolderRenamesLoseFiles();
+    ~FolderRenamesLoseFiles();
+    FolderRenamesLoseFiles(const FolderRenamesLoseFiles &) = delete;
+    FolderRenamesLoseFiles &operator=(const FolderRenamesLoseFiles &) = delete;
+
+    // How many folders lost their files so far.
+    int losses() const;
+};
+
 // Runs `action` once, right before the next flock() of the process takes
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);
