@@ -468,6 +468,12 @@ void ProjectConfig::clearLeftovers(const QString &folder, const QString &name)
 {
     WholeFile::clearLeftovers(folder);
     WholeFile::clearLeftovers(folder + "/project");
+    // A Save As cut short leaves its copies' files in the strips too.
+    const QFileInfoList entries = QDir(folder + "/project").entryInfoList(kEveryEntry);
+    for (const QFileInfo &entry : entries) {
+        if (isStripFolder(entry))
+            WholeFile::clearLeftovers(entry.filePath());
+    }
     removeEarlierLeftovers(folder, {name + ".stproj"}, true);
     removeEarlierLeftovers(folder + "/project", {kTrackListName, kStyleName}, false);
 }
@@ -949,55 +955,53 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     // What killed saves left at either place goes, and none of it is copied.
     clearLeftovers(m_projectFolder, m_projectName);
     clearLeftovers(newFolder, newName);
-    // The project is put together apart, hidden beside its place, so that
-    // what the new place holds changes only once it is whole.
+    // A new project folder is filled where it stands and gets the
+    // description last, so that a Save As cut short leaves a project folder
+    // without a description, which the next one takes over. One there
+    // already (a Save As cut short left it, or the user put it there) takes
+    // the project's files only once the description is written: they are
+    // put together apart, hidden beside it, and move in one by one (a
+    // folder renamed whole keeps none of its files under some drivers, a
+    // FUSE FAT one among them).
+    const bool folderIsOurs = !placedBefore.exists();
     HeldFolder stagingFolder;
-    const bool staged = stagingFolder.make(newFolder, ".project-XXXXXX", &reason);
-    const QString staging = stagingFolder.path();
     const auto giveUp = [&](const QString &message) {
         stagingFolder.remove();
+        if (folderIsOurs)
+            QDir(subFolder).removeRecursively();
         if (!folderExisted)
             QDir().rmdir(newFolder);
         return fail(message);
     };
-    if (!staged)
+    if (folderIsOurs && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0)
+        return fail(
+            tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
+    if (!folderIsOurs && !stagingFolder.make(newFolder, ".project-XXXXXX", &reason))
         return giveUp(tr("The folder %1 could not be written: %2").arg(newFolder, reason));
+    const QString filling = folderIsOurs ? subFolder : stagingFolder.path();
     QByteArray digest;
     QString error;
     // Files are named where they go, not where they are put together.
-    if (!snapshot.writeContents(staging, &digest, &error))
-        return giveUp(error.replace(staging, subFolder));
+    if (!snapshot.writeContents(filling, &digest, &error))
+        return giveUp(error.replace(filling, subFolder));
     // The rest of the old folder follows: the media's pictures. The copy
     // keeps what is there, the files just written.
     QString failed;
     if (QFileInfo(oldSubFolder).isDir() &&
-        !QCommonUtils::CopyFolder(oldSubFolder, staging, &failed, &reason)) {
+        !QCommonUtils::CopyFolder(oldSubFolder, filling, &failed, &reason)) {
         const QString copyFailure = QFileInfo(failed).isDir()
                                         ? tr("The folder %1 could not be copied to %2: %3")
                                         : tr("The file %1 could not be copied to %2: %3");
         return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
-    removeCopiedTemporaries(staging);
+    removeCopiedTemporaries(filling);
 
-    // The files move into the project folder one by one: a folder renamed
-    // whole keeps none of its files under some drivers (a FUSE FAT one). A
-    // project folder there already (a Save As cut short left it, or the user
-    // put it there) takes them only once the description is written. A new
-    // one gets the description last, so that a Save As cut short leaves a
-    // project folder without a description, which the next one takes over.
-    const bool folderIsOurs = !placedBefore.exists();
-    const auto undoPlacing = [&] {
-        if (folderIsOurs)
-            QDir(subFolder).removeRecursively();
-        else
-            QFile::remove(newFile);
-    };
     QByteArray description;
-    if (!folderIsOurs && !snapshot.writeDescription(&error, &description))
+    if (!snapshot.writeDescription(&error, &description))
         return giveUp(error);
-    if (!QCommonUtils::RenameFolder(staging, subFolder, &failed, &reason)) {
-        undoPlacing();
-        const QString entry = QDir(staging).relativeFilePath(failed);
+    if (!folderIsOurs && !QCommonUtils::RenameFolder(filling, subFolder, &failed, &reason)) {
+        QFile::remove(newFile);
+        const QString entry = QDir(filling).relativeFilePath(failed);
         const QFileInfo failedInfo(failed);
         return giveUp(failedInfo.isDir() && !failedInfo.isSymLink()
                           ? tr("The folder %1 could not be created: %2")
@@ -1005,14 +1009,9 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
                           : tr("The file %1 could not be moved to %2: %3")
                                 .arg(entry, subFolder, reason));
     }
-    if (folderIsOurs && !snapshot.writeDescription(&error, &description)) {
-        undoPlacing();
-        return giveUp(error);
-    }
     // The new place is read back before anything relies on it.
     if (!snapshot.matchesFiles(description, digest, &error)) {
         QFile::remove(newFile);
-        undoPlacing();
         return giveUp(error);
     }
     return true;

@@ -161,9 +161,9 @@ public:
     // when none.
     static QString removeProgramFiles(const QString &folder);
     // Removes what writes of the program that were killed left in the folder
-    // of the project `name` and in its "project" folder: their temporary
-    // files and the staging folders of Save As that no one holds. Files of a
-    // write still going on stay.
+    // of the project `name`, in its "project" folder and in its strips: their
+    // temporary files and the staging folders of Save As that no one holds.
+    // Files of a write still going on stay.
     static void clearLeftovers(const QString &folder, const QString &name);
 
     // An item text with its thumbnail inside `folder`: a thumbnail path that

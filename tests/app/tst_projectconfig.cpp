@@ -1472,7 +1472,8 @@ void ProjectConfigTest::saveAsThatCannotCopySaysWhy()
     const QString error = project.lastError();
     const QMap<QString, QString> expected = {
         {"read-only",
-         target + " could not be written: " + QString::fromLocal8Bit(std::strerror(EACCES))},
+         target + "/project could not be created: " +
+             QString::fromLocal8Bit(std::strerror(EACCES))},
         {"full", picture + " could not be copied to " + target + ": " +
                      QString::fromLocal8Bit(std::strerror(EFBIG))},
         {"unreadable", picture + " could not be copied to " + target + ": " +
@@ -1559,8 +1560,10 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
 void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles_data()
 {
     QTest::addColumn<bool>("untitled");
-    QTest::newRow("Save As of a named project") << false;
-    QTest::newRow("Save As of an untitled project") << true;
+    QTest::addColumn<bool>("folderLeft");
+    QTest::newRow("Save As of a named project") << false << false;
+    QTest::newRow("Save As of an untitled project") << true << false;
+    QTest::newRow("Save As where one cut short left a project folder") << false << true;
 }
 
 void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles()
@@ -1568,6 +1571,7 @@ void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles()
     // The file system of a FUSE FAT driver: no modes, no files without a
     // name, and a folder renamed keeps none of its entries.
     QFETCH(bool, untitled);
+    QFETCH(bool, folderLeft);
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
     addSubtitles(4);
     ProjectConfig project;
@@ -1580,6 +1584,8 @@ void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles()
     const QMap<QString, QByteArray> pictures = folderContents(project.projectFolder() + "/" + kStrip);
     const QString target = m_scratch.filePath("fat-" + tag);
     QVERIFY(QDir().mkpath(target));
+    if (folderLeft)
+        writeFile(target + "/project/project.tlconf", "[]");
 
     const SystemCallFaults::ModesRefused modes(ENOSYS);
     const SystemCallFaults::NoUnnamedFiles unnamed;
