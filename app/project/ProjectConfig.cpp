@@ -963,7 +963,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     // put together apart, hidden beside it, and move in one by one (a
     // folder renamed whole keeps none of its files under some drivers, a
     // FUSE FAT one among them).
-    const bool folderIsOurs = !placedBefore.exists();
+    bool folderIsOurs = false;
     HeldFolder stagingFolder;
     const auto giveUp = [&](const QString &message) {
         stagingFolder.remove();
@@ -973,11 +973,15 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
             QDir().rmdir(newFolder);
         return fail(message);
     };
-    if (folderIsOurs && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0)
-        return fail(
-            tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(errno)));
-    if (!folderIsOurs && !stagingFolder.make(newFolder, ".project-XXXXXX", &reason))
+    if (!placedBefore.exists()) {
+        if (::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
+            const QString why = systemReason(errno);
+            return giveUp(tr("The folder %1 could not be created: %2").arg(subFolder, why));
+        }
+        folderIsOurs = true;
+    } else if (!stagingFolder.make(newFolder, ".project-XXXXXX", &reason)) {
         return giveUp(tr("The folder %1 could not be written: %2").arg(newFolder, reason));
+    }
     const QString filling = folderIsOurs ? subFolder : stagingFolder.path();
     QByteArray digest;
     QString error;

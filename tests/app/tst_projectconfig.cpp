@@ -1488,14 +1488,19 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("error");
+    // Where the full disk has room for the project's folder, but not for the
+    // "project" folder in it.
+    QTest::addColumn<bool>("roomForOne");
     QTest::newRow("a new project in a read-only folder") << "read-only"
-                                                         << "new" << EACCES;
+                                                         << "new" << EACCES << false;
     QTest::newRow("Save As into a read-only folder") << "read-only"
-                                                     << "save as" << EACCES;
+                                                     << "save as" << EACCES << false;
     QTest::newRow("a new project on a full disk") << "full"
-                                                  << "new" << ENOSPC;
+                                                  << "new" << ENOSPC << false;
     QTest::newRow("Save As onto a full disk") << "full"
-                                              << "save as" << ENOSPC;
+                                              << "save as" << ENOSPC << false;
+    QTest::newRow("Save As onto a disk with room for one folder") << "full"
+                                                                  << "save as" << ENOSPC << true;
 }
 
 void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
@@ -1503,6 +1508,7 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
     QFETCH(QString, place);
     QFETCH(QString, operation);
     QFETCH(int, error);
+    QFETCH(bool, roomForOne);
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
     const QString parent = m_scratch.filePath("unmade-" + tag);
     QVERIFY(QDir().mkpath(parent));
@@ -1510,9 +1516,9 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
     // a full disk is mounted on the parent, and holds "Full".
     const QString base = place == "full" ? parent + "/Full" : parent;
     const QString made = base + "/Demo";
-    const QString expected =
-        (operation == "new" ? "The project folder " : "The folder ") + made +
-        " could not be created: " + QString::fromLocal8Bit(std::strerror(error));
+    const QString expected = (operation == "new" ? "The project folder " : "The folder ") + made +
+                             (roomForOne ? "/project" : "") +
+                             " could not be created: " + QString::fromLocal8Bit(std::strerror(error));
 
     QString said;
     if (place == "read-only") {
@@ -1533,15 +1539,19 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
         said = project.lastError();
     } else {
         // A small file system of the saver's own, whose every inode is taken
-        // by its root and the parent folder: no folder more fits on it.
+        // by its root and the parent folder (and one more, with room for
+        // one): no folder more fits on it. What the saver leaves there is
+        // listed after it.
         if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
             QSKIP("needs unshare and user namespaces to mount a small file system");
         const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
         QStringList arguments = {"-rm",
                                  "sh",
                                  "-c",
-                                 "mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs \"$0\" && "
-                                 "mkdir \"$0/Full\" && exec \"$@\"",
+                                 QString("mount -t tmpfs -o size=64k,nr_inodes=%1 tmpfs \"$0\" && "
+                                         "mkdir \"$0/Full\" && { \"$@\"; status=$?; "
+                                         "echo \"left: $(ls -A \"$0/Full\")\"; exit $status; }")
+                                     .arg(roomForOne ? 3 : 2),
                                  parent,
                                  saver};
         if (operation == "new")
@@ -1553,6 +1563,8 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
                       << "1"
                       << "1" << made << "Moved";
         QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 1);
+        // Nothing is left of what failed.
+        QVERIFY2(said.trimmed().endsWith("left:"), qPrintable(said));
     }
     QVERIFY2(said.contains(expected), qPrintable(said));
 }
