@@ -205,40 +205,80 @@ bool moveEntry(const QFileInfo &info, const QString &target, QString *reason)
     return false;
 }
 
-// Notes the first entry that failed; always false.
-bool noteFailure(QString *failedEntry, const QString &path)
+// Why a walk stopped at the source folder `failed`: it is no folder, or its
+// place in the target could not be made, which the system is asked again.
+QString folderCopyFailure(const QString &source, const QString &target, const QString &failed)
 {
-    if (failedEntry && failedEntry->isEmpty())
-        *failedEntry = path;
-    return false;
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    if (!isRealFolder(QFileInfo(failed)))
+        return reason(entryExists(failed) ? ENOTDIR : ENOENT);
+    QString place = QDir::cleanPath(target + "/" + QDir(source).relativeFilePath(failed));
+    // The first level that is missing is the one that could not be made.
+    while (!entryExists(QFileInfo(place).absolutePath()) &&
+           QFileInfo(place).absolutePath() != place)
+        place = QFileInfo(place).absolutePath();
+    if (::mkdir(QFile::encodeName(place).constData(), 0777) == 0) {
+        ::rmdir(QFile::encodeName(place).constData());
+        return QString();
+    }
+    return reason(errno == EEXIST ? ENOTDIR : errno);
 }
+
+// The first entry a walk could not place, with the system's reason.
+struct FirstFailure
+{
+    QString entry;
+    QString reason;
+
+    // Notes a failure, unless an earlier one was; always false.
+    bool note(const QString &path, const QString &why)
+    {
+        if (entry.isEmpty()) {
+            entry = path;
+            reason = why;
+        }
+        return false;
+    }
+    // Hands the failure on to those who asked for it.
+    void report(QString *failedEntry, QString *failureReason) const
+    {
+        if (failedEntry && failedEntry->isEmpty())
+            *failedEntry = entry;
+        if (!entry.isEmpty() && failureReason)
+            *failureReason = reason;
+    }
+};
 
 enum class SourceFolders { Keep, RemoveEmptied };
 
+// Places one entry that is no folder at its path in the target; false, with
+// the system's reason, when it could not.
+using PlaceEntry = std::function<bool(const QFileInfo &, const QString &, QString *)>;
+
 // The walk of RenameFolder and CopyFolder: makes the target folders, goes into
 // every real subfolder, and hands each other entry with its path in the
-// target to `place`. Goes on past a failure; false names the first one.
-bool placeFolderTree(const QString &source, const QString &target, QString *failedEntry,
-                     const std::function<bool(const QFileInfo &, const QString &)> &place,
-                     SourceFolders sourceFolders)
+// target to `place`. Goes on past a failure; false, and `failure` notes the
+// first one.
+bool placeFolderTree(const QString &source, const QString &target, FirstFailure *failure,
+                     const PlaceEntry &place, SourceFolders sourceFolders)
 {
     QString destination = target;
     if (destination.endsWith("/"))
         destination.chop(1);
-    if (!isRealFolder(QFileInfo(source)))
-        return noteFailure(failedEntry, source);
-    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        return noteFailure(failedEntry, source);
+    if (!isRealFolder(QFileInfo(source)) ||
+        (!QFileInfo(destination).isDir() && !QDir().mkpath(destination)))
+        return failure->note(source, folderCopyFailure(source, destination, source));
     bool placed = true;
     for (const QString &name : visibleEntries(source)) {
         const QFileInfo entry(source + "/" + name);
         const QString entryTarget = destination + "/" + name;
+        QString reason;
         if (isRealFolder(entry)) {
             placed =
-                placeFolderTree(entry.filePath(), entryTarget, failedEntry, place, sourceFolders) &&
+                placeFolderTree(entry.filePath(), entryTarget, failure, place, sourceFolders) &&
                 placed;
-        } else if (!place(entry, entryTarget)) {
-            placed = noteFailure(failedEntry, entry.filePath());
+        } else if (!place(entry, entryTarget, &reason)) {
+            placed = failure->note(entry.filePath(), reason);
         }
     }
     if (sourceFolders == SourceFolders::RemoveEmptied)
@@ -439,26 +479,6 @@ bool CopyForcing::finish(QString *reason)
     if (error)
         *reason = QString::fromLocal8Bit(std::strerror(error));
     return !error;
-}
-
-// Why the walk of a copy stopped at the source folder `failed`: it is no
-// folder, or its place in the target could not be made, which the system is
-// asked again.
-QString folderCopyFailure(const QString &source, const QString &target, const QString &failed)
-{
-    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
-    if (!isRealFolder(QFileInfo(failed)))
-        return reason(entryExists(failed) ? ENOTDIR : ENOENT);
-    QString place = QDir::cleanPath(target + "/" + QDir(source).relativeFilePath(failed));
-    // The first level that is missing is the one that could not be made.
-    while (!entryExists(QFileInfo(place).absolutePath()) &&
-           QFileInfo(place).absolutePath() != place)
-        place = QFileInfo(place).absolutePath();
-    if (::mkdir(QFile::encodeName(place).constData(), 0777) == 0) {
-        ::rmdir(QFile::encodeName(place).constData());
-        return QString();
-    }
-    return reason(errno == EEXIST ? ENOTDIR : errno);
 }
 
 QString md5Hex(const QByteArray &data)
@@ -733,69 +753,39 @@ void QCommonUtils::Cleanfolderfiles(const QString &folder, bool onlyDigestNamed,
 bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QString *failedEntry,
                                 QString *failureReason)
 {
-    // The first entry that could not be moved, with the system's reason.
-    QString failedMove;
-    QString moveReason;
-    const auto move = [&](const QFileInfo &entry, const QString &place) {
-        QString reason;
-        const bool moved = moveEntry(entry, place, &reason);
-        if (!moved && failedMove.isEmpty()) {
-            failedMove = entry.filePath();
-            moveReason = reason;
-        }
-        return moved;
-    };
-    QString failed;
+    FirstFailure failure;
     const bool moved =
-        placeFolderTree(source, target, &failed, move, SourceFolders::RemoveEmptied);
-    if (failedEntry && failedEntry->isEmpty())
-        *failedEntry = failed;
-    if (!moved && failureReason)
-        *failureReason =
-            failed == failedMove ? moveReason : folderCopyFailure(source, target, failed);
+        placeFolderTree(source, target, &failure, &moveEntry, SourceFolders::RemoveEmptied);
+    failure.report(failedEntry, failureReason);
     return moved;
 }
 
 bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry,
                               QString *failureReason)
 {
-    // The first entry that could not be copied, with the system's reason.
-    QString failedCopy;
-    QString copyReason;
     CopyForcing forcing;
     QByteArray block(1 << 20, Qt::Uninitialized);
-    const auto copyEntry = [&](const QFileInfo &entry, const QString &copy) {
+    const auto copyEntry = [&](const QFileInfo &entry, const QString &copy, QString *reason) {
         if (entryExists(copy))
             return true; // an existing entry is kept, and never written through
-        QString reason;
-        bool copied = false;
         if (entry.isSymLink()) {
-            copied = copyLink(entry.filePath(), copy);
-            if (!copied)
-                reason = QString::fromLocal8Bit(std::strerror(errno));
-        } else {
-            copied = copyFileWhole(entry.filePath(), copy, &block, &reason);
-            if (copied)
-                forcing.copied(QFileInfo(copy).path(), entry.size());
+            if (copyLink(entry.filePath(), copy))
+                return true;
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
         }
-        if (!copied && failedCopy.isEmpty()) {
-            failedCopy = entry.filePath();
-            copyReason = reason;
-        }
-        return copied;
+        if (!copyFileWhole(entry.filePath(), copy, &block, reason))
+            return false;
+        forcing.copied(QFileInfo(copy).path(), entry.size());
+        return true;
     };
-    QString failed;
-    bool copied = placeFolderTree(source, target, &failed, copyEntry, SourceFolders::Keep);
+    FirstFailure failure;
+    bool copied = placeFolderTree(source, target, &failure, copyEntry, SourceFolders::Keep);
     // A copy is done only when every file is on the disk.
-    if (copied && !forcing.finish(&copyReason)) {
-        copied = false;
-        failed = failedCopy = source;
-    }
-    if (failedEntry && failedEntry->isEmpty())
-        *failedEntry = failed;
-    if (!copied && failureReason)
-        *failureReason =
-            failed == failedCopy ? copyReason : folderCopyFailure(source, target, failed);
+    QString forcingReason;
+    if (copied && !forcing.finish(&forcingReason))
+        copied = failure.note(source, forcingReason);
+    failure.report(failedEntry, failureReason);
     return copied;
 }
 
