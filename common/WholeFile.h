@@ -12,11 +12,11 @@ class QSettings;
 // folder that has no name while it is written (where the file system keeps
 // such files; elsewhere it has a temporary name from the start); once every
 // write and the last flush reached it, it takes a temporary name beside the
-// target and replaces the target by a rename. On any failure it is dropped and the target keeps
-// what it held. The save file alone is not enough: a tail it keeps buffered is
-// written inside its commit, where a full disk is not noticed, and a write cut
-// short by a file-size limit is not an error to it. So the bytes go out by the
-// system's own calls, each one's count checked.
+// target and replaces the target by a rename. On any failure it is dropped
+// and the target keeps what it held. The save file alone is not enough: a
+// tail it keeps buffered is written inside its commit, where a full disk is
+// not noticed, and a write cut short by a file-size limit is not an error to
+// it. So the bytes go out by the system's own calls, each one's count checked.
 //
 // A write killed part way leaves at most a hidden temporary file (see
 // isTemporaryName); the next write in that folder removes it. Each write holds
