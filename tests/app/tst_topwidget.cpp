@@ -72,11 +72,7 @@ QAction *entry(const QMenu *menu, const QString &text)
     return nullptr;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 // Calls `shown` each time the widget is about to show.
 class ShowWatcher : public QObject

@@ -20,11 +20,7 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readFile;
 
 // Everything in the folder but the given file: what a failed write left.
 QStringList othersIn(const QString &folder, const QString &file)

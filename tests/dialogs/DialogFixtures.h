@@ -71,13 +71,8 @@ inline void clearSettings()
     settings.sync();
 }
 
+using TestSupport::readFile;
 using TestSupport::writeFile;
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // One version item of an update configuration written by a test.
 struct ConfigItem

@@ -59,6 +59,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool makeMedia(const QString &path, const QStringList &ffmpegArguments)
 {
     QStringList arguments{"-y", "-hide_banner", "-loglevel", "error"};

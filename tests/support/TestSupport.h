@@ -36,6 +36,8 @@ int runProgram(const QString &program, const QStringList &arguments, QString *ou
 
 // Writes `bytes` to `path`, making the missing folders; false when it failed.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// What `path` holds; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 // Writes a media file with `ffmpeg -y -hide_banner -loglevel error <args> path`,
 // e.g. args = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"}.
