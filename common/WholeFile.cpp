@@ -303,6 +303,36 @@ void removeLeftover(const QByteArray &folder, int folderHandle, const char *name
     ::close(handle);
 }
 
+// A new temporary file of `target` (in `folder`, as the system names it),
+// named at once and locked; a sweep that took it for a leftover before it
+// was locked removes it, and then another is made. The handle, or -1 with
+// `error` set.
+int makeNamedTemporary(const QByteArray &folder, const QString &target, mode_t mode,
+                       QByteArray *name, int *error)
+{
+    const QString targetFolder = folderOf(target);
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const QByteArray candidate = temporaryPathFor(targetFolder, target.mid(targetFolder.size()));
+        const int handle = changeFolder(folder, [&candidate, mode] {
+            return ::open(candidate.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+        });
+        if (handle < 0) {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            *error = errno;
+            return -1;
+        }
+        if (HeldFolder::lock(handle) != HeldFolder::Lock::HeldElsewhere &&
+            HeldFolder::stillNames(AT_FDCWD, candidate.constData(), handle)) {
+            *name = candidate;
+            return handle;
+        }
+        ::close(handle);
+    }
+    *error = EEXIST;
+    return -1;
+}
+
 // A link is written through: the file it names is replaced, the link stays.
 QString writtenPath(const QString &path)
 {
@@ -421,28 +451,10 @@ bool WholeFile::makeTemporary()
             return true;
         }
     }
-    // A file system that keeps no unnamed files: the file is named at once
-    // and locked, and a sweep that took it for a leftover in between removes
-    // it; then another is made.
-    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
-        const QByteArray name = temporaryPath();
-        const int handle = changeFolder(m_folder, [&name, mode] {
-            return ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
-        });
-        if (handle < 0) {
-            if (errno == EEXIST || errno == EINTR)
-                continue;
-            return fail(systemReason(errno));
-        }
-        if (HeldFolder::lock(handle) != HeldFolder::Lock::HeldElsewhere &&
-            HeldFolder::stillNames(AT_FDCWD, name.constData(), handle)) {
-            m_handle = handle;
-            m_temporaryName = name;
-            return true;
-        }
-        ::close(handle);
-    }
-    return fail(systemReason(EEXIST));
+    // A file system that keeps no unnamed files: the file is named at once.
+    int error = 0;
+    m_handle = makeNamedTemporary(m_folder, m_target, mode, &m_temporaryName, &error);
+    return m_handle >= 0 || fail(systemReason(error));
 }
 
 bool WholeFile::nameTemporary()
@@ -609,6 +621,27 @@ void WholeFile::clearLeftovers(const QString &folder)
     // be killed without a change of the folder.
     if (leftovers.isEmpty())
         clearFolders().foundClear(before, folderState(folderName));
+}
+
+int WholeFile::makeHeldTemporary(const QString &target, QString *path, QString *reason,
+                                 uint mode)
+{
+    const QString written = writtenPath(target);
+    const QString folder = folderOf(written);
+    const QByteArray folderName = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!clearFolders().isClear(folderState(folderName)))
+        clearLeftovers(folder);
+    QByteArray name;
+    int error = 0;
+    const int handle = makeNamedTemporary(folderName, written, mode_t(mode & 0777), &name, &error);
+    if (handle < 0) {
+        if (reason)
+            *reason = systemReason(error);
+        return -1;
+    }
+    if (path)
+        *path = QFile::decodeName(name);
+    return handle;
 }
 
 bool WholeFile::write(const QString &path, const QByteArray &bytes, QString *error)

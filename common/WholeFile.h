@@ -82,6 +82,16 @@ public:
     // stays.
     static void clearLeftovers(const QString &folder);
 
+    // A new, empty temporary file beside `target`, under the temporary name
+    // of its writes, for a writer that needs a name from the start (an
+    // encoder that opens its output by name). The answer is the file's
+    // handle, held for as long as it stays open, so that no sweep takes it;
+    // once it is closed, or its holder is killed, the next write into that
+    // folder clears it. -1 when none could be made: `reason` says why.
+    // `path` gets the file's name.
+    static int makeHeldTemporary(const QString &target, QString *path, QString *reason,
+                                 uint mode = 0666);
+
 private:
     bool makeTemporary();
     bool nameTemporary();
