@@ -14,9 +14,12 @@
 #include <QTextStream>
 #include <QVector>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -260,23 +263,29 @@ using PlaceEntry = std::function<bool(const QFileInfo &, const QString &, QStrin
 // target to `place`. Goes on past a failure; false, and `failure` notes the
 // first one.
 bool placeFolderTree(const QString &source, const QString &target, FirstFailure *failure,
-                     const PlaceEntry &place, SourceFolders sourceFolders)
+                     const PlaceEntry &place, SourceFolders sourceFolders,
+                     QStringList *madeFolders = nullptr)
 {
     QString destination = target;
     if (destination.endsWith("/"))
         destination.chop(1);
-    if (!isRealFolder(QFileInfo(source)) ||
-        (!QFileInfo(destination).isDir() && !QDir().mkpath(destination)))
+    if (!isRealFolder(QFileInfo(source)))
         return failure->note(source, folderCopyFailure(source, destination, source));
+    if (!QFileInfo(destination).isDir()) {
+        if (!QDir().mkpath(destination))
+            return failure->note(source, folderCopyFailure(source, destination, source));
+        if (madeFolders)
+            *madeFolders << destination;
+    }
     bool placed = true;
     for (const QString &name : visibleEntries(source)) {
         const QFileInfo entry(source + "/" + name);
         const QString entryTarget = destination + "/" + name;
         QString reason;
         if (isRealFolder(entry)) {
-            placed =
-                placeFolderTree(entry.filePath(), entryTarget, failure, place, sourceFolders) &&
-                placed;
+            placed = placeFolderTree(entry.filePath(), entryTarget, failure, place, sourceFolders,
+                                     madeFolders) &&
+                     placed;
         } else if (!place(entry, entryTarget, &reason)) {
             placed = failure->note(entry.filePath(), reason);
         }
@@ -298,11 +307,11 @@ bool copyFileWhole(const QString &source, const QString &copy, QByteArray *block
     WholeFile out(copy);
     // Forced to the disk with the others at the end of the copy.
     out.setSyncToDisk(false);
-    // The copy keeps the source's mode: a private file stays private, a
-    // program stays one.
+    // The copy keeps the source's mode exactly: a private file stays
+    // private, a program stays one, a file shared with a group stays so.
     struct stat original = {};
     if (::fstat(in.handle(), &original) == 0)
-        out.setNewFileMode(original.st_mode);
+        out.setExactNewFileMode(original.st_mode);
     if (!out.open()) {
         *reason = out.errorString();
         return false;
@@ -326,156 +335,156 @@ bool copyFileWhole(const QString &source, const QString &copy, QByteArray *block
     return false;
 }
 
-// Forces what a folder copy writes to the disk while the copy goes on: the
-// disk takes what was copied so far while the next files are copied, and the
-// end waits only for the rest. A strip of 1,440 pictures took five times as
-// long as an unforced copy with a wait for each file, and a third longer with
-// one wait at the end; forced behind, it takes about as long.
+// Forces what a folder copy wrote to the disk, and nothing else: the files it
+// wrote and the folders it wrote them in. Behind the copy, a thread starts the
+// writing out of each file copied, while the next ones are copied; at the end
+// the files are forced side by side, so that their forcings join the same
+// few records of the file system and share their waits for the disk's cache
+// (forced one after the other, a strip of 1,440 pictures took twice as long
+// as an unforced copy; forcing the whole file system instead waits for every
+// other program's data too).
 class CopyForcing
 {
 public:
-    ~CopyForcing() { stop(); }
+    // Folders are forced up to `above`, which holds the copy's own folder.
+    explicit CopyForcing(const QString &above) : m_above(QFile::encodeName(above)) {}
+    ~CopyForcing() { stopWritingOut(); }
 
-    // A file of `bytes` was copied into `folder`.
-    void copied(const QString &folder, qint64 bytes);
+    // A file was copied to `path`.
+    void copied(const QString &path);
+    // An entry was made in `folder`, or the folder itself was.
+    void madeIn(const QString &folder);
     // Forces everything copied to the disk and answers once it is there;
     // false, with the system's reason, when the disk refused some of it.
     bool finish(QString *reason);
 
 private:
-    // Every few files or megabytes the file systems written to are forced,
-    // behind: one forcing covers the files of all programs there, so the
-    // files of a copy are forced together, never one by one.
-    static constexpr qint64 kForcedEveryBytes = 2 << 20;
-    static constexpr int kForcedEveryFiles = 64;
+    static constexpr size_t kForcingThreads = 32;
 
-    void noteFolder(const QString &folder);
-    void forceBehind();
-    void stop();
-    // Forces the file systems written to; the first error, else 0.
-    int force();
+    // Notes `folder` and those above it, up to m_above, to be forced.
+    void noteFolder(const QByteArray &folder);
+    void writeOutWaiting();
+    void stopWritingOut();
+    // Forces every path to the disk, side by side; the system's first
+    // error, else 0.
+    static int forceAll(const std::vector<QByteArray> &paths);
 
-    QString m_lastFolder;
-    QSet<quint64> m_devices;
-    QVector<int> m_handles; // a folder of each file system written to
-    qint64 m_bytes = 0;
-    int m_files = 0;
-    std::thread m_thread;
+    QByteArray m_above;
+    std::vector<QByteArray> m_files;
+    std::vector<QByteArray> m_folders;
+    QSet<QByteArray> m_noted;
+    QByteArray m_lastFolder;
+    std::thread m_writer;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_asked = false;
+    std::deque<QByteArray> m_waiting;
     bool m_stopping = false;
-    int m_error = 0;
 };
 
-void CopyForcing::copied(const QString &folder, qint64 bytes)
+void CopyForcing::noteFolder(const QByteArray &folder)
 {
-    if (folder != m_lastFolder) {
-        m_lastFolder = folder;
+    // The entry of a new folder is in the folder above it.
+    QByteArray at = folder;
+    while (at.size() >= m_above.size() && at.startsWith(m_above) && !m_noted.contains(at)) {
+        m_noted.insert(at);
+        m_folders.push_back(at);
+        if (at.size() == m_above.size())
+            break;
+        at = at.left(at.lastIndexOf('/'));
+    }
+}
+
+void CopyForcing::madeIn(const QString &folder)
+{
+    noteFolder(QFile::encodeName(QDir::cleanPath(folder)));
+}
+
+void CopyForcing::copied(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    if (folder != m_lastFolder)
         noteFolder(folder);
-    }
-    m_bytes += bytes;
-    if (++m_files >= kForcedEveryFiles || m_bytes >= kForcedEveryBytes) {
-        m_files = 0;
-        m_bytes = 0;
-        forceBehind();
-    }
-}
-
-void CopyForcing::noteFolder(const QString &folder)
-{
-    const int handle =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat info = {};
-    if (handle < 0 || ::fstat(handle, &info) != 0) {
-        // A file system that cannot be forced leaves the copy unfinished.
-        const int error = errno;
-        if (handle >= 0)
-            ::close(handle);
+    m_lastFolder = folder;
+    m_files.push_back(file);
+    {
         const std::lock_guard<std::mutex> locked(m_mutex);
-        if (!m_error)
-            m_error = error;
-        return;
+        m_waiting.push_back(file);
     }
-    if (m_devices.contains(info.st_dev)) {
-        ::close(handle);
-        return;
-    }
-    const std::lock_guard<std::mutex> locked(m_mutex);
-    m_devices.insert(info.st_dev);
-    m_handles << handle;
-}
-
-void CopyForcing::forceBehind()
-{
-    if (!m_thread.joinable()) {
-        m_thread = std::thread([this] {
-            std::unique_lock<std::mutex> locked(m_mutex);
-            for (;;) {
-                m_wake.wait(locked, [this] { return m_asked || m_stopping; });
-                if (!m_asked)
-                    return;
-                m_asked = false;
-                locked.unlock();
-                const int error = force();
-                locked.lock();
-                if (!m_error)
-                    m_error = error;
-            }
-        });
-    }
-    const std::lock_guard<std::mutex> locked(m_mutex);
-    m_asked = true;
+    if (!m_writer.joinable())
+        m_writer = std::thread(&CopyForcing::writeOutWaiting, this);
     m_wake.notify_one();
 }
 
-int CopyForcing::force()
+void CopyForcing::writeOutWaiting()
 {
-    QVector<int> handles;
-    {
-        const std::lock_guard<std::mutex> locked(m_mutex);
-        handles = m_handles;
+    std::unique_lock<std::mutex> locked(m_mutex);
+    for (;;) {
+        m_wake.wait(locked, [this] { return !m_waiting.empty() || m_stopping; });
+        if (m_waiting.empty())
+            return;
+        const QByteArray path = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        locked.unlock();
+        // Only started here, without waiting: the forcing at the end says
+        // whether the disk took it.
+        const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle >= 0) {
+            ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+            ::close(handle);
+        }
+        locked.lock();
     }
-    for (const int handle : qAsConst(handles)) {
-        if (::syncfs(handle) != 0)
-            return errno;
-    }
-    return 0;
 }
 
-void CopyForcing::stop()
+void CopyForcing::stopWritingOut()
 {
-    if (m_thread.joinable()) {
-        {
-            const std::lock_guard<std::mutex> locked(m_mutex);
-            m_stopping = true;
-            m_asked = false;
-        }
-        m_wake.notify_one();
-        m_thread.join();
+    if (!m_writer.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> locked(m_mutex);
+        m_stopping = true;
+        m_waiting.clear();
     }
-    for (const int handle : qAsConst(m_handles))
-        ::close(handle);
-    m_handles.clear();
+    m_wake.notify_one();
+    m_writer.join();
+}
+
+int CopyForcing::forceAll(const std::vector<QByteArray> &paths)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<int> firstError{0};
+    const auto forceSome = [&] {
+        for (size_t at = next++; at < paths.size() && !firstError; at = next++) {
+            const int handle = ::open(paths[at].constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            // A folder's forcing is refused by some file systems that need none.
+            int error = handle < 0 ? errno : 0;
+            if (handle >= 0 && ::fsync(handle) != 0 && errno != EINVAL)
+                error = errno;
+            if (handle >= 0)
+                ::close(handle);
+            int none = 0;
+            if (error)
+                firstError.compare_exchange_strong(none, error);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min(kForcingThreads, paths.size()); ++i)
+        helpers.emplace_back(forceSome);
+    forceSome();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return firstError;
 }
 
 bool CopyForcing::finish(QString *reason)
 {
-    // What was forced behind is on the disk, or failed, once the last
-    // forcing is done.
-    {
-        const std::lock_guard<std::mutex> locked(m_mutex);
-        m_stopping = true;
-    }
-    if (m_thread.joinable()) {
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    // A failure a forcing behind met is not told again.
-    int error = force();
+    stopWritingOut();
+    // The folders after the files: their entries then name what is on the
+    // disk.
+    int error = forceAll(m_files);
     if (!error)
-        error = m_error;
-    stop();
+        error = forceAll(std::vector<QByteArray>(m_folders.crbegin(), m_folders.crend()));
     if (error)
         *reason = QString::fromLocal8Bit(std::strerror(error));
     return !error;
@@ -761,31 +770,43 @@ bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QS
 }
 
 bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry,
-                              QString *failureReason)
+                              QString *failureReason, QStringList *made)
 {
-    CopyForcing forcing;
+    QString destination = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    CopyForcing forcing(QFileInfo(destination).absolutePath());
     QByteArray block(1 << 20, Qt::Uninitialized);
+    QStringList madeEntries;
     const auto copyEntry = [&](const QFileInfo &entry, const QString &copy, QString *reason) {
         if (entryExists(copy))
             return true; // an existing entry is kept, and never written through
         if (entry.isSymLink()) {
-            if (copyLink(entry.filePath(), copy))
-                return true;
-            *reason = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
+            if (!copyLink(entry.filePath(), copy)) {
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            madeEntries << copy;
+            forcing.madeIn(QFileInfo(copy).path());
+            return true;
         }
         if (!copyFileWhole(entry.filePath(), copy, &block, reason))
             return false;
-        forcing.copied(QFileInfo(copy).path(), entry.size());
+        madeEntries << copy;
+        forcing.copied(copy);
         return true;
     };
     FirstFailure failure;
-    bool copied = placeFolderTree(source, target, &failure, copyEntry, SourceFolders::Keep);
+    QStringList madeFolders;
+    bool copied = placeFolderTree(source, destination, &failure, copyEntry, SourceFolders::Keep,
+                                  &madeFolders);
+    for (const QString &folder : qAsConst(madeFolders))
+        forcing.madeIn(folder);
     // A copy is done only when every file is on the disk.
     QString forcingReason;
     if (copied && !forcing.finish(&forcingReason))
         copied = failure.note(source, forcingReason);
     failure.report(failedEntry, failureReason);
+    if (made)
+        *made = madeFolders + madeEntries;
     return copied;
 }
 

@@ -67,9 +67,13 @@ public:
     // move and kept by a copy. Hidden entries stay where they are.
     static bool RenameFolder(const QString &source, const QString &target,
                              QString *failedEntry = nullptr, QString *failureReason = nullptr);
-    // Each file is copied whole or not at all.
+    // Each file is copied whole or not at all, with its source's exact mode,
+    // and the copy is done only once the files it wrote and the folders it
+    // wrote them in are on the disk. `made`, when given, gets every folder,
+    // file and link the copy made, whether it succeeded or not.
     static bool CopyFolder(const QString &source, const QString &target,
-                           QString *failedEntry = nullptr, QString *failureReason = nullptr);
+                           QString *failedEntry = nullptr, QString *failureReason = nullptr,
+                           QStringList *made = nullptr);
     static QString GetStringMD5(const QString &text);
     static QString CalculateFileMD5(const QString &path);
     static QString CalculateFileMD5_Fast(const QString &path);
@@ -97,6 +101,9 @@ public:
     static QString LogFilePath();
     // Asks for a file name and copies the log there; an existing file is kept.
     static void Exportlogs();
+    // Copies the log whole to `target`, replacing what is there; false,
+    // with the system's reason, when it could not.
+    static bool CopyLogTo(const QString &target, QString *reason);
     static bool CheckCurrentProgramisRunning();
 
     // ---- Start-up and interface environment ---------------------------------

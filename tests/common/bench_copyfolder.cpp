@@ -2,11 +2,14 @@
 // picture strip) with CopyFolder, as Save As does, against the same copy with
 // nothing forced to the disk (the system's sync calls answer at once), in
 // turns that flip order each round; prints the medians and their ratio. The
-// dirty pages of a round are written out before the next one starts.
+// dirty pages of a round are written out before the next one starts. With a
+// number of megabytes, another program writes that much into the same file
+// system right before each copy, and leaves it to be written out: a copy
+// must not wait for other programs' data.
 //
 // Built, not run by CTest. Run it in a scratch home, with the folder to copy
 // in (by default the build's bench-media folder; /dev/shm for tmpfs):
-//   tests/isolate.sh build/tests/bin/bench_copyfolder [rounds] [folder]
+//   tests/isolate.sh build/tests/bin/bench_copyfolder [rounds] [folder] [megabytes]
 #include "common/QCommonUtils.h"
 
 #include "BenchmarkSupport.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 
 #include <atomic>
 #include <cstdio>
@@ -52,6 +56,12 @@ int syncfs(int handle) __THROW
     return g_forcing ? real(handle) : 0;
 }
 
+int sync_file_range(int handle, off64_t offset, off64_t bytes, unsigned int flags)
+{
+    static const auto real = next<int(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+    return g_forcing ? real(handle, offset, bytes, flags) : 0;
+}
+
 } // extern "C"
 
 int main(int argc, char *argv[])
@@ -60,6 +70,7 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 7;
     const QString root = (argc > 2 ? QString(argv[2]) : BenchmarkSupport::generatedMediaFolder()) +
                          "/copyfolder-" + QString::number(::getpid());
+    const int otherMegabytes = argc > 3 ? QString(argv[3]).toInt() : 0;
     const QString strip = root + "/strip";
     QDir().mkpath(strip);
     for (int i = 0; i < 1440; ++i) {
@@ -79,6 +90,11 @@ int main(int argc, char *argv[])
     const auto copy = [&](bool forcing) {
         const QString target = root + QString("/copy%1").arg(copies++);
         ::sync();
+        if (otherMegabytes > 0 &&
+            QProcess::execute("dd", {"if=/dev/zero", "of=" + root + "/other", "bs=1M",
+                                     "count=" + QString::number(otherMegabytes), "status=none"}) !=
+                0)
+            std::printf("the other program could not write\n");
         g_forcing = forcing;
         QElapsedTimer clock;
         clock.start();
@@ -86,6 +102,7 @@ int main(int argc, char *argv[])
         const double ms = clock.nsecsElapsed() / 1e6;
         g_forcing = true;
         QDir(target).removeRecursively();
+        QFile::remove(root + "/other");
         if (!copied)
             std::printf("the copy failed\n");
         (forcing ? forced : unforced).push_back(ms);
@@ -97,7 +114,10 @@ int main(int argc, char *argv[])
     QDir(root).removeRecursively();
     const double withForcing = BenchmarkSupport::median(forced);
     const double without = BenchmarkSupport::median(unforced);
-    std::printf("CopyFolder of 1,440 pictures: %.0f ms, without forcing %.0f ms, ratio %.2f\n",
+    std::printf("CopyFolder of 1,440 pictures%s: %.0f ms, without forcing %.0f ms, ratio %.2f\n",
+                otherMegabytes > 0
+                    ? qPrintable(QString(" after another program wrote %1 MB").arg(otherMegabytes))
+                    : "",
                 withForcing, without, withForcing / without);
     return 0;
 }

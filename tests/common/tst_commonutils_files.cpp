@@ -332,29 +332,27 @@ private slots:
 
     void copyFolderKeepsModes()
     {
-        const Umask mask(022);
         const QString source = path("modes-src");
-        const QString target = path("modes-dst");
-        const QList<QPair<QString, mode_t>> files = {{"private.txt", 0600},
-                                                     {"tool.sh", 0755},
-                                                     {"plain.txt", 0644},
-                                                     {"deep/group.txt", 0640},
-                                                     {"deep/read-only.txt", 0444}};
+        const QList<QPair<QString, mode_t>> files = {
+            {"private.txt", 0600},       {"tool.sh", 0755},        {"plain.txt", 0644},
+            {"shared.txt", 0666},        {"deep/group.txt", 0640}, {"deep/team.txt", 0660},
+            {"deep/read-only.txt", 0444}};
         for (const auto &file : files) {
             writeFile(source + "/" + file.first, file.first.toUtf8());
             QVERIFY(::chmod(QFile::encodeName(source + "/" + file.first).constData(),
                             file.second) == 0);
         }
-        QVERIFY(QCommonUtils::CopyFolder(source, target));
-        for (const auto &file : files) {
-            QCOMPARE(readFile(target + "/" + file.first), file.first.toUtf8());
-            QCOMPARE(QString::number(modeOf(target + "/" + file.first), 8),
-                     QString::number(file.second, 8));
+        // Whatever the umask, as a copy of the file system's own does.
+        for (const mode_t umask : {mode_t(022), mode_t(077)}) {
+            const Umask mask(umask);
+            const QString target = path(QString("modes-dst-%1").arg(umask, 0, 8));
+            QVERIFY(QCommonUtils::CopyFolder(source, target));
+            for (const auto &file : files) {
+                QCOMPARE(readFile(target + "/" + file.first), file.first.toUtf8());
+                QCOMPARE(QString::number(modeOf(target + "/" + file.first), 8),
+                         QString::number(file.second, 8));
+            }
         }
-        // A restrictive umask still has its say, as on any file made.
-        const Umask strict(077);
-        QVERIFY(QCommonUtils::CopyFolder(source, path("modes-strict")));
-        QCOMPARE(modeOf(path("modes-strict/tool.sh")), mode_t(0700));
     }
 
     // A file system that keeps no modes (a FUSE FAT driver answers ENOSYS)
@@ -376,9 +374,10 @@ private slots:
         QCOMPARE(readFile(target + "/deep/b.bmp"), pattern(5000));
     }
 
-    // The files of a copy are forced to the disk together, never one by
-    // one.
-    void copyFolderForcesItsFilesTogether()
+    // A copy forces the files it wrote and the folders it wrote them in,
+    // and nothing else: never the whole file system, which holds the unwritten
+    // data of every program.
+    void copyFolderForcesWhatItWroteAndNothingElse()
     {
         const QString source = path("force-src");
         const QString target = path("force-dst");
@@ -387,26 +386,32 @@ private slots:
             names << QString(i < 100 ? "%1.bmp" : "deep/%1.bmp").arg(i);
         for (const QString &name : qAsConst(names))
             writeFile(source + "/" + name, pattern(3000, char(name.size())));
-        // What a write killed part way left in the source is no part of it.
+        // What a write killed part way left in the source is no part of it,
+        // and what the target already holds is kept, not forced.
         const QString leftover = "/deep/.project.tlconf.halcrest-0000dead.tmp";
         writeFile(source + leftover, "left");
+        writeFile(target + "/0.bmp", "kept");
         QStringList calls;
         {
             const SystemCallFaults::SyncsSeen seen;
             QVERIFY(QCommonUtils::CopyFolder(source, target));
             calls = seen.calls();
         }
-        QVERIFY2(!calls.isEmpty() && calls.size() <= 4, qPrintable(calls.join('\n')));
-        for (const QString &call : qAsConst(calls))
-            QVERIFY2(call.startsWith("syncfs " + target), qPrintable(call));
-        for (const QString &name : qAsConst(names))
-            QCOMPARE(readFile(target + "/" + name), pattern(3000, char(name.size())));
+        QStringList expected = {"fsync " + target, "fsync " + target + "/deep",
+                                "fsync " + QFileInfo(target).absolutePath()};
+        for (const QString &name : qAsConst(names)) {
+            if (name != "0.bmp")
+                expected << "fsync " + target + "/" + name;
+        }
+        calls.sort();
+        expected.sort();
+        QCOMPARE(calls, expected);
+        for (const QString &name : qAsConst(names)) {
+            if (name != "0.bmp")
+                QCOMPARE(readFile(target + "/" + name), pattern(3000, char(name.size())));
+        }
+        QCOMPARE(readFile(target + "/0.bmp"), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(target + leftover));
-
-        // A small copy waits for the disk once.
-        const SystemCallFaults::SyncsSeen seen;
-        QVERIFY(QCommonUtils::CopyFolder(source + "/deep", path("force-small")));
-        QCOMPARE(seen.calls(), QStringList{"syncfs " + path("force-small")});
     }
 
     // Both walks go on past an entry they cannot place and name the first.
