@@ -90,6 +90,14 @@ ProfileItemWidget::ProfileItemWidget(QWidget *parent) : MyTableItemWidget(parent
     m_inUseMarker->hide();
 }
 
+ProfileItemWidget::~ProfileItemWidget()
+{
+    // The name field ends its editing as the row's window and children go,
+    // when this row is no longer whole.
+    m_renaming = nullptr;
+    m_nameEdit->disconnect(this);
+}
+
 ProfileItemData *ProfileItemWidget::profile() const
 {
     return static_cast<ProfileItemData *>(m_privateData);

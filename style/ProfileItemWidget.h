@@ -20,6 +20,9 @@ class ProfileItemWidget : public MyTableItemWidget
 
 public:
     explicit ProfileItemWidget(QWidget *parent = nullptr);
+    // A rename still typed when the row goes is dropped: nothing is written
+    // and nothing shown.
+    ~ProfileItemWidget() override;
 
     void setHighlighted(bool on) override;
     void Layout() override;

@@ -52,6 +52,7 @@ private slots:
     void emptyOrUnchangedNameIsNotWritten();
     void failedRenameKeepsTheNameAndSaysWhy_data();
     void failedRenameKeepsTheNameAndSaysWhy();
+    void aRowThatGoesWhileRenamedWritesNothing();
     void editButtonSelectsBeforeEditing();
     void rightButtonNeitherSelectsNorOpensAMenu();
     void pictureIsDecodedOncePerId();
@@ -299,6 +300,29 @@ void TestProfileItemWidget::failedRenameKeepsTheNameAndSaysWhy()
     QCOMPARE(QFileInfo::exists(record->FilePath), !fileGone);
     if (!fileGone)
         QCOMPARE(readIni(record->FilePath, "Main/Name"), QString("Before"));
+}
+
+// The list drops a row while its name is being typed (the panel closes, the
+// profiles are read again): the row writes nothing and says nothing.
+void TestProfileItemWidget::aRowThatGoesWhileRenamedWritesNothing()
+{
+    ProfileItemData *record = makeRecord(true, "Before");
+    bind(record);
+    const QByteArray before = TestSupport::readFile(record->FilePath);
+    MyQtCustom::ModalResponder responder;
+    m_row->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_row));
+    QTest::mouseDClick(m_row->nameEdit(), Qt::LeftButton);
+    QTRY_VERIFY(m_row->nameEdit()->hasFocus());
+    QVERIFY(!m_row->nameEdit()->isReadOnly());
+    m_row->nameEdit()->selectAll();
+    QTest::keyClicks(m_row->nameEdit(), "Typed");
+
+    delete m_row;
+    m_row = nullptr;
+    QCOMPARE(TestSupport::readFile(record->FilePath), before);
+    QCOMPARE(record->Name, QString("Before"));
+    QCOMPARE(responder.seenTexts(), QStringList());
 }
 
 void TestProfileItemWidget::editButtonSelectsBeforeEditing()
