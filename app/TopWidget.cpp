@@ -8,7 +8,6 @@
 #include "common/IconHelper.h"
 #include "common/QCommonUtils.h"
 #include "common/TargetLanguages.h"
-#include "common/WholeFile.h"
 #include "dialogs/CheckUpgradeDialog.h"
 #include "dialogs/ContactUsDialog.h"
 #include "dialogs/PreferencesWidget.h"
@@ -613,25 +612,14 @@ void TopWidget::exportlogsAction_slots()
         QFileDialog::getSaveFileName(this, tr("Save Logfile"), proposed, tr("Logfile (*.log)"));
     if (chosen.isEmpty())
         return;
-    const QString log = MyQtCustom::QCommonUtils::LogFilePath();
-    QFile source(log);
-    if (!QFileInfo::exists(log)) {
+    if (!QFileInfo::exists(MyQtCustom::QCommonUtils::LogFilePath())) {
         MyQMessageBox::information(
             QString(), tr("The log file not exist, Please export the log after a problem occurs"),
             tr("OK"), QString(), QPixmap());
         return;
     }
     QString reason;
-    if (!source.open(QIODevice::ReadOnly)) {
-        reason = source.errorString();
-    } else {
-        const QByteArray content = source.readAll();
-        source.close();
-        WholeFile target(chosen);
-        if (!target.open() || !target.write(content) || !target.commit())
-            reason = target.errorString();
-    }
-    if (!reason.isEmpty())
+    if (!MyQtCustom::QCommonUtils::CopyLogTo(chosen, &reason))
         MyQMessageBox::warning(QString(),
                                tr("The log could not be saved to %1: %2")
                                    .arg(MyQMessageBox::escapeOutsideText(chosen),

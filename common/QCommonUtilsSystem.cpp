@@ -4,6 +4,7 @@
 
 #include "common/GlobalUserData.h"
 #include "common/LogFile.h"
+#include "common/WholeFile.h"
 
 #include <QApplication>
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
 #include <QScreen>
@@ -115,10 +117,29 @@ void QCommonUtils::Exportlogs()
                                                         proposed, QObject::tr("Logfile (*.log)"));
     if (chosen.isEmpty())
         return;
-    const QString log = LogFilePath();
-    // QFile::copy never replaces a file already at the chosen path.
-    if (QFileInfo::exists(log))
-        QFile::copy(log, chosen);
+    // No log, nothing to export. The dialog asked before it let the user
+    // pick a file that exists.
+    QString reason;
+    if (QFileInfo::exists(LogFilePath()) && !CopyLogTo(chosen, &reason))
+        QMessageBox::warning(nullptr, QObject::tr("Save Logfile"),
+                             QObject::tr("The log could not be saved to %1: %2")
+                                 .arg(chosen.toHtmlEscaped(), reason.toHtmlEscaped()));
+}
+
+bool QCommonUtils::CopyLogTo(const QString &target, QString *reason)
+{
+    QFile source(LogFilePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        *reason = source.errorString();
+        return false;
+    }
+    const QByteArray content = source.readAll();
+    source.close();
+    WholeFile copy(target);
+    if (copy.open() && copy.write(content) && copy.commit())
+        return true;
+    *reason = copy.errorString();
+    return false;
 }
 
 bool QCommonUtils::CheckCurrentProgramisRunning()

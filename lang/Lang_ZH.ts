@@ -1180,6 +1180,10 @@
         <translation>保存日志文件</translation>
     </message>
     <message>
+        <source>The log could not be saved to %1: %2</source>
+        <translation>无法将日志保存到 %1：%2</translation>
+    </message>
+    <message>
         <source>Logfile (*.log)</source>
         <translation>日志文件 (*.log)</translation>
     </message>

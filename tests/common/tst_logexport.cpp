@@ -70,8 +70,8 @@ private slots:
     void exportToANameWithABackslash();
     void desktopOpensThePathAsGiven_data();
     void desktopOpensThePathAsGiven();
-    void titleBarExportOnAFullDisk_data();
-    void titleBarExportOnAFullDisk();
+    void exportOnAFullDisk_data();
+    void exportOnAFullDisk();
     void titleBarExportToTheLongestName();
 
 private:
@@ -143,10 +143,9 @@ void LogExportTest::copyOfTheLog_data()
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("copy made") << true << QByteArray() << QByteArray("first\r\nsecond\r\n");
     QTest::newRow("no log file") << false << QByteArray() << QByteArray("<missing>");
-    // The dialog asks before it returns a file that exists; the copy then
-    // still leaves that file as it was.
-    QTest::newRow("existing file untouched")
-        << true << QByteArray("the user's own") << QByteArray("the user's own");
+    // The dialog asks before it returns a file that exists.
+    QTest::newRow("an existing file the user agreed to replace")
+        << true << QByteArray("the user's own") << QByteArray("first\r\nsecond\r\n");
 }
 
 void LogExportTest::copyOfTheLog()
@@ -232,17 +231,22 @@ void LogExportTest::desktopOpensThePathAsGiven()
     QCOMPARE(opened.paths, QStringList{absolute});
 }
 
-void LogExportTest::titleBarExportOnAFullDisk_data()
+void LogExportTest::exportOnAFullDisk_data()
 {
+    QTest::addColumn<bool>("titleBar"); // else the utility's own export
     // Where the disk runs full: at the start of the copy, in its middle, at
     // its last byte.
     QTest::addColumn<int>("room");
-    for (const int room : {0, 4096, 9999})
-        QTest::newRow(qPrintable(QString::number(room) + " bytes")) << room;
+    for (const bool titleBar : {true, false}) {
+        for (const int room : {0, 4096, 9999})
+            QTest::addRow("%s, %d bytes", titleBar ? "title bar" : "utility", room)
+                << titleBar << room;
+    }
 }
 
-void LogExportTest::titleBarExportOnAFullDisk()
+void LogExportTest::exportOnAFullDisk()
 {
+    QFETCH(bool, titleBar);
     QFETCH(int, room);
     QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), QString(9998, QLatin1Char('x'))));
     QCOMPARE(QFileInfo(QCommonUtils::LogFilePath()).size(), qint64(10000));
@@ -256,7 +260,10 @@ void LogExportTest::titleBarExportOnAFullDisk()
     {
         const TestSupport::FileSizeLimit limit(room);
         QVERIFY(limit.isActive());
-        bar.exportlogsAction_slots();
+        if (titleBar)
+            bar.exportlogsAction_slots();
+        else
+            QCommonUtils::Exportlogs();
     }
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
