@@ -171,7 +171,7 @@ void FirstShowWidget::tableListDeleteitem(ProjectItemWidget *row)
         return;
     }
     const QString leftOver =
-        ProjectConfig::removeProgramFiles(QFileInfo(item->path).absolutePath() + "/project");
+        ProjectConfig::removeDeletedProjectFiles(QFileInfo(item->path).absolutePath());
     RecentProjectStore::remove(item->path);
     row->hide();
     m_list->deletePrivateData(item);

@@ -25,38 +25,47 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Removes everything in the folder open as `folderHandle`: the folders in it
-// with what they hold, a link as itself, never what it names.
-void emptyFolder(int folderHandle)
+// The names in the folder open as `folderHandle`.
+QList<QByteArray> entryNames(int folderHandle)
 {
+    QList<QByteArray> names;
     const int listingHandle = ::dup(folderHandle);
     DIR *listing = listingHandle < 0 ? nullptr : ::fdopendir(listingHandle);
     if (!listing) {
         if (listingHandle >= 0)
             ::close(listingHandle);
-        return;
+        return names;
     }
-    QList<QByteArray> names;
     while (const dirent *entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names << QByteArray(entry->d_name);
     }
     ::closedir(listing);
-    for (const QByteArray &name : qAsConst(names)) {
-        struct stat entry = {};
-        if (::fstatat(folderHandle, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (!S_ISDIR(entry.st_mode)) {
-            ::unlinkat(folderHandle, name.constData(), 0);
-            continue;
-        }
-        const int inner = ::openat(folderHandle, name.constData(), kFolderFlags);
-        if (inner >= 0) {
-            emptyFolder(inner);
-            ::close(inner);
-        }
-        ::unlinkat(folderHandle, name.constData(), AT_REMOVEDIR);
+    return names;
+}
+
+bool isOwnFile(int folderHandle, const QByteArray &name, const HeldFolder::EntryTest &isOwnEntry)
+{
+    struct stat entry = {};
+    return isOwnEntry && isOwnEntry(name) &&
+           ::fstatat(folderHandle, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(entry.st_mode);
+}
+
+// Removes the files of the folder open as `folderHandle` that `isOwnEntry`
+// knows; with `onlyWhenAllOwn`, nothing at all when anything else is there.
+void removeOwnFiles(int folderHandle, const HeldFolder::EntryTest &isOwnEntry, bool onlyWhenAllOwn)
+{
+    const QList<QByteArray> names = entryNames(folderHandle);
+    QList<QByteArray> own;
+    for (const QByteArray &name : names) {
+        if (isOwnFile(folderHandle, name, isOwnEntry))
+            own << name;
+        else if (onlyWhenAllOwn)
+            return;
     }
+    for (const QByteArray &name : qAsConst(own))
+        ::unlinkat(folderHandle, name.constData(), 0);
 }
 
 // `folder` open and locked when nobody holds it, else -1. Locked and still at
@@ -126,7 +135,7 @@ void HeldFolder::remove()
     // only while its name is still its own.
     const QByteArray path = QFile::encodeName(m_path);
     if (stillNames(AT_FDCWD, path.constData(), m_handle)) {
-        emptyFolder(m_handle);
+        removeOwnFiles(m_handle, m_isOwnEntry, false);
         ::rmdir(path.constData());
     }
     release();
@@ -148,13 +157,13 @@ bool HeldFolder::isAbandoned(const QString &folder)
     return true;
 }
 
-void HeldFolder::removeAbandoned(const QString &folder)
+void HeldFolder::removeAbandoned(const QString &folder, const EntryTest &isOwnEntry)
 {
     const QByteArray path = QFile::encodeName(folder);
     const int handle = openAbandoned(path);
     if (handle < 0)
         return;
-    emptyFolder(handle);
+    removeOwnFiles(handle, isOwnEntry, true);
     ::rmdir(path.constData());
     ::close(handle);
 }

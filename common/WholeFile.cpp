@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,12 @@ public:
         known.state = after;
         known.since.start();
     }
+    // The folder may hold a leftover from now on.
+    void forget(const FolderState &now)
+    {
+        const QMutexLocker locked(&m_mutex);
+        m_folders.remove(qMakePair(now.device, now.inode));
+    }
     // This process changed the folder from `before` to `after`.
     void changed(const FolderState &before, const FolderState &after)
     {
@@ -275,6 +283,31 @@ template <typename Change> int changeFolder(const QByteArray &folder, Change cha
     return result;
 }
 
+// The files a writeSettings call puts in its work folder: its draft, the copy
+// read back, the probe of a refused write, and what the settings and the
+// writes of whole files make beside each (a lock file, a temporary file of
+// six letters or digits, a temporary file of the program's).
+bool isWorkFolderEntry(const QByteArray &name)
+{
+    static const QByteArray own[] = {"draft.ini", "check.ini", "probe"};
+    if (::isTemporaryName(name.constData(), size_t(name.size())))
+        return true;
+    for (const QByteArray &file : own) {
+        if (!name.startsWith(file))
+            continue;
+        const QByteArray rest = name.mid(file.size());
+        if (rest.isEmpty() || rest == ".lock")
+            return true;
+        if (rest.size() == 7 && rest.at(0) == '.' &&
+            std::all_of(rest.begin() + 1, rest.end(), [](char letter) {
+                return (letter >= '0' && letter <= '9') || (letter >= 'a' && letter <= 'z') ||
+                       (letter >= 'A' && letter <= 'Z');
+            }))
+            return true;
+    }
+    return false;
+}
+
 // Removes the temporary file or work folder `name` of `folder` (open as
 // `folderHandle`) when no live write holds it.
 void removeLeftover(const QByteArray &folder, int folderHandle, const char *name)
@@ -283,7 +316,7 @@ void removeLeftover(const QByteArray &folder, int folderHandle, const char *name
     if (::fstatat(folderHandle, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (S_ISDIR(entry.st_mode)) {
-        HeldFolder::removeAbandoned(QFile::decodeName(folder + '/' + name));
+        HeldFolder::removeAbandoned(QFile::decodeName(folder + '/' + name), isWorkFolderEntry);
         return;
     }
     if (!S_ISREG(entry.st_mode))
@@ -345,13 +378,13 @@ QString writtenPath(const QString &path)
 
 // A folder of one writeSettings call, locked while the call lives: the
 // settings' drafts and their lock and save files stay in it, never beside the
-// file. It goes with what it holds.
+// file. It goes with what it put there.
 class WorkFolder
 {
 public:
-    // Makes the folder, named after the file it serves, after clearing what
-    // calls killed part way left.
-    bool make(const QString &forFile, QString *reason);
+    WorkFolder() : m_folder(isWorkFolderEntry) {}
+    // Makes the folder in `root`, named after the file it serves.
+    bool make(const QString &root, const QString &forFile, QString *reason);
     QString filePath(const QString &name) const
     {
         return m_folder.path() + QLatin1Char('/') + name;
@@ -361,35 +394,46 @@ private:
     HeldFolder m_folder;
 };
 
-// Where settings are drafted. The settings force each draft and its lock file
-// to the disk, twice a write, which costs nothing only in the user's runtime
-// folder (kept in memory on most systems); the system's temporary folder
-// serves where there is none, or it takes no folder.
-QStringList workRoots()
+// Where settings are drafted, in turn, until one takes the drafts. The
+// settings force each draft and its lock file to the disk, twice a write,
+// which costs nothing only in the user's runtime folder (kept in memory on
+// most systems); the system's temporary folder serves where there is none,
+// or it is full, and at last the file's own folder, which has room for the
+// drafts whenever it has room for the file.
+QStringList workRoots(const QString &forFile)
 {
     QStringList roots;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir())
         roots << runtime;
     roots << QDir::tempPath();
+    const QString beside = QFileInfo(forFile).absolutePath();
+    roots.removeAll(beside);
+    roots << beside;
     return roots;
 }
 
-bool WorkFolder::make(const QString &forFile, QString *reason)
+bool WorkFolder::make(const QString &root, const QString &forFile, QString *reason)
 {
-    const QStringList roots = workRoots();
-    for (const QString &root : roots)
-        WholeFile::clearLeftovers(root);
     // Named as the temporary files are, so that the sweep knows it.
     m_folder.setLetters(kLetterSet);
     m_folder.setMode(0700);
     const QString name = QFileInfo(forFile).fileName();
     const QString letters(kTemporaryLetters, QLatin1Char('X'));
-    for (const QString &root : roots) {
-        if (m_folder.make(root, temporaryName(root + QLatin1Char('/'), name, letters), reason))
-            return true;
-    }
-    return false;
+    return m_folder.make(root, temporaryName(root + QLatin1Char('/'), name, letters), reason);
+}
+
+// SIGXFSZ ends a program that writes past its file-size limit; ignored, the
+// write fails with EFBIG instead, which the writes here report as "File too
+// large". A handler the program set stays.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
 } // namespace
@@ -406,13 +450,15 @@ bool WholeFile::open()
     cancel();
     m_error.clear();
     m_failed = false;
+    ignoreFileSizeSignal();
     // What the rename would refuse, or replace against the user's wish, is
-    // refused before anything is written.
+    // refused before anything is written, with the system's word for it (a
+    // read-only file system is not a matter of permissions).
     const QFileInfo existing(m_target);
     if (existing.isDir())
         return fail(systemReason(EISDIR));
-    if (existing.exists() && !existing.isWritable())
-        return fail(systemReason(EACCES));
+    if (existing.exists() && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0)
+        return fail(systemReason(errno));
     if (QFile::encodeName(existing.fileName()).size() > FittedName::longestName(existing.path()))
         return fail(systemReason(ENAMETOOLONG));
     const QString folder = folderOf(m_target);
@@ -471,9 +517,51 @@ bool WholeFile::nameTemporary()
             return true;
         }
         if (errno != EEXIST && errno != EINTR)
-            return fail(systemReason(errno));
+            break;
     }
-    return fail(systemReason(EEXIST));
+    // The file system made the file but will not name it (a sandbox may hide
+    // /proc, a driver may not link): its bytes go to a file named from the
+    // start.
+    return copyToNamedTemporary();
+}
+
+bool WholeFile::copyToNamedTemporary()
+{
+    struct stat unnamed = {};
+    if (::fstat(m_handle, &unnamed) != 0)
+        return fail(systemReason(errno));
+    QByteArray name;
+    int error = 0;
+    const int named =
+        makeNamedTemporary(m_folder, m_target, unnamed.st_mode & 07777, &name, &error);
+    if (named < 0)
+        return fail(systemReason(error));
+    const int unnamedHandle = m_handle;
+    m_handle = named;
+    m_temporaryName = name;
+    QByteArray block(kBufferBytes, Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t read = ::pread(unnamedHandle, block.data(), size_t(block.size()), offset);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            ::close(unnamedHandle);
+            return fail(systemReason(errno));
+        }
+        if (read == 0)
+            break;
+        if (!writeOut(block.constData(), read)) {
+            ::close(unnamedHandle);
+            return false;
+        }
+        offset += read;
+    }
+    ::close(unnamedHandle);
+    if (m_syncToDisk && ::fsync(m_handle) != 0 && errno != EINVAL)
+        return fail(systemReason(errno));
+    if (::fchmod(m_handle, unnamed.st_mode & 07777) != 0 && !modesNotKept(errno))
+        return fail(systemReason(errno));
+    return true;
 }
 
 bool WholeFile::write(const char *data, qint64 size)
@@ -527,13 +615,18 @@ bool WholeFile::prepare()
     // they are written out.
     if (m_syncToDisk && ::fsync(m_handle) != 0 && errno != EINVAL)
         return fail(systemReason(errno));
-    // A file replaced keeps its permissions, those the umask took away too.
+    // A file replaced keeps its permissions, those the umask took away too,
+    // and so does a copy.
     struct stat existing = {};
     struct stat written = {};
-    if (::stat(QFile::encodeName(m_target).constData(), &existing) == 0 &&
-        (::fstat(m_handle, &written) != 0 ||
-         (written.st_mode & 07777) != (existing.st_mode & 07777)) &&
-        ::fchmod(m_handle, existing.st_mode & 07777) != 0 && !modesNotKept(errno))
+    mode_t kept = mode_t(m_newFileMode & 07777);
+    bool keep = m_exactMode;
+    if (::stat(QFile::encodeName(m_target).constData(), &existing) == 0) {
+        kept = existing.st_mode & 07777;
+        keep = true;
+    }
+    if (keep && (::fstat(m_handle, &written) != 0 || (written.st_mode & 07777) != kept) &&
+        ::fchmod(m_handle, kept) != 0 && !modesNotKept(errno))
         return fail(systemReason(errno));
     if (m_temporaryName.isEmpty() && !nameTemporary())
         return false;
@@ -626,6 +719,7 @@ void WholeFile::clearLeftovers(const QString &folder)
 int WholeFile::makeHeldTemporary(const QString &target, QString *path, QString *reason,
                                  uint mode)
 {
+    ignoreFileSizeSignal();
     const QString written = writtenPath(target);
     const QString folder = folderOf(written);
     const QByteArray folderName = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -634,6 +728,9 @@ int WholeFile::makeHeldTemporary(const QString &target, QString *path, QString *
     QByteArray name;
     int error = 0;
     const int handle = makeNamedTemporary(folderName, written, mode_t(mode & 0777), &name, &error);
+    // Its holder may let it go without removing it: the folder is no longer
+    // one known to be clear.
+    clearFolders().forget(folderState(folderName));
     if (handle < 0) {
         if (reason)
             *reason = systemReason(error);
@@ -654,6 +751,90 @@ bool WholeFile::write(const QString &path, const QByteArray &bytes, QString *err
     return false;
 }
 
+namespace {
+
+// How drafting the settings in one work folder went.
+enum class Draft { Done, PlaceFailed, Refused };
+
+// Drafts the file `path`, which holds `current`, in `work`: QSettings writes
+// the draft, starting from what the file holds, so that the keys it does not
+// set are kept, and the draft is read back under another name. `bytes` gets
+// the file's new bytes; `reason` why they could not be made.
+Draft draftSettings(const WorkFolder &work, const QByteArray &current,
+                    const std::function<void(QSettings &)> &fill, QByteArray *bytes,
+                    QString *reason)
+{
+    const auto writeDraft = [](const QString &draft, const QByteArray &content, QString *why) {
+        WholeFile file(draft);
+        // Only the file itself stays, and only it is forced to the disk.
+        file.setSyncToDisk(false);
+        if (file.open() && file.write(content) && file.commit())
+            return true;
+        *why = file.errorString();
+        return false;
+    };
+    const QString draft = work.filePath(QStringLiteral("draft.ini"));
+    if (!writeDraft(draft, current, reason))
+        return Draft::PlaceFailed;
+    QMap<QString, QVariant> expected;
+    QTextCodec *codec = nullptr;
+    bool synced = false;
+    {
+        QSettings settings(draft, QSettings::IniFormat);
+        fill(settings);
+        settings.sync();
+        // Lines the settings cannot read are lost in the rewrite. (The fill
+        // may set the codec: the file is read only after it.)
+        if (settings.status() == QSettings::FormatError) {
+            *reason = WholeFile::tr("the file is not in INI format");
+            return Draft::Refused;
+        }
+        synced = settings.status() == QSettings::NoError;
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys)
+            expected.insert(key, settings.value(key));
+        codec = settings.iniCodec();
+    }
+    // The settings keep the system's reason to themselves (and may even take
+    // a draft cut short for a whole one): the system is asked again.
+    const auto draftFailure = [&](const QString &unknown) {
+        const QString said = writeFailure(work.filePath(QStringLiteral("probe")),
+                                          current.size() + settingsTextSize(expected));
+        *reason = said.isEmpty() ? unknown : said;
+        return Draft::PlaceFailed;
+    };
+    if (!synced)
+        return draftFailure(WholeFile::tr("Unknown error"));
+    QFile drafted(draft);
+    if (!drafted.open(QIODevice::ReadOnly)) {
+        *reason = drafted.errorString();
+        return Draft::PlaceFailed;
+    }
+    *bytes = drafted.readAll();
+    drafted.close();
+    // Every line the settings write ends in a line break: a draft that does
+    // not lost its tail, though what is left may still read the same.
+    if (!bytes->isEmpty() && !bytes->endsWith('\n'))
+        return draftFailure(WholeFile::tr("the file was cut short"));
+
+    // Read back under another name: settings opened on the draft's own path
+    // would answer from the values just set, not from the disk.
+    const QString check = work.filePath(QStringLiteral("check.ini"));
+    if (!writeDraft(check, *bytes, reason))
+        return Draft::PlaceFailed;
+    QSettings settings(check, QSettings::IniFormat);
+    if (codec)
+        settings.setIniCodec(codec);
+    bool whole = settings.allKeys().size() == expected.size();
+    for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it)
+        whole = sameValue(it.value(), settings.value(it.key()));
+    if (!whole || settings.status() != QSettings::NoError)
+        return draftFailure(WholeFile::tr("the file was cut short"));
+    return Draft::Done;
+}
+
+} // namespace
+
 bool WholeFile::writeSettings(const QString &path, const std::function<void(QSettings &)> &fill,
                               QString *error, QByteArray *written)
 {
@@ -671,78 +852,25 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
         existing.close();
     }
 
-    WorkFolder work;
+    // A place that cannot take the drafts (a full runtime folder, say) hands
+    // them on to the next; the last one's reason is the file's.
+    QByteArray bytes;
     QString reason;
-    if (!work.make(path, &reason))
-        return failWith(reason);
-    // The drafts below are written as the file would be, and their failures
-    // are the file's.
-    const auto writeDraft = [](const QString &draft, const QByteArray &bytes, QString *reason) {
-        WholeFile file(draft);
-        // Only the file itself stays, and only it is forced to the disk.
-        file.setSyncToDisk(false);
-        if (file.open() && file.write(bytes) && file.commit())
-            return true;
-        *reason = file.errorString();
-        return false;
-    };
-
-    // QSettings writes a draft, starting from what the file holds, so that
-    // the keys it does not set are kept.
-    const QString draft = work.filePath(QStringLiteral("draft.ini"));
-    if (!writeDraft(draft, current, &reason))
-        return failWith(reason);
-    QMap<QString, QVariant> expected;
-    QTextCodec *codec = nullptr;
-    bool synced = false;
-    {
-        QSettings settings(draft, QSettings::IniFormat);
-        fill(settings);
-        settings.sync();
-        // Lines the settings cannot read are lost in the rewrite. (The fill
-        // may set the codec: the file is read only after it.)
-        if (settings.status() == QSettings::FormatError)
-            return failWith(tr("the file is not in INI format"));
-        synced = settings.status() == QSettings::NoError;
-        const QStringList keys = settings.allKeys();
-        for (const QString &key : keys)
-            expected.insert(key, settings.value(key));
-        codec = settings.iniCodec();
+    Draft drafted = Draft::PlaceFailed;
+    const QStringList roots = workRoots(path);
+    // What calls killed part way left goes first, so that it takes no room.
+    for (const QString &root : roots)
+        clearLeftovers(root);
+    for (const QString &root : roots) {
+        WorkFolder work;
+        if (!work.make(root, path, &reason))
+            continue;
+        drafted = draftSettings(work, current, fill, &bytes, &reason);
+        if (drafted != Draft::PlaceFailed)
+            break;
     }
-    // The settings keep the system's reason to themselves (and may even take
-    // a draft cut short for a whole one): the system is asked again.
-    const auto draftFailure = [&](const QString &unknown) {
-        const QString said = writeFailure(work.filePath(QStringLiteral("probe")),
-                                          current.size() + settingsTextSize(expected));
-        return failWith(said.isEmpty() ? unknown : said);
-    };
-    if (!synced)
-        return draftFailure(tr("Unknown error"));
-    QFile drafted(draft);
-    if (!drafted.open(QIODevice::ReadOnly))
-        return failWith(drafted.errorString());
-    const QByteArray bytes = drafted.readAll();
-    drafted.close();
-    // Every line the settings write ends in a line break: a draft that does
-    // not lost its tail, though what is left may still read the same.
-    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-        return draftFailure(tr("the file was cut short"));
-
-    // Read back under another name: settings opened on the draft's own path
-    // would answer from the values just set, not from the disk.
-    const QString check = work.filePath(QStringLiteral("check.ini"));
-    if (!writeDraft(check, bytes, &reason))
+    if (drafted != Draft::Done)
         return failWith(reason);
-    {
-        QSettings settings(check, QSettings::IniFormat);
-        if (codec)
-            settings.setIniCodec(codec);
-        bool whole = settings.allKeys().size() == expected.size();
-        for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it)
-            whole = sameValue(it.value(), settings.value(it.key()));
-        if (!whole || settings.status() != QSettings::NoError)
-            return draftFailure(tr("the file was cut short"));
-    }
     if (!write(path, bytes, error))
         return false;
     if (written)

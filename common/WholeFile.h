@@ -35,9 +35,16 @@ public:
     // disk; everything else is forced to it before it takes its name.
     void setSyncToDisk(bool sync) { m_syncToDisk = sync; }
     // The permission bits a new file is made with (0666 unless set), which
-    // the system narrows by the umask as for any file it makes: a copy keeps
-    // its source's. A file replaced keeps its own all the same.
+    // the system narrows by the umask as for any file it makes. A file
+    // replaced keeps its own all the same.
     void setNewFileMode(uint mode) { m_newFileMode = mode; }
+    // The permission bits a new file gets exactly, whatever the umask: a
+    // copy keeps its source's.
+    void setExactNewFileMode(uint mode)
+    {
+        m_newFileMode = mode;
+        m_exactMode = true;
+    }
 
     bool open();
     bool write(const char *data, qint64 size);
@@ -95,6 +102,7 @@ public:
 private:
     bool makeTemporary();
     bool nameTemporary();
+    bool copyToNamedTemporary();
     QByteArray temporaryPath() const;
     bool writeOut(const char *data, qint64 size);
     bool fail(const QString &reason);
@@ -113,4 +121,5 @@ private:
     bool m_failed = false;
     bool m_prepared = false;
     bool m_syncToDisk = true;
+    bool m_exactMode = false;
 };

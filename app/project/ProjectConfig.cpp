@@ -2,8 +2,8 @@
 
 #include "app/project/ProjectSnapshot.h"
 #include "app/project/RecentProjectStore.h"
+#include "app/project/SaveAsMark.h"
 #include "app/services/MainWindowServices.h"
-#include "common/HeldFolder.h"
 #include "common/QCommonUtils.h"
 #include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
@@ -118,71 +118,9 @@ bool makeFolders(const QString &folder, QString *reason)
     return false;
 }
 
-// The hidden folder beside its place where a project is put together. It is
-// held for as long as it lives, so that no other instance takes it for what a
-// killed Save As left; a killed process's lock goes with it.
-bool isStagingFolder(const QFileInfo &entry)
-{
-    static const QRegularExpression staging("^\\.project-[A-Za-z0-9]{6}$");
-    return entry.isDir() && !entry.isSymLink() && staging.match(entry.fileName()).hasMatch();
-}
-
-// Whether an entry is a staging folder that no one holds: one a killed Save
-// As left. On a file system without locks none is.
-bool isStaleStagingFolder(const QFileInfo &entry)
-{
-    return isStagingFolder(entry) && HeldFolder::isAbandoned(entry.filePath());
-}
-
-void removeStaleStagingFolder(const QFileInfo &entry)
-{
-    if (isStagingFolder(entry))
-        HeldFolder::removeAbandoned(entry.filePath());
-}
-
-// The names the program's earlier versions gave the temporary files of
-// `file`: six random letters after its name, and for a description's
-// drafts six more or ".lock" after those.
-bool isEarlierTemporaryOf(const QString &name, const QString &file)
-{
-    static const QRegularExpression suffix("^\\.[A-Za-z]{6}(\\.[A-Za-z]{6}|\\.lock)?$");
-    return name.size() > file.size() && name.startsWith(file) &&
-           suffix.match(name.mid(file.size())).hasMatch();
-}
-
-bool isEarlierTemporary(const QFileInfo &entry, const QStringList &files)
-{
-    if (entry.isSymLink() || !entry.isFile())
-        return false;
-    return std::any_of(files.begin(), files.end(), [&entry](const QString &file) {
-        return isEarlierTemporaryOf(entry.fileName(), file);
-    });
-}
-
 bool isWholeFileTemporary(const QFileInfo &entry)
 {
     return entry.isFile() && !entry.isSymLink() && WholeFile::isTemporaryName(entry.fileName());
-}
-
-// A temporary file a write of the program leaves when it is killed: one of
-// the way of writing whole files, or of the earlier versions' writes of
-// `files`.
-bool isProgramTemporary(const QFileInfo &entry, const QStringList &files)
-{
-    return isWholeFileTemporary(entry) || isEarlierTemporary(entry, files);
-}
-
-// Removes the earlier versions' temporary files of `files` from `folder`,
-// and, with `staging`, the staging folders no writer holds.
-void removeEarlierLeftovers(const QString &folder, const QStringList &files, bool staging)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
-    for (const QFileInfo &entry : entries) {
-        if (isEarlierTemporary(entry, files))
-            QFile::remove(entry.filePath());
-        else if (staging)
-            removeStaleStagingFolder(entry);
-    }
 }
 
 // Same folder, whatever way the path was spelt.
@@ -199,24 +137,14 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return inner == outer || inner.startsWith(outer + "/");
 }
 
-// What the writes of a thumbnail strip leave when they are cut off: the
-// engine's picture under its partial name, the description's temporaries.
-bool isStripLeftover(const QFileInfo &entry)
-{
-    static const QRegularExpression partialPicture("^[0-9]+\\.bmp\\.part$");
-    if (entry.isSymLink() || !entry.isFile())
-        return false;
-    return partialPicture.match(entry.fileName()).hasMatch() ||
-           isProgramTemporary(entry, {QStringLiteral("config")});
-}
-
-// What a thumbnail strip holds: its pictures and its description.
+// What a thumbnail strip holds: its pictures and its description, and what
+// their writes leave when they are cut off.
 bool isStripFile(const QFileInfo &entry)
 {
     static const QRegularExpression stripFile("^([0-9]+\\.bmp|config)$");
     if (entry.isSymLink() || !entry.isFile())
         return false;
-    return stripFile.match(entry.fileName()).hasMatch() || isStripLeftover(entry);
+    return stripFile.match(entry.fileName()).hasMatch() || isWholeFileTemporary(entry);
 }
 
 bool isStripFolder(const QFileInfo &entry)
@@ -228,7 +156,7 @@ bool isStripFolder(const QFileInfo &entry)
 // The files a project's "project" sub-folder gets from this program: the
 // track lists, the style copy, and per imported media (named by the digest
 // of the media file) its first frame, its waveform and its thumbnail strip;
-// and what their writes leave when they are cut off.
+// what their writes leave when they are cut off, and the mark of a Save As.
 bool isProgramFile(const QFileInfo &entry)
 {
     static const QRegularExpression mediaPicture("^[0-9a-fA-F]{32}_thumb(_wav)?\\.png$");
@@ -243,26 +171,7 @@ bool isProgramFile(const QFileInfo &entry)
     }
     return entry.isFile() &&
            (name == kTrackListName || name == kStyleName || mediaPicture.match(name).hasMatch() ||
-            isProgramTemporary(entry, {kTrackListName, kStyleName}));
-}
-
-// Removes the temporary files the program's writes leave in a project's
-// "project" folder and its strips, where a copy of it is put together: no
-// other project gets them.
-void removeCopiedTemporaries(const QString &subFolder)
-{
-    const QFileInfoList entries = QDir(subFolder).entryInfoList(kEveryEntry);
-    for (const QFileInfo &entry : entries) {
-        if (isProgramTemporary(entry, {kTrackListName, kStyleName}))
-            QFile::remove(entry.filePath());
-        if (!isStripFolder(entry))
-            continue;
-        const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
-        for (const QFileInfo &file : strip) {
-            if (isStripLeftover(file))
-                QFile::remove(file.filePath());
-        }
-    }
+            isWholeFileTemporary(entry) || SaveAsMark::isMarkName(name));
 }
 
 // Whether a folder holds a project's description other than `name`'s.
@@ -275,23 +184,32 @@ bool holdsOtherDescription(const QString &folder, const QString &name)
     });
 }
 
+// Whether a Save As may fill the "project" folder `entry`: one that a killed
+// Save As left, or one that holds nothing.
+bool isFreeProjectFolder(const QFileInfo &entry)
+{
+    if (!entry.isDir() || entry.isSymLink())
+        return false;
+    return SaveAsMark::stateOf(entry.filePath()) == SaveAsMark::State::Abandoned ||
+           QDir(entry.filePath()).entryList(kEveryEntry).isEmpty();
+}
+
+// Whether `folder` holds a "project" entry that a Save As may not fill.
+bool holdsTakenProjectFolder(const QString &folder)
+{
+    const QFileInfo project(folder + "/project");
+    return (project.exists() || project.isSymLink()) && !isFreeProjectFolder(project);
+}
+
 // Whether a Save As must not land in `folder` itself: it holds anything but
-// a project folder left without its description, holding only what this
-// program puts there, or nothing yet (where a Save As cut short put it).
+// a "project" folder it may fill and what killed writes of the program left.
 bool holdsAnything(const QString &folder)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
-    const bool described = std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
-        return entry.fileName().endsWith(".stproj", Qt::CaseInsensitive);
-    });
-    const auto leftBySaveAs = [](const QFileInfo &entry) {
-        if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
+    return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
+        if (isWholeFileTemporary(entry))
             return false;
-        const QFileInfoList placed = QDir(entry.filePath()).entryInfoList(kEveryEntry);
-        return std::all_of(placed.begin(), placed.end(), isProgramFile);
-    };
-    return std::any_of(entries.begin(), entries.end(), [&](const QFileInfo &entry) {
-        return described || !leftBySaveAs(entry);
+        return entry.fileName() != "project" || !isFreeProjectFolder(entry);
     });
 }
 
@@ -424,7 +342,7 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
     for (const QFileInfo &entry : entries) {
         if (entry.fileName() == description && entry.isFile() && !entry.isSymLink())
             continue;
-        if (isProgramTemporary(entry, {description}) || isStaleStagingFolder(entry))
+        if (isWholeFileTemporary(entry))
             continue;
         if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
             return false;
@@ -435,14 +353,16 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
     return true;
 }
 
-QString ProjectConfig::removeProgramFiles(const QString &folder)
+QString ProjectConfig::removeProgramEntries(const QString &folder)
 {
     QString failed;
     // A file a live write holds stays, and with it its folder.
     WholeFile::clearLeftovers(folder);
+    SaveAsMark::removeAbandoned(folder);
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
-        if (!isProgramFile(entry) || isWholeFileTemporary(entry))
+        if (!isProgramFile(entry) || isWholeFileTemporary(entry) ||
+            SaveAsMark::isMarkName(entry.fileName()))
             continue;
         // A thumbnail strip holds nothing but its pictures and their
         // description, so it goes whole.
@@ -460,37 +380,43 @@ QString ProjectConfig::removeProgramFiles(const QString &folder)
         if (QFileInfo::exists(entry.filePath()) && failed.isEmpty())
             failed = entry.filePath();
     }
+    return failed;
+}
+
+QString ProjectConfig::removeProgramFiles(const QString &folder)
+{
+    const QString failed = removeProgramEntries(folder);
     QDir().rmdir(folder);
     return failed;
 }
 
-void ProjectConfig::clearLeftovers(const QString &folder, const QString &name)
+QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
+{
+    WholeFile::clearLeftovers(folder);
+    return removeProgramFiles(folder + "/project");
+}
+
+void ProjectConfig::clearLeftovers(const QString &folder)
 {
     WholeFile::clearLeftovers(folder);
     WholeFile::clearLeftovers(folder + "/project");
-    // A Save As cut short leaves its copies' files in the strips too.
+    // A project whose Save As was killed once its description stood keeps
+    // the Save As's mark.
+    SaveAsMark::removeAbandoned(folder + "/project");
+    // Writes cut short leave their files in the strips too.
     const QFileInfoList entries = QDir(folder + "/project").entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
         if (isStripFolder(entry))
             WholeFile::clearLeftovers(entry.filePath());
     }
-    removeEarlierLeftovers(folder, {name + ".stproj"}, true);
-    removeEarlierLeftovers(folder + "/project", {kTrackListName, kStyleName}, false);
 }
 
 void ProjectConfig::removeProjectFiles(const QString &folder, const QString &name)
 {
-    const QString description = name + ".stproj";
-    WholeFile::clearLeftovers(folder);
-    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
-    for (const QFileInfo &entry : entries) {
-        if ((entry.fileName() == description && entry.isFile() && !entry.isSymLink()) ||
-            isEarlierTemporary(entry, {description}))
-            QFile::remove(entry.filePath());
-        else
-            removeStaleStagingFolder(entry);
-    }
-    removeProgramFiles(folder + "/project");
+    const QString description = folder + "/" + name + ".stproj";
+    if (QFileInfo(description).isFile() && !QFileInfo(description).isSymLink())
+        QFile::remove(description);
+    removeDeletedProjectFiles(folder);
     QDir().rmdir(folder);
 }
 
@@ -881,13 +807,13 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
     if (newName.isEmpty())
         return fail(tr("Please enter a project name."));
     QString newFolder = chosen.absolutePath();
-    // What a Save As there left when it was killed decides nothing.
-    clearLeftovers(newFolder, newName);
     // A folder that already holds things gets the project in a folder of its
-    // own, and so does one that holds another project.
+    // own, and so does one that holds another project, or a "project"
+    // folder that is not the program's to fill.
     if (holdsAnything(newFolder))
         newFolder += "/" + newName;
-    while (holdsOtherDescription(newFolder, newName))
+    while (!QFileInfo::exists(newFolder + "/" + newName + ".stproj") &&
+           (holdsOtherDescription(newFolder, newName) || holdsTakenProjectFolder(newFolder)))
         newFolder += "/" + newName;
     if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
         MyQMessageBox::information(
@@ -944,7 +870,10 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         return fail(snapshot.styleError);
     const QString subFolder = newFolder + "/project";
     const QFileInfo placedBefore(subFolder);
-    if (placedBefore.exists() && (!placedBefore.isDir() || placedBefore.isSymLink()))
+    const bool subFolderExisted = placedBefore.exists() || placedBefore.isSymLink();
+    // Only a "project" folder a killed Save As left, or an empty one, is
+    // filled: what else is there is the user's, or another project's.
+    if (subFolderExisted && !isFreeProjectFolder(placedBefore))
         return fail(
             tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(EEXIST)));
 
@@ -952,72 +881,66 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     QString reason;
     if (!makeFolders(newFolder, &reason))
         return fail(tr("The folder %1 could not be created: %2").arg(newFolder, reason));
-    // What killed saves left at either place goes, and none of it is copied.
-    clearLeftovers(m_projectFolder, m_projectName);
-    clearLeftovers(newFolder, newName);
-    // A new project folder is filled where it stands and gets the
-    // description last, so that a Save As cut short leaves a project folder
-    // without a description, which the next one takes over. One there
-    // already (a Save As cut short left it, or the user put it there) takes
-    // the project's files only once the description is written: they are
-    // put together apart, hidden beside it, and move in one by one (a
-    // folder renamed whole keeps none of its files under some drivers, a
-    // FUSE FAT one among them).
-    bool folderIsOurs = false;
-    HeldFolder stagingFolder;
+    // What killed saves left at the old place goes, and none of it is copied.
+    clearLeftovers(m_projectFolder);
+
+    SaveAsMark mark;
+    bool marked = false;
+    QStringList copied;
     const auto giveUp = [&](const QString &message) {
-        stagingFolder.remove();
-        if (folderIsOurs)
-            QDir(subFolder).removeRecursively();
+        // What this Save As put there goes, and nothing else.
+        if (marked) {
+            QFile::remove(subFolder + "/" + kTrackListName);
+            QFile::remove(subFolder + "/" + kStyleName);
+        }
+        for (auto entry = copied.crbegin(); entry != copied.crend(); ++entry) {
+            const QFileInfo info(*entry);
+            if (info.isDir() && !info.isSymLink())
+                QDir().rmdir(*entry);
+            else
+                QFile::remove(*entry);
+        }
+        mark.remove();
+        QDir().rmdir(subFolder);
         if (!folderExisted)
             QDir().rmdir(newFolder);
         return fail(message);
     };
-    if (!placedBefore.exists()) {
-        if (::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
-            const QString why = systemReason(errno);
-            return giveUp(tr("The folder %1 could not be created: %2").arg(subFolder, why));
-        }
-        folderIsOurs = true;
-    } else if (!stagingFolder.make(newFolder, ".project-XXXXXX", &reason)) {
-        return giveUp(tr("The folder %1 could not be written: %2").arg(newFolder, reason));
+    if (!subFolderExisted && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
+        const QString why = systemReason(errno);
+        return giveUp(tr("The folder %1 could not be created: %2").arg(subFolder, why));
     }
-    const QString filling = folderIsOurs ? subFolder : stagingFolder.path();
+    if (!mark.take(subFolder, &reason))
+        return giveUp(tr("The folder %1 could not be written: %2").arg(subFolder, reason));
+    marked = true;
+    // A place a killed Save As left starts clean: what it wrote goes; what
+    // someone put there since stays.
+    removeProgramEntries(subFolder);
+
     QByteArray digest;
     QString error;
-    // Files are named where they go, not where they are put together.
-    if (!snapshot.writeContents(filling, &digest, &error))
-        return giveUp(error.replace(filling, subFolder));
+    if (!snapshot.writeContents(subFolder, &digest, &error))
+        return giveUp(error);
     // The rest of the old folder follows: the media's pictures. The copy
     // keeps what is there, the files just written.
     QString failed;
     if (QFileInfo(oldSubFolder).isDir() &&
-        !QCommonUtils::CopyFolder(oldSubFolder, filling, &failed, &reason)) {
+        !QCommonUtils::CopyFolder(oldSubFolder, subFolder, &failed, &reason, &copied)) {
         const QString copyFailure = QFileInfo(failed).isDir()
                                         ? tr("The folder %1 could not be copied to %2: %3")
                                         : tr("The file %1 could not be copied to %2: %3");
         return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
-    removeCopiedTemporaries(filling);
-
+    // The description last: from then on the place is this project.
     QByteArray description;
     if (!snapshot.writeDescription(&error, &description))
         return giveUp(error);
-    if (!folderIsOurs && !QCommonUtils::RenameFolder(filling, subFolder, &failed, &reason)) {
-        QFile::remove(newFile);
-        const QString entry = QDir(filling).relativeFilePath(failed);
-        const QFileInfo failedInfo(failed);
-        return giveUp(failedInfo.isDir() && !failedInfo.isSymLink()
-                          ? tr("The folder %1 could not be created: %2")
-                                .arg(QDir::cleanPath(subFolder + "/" + entry), reason)
-                          : tr("The file %1 could not be moved to %2: %3")
-                                .arg(entry, subFolder, reason));
-    }
     // The new place is read back before anything relies on it.
     if (!snapshot.matchesFiles(description, digest, &error)) {
         QFile::remove(newFile);
         return giveUp(error);
     }
+    mark.remove();
     return true;
 }
 

@@ -160,11 +160,15 @@ public:
     // leaves it empty. Answers the first entry that could not be deleted, ""
     // when none.
     static QString removeProgramFiles(const QString &folder);
-    // Removes what writes of the program that were killed left in the folder
-    // of the project `name`, in its "project" folder and in its strips: their
-    // temporary files and the staging folders of Save As that no one holds.
-    // Files of a write still going on stay.
-    static void clearLeftovers(const QString &folder, const QString &name);
+    // What goes of a project's folder once its description is deleted:
+    // what the program's killed writes left in it, and the program's files
+    // of its "project" folder. Answers as removeProgramFiles does.
+    static QString removeDeletedProjectFiles(const QString &folder);
+    // Removes what writes of the program that were killed left in the
+    // project folder `folder`, in its "project" folder and in its strips:
+    // their temporary files, and the mark of a Save As killed once the
+    // description stood. Files of a write still going on stay.
+    static void clearLeftovers(const QString &folder);
 
     // An item text with its thumbnail inside `folder`: a thumbnail path that
     // leads outside (by "..", or absolute) becomes the picture of that name
@@ -199,10 +203,14 @@ private:
 
     bool runSaveSteps();
     // Writes the project whole at another place and reads it back. Its
-    // "project" folder is put together apart; what the place held changes
-    // only once the project is whole there, and any failure leaves the place
-    // as it was.
+    // "project" folder is one that the copy makes, or one that a killed Save
+    // As left, and is filled where it stands under the Save As's mark; the
+    // description takes its name last, once every file it points to is
+    // there. Any failure removes what the copy put there.
     bool placeCopy(const QString &newFolder, const QString &newName);
+    // The program's files of `folder`, as removeProgramFiles, but the folder
+    // stays.
+    static QString removeProgramEntries(const QString &folder);
     // The old folder of a moved untitled project: its description and the
     // program's files go; the user's files stay.
     static void removeMovedUntitledFolder(const QString &folder, const QString &name);

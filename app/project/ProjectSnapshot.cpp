@@ -62,7 +62,7 @@ QString ProjectSnapshot::styleFile() const
 bool ProjectSnapshot::write(QString *error) const
 {
     // A save killed earlier may have left its files half-way.
-    ProjectConfig::clearLeftovers(folder, name);
+    ProjectConfig::clearLeftovers(folder);
     QDir().mkpath(folder + "/project");
     WholeFile tracks(trackListFile());
     WholeFile style(styleFile());

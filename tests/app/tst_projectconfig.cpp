@@ -1,5 +1,6 @@
 #include "app/project/ProjectConfig.h"
 #include "app/project/RecentProjectStore.h"
+#include "app/project/SaveAsMark.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
 #include "common/WholeFile.h"
@@ -189,16 +190,7 @@ QStringList plantLeftovers(const QString &folder, const QString &name)
     const QStringList leftovers = {"." + name + ".stproj.halcrest-0a1b2c3d.tmp",
                                    "project/.project.tlconf.halcrest-4e5f6a7b.tmp",
                                    kStrip + ".config.halcrest-8c9d0e1f.tmp",
-                                   name + ".stproj.AbCdEf",
-                                   name + ".stproj.AbCdEf.GhIjKl",
-                                   name + ".stproj.AbCdEf.lock",
-                                   ".project-a1B2c3/project.tlconf",
-                                   ".project-a1B2c3/" + kStrip + "0.bmp",
-                                   "project/project.tlconf.XyZabc",
-                                   "project/project.sttype.QwErTy",
-                                   kStrip + "7.bmp.part",
-                                   kStrip + "config.AbCdEf",
-                                   kStrip + "config.AbCdEf.lock"};
+                                   kStrip + ".7.bmp.halcrest-0f1e2d3c.tmp"};
     for (const QString &leftover : leftovers)
         writeFile(folder + "/" + leftover, "left");
     writeFile(folder + "/" + kStrip + "0.bmp", "picture");
@@ -206,16 +198,35 @@ QStringList plantLeftovers(const QString &folder, const QString &name)
     return leftovers;
 }
 
-// Files of the user's named much like those, beside them.
+// Files and folders a user keeps beside a project, many of them named much
+// like what the program writes, or wrote once.
 QMap<QString, QByteArray> plantUsersFiles(const QString &folder, const QString &name)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &path :
-         {name + ".stproj.bak", name + ".stproj.AbCdEf.txt",
-          "." + name + ".stproj.halcrest-0A1B2C3D.tmp",
-          QString("project/.notes.halcrest-draft.tmp"), QString(".project-notes/mine.txt"),
-          QString("project/project.tlconf.AbCdE"), QString("project/project.tlconf.v2"),
-          QString("project/7.bmp.part"), QString("project/config.AbCdEf")}) {
+    for (const QString &path : {name + ".stproj.bak",
+                                name + ".stproj.backup",
+                                name + ".stproj.before",
+                                name + ".stproj.edited.backup",
+                                name + ".stproj.AbCdEf",
+                                name + ".stproj.AbCdEf.GhIjKl",
+                                name + ".stproj.AbCdEf.lock",
+                                name + ".stproj.AbCdEf.txt",
+                                "." + name + ".stproj.halcrest-0A1B2C3D.tmp",
+                                QString(".project-notes/mine.txt"),
+                                QString(".project-assets/logo.png"),
+                                QString(".project-backup/old.stproj"),
+                                QString(".project-2019ab/a.mp4"),
+                                QString(".project-a1B2c3/project.tlconf"),
+                                QString(".notes.halcrest-abcdefgh.tmp/todo.txt"),
+                                QString("project/.notes.halcrest-draft.tmp"),
+                                QString("project/project.tlconf.AbCdE"),
+                                QString("project/project.tlconf.XyZabc"),
+                                QString("project/project.tlconf.backup"),
+                                QString("project/project.sttype.before"),
+                                QString("project/project.tlconf.v2"),
+                                QString("project/7.bmp.part"),
+                                QString("project/config.AbCdEf"),
+                                QString("project/.project-photos/holiday.jpg")}) {
         files.insert(path, "mine: " + path.toUtf8());
         writeFile(folder + "/" + path, files.value(path));
     }
@@ -280,6 +291,7 @@ private slots:
     void saveAsThatCannotCopySaysWhy();
     void aFolderThatCannotBeMadeSaysWhy_data();
     void aFolderThatCannotBeMadeSaysWhy();
+    void aFullRuntimeFolderFailsNoSave();
     void saveAsWhereFolderRenamesLoseFiles_data();
     void saveAsWhereFolderRenamesLoseFiles();
     void saveAsBesideAnotherProject_data();
@@ -1334,34 +1346,65 @@ void ProjectConfigTest::saveOnAFullDiskIsWholeOrFails()
 void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription_data()
 {
     QTest::addColumn<QString>("newName");
+    // Whether a Save As killed there left the folder, with its mark.
+    QTest::addColumn<bool>("leftBySaveAs");
     QTest::addColumn<bool>("saved");
+    QTest::newRow("someone else's folder is not filled") << "Moved" << false << false;
+    QTest::newRow("a killed Save As's folder is taken over") << "Moved" << true << true;
     // Longer than a file name may be: the description cannot be written.
-    QTest::newRow("the description cannot be written") << QString(250, 'n') << false;
-    QTest::newRow("the folder is taken over") << "Moved" << true;
+    QTest::newRow("a killed Save As's folder, the description cannot be written")
+        << QString(250, 'n') << true << false;
 }
 
 void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription()
 {
     QFETCH(QString, newName);
+    QFETCH(bool, leftBySaveAs);
     QFETCH(bool, saved);
     addSubtitles(3);
     ProjectConfig project;
     QVERIFY(project.NewProject(m_scratch.filePath("over-source"), "Mine"));
     QVERIFY(project.SaveProject(false));
-    // A project folder without a description, as a Save As cut short leaves
-    // it, or someone else's files.
-    const QString target =
-        m_scratch.filePath("over-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    // Files with the program's names, of another project, and a file of the
+    // user's.
+    const QString target = m_scratch.filePath(
+        "over-" + QString(QTest::currentDataTag()).replace(' ', '-').remove(',').remove('\''));
+    QVERIFY(QDir().mkpath(target + "/project"));
+    if (leftBySaveAs) {
+        SaveAsMark left;
+        QString reason;
+        QVERIFY2(left.take(target + "/project", &reason), qPrintable(reason));
+    }
     writeFile(target + "/project/project.tlconf", "theirs");
     writeFile(target + "/project/project.sttype", "[Main]\nName=Theirs\n");
     writeFile(target + "/project/0123456789abcdef0123456789abcdef_thumb/0.bmp", "theirs");
+    writeFile(target + "/project/fedcba9876543210fedcba9876543210_thumb.png", "theirs");
+    writeFile(target + "/project/notes.txt", "mine");
     const QMap<QString, QByteArray> held = folderContents(target);
 
     QCOMPARE(project.SaveProjectTo(target, newName), saved);
+    if (!leftBySaveAs) {
+        QCOMPARE(folderContents(target), held);
+        // The Save As the user asks for goes into a folder of its own there.
+        QVERIFY2(project.SaveProjectAs(target + "/" + newName + ".stproj"),
+                 qPrintable(project.lastError()));
+        QCOMPARE(project.projectFolder(), target + "/" + newName);
+        QMap<QString, QByteArray> after = folderContents(target);
+        for (const QString &entry : after.keys()) {
+            if (entry == newName || entry.startsWith(newName + "/"))
+                after.remove(entry);
+        }
+        QCOMPARE(after, held);
+        QCOMPARE(savedItemCount(target + "/" + newName + "/project/project.tlconf"), 3);
+        return;
+    }
+    // What the killed Save As wrote goes, whatever the outcome; the user's
+    // file stays.
+    const QMap<QString, QByteArray> expected = {{"project", ""}, {"project/notes.txt", "mine"}};
     if (!saved) {
         QVERIFY2(project.lastError().contains(target + "/" + newName + ".stproj"),
                  qPrintable(project.lastError()));
-        QCOMPARE(folderContents(target), held);
+        QCOMPARE(folderContents(target), expected);
         QCOMPARE(project.projectName(), QString("Mine"));
         return;
     }
@@ -1370,9 +1413,11 @@ void ProjectConfigTest::saveAsOntoAProjectFolderWithoutDescription()
     ProjectConfig reopened;
     QVERIFY(reopened.OpenProject(target + "/Moved.stproj"));
     QCOMPARE(reopened.uuid(), project.uuid());
-    // Nothing but the project's own files came in, and nothing is left apart.
-    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList({"Moved.stproj", "project"}));
+    // The other project's pictures are gone, and no mark is left.
+    const QMap<QString, QByteArray> after = folderContents(target);
+    QCOMPARE(after.keys(), QStringList({"Moved.stproj", "project", "project/notes.txt",
+                                        "project/project.tlconf"}));
+    QCOMPARE(after.value("project/notes.txt"), QByteArray("mine"));
 }
 
 void ProjectConfigTest::saveAsRetriedAfterItWasKilledSucceeds()
@@ -1565,6 +1610,50 @@ void ProjectConfigTest::aFolderThatCannotBeMadeSaysWhy()
     QVERIFY2(said.contains(expected), qPrintable(said));
 }
 
+void ProjectConfigTest::aFullRuntimeFolderFailsNoSave()
+{
+    // The user's runtime folder, where settings are drafted, is a small file
+    // system that is full; the project's own disk has room.
+    if (QProcess::execute("unshare", {"-rm", "true"}) != 0)
+        QSKIP("needs unshare and user namespaces to mount a small file system");
+    const QString parent = m_scratch.filePath("runtime-full");
+    const QString runtime = parent + "/runtime";
+    QVERIFY(QDir().mkpath(runtime));
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QStringList arguments = {
+        "-rm",
+        "sh",
+        "-c",
+        "mount -t tmpfs -o size=4k tmpfs \"$0\" && { cat /dev/zero > \"$0/filler\"; "
+        "XDG_RUNTIME_DIR=\"$0\" exec \"$@\"; }",
+        runtime,
+        saver,
+        parent,
+        "Demo",
+        "3",
+        "2",
+        parent + "/Copy",
+        "Copy"};
+    QString said;
+    QCOMPARE(TestSupport::runProgram("unshare", arguments, &said), 0);
+    QVERIFY2(said.contains("saved 2"), qPrintable(said));
+    for (const QString &description :
+         {parent + "/Demo/Demo.stproj", parent + "/Copy/Copy.stproj"}) {
+        ProjectConfig saved;
+        QVERIFY2(saved.OpenProject(description), qPrintable(saved.lastError()));
+        QCOMPARE(savedItemCount(QFileInfo(description).absolutePath() + "/project/project.tlconf"),
+                 3);
+        QCOMPARE(QSettings(description, QSettings::IniFormat).value("Platform").toString(),
+                 QString("Linux"));
+    }
+    // No drafts stay beside the projects.
+    for (const QString &folder : {parent + "/Demo", parent + "/Copy"}) {
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(entries.size(), 2);
+    }
+}
+
 void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles_data()
 {
     QTest::addColumn<bool>("untitled");
@@ -1592,8 +1681,14 @@ void ProjectConfigTest::saveAsWhereFolderRenamesLoseFiles()
     const QMap<QString, QByteArray> pictures = folderContents(project.projectFolder() + "/" + kStrip);
     const QString target = m_scratch.filePath("fat-" + tag);
     QVERIFY(QDir().mkpath(target));
-    if (folderLeft)
+    if (folderLeft) {
+        // A Save As killed there left its mark and a file.
+        QVERIFY(QDir().mkpath(target + "/project"));
+        SaveAsMark left;
+        QString reason;
+        QVERIFY2(left.take(target + "/project", &reason), qPrintable(reason));
         writeFile(target + "/project/project.tlconf", "[]");
+    }
 
     const SystemCallFaults::ModesRefused modes(ENOSYS);
     const SystemCallFaults::NoUnnamedFiles unnamed;
@@ -1690,16 +1785,10 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
     const QStringList leftovers = plantLeftovers(folder, project.projectName());
     const QMap<QString, QByteArray> usersFiles =
         users ? plantUsersFiles(folder, project.projectName()) : QMap<QString, QByteArray>();
-    // A staging folder and a file that another instance is writing stay.
-    const QString held = folder + "/.project-HeLd01";
-    int holding = -1;
+    // A file that another instance is writing stays.
     WholeFile live(folder + "/project/notes.txt");
-    if (operation == "save") {
-        QVERIFY(QDir().mkpath(held));
-        holding = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(holding >= 0 && ::flock(holding, LOCK_EX | LOCK_NB) == 0);
+    if (operation == "save")
         QVERIFY(live.open() && live.write("mine") && live.prepare());
-    }
     const auto liveFiles = [&] {
         return QDir(folder + "/project")
             .entryList({".notes.txt.halcrest-*.tmp"}, QDir::Files | QDir::Hidden);
@@ -1716,30 +1805,24 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
     } else if (operation == "close") {
         QVERIFY(project.SaveProject(true));
     } else {
+        // The library's Delete.
         QVERIFY(QFile::remove(project.descriptionFile()));
-        QCOMPARE(ProjectConfig::removeProgramFiles(folder + "/project"), QString());
+        QCOMPARE(ProjectConfig::removeDeletedProjectFiles(folder), QString());
     }
-    if (holding >= 0) {
-        QVERIFY(QFileInfo(held).isDir());
-        ::close(holding);
+    if (operation == "save") {
         QCOMPARE(liveFiles().size(), 1);
         QVERIFY(live.commit());
     }
     QCOMPARE(liveCount, operation == "save" ? 1 : 0);
 
-    // The library's Delete takes only the project's "project" folder. What
-    // an import left in its strip decides nothing, but a save leaves it:
-    // the import may be writing it still.
+    // What an import left in its strip decides nothing, but a save may leave
+    // it: the import may be writing it still.
     for (const QString &leftover : leftovers) {
-        const bool removed = operation == "delete" ? leftover.startsWith("project/")
-                             : operation == "save" || operation == "save as"
-                                 ? !leftover.startsWith(kStrip)
-                                 : true;
+        const bool removed =
+            operation == "save" || operation == "save as" ? !leftover.startsWith(kStrip) : true;
         if (removed)
             QVERIFY2(!QFileInfo::exists(folder + "/" + leftover), qPrintable(leftover));
     }
-    if (operation != "delete")
-        QVERIFY(!QFileInfo::exists(folder + "/.project-a1B2c3"));
     for (auto file = usersFiles.cbegin(); file != usersFiles.cend(); ++file)
         QCOMPARE(readFile(folder + "/" + file.key()), file.value());
     if (operation == "close")
@@ -1753,35 +1836,40 @@ void ProjectConfigTest::leftoversOfKilledWritesGo()
     // Nothing that was left half-way came into the new project; its own
     // files and the user's did.
     for (QString leftover : leftovers) {
-        leftover.replace(QRegularExpression("^" + project.projectName() + "\\.stproj"),
-                         "Moved.stproj");
+        leftover.replace(QRegularExpression("^\\." + project.projectName() + "\\.stproj"),
+                         ".Moved.stproj");
         QVERIFY2(!QFileInfo::exists(target + "/" + leftover), qPrintable(leftover));
     }
-    const QStringList copied = folderContents(target).keys();
-    for (const QString &entry : copied)
-        QVERIFY2(!entry.startsWith(".project-"), qPrintable(entry));
     QCOMPARE(readFile(target + "/" + kStrip + "0.bmp"), QByteArray("picture"));
     QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 2);
-    // A copy takes no hidden file.
+    // A copy takes no hidden entry.
     for (auto file = usersFiles.cbegin(); file != usersFiles.cend(); ++file) {
         if (file.key().startsWith("project/") && !file.key().startsWith("project/."))
             QCOMPARE(readFile(target + "/" + file.key()), file.value());
     }
+    const QStringList copied = folderContents(target).keys();
+    for (const QString &entry : copied)
+        QVERIFY2(!entry.startsWith("project/."), qPrintable(entry));
 }
 
 void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked_data()
 {
     QTest::addColumn<QString>("killed");
     QTest::addColumn<bool>("untitled");
-    QTest::newRow("a save of a named project") << "save" << false;
-    QTest::newRow("Save As of a named project") << "save as" << false;
-    QTest::newRow("Save As of an untitled project") << "save as" << true;
+    // Whether a Save As of another project was killed at the chosen place
+    // before, and the user put a file of theirs in what it left.
+    QTest::addColumn<bool>("placeLeft");
+    QTest::newRow("a save of a named project") << "save" << false << false;
+    QTest::newRow("Save As of a named project") << "save as" << false << false;
+    QTest::newRow("Save As of an untitled project") << "save as" << true << false;
+    QTest::newRow("Save As into what a killed Save As left") << "save as" << false << true;
 }
 
 void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
 {
     QFETCH(QString, killed);
     QFETCH(bool, untitled);
+    QFETCH(bool, placeLeft);
     if (QStandardPaths::findExecutable("strace").isEmpty() ||
         QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
         QSKIP("needs strace, allowed to trace, to kill the saver before each of its steps");
@@ -1824,8 +1912,23 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
             if (!drafts.isEmpty())
                 WholeFile::clearLeftovers(drafts);
         }
-        return QDir(original).removeRecursively() && copyTree(pristine, original) &&
-               QDir(target).removeRecursively() && QDir().mkpath(target);
+        if (!QDir(original).removeRecursively() || !copyTree(pristine, original) ||
+            !QDir(target).removeRecursively() || !QDir().mkpath(target))
+            return false;
+        if (!placeLeft)
+            return true;
+        // What a Save As of another project, of other subtitles and
+        // pictures, left when it was killed there.
+        SaveAsMark left;
+        QString reason;
+        if (!QDir().mkpath(target + "/project") || !left.take(target + "/project", &reason))
+            return false;
+        writeFile(target + "/project/project.tlconf",
+                  "[{\"Index\": 0, \"ListID\": 10001, \"ItemList\": []}]");
+        writeFile(target + "/project/fedcba9876543210fedcba9876543210_thumb.png", "theirs");
+        writeFile(target + "/project/fedcba9876543210fedcba9876543210_thumb/0.bmp", "theirs");
+        writeFile(target + "/project/notes.txt", "mine");
+        return true;
     };
 
     // Every call that makes, names or removes a file or folder at either
@@ -1861,6 +1964,11 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
     QVERIFY(retry());
     const QStringList whole = folderContents(target).keys();
     QVERIFY(whole.contains("Copy.stproj") && whole.contains(kStrip + "5.bmp"));
+    // The place left is taken over: the other project's pictures go, the
+    // user's file stays.
+    QCOMPARE(whole.contains("project/notes.txt"), placeLeft);
+    for (const QString &entry : whole)
+        QVERIFY2(!entry.contains("fedcba9876543210"), qPrintable(entry));
 
     for (const auto &step : qAsConst(steps)) {
         const QString at = QString("killed before %1 #%2").arg(step.first).arg(step.second);
@@ -1875,6 +1983,14 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
         QVERIFY(run.waitForFinished(TestSupport::kHangLimitMs));
         QVERIFY2(run.exitStatus() == QProcess::CrashExit || run.exitCode() == 128 + SIGKILL,
                  qPrintable(at));
+        // A description that stands opens with the subtitles of the save
+        // that wrote it.
+        if (QFileInfo::exists(chosen)) {
+            ProjectConfig standing;
+            QVERIFY2(standing.OpenProject(chosen), qPrintable(at));
+            QVERIFY2(savedItemCount(target + "/project/project.tlconf") == items.toInt(),
+                     qPrintable(at));
+        }
         // Done again, unless it was done before the kill; then the next save
         // of the new project comes there. Either way the project lands where
         // it was asked, whole, and with nothing left half-way.

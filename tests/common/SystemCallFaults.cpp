@@ -18,6 +18,8 @@ namespace {
 std::atomic<int> g_modeError{0};
 std::atomic<int> g_modeRefusals{0};
 std::atomic<bool> g_noUnnamedFiles{false};
+std::atomic<int> g_namingError{0};
+std::atomic<int> g_namingRefusals{0};
 std::atomic<int> g_lockError{0};
 std::atomic<bool> g_folderRenamesLoseFiles{false};
 std::atomic<int> g_folderLosses{0};
@@ -93,6 +95,18 @@ extern "C" int open(const char *path, int flags, ...)
     return real(path, flags, mode);
 }
 
+extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to,
+                      int flags) __THROW
+{
+    if (const int error = g_namingError.load()) {
+        ++g_namingRefusals;
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int(int, const char *, int, const char *, int)>("linkat");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
 extern "C" int flock(int handle, int operation) __THROW
 {
     std::function<void()> action;
@@ -154,6 +168,22 @@ ModesRefused::~ModesRefused()
 int ModesRefused::refusals() const
 {
     return g_modeRefusals.load();
+}
+
+NamingRefused::NamingRefused(int error)
+{
+    g_namingRefusals = 0;
+    g_namingError = error;
+}
+
+NamingRefused::~NamingRefused()
+{
+    g_namingError = 0;
+}
+
+int NamingRefused::refusals() const
+{
+    return g_namingRefusals.load();
 }
 
 NoUnnamedFiles::NoUnnamedFiles()

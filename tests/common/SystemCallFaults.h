@@ -35,6 +35,20 @@ public:
     NoUnnamedFiles &operator=(const NoUnnamedFiles &) = delete;
 };
 
+// While alive, a file without a name cannot be given one (linkat answers
+// `error`), as where /proc is hidden or a driver makes no links.
+class NamingRefused
+{
+public:
+    explicit NamingRefused(int error);
+    ~NamingRefused();
+    NamingRefused(const NamingRefused &) = delete;
+    NamingRefused &operator=(const NamingRefused &) = delete;
+
+    // How many calls were refused so far.
+    int refusals() const;
+};
+
 // While alive, notes each call that forces files to the disk, as the call's
 // name, a blank and the path of the file it was given ("fsync /a/b.txt";
 // files without a name read "/a/#12345 (deleted)").

@@ -23,6 +23,12 @@ QStringList entriesOf(const QString &folder)
                                   QDir::NoDotAndDotDot);
 }
 
+// The files the work of these tests puts in its folder.
+bool isOwn(const QByteArray &name)
+{
+    return name.startsWith("own-");
+}
+
 } // namespace
 
 class TestHeldFolder : public QObject
@@ -32,6 +38,8 @@ class TestHeldFolder : public QObject
 private slots:
     void aHeldFolderStaysUntilLetGo_data();
     void aHeldFolderStaysUntilLetGo();
+    void onlyTheWorksOwnFilesGo_data();
+    void onlyTheWorksOwnFilesGo();
     void withoutLocksAFolderServesButNeverLooksAbandoned();
 };
 
@@ -46,9 +54,7 @@ void TestHeldFolder::aHeldFolderStaysUntilLetGo()
 {
     QFETCH(bool, otherProcess);
     QTemporaryDir parent;
-    QTemporaryDir outside;
-    QVERIFY(TestSupport::writeFile(outside.filePath("theirs.txt"), "theirs"));
-    HeldFolder here;
+    HeldFolder here(isOwn);
     std::unique_ptr<OtherWriter> other;
     if (otherProcess) {
         other = std::make_unique<OtherWriter>("hold-folder", parent.path());
@@ -56,32 +62,88 @@ void TestHeldFolder::aHeldFolderStaysUntilLetGo()
     } else {
         QString reason;
         QVERIFY2(here.make(parent.path(), ".held-XXXXXX", &reason), qPrintable(reason));
-        QVERIFY(TestSupport::writeFile(here.path() + "/inner/file", "held"));
+        QVERIFY(TestSupport::writeFile(here.path() + "/own-file", "held"));
     }
     const QStringList made = entriesOf(parent.path());
     QCOMPARE(made.size(), 1);
     QVERIFY2(QRegularExpression("^\\.held-[A-Za-z0-9]{6}$").match(made.first()).hasMatch(),
              qPrintable(made.first()));
     const QString held = parent.filePath(made.first());
-    // Links in it to what is not its own.
-    QVERIFY(QFile::link(outside.path(), held + "/inner/folder link"));
-    QVERIFY(QFile::link(outside.filePath("theirs.txt"), held + "/file link"));
 
     QVERIFY(!HeldFolder::isAbandoned(held));
-    HeldFolder::removeAbandoned(held);
-    QCOMPARE(readFile(held + "/inner/file"), QByteArray("held"));
+    HeldFolder::removeAbandoned(held, isOwn);
+    QCOMPARE(readFile(held + "/own-file"), QByteArray("held"));
 
     // Its maker lets it go, or is killed, and its lock goes with it.
     if (otherProcess)
         other.reset();
     else
         here.release();
-    QCOMPARE(readFile(held + "/inner/file"), QByteArray("held"));
+    QCOMPARE(readFile(held + "/own-file"), QByteArray("held"));
     QVERIFY(HeldFolder::isAbandoned(held));
-    HeldFolder::removeAbandoned(held);
+    HeldFolder::removeAbandoned(held, isOwn);
     QCOMPARE(entriesOf(parent.path()), QStringList());
-    QCOMPARE(entriesOf(outside.path()), QStringList{"theirs.txt"});
-    QCOMPARE(readFile(outside.filePath("theirs.txt")), QByteArray("theirs"));
+}
+
+void TestHeldFolder::onlyTheWorksOwnFilesGo_data()
+{
+    // What someone else put in the folder, by its path there.
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("a file") << "notes.txt" << false;
+    QTest::newRow("a folder named like an own file") << "own-photos/holiday.jpg" << true;
+    QTest::newRow("a link named like an own file") << "own-link" << false;
+}
+
+void TestHeldFolder::onlyTheWorksOwnFilesGo()
+{
+    QFETCH(QString, theirs);
+    QFETCH(bool, isFolder);
+    QTemporaryDir parent;
+    QTemporaryDir outside;
+    QVERIFY(TestSupport::writeFile(outside.filePath("target.txt"), "outside"));
+    const auto putTheirs = [&](const QString &folder) {
+        if (theirs == "own-link")
+            return QFile::link(outside.filePath("target.txt"), folder + "/own-link");
+        return TestSupport::writeFile(folder + "/" + theirs, "theirs");
+    };
+
+    // Abandoned with something in it that its work did not put there: it
+    // stays whole.
+    QString left;
+    {
+        HeldFolder folder(isOwn);
+        QString reason;
+        QVERIFY2(folder.make(parent.path(), ".left-XXXXXX", &reason), qPrintable(reason));
+        left = folder.path();
+        QVERIFY(TestSupport::writeFile(left + "/own-file", "own"));
+        QVERIFY(putTheirs(left));
+        folder.release();
+    }
+    QVERIFY(HeldFolder::isAbandoned(left));
+    HeldFolder::removeAbandoned(left, isOwn);
+    QCOMPARE(readFile(left + "/own-file"), QByteArray("own"));
+    if (theirs != "own-link")
+        QCOMPARE(readFile(left + "/" + theirs), QByteArray("theirs"));
+    else
+        QVERIFY(QFileInfo(left + "/own-link").isSymLink());
+
+    // Its live maker removes its own files; the rest stays, and the folder
+    // with it.
+    QString removed;
+    {
+        HeldFolder folder(isOwn);
+        QString reason;
+        QVERIFY2(folder.make(parent.path(), ".live-XXXXXX", &reason), qPrintable(reason));
+        removed = folder.path();
+        QVERIFY(TestSupport::writeFile(removed + "/own-file", "own"));
+        QVERIFY(putTheirs(removed));
+    }
+    QVERIFY(!QFileInfo::exists(removed + "/own-file"));
+    QVERIFY(QFileInfo(removed + "/" + theirs).exists() ||
+            QFileInfo(removed + "/" + theirs).isSymLink());
+    QCOMPARE(isFolder, QFileInfo(removed + "/" + theirs.section('/', 0, 0)).isDir());
+    QCOMPARE(readFile(outside.filePath("target.txt")), QByteArray("outside"));
 }
 
 void TestHeldFolder::withoutLocksAFolderServesButNeverLooksAbandoned()
@@ -89,14 +151,14 @@ void TestHeldFolder::withoutLocksAFolderServesButNeverLooksAbandoned()
     QTemporaryDir parent;
     const SystemCallFaults::LocksRefused noLocks(ENOLCK);
     {
-        HeldFolder folder;
+        HeldFolder folder(isOwn);
         QString reason;
         QVERIFY2(folder.make(parent.path(), ".held-XXXXXX", &reason), qPrintable(reason));
-        QVERIFY(TestSupport::writeFile(folder.path() + "/inner/file", "held"));
+        QVERIFY(TestSupport::writeFile(folder.path() + "/own-file", "held"));
         // Nobody can tell whether its maker lives, so no sweep takes it.
         QVERIFY(!HeldFolder::isAbandoned(folder.path()));
-        HeldFolder::removeAbandoned(folder.path());
-        QCOMPARE(readFile(folder.path() + "/inner/file"), QByteArray("held"));
+        HeldFolder::removeAbandoned(folder.path(), isOwn);
+        QCOMPARE(readFile(folder.path() + "/own-file"), QByteArray("held"));
     }
     // Its maker removes it all the same.
     QCOMPARE(entriesOf(parent.path()), QStringList());

@@ -106,6 +106,10 @@ private slots:
     void settingsThatCannotBeReadAreKept();
     void everyValueTheSettingsWritePasses_data();
     void everyValueTheSettingsWritePasses();
+    void aFileThatCannotBeNamedIsWrittenUnderATemporaryName();
+    void aHeldTemporaryStaysWhileItsHandleIsOpen();
+    void refusalsSayTheSystemsReason_data();
+    void refusalsSayTheSystemsReason();
 };
 
 void TestWholeFile::replacesTheFileKeepingItsPermissions()
@@ -451,16 +455,27 @@ void TestWholeFile::leftoversGoWithTheNextWriteThere()
     for (const QString &name : users)
         put(name);
     QVERIFY(QDir(folder.path()).mkdir(".folder.halcrest-abcdefgh.tmp.d"));
+    // Folders of the user's that carry the mark of a work folder: one holds
+    // a file of theirs, one a folder beside drafts.
+    put(".photos.halcrest-abcdefgh.tmp/holiday.jpg");
+    put(".drafts.halcrest-abcdefgh.tmp/draft.ini");
+    QVERIFY(QDir(folder.path()).mkpath(".drafts.halcrest-abcdefgh.tmp/2019"));
 
     QVERIFY(WholeFile::write(folder.filePath("notes.txt"), "new"));
     QStringList expected = users;
     expected << ".folder.halcrest-abcdefgh.tmp.d"
+             << ".photos.halcrest-abcdefgh.tmp"
+             << ".drafts.halcrest-abcdefgh.tmp"
              << "notes.txt";
     expected.sort();
     QStringList found =
         QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();
     QCOMPARE(found, expected);
+    QCOMPARE(readFile(folder.filePath(".photos.halcrest-abcdefgh.tmp/holiday.jpg")),
+             QByteArray("left"));
+    QCOMPARE(readFile(folder.filePath(".drafts.halcrest-abcdefgh.tmp/draft.ini")),
+             QByteArray("left"));
 
     // The settings' work folders under the system's temporary folder go
     // with the next settings written anywhere.
@@ -471,7 +486,8 @@ void TestWholeFile::leftoversGoWithTheNextWriteThere()
     }));
     QVERIFY(!QFileInfo::exists(work));
     QCOMPARE(temporariesIn(QDir::tempPath()), QStringList());
-    QCOMPARE(temporariesIn(folder.path()), QStringList());
+    QCOMPARE(temporariesIn(folder.path()),
+             QStringList({".drafts.halcrest-abcdefgh.tmp", ".photos.halcrest-abcdefgh.tmp"}));
 }
 
 void TestWholeFile::aSweepBetweenNamingAndLockingIsSurvived()
@@ -747,6 +763,90 @@ void TestWholeFile::everyValueTheSettingsWritePasses()
     const QVariant after = QSettings(path, QSettings::IniFormat).value("Key");
     QCOMPARE(after.toString(), held.toString());
     QCOMPARE(after.toList().size(), held.toList().size());
+}
+
+void TestWholeFile::aFileThatCannotBeNamedIsWrittenUnderATemporaryName()
+{
+    // Files without a name are made, but the system will not name them.
+    QTemporaryDir folder;
+    const QString notes = folder.filePath("notes.txt");
+    QVERIFY(TestSupport::writeFile(notes, "old"));
+    QVERIFY(::chmod(QFile::encodeName(notes).constData(), 0640) == 0);
+    const QByteArray text(300 * 1024, 'n');
+    const SystemCallFaults::NamingRefused refused(EPERM);
+    QString error;
+    QVERIFY2(WholeFile::write(notes, text, &error), qPrintable(error));
+    // Files readied together, each named once it is whole.
+    WholeFile first(folder.filePath("first.txt"));
+    WholeFile second(folder.filePath("second.txt"));
+    QVERIFY(first.open() && first.write("first") && second.open() && second.write("second"));
+    QVERIFY(first.prepare() && second.prepare() && first.commit() && second.commit());
+    QVERIFY(refused.refusals() >= 3);
+    QCOMPARE(readFile(notes), text);
+    QCOMPARE(readFile(folder.filePath("first.txt")), QByteArray("first"));
+    QCOMPARE(readFile(folder.filePath("second.txt")), QByteArray("second"));
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(notes).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
+}
+
+void TestWholeFile::aHeldTemporaryStaysWhileItsHandleIsOpen()
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("film.mp4");
+    QString path;
+    QString reason;
+    const int handle = WholeFile::makeHeldTemporary(target, &path, &reason);
+    QVERIFY2(handle >= 0, qPrintable(reason));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(target).absolutePath());
+    QVERIFY(WholeFile::isTemporaryName(QFileInfo(path).fileName()));
+    QVERIFY(TestSupport::writeFile(path, "encoded"));
+    // A write beside it while it is held leaves it; once let go, the next
+    // write there clears it.
+    QVERIFY(WholeFile::write(folder.filePath("other.txt"), "other"));
+    QCOMPARE(readFile(path), QByteArray("encoded"));
+    ::close(handle);
+    QVERIFY(WholeFile::write(folder.filePath("other.txt"), "again"));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
+}
+
+void TestWholeFile::refusalsSayTheSystemsReason_data()
+{
+    // A shell line run by the second writer's own shell, with the file's
+    // folder as $0 and the writer as $1; it writes $0/notes.txt.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("error");
+    // The file-size limit's signal as the system sets it, not as this
+    // process (which ignores it) would hand it on.
+    QTest::newRow("a file-size limit")
+        << "ulimit -f 8; exec env --default-signal=XFSZ \"$1\" write \"$0/notes.txt\" 20000"
+        << EFBIG;
+    QTest::newRow("a read-only file system")
+        << "mount -t tmpfs tmpfs \"$0\" && echo old > \"$0/notes.txt\" && "
+           "mount -o remount,ro \"$0\" && exec \"$1\" write \"$0/notes.txt\" 100"
+        << EROFS;
+}
+
+void TestWholeFile::refusalsSayTheSystemsReason()
+{
+    QFETCH(QString, script);
+    QFETCH(int, error);
+    const bool mounts = script.contains("mount");
+    if (mounts && QProcess::execute("unshare", {"-rm", "true"}) != 0)
+        QSKIP("needs unshare and user namespaces to mount a file system");
+    QTemporaryDir folder;
+    const QStringList shell = {"sh", "-c", script, folder.path(), OtherWriter::program()};
+    QString said;
+    const int status = mounts
+                           ? TestSupport::runProgram("unshare", QStringList{"-rm"} + shell, &said)
+                           : TestSupport::runProgram(shell.first(), shell.mid(1), &said);
+    // The write fails and says why; the writer is not ended by it.
+    QCOMPARE(status, 1);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    QVERIFY2(said.contains("failed\n") && said.contains(": " + reason), qPrintable(said));
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)

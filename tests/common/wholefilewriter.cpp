@@ -6,8 +6,9 @@
 //                                         for a line on its input, commits
 //   wholefilewriter hold-settings <path>  the same inside writeSettings
 //   wholefilewriter hold-folder <folder>  makes a held folder in <folder>,
-//                                         with a folder and a file in it,
+//                                         with its own file "own-file" in it,
 //                                         says "held", waits for a line
+// A failed write also prints why.
 // With WHOLEFILE_KILL_AT=N in its environment it kills itself (SIGKILL) right
 // before the Nth call of the write that changes a file; with
 // WHOLEFILE_NO_UNNAMED=1 it makes no file without a name, as on a file system
@@ -236,8 +237,9 @@ int main(int argc, char *argv[])
 
     g_counting = true;
     bool done = false;
+    QString error;
     if (task == "write") {
-        done = WholeFile::write(path, patterned(arguments.value(3).toInt()));
+        done = WholeFile::write(path, patterned(arguments.value(3).toInt()), &error);
     } else if (task == "settings") {
         done = WholeFile::writeSettings(path, settingsFill);
     } else if (task == "hold") {
@@ -251,13 +253,15 @@ int main(int argc, char *argv[])
             settings.setValue("Name", "written by the other process");
         });
     } else if (task == "hold-folder") {
-        HeldFolder folder;
+        HeldFolder folder([](const QByteArray &name) { return name.startsWith("own-"); });
         QString reason;
-        done = folder.make(path, ".held-XXXXXX", &reason) && QDir(folder.path()).mkpath("inner") &&
-               WholeFile::write(folder.path() + "/inner/file", "held");
+        done = folder.make(path, ".held-XXXXXX", &reason) &&
+               WholeFile::write(folder.path() + "/own-file", "held");
         waitForALine("held");
     }
     g_counting = false;
     std::cout << (done ? "done" : "failed") << std::endl;
+    if (!error.isEmpty())
+        std::cout << qPrintable(error) << std::endl;
     return done ? 0 : 1;
 }
