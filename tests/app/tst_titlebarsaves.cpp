@@ -64,6 +64,7 @@ private slots:
     void saveAsWhileAFailedSaveIsReported();
     void saveOnAFullDiskSaysWhyAndKeepsTheLastSave();
     void untitledSaveAsOnAFullDiskKeepsTheProject();
+    void saveAsBesideTheUsersFilesKeepsThem();
 
 private:
     void addSubtitle(const QString &text, int second);
@@ -251,6 +252,37 @@ void TitleBarSavesTest::untitledSaveAsOnAFullDiskKeepsTheProject()
     QVERIFY(reopened.OpenProject(oldDescription));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+// The user saves the project as "Clip" into a folder where they keep files
+// of their own, some named much like what the program writes.
+void TitleBarSavesTest::saveAsBesideTheUsersFilesKeepsThem()
+{
+    addSubtitle("First", 1);
+    const QString folder = m_scratch.filePath("shoot");
+    const QStringList theirs = {"Clip.stproj.backup", "Clip.stproj.edited",
+                                ".project-assets/logo.png", ".project-2019ab/a.mp4",
+                                ".project-backup/old/notes.txt"};
+    for (const QString &file : theirs)
+        QVERIFY(TestSupport::writeFile(folder + "/" + file, file.toUtf8()));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::typeFileName(folder + "/Clip.stproj"));
+    m_bar->saveAsAction_slots();
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY2(m_bar->statusLabel()->text().endsWith(" save as successful"),
+             qPrintable(m_bar->statusLabel()->text()));
+    // The folder held things: the project has one of its own there.
+    QCOMPARE(m_project->projectFolder(), folder + "/Clip");
+
+    // Saved again, the user's files are all still there.
+    addSubtitle("Second", 2);
+    m_bar->saveAction_slots();
+    m_project->waitForSaves();
+    QCOMPARE(savedSubtitles(folder + "/Clip/project/project.tlconf"),
+             QStringList({"First", "Second"}));
+    for (const QString &file : theirs)
+        QCOMPARE(TestSupport::readFile(folder + "/" + file), file.toUtf8());
 }
 
 QTEST_MAIN(TitleBarSavesTest)
