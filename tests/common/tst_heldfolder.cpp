@@ -102,24 +102,28 @@ void TestHeldFolder::onlyTheWorksOwnFilesGo()
     QTemporaryDir parent;
     QTemporaryDir outside;
     QVERIFY(TestSupport::writeFile(outside.filePath("target.txt"), "outside"));
-    const auto putTheirs = [&](const QString &folder) {
+    // A held folder with a file of its work's and one of someone else's;
+    // `release` lets it go as a killed maker would.
+    const auto fill = [&](const QString &pattern, bool release) {
+        HeldFolder folder(isOwn);
+        QString reason;
+        if (!folder.make(parent.path(), pattern, &reason))
+            return QString();
+        const QString path = folder.path();
+        TestSupport::writeFile(path + "/own-file", "own");
         if (theirs == "own-link")
-            return QFile::link(outside.filePath("target.txt"), folder + "/own-link");
-        return TestSupport::writeFile(folder + "/" + theirs, "theirs");
+            QFile::link(outside.filePath("target.txt"), path + "/own-link");
+        else
+            TestSupport::writeFile(path + "/" + theirs, "theirs");
+        if (release)
+            folder.release();
+        return path;
     };
 
     // Abandoned with something in it that its work did not put there: it
     // stays whole.
-    QString left;
-    {
-        HeldFolder folder(isOwn);
-        QString reason;
-        QVERIFY2(folder.make(parent.path(), ".left-XXXXXX", &reason), qPrintable(reason));
-        left = folder.path();
-        QVERIFY(TestSupport::writeFile(left + "/own-file", "own"));
-        QVERIFY(putTheirs(left));
-        folder.release();
-    }
+    const QString left = fill(".left-XXXXXX", true);
+    QVERIFY(!left.isEmpty());
     QVERIFY(HeldFolder::isAbandoned(left));
     HeldFolder::removeAbandoned(left, isOwn);
     QCOMPARE(readFile(left + "/own-file"), QByteArray("own"));
@@ -130,15 +134,8 @@ void TestHeldFolder::onlyTheWorksOwnFilesGo()
 
     // Its live maker removes its own files; the rest stays, and the folder
     // with it.
-    QString removed;
-    {
-        HeldFolder folder(isOwn);
-        QString reason;
-        QVERIFY2(folder.make(parent.path(), ".live-XXXXXX", &reason), qPrintable(reason));
-        removed = folder.path();
-        QVERIFY(TestSupport::writeFile(removed + "/own-file", "own"));
-        QVERIFY(putTheirs(removed));
-    }
+    const QString removed = fill(".live-XXXXXX", false);
+    QVERIFY(!removed.isEmpty());
     QVERIFY(!QFileInfo::exists(removed + "/own-file"));
     QVERIFY(QFileInfo(removed + "/" + theirs).exists() ||
             QFileInfo(removed + "/" + theirs).isSymLink());
