@@ -80,6 +80,10 @@ public:
     // parameter's size differs) or turned, or there is none. The planes stay
     // valid until the next NextFrame, Seek or Stop.
     virtual bool GetPicturePlanes(const uint8_t *planes[3], int strides[3]) = 0;
+    // The last file that this decoder could not write (a first picture, a
+    // thumbnail, wave data) and the system's words for why ("No space left
+    // on device"); false while every file it wrote went through.
+    virtual bool GetWriteFailure(std::string *path, std::string *reason) = 0;
 
 protected:
     ~VideoDecoderInterface() = default;

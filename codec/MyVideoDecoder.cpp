@@ -240,10 +240,11 @@ VACoderINFO *MyVideoDecoder::GetMediaInfo(const std::string &firstFramePath, int
 
     if (!firstFramePath.empty() && m_video.stream) {
         std::vector<uint8_t> pixels;
+        std::string reason;
         if (pictureAt(0, info->Width, info->Height, pixels) &&
-            !MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height))
-            MyEncoderLog::error("decoder: cannot write the first picture to %s",
-                                firstFramePath.c_str());
+            !MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height,
+                                       &reason))
+            writeFailed("the first picture", firstFramePath, reason);
     }
     return info;
 }
@@ -304,6 +305,8 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
     param.Height = height;
     m_param = param;
     bool ok = Start() == 0;
+    // What an earlier strip killed part way left goes once, before the first.
+    MediaFileWriter::clearLeftovers(folder + "/");
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     for (int64_t i = 0; ok && i < count; ++i) {
         const int64_t time = i * step;
@@ -317,8 +320,9 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
             MyEncoderLog::error("decoder: %s has no picture at %lld s", m_path.c_str(),
                                 static_cast<long long>(time / 1000000));
         const std::string name = folder + "/" + std::to_string(time / 1000000) + ".bmp";
-        if (ok && !MediaFileWriter::writeBmp(name, pixels.data(), width, height)) {
-            MyEncoderLog::error("decoder: cannot write the thumbnail %s", name.c_str());
+        std::string reason;
+        if (ok && !MediaFileWriter::writeBmp(name, pixels.data(), width, height, &reason, false)) {
+            writeFailed("the thumbnail", name, reason);
             ok = false;
         }
         reportProgress(progress, int((i + 1) * 10000 / count));
@@ -338,8 +342,7 @@ bool MyVideoDecoder::seekSkipsDecoding(int64_t position) const
     // The last key frame at or before the position, from the file's index;
     // without one the picture is reached by reading on.
     AVStream *stream = m_video.stream;
-    const int64_t target =
-        av_rescale_q(position + m_startTime, AV_TIME_BASE_Q, stream->time_base);
+    const int64_t target = av_rescale_q(position + m_startTime, AV_TIME_BASE_Q, stream->time_base);
     const int entry = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
     const AVIndexEntry *key = entry >= 0 ? avformat_index_get_entry(stream, entry) : nullptr;
     if (!key)
@@ -382,13 +385,33 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
     }
     Stop();
     m_param = saved;
-    if (ok && !MediaFileWriter::writeWav(path, samples, 1, kRate)) {
-        MyEncoderLog::error("decoder: cannot write the wave data %s", path.c_str());
+    std::string reason;
+    if (ok && !MediaFileWriter::writeWav(path, samples, 1, kRate, &reason)) {
+        writeFailed("the wave data", path, reason);
         ok = false;
     }
     if (ok)
         reportProgress(progress, 10000);
     return ok;
+}
+
+void MyVideoDecoder::writeFailed(const char *what, const std::string &path,
+                                 const std::string &reason)
+{
+    m_failedWritePath = path;
+    m_failedWriteReason = reason;
+    MyEncoderLog::error("decoder: cannot write %s to %s: %s", what, path.c_str(), reason.c_str());
+}
+
+bool MyVideoDecoder::GetWriteFailure(std::string *path, std::string *reason)
+{
+    if (m_failedWritePath.empty())
+        return false;
+    if (path)
+        *path = m_failedWritePath;
+    if (reason)
+        *reason = m_failedWriteReason;
+    return true;
 }
 
 void MyVideoDecoder::SetParam(const VDecoderParam *param)
