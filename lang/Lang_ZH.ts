@@ -801,6 +801,13 @@
     </message>
 </context>
 <context>
+    <name>MediaPictures</name>
+    <message>
+        <source>The folder %1 could not be created: %2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>MergeVideoSubtitleData</name>
     <message>
         <source>This format cannot hold a subtitle track; use Burn-In or an MP4/MKV file</source>
