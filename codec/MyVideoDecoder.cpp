@@ -31,11 +31,19 @@ constexpr size_t kMaxQueuedPackets = 2000;
 constexpr int64_t kAudioJitterUs = 40000;
 
 // Progress is read on another thread while the work goes on: each value is
-// stored whole, as an atomic store.
-void reportProgress(int *progress, int value)
+// stored whole, as an atomic store. The caller may store kProgressStop there
+// meanwhile, which no later value replaces: false then, the work ends.
+bool reportProgress(int *progress, int value)
 {
-    if (progress)
-        __atomic_store_n(progress, value, __ATOMIC_RELAXED);
+    if (!progress)
+        return true;
+    int seen = __atomic_load_n(progress, __ATOMIC_RELAXED);
+    do {
+        if (seen == MyUtilsDecoder::kProgressStop)
+            return false;
+    } while (!__atomic_compare_exchange_n(progress, &seen, value, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
+    return true;
 }
 
 int clockwiseRotation(const AVStream *stream)
@@ -279,8 +287,7 @@ bool MyVideoDecoder::pictureAt(int64_t position, int width, int height,
 bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, int seconds,
                                      int width)
 {
-    reportProgress(progress, 0);
-    if (refusedWhilePlaying("thumbnails"))
+    if (!reportProgress(progress, 0) || refusedWhilePlaying("thumbnails"))
         return false;
     if (!m_format || !m_video.stream) {
         MyEncoderLog::error("decoder: thumbnails need an open file with a picture stream (%s)",
@@ -325,7 +332,7 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
             writeFailed("the thumbnail", name, reason);
             ok = false;
         }
-        reportProgress(progress, int((i + 1) * 10000 / count));
+        ok = reportProgress(progress, int((i + 1) * 10000 / count)) && ok;
     }
     Stop();
     m_param = saved;
@@ -354,8 +361,7 @@ bool MyVideoDecoder::seekSkipsDecoding(int64_t position) const
 
 bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
 {
-    reportProgress(progress, 0);
-    if (refusedWhilePlaying("wave data"))
+    if (!reportProgress(progress, 0) || refusedWhilePlaying("wave data"))
         return false;
     if (!m_format || !m_audio.stream || path.empty()) {
         MyEncoderLog::error("decoder: wave data needs an open file with a sound stream and an "
@@ -377,10 +383,11 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
     std::vector<int16_t> samples;
     if (ok) {
         samples.resize(size_t(std::max<int64_t>(total, 0)));
-        for (int64_t done = 0; done < total; done += kChunk) {
+        for (int64_t done = 0; ok && done < total; done += kChunk) {
             const int count = int(std::min<int64_t>(kChunk, total - done));
             GetAudio(reinterpret_cast<uint8_t *>(samples.data() + done), count * 2);
-            reportProgress(progress, int(std::min<int64_t>(9999, (done + count) * 10000 / total)));
+            ok = reportProgress(progress,
+                                int(std::min<int64_t>(9999, (done + count) * 10000 / total)));
         }
     }
     Stop();

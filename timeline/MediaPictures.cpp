@@ -1,5 +1,6 @@
 #include "timeline/MediaPictures.h"
 
+#include "codec/MyEncoder.h"
 #include "common/PictureFile.h"
 #include "common/QCommonUtils.h"
 #include "common/WholeFile.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPointer>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QtConcurrent>
@@ -97,6 +99,9 @@ struct Attempts
 {
     QMutex mutex;
     QHash<QString, Attempt> byBase;
+    // The progress values of the makings under way, which a stop reaches.
+    QList<std::atomic<int> *> working;
+    bool stopping = false;
 };
 
 Attempts &attempts()
@@ -104,6 +109,35 @@ Attempts &attempts()
     static Attempts all;
     return all;
 }
+
+// A making under way, that stopAll() can end: its progress value is given to
+// each step of the decoder.
+class Working
+{
+public:
+    Working()
+    {
+        Attempts &all = attempts();
+        const QMutexLocker locked(&all.mutex);
+        all.working << &m_progress;
+        if (all.stopping)
+            m_progress = MyUtilsDecoder::kProgressStop;
+    }
+    ~Working()
+    {
+        Attempts &all = attempts();
+        const QMutexLocker locked(&all.mutex);
+        all.working.removeOne(&m_progress);
+    }
+    Working(const Working &) = delete;
+    Working &operator=(const Working &) = delete;
+
+    std::atomic<int> *progress() { return &m_progress; }
+    bool stopped() const { return m_progress == MyUtilsDecoder::kProgressStop; }
+
+private:
+    std::atomic<int> m_progress{0};
+};
 
 struct RepairOutcome
 {
@@ -303,14 +337,15 @@ int MediaPictures::makeMissing(const MyUtilsDecoder::VACoderINFO &info, bool isV
     if (!wanted || !QFileInfo(QFileInfo(m_base).path()).isDir() ||
         QCommonUtils::CalculateFileMD5_Fast(m_media) != m_fingerprint)
         return 0;
-    if (wanted & Poster) {
+    Working working;
+    if ((wanted & Poster) && !working.stopped()) {
         MyUtilsDecoder::VACoderINFO probed;
         probe(&probed);
     }
     if (wanted & Waveform)
-        makeWaveform(info);
+        makeWaveform(info, working.progress());
     if (wanted & Strip)
-        makeStrip(info);
+        makeStrip(info, working.progress());
     if (!m_work.isEmpty())
         QCommonUtils::Cleanfolderfiles(m_work, true, true);
     return wanted & ~missing(info, isVideoFile);
@@ -321,7 +356,8 @@ bool MediaPictures::startAttempt(const QString &base, const QStringList &folders
     Attempts &all = attempts();
     const QMutexLocker locked(&all.mutex);
     Attempt &attempt = all.byBase[base];
-    if (attempt.running || (attempt.failed && roomOf(folders) <= attempt.roomWhenFailed))
+    if (all.stopping || attempt.running ||
+        (attempt.failed && roomOf(folders) <= attempt.roomWhenFailed))
         return false;
     attempt.running = true;
     return true;
@@ -339,7 +375,27 @@ void MediaPictures::endAttempt(const QString &base, bool failed, const QStringLi
     attempt.roomWhenFailed = failed ? roomOf(folders) : 0;
 }
 
-MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent) {}
+void MediaPictures::stopAll()
+{
+    Attempts &all = attempts();
+    const QMutexLocker locked(&all.mutex);
+    all.stopping = true;
+    for (std::atomic<int> *progress : qAsConst(all.working))
+        progress->store(MyUtilsDecoder::kProgressStop);
+}
+
+MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
+{
+    // The program does not wait for a film's pictures to end.
+    static QPointer<QCoreApplication> hooked;
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        if (hooked != application) {
+            hooked = application;
+            connect(application, &QCoreApplication::aboutToQuit, application,
+                    &MediaPictures::stopAll);
+        }
+    }
+}
 
 void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const QString &base)
 {

@@ -79,6 +79,10 @@ public:
     // the pictures whatever was tried before, and only notes how it went).
     static void endAttempt(const QString &base, bool failed, const QStringList &folders,
                            bool started);
+    // The program ends: the makings under way stop at the decoder's next
+    // step (nothing half written stays, and no strip is described), and no
+    // other starts. What they did not make is made at the next start.
+    static void stopAll();
 
 private:
     void makePoster(const QString &firstFrame);

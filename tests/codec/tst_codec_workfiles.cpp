@@ -56,6 +56,8 @@ private slots:
     void writeCaughtPartWay_data();
     void writeCaughtPartWay();
     void writeOnAFullDiskSaysWhy();
+    void writeAskedToStopEnds_data();
+    void writeAskedToStopEnds();
 
 private:
     QTemporaryDir m_dir;
@@ -175,6 +177,32 @@ void CodecWorkFilesTest::writeOnAFullDiskSaysWhy()
     QCOMPARE(QString::fromStdString(reason), QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QVERIFY(disk.freeRoom());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void CodecWorkFilesTest::writeAskedToStopEnds_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("thumbnails") << "thumbnails";
+    QTest::newRow("wave data") << "wave";
+}
+
+// The caller asks the work to end (the program ends): it writes nothing
+// more and keeps the request, which it does not take for a failed write.
+void CodecWorkFilesTest::writeAskedToStopEnds()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    CodecTestClips::DecoderPointer decoder = CodecTestClips::openDecoder(m_clip);
+    QVERIFY(decoder);
+    int progress = MyUtilsDecoder::kProgressStop;
+    const bool written =
+        what == "thumbnails"
+            ? decoder->WriteThumbnails(dir.path().toStdString(), &progress, 1, 150)
+            : decoder->WriteWaveData(dir.filePath("sound.wav").toStdString(), &progress);
+    QVERIFY(!written);
+    QCOMPARE(progress, MyUtilsDecoder::kProgressStop);
+    QVERIFY(!decoder->GetWriteFailure(nullptr, nullptr));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char *argv[])
