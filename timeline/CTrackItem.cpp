@@ -183,6 +183,8 @@ void CTrackItem::repairPictures()
         m_pictureRepair = new MediaPicturesRepair(this);
         connect(m_pictureRepair, &MediaPicturesRepair::picturesMade, this,
                 &CTrackItem::picturesRemade);
+        connect(m_pictureRepair, &MediaPicturesRepair::lookAgain, this,
+                &CTrackItem::repairPictures);
     }
     m_pictureRepair->look(media, thumbName);
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QtConcurrent>
 #include <QtEndian>
 
@@ -34,6 +35,11 @@ namespace {
 
 const char kStripSuffix[] = "_thumb";
 constexpr int kBitmapHeader = 54;
+// The room that must come back before a making that failed is tried again:
+// less would be taken by the first few bitmaps of a strip.
+constexpr qint64 kRoomForAnotherTry = 1024 * 1024;
+// How often an item whose pictures could not be made looks at the room.
+constexpr int kRetryMs = 3000;
 
 // The decoder library reports progress through a plain int pointer. A
 // lock-free atomic int is laid out as an int, so the library's stores land
@@ -357,7 +363,7 @@ bool MediaPictures::startAttempt(const QString &base, const QStringList &folders
     const QMutexLocker locked(&all.mutex);
     Attempt &attempt = all.byBase[base];
     if (all.stopping || attempt.running ||
-        (attempt.failed && roomOf(folders) <= attempt.roomWhenFailed))
+        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
         return false;
     attempt.running = true;
     return true;
@@ -395,6 +401,10 @@ MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
                     &MediaPictures::stopAll);
         }
     }
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &MediaPicturesRepair::lookAgain);
 }
 
 void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const QString &base)
@@ -410,8 +420,10 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
         return;
     const MyUtilsDecoder::VACoderINFO info = *media->getMediaInfo();
     const QStringList folders{project, QCommonUtils::GetMainTempFolder(QString())};
-    if (!MediaPictures::startAttempt(base, folders))
+    if (!MediaPictures::startAttempt(base, folders)) {
+        m_retry->start();
         return;
+    }
     m_busy = true;
     auto *watcher = new QFutureWatcher<RepairOutcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked] {
@@ -419,7 +431,9 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
         m_busy = false;
         const RepairOutcome outcome = watcher->result();
         // A failed making is looked at again, once there is more room.
-        if (!outcome.failed)
+        if (outcome.failed)
+            m_retry->start();
+        else
             m_looked = looked;
         if (outcome.made)
             emit picturesMade();

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class QTimer;
+
 namespace VESDKManager {
 class CVideoItemInterface;
 }
@@ -72,8 +74,8 @@ public:
 
     // One making of a clip's pictures (named by their strip folder) at a
     // time. A making that failed is tried again only once the disks of
-    // `folders` have more room than they had when it failed (or by the
-    // next run of the program): the same try would fail the same way.
+    // `folders` have a good deal more room than they had when it failed (or
+    // by the next run of the program): the same try would fail the same way.
     static bool startAttempt(const QString &base, const QStringList &folders);
     // Ends a making; `started` when startAttempt began it (the import makes
     // the pictures whatever was tried before, and only notes how it went).
@@ -108,16 +110,21 @@ public:
     explicit MediaPicturesRepair(QObject *parent = nullptr);
 
     // Looks at the pictures of `media` under the strip folder `base` (once
-    // for each, and again after a failed making once there is more room),
-    // making those that are missing in the background.
+    // for each), making those that are missing in the background. After a
+    // making that failed it asks now and then to be called again, and makes
+    // them once there is room.
     void look(VESDKManager::CVideoItemInterface *media, const QString &base);
     bool isBusy() const { return m_busy; }
 
 signals:
     // Some pictures were made: the item shows them.
     void picturesMade();
+    // The pictures could not be made: look() is wanted again, to see whether
+    // there is room now.
+    void lookAgain();
 
 private:
     QString m_looked;
     bool m_busy = false;
+    QTimer *m_retry = nullptr;
 };

@@ -1,8 +1,8 @@
 // A clip imported in the real main window while the home folder's disk is
 // nearly full: the user is told once why its pictures are missing, and once
-// room has come back, the project saved, the program started again and the
-// project opened, the clip is drawn with its pictures without importing it
-// again.
+// room has come back (while the project is open, or then saved, the program
+// started again and the project opened), the clip is drawn with its
+// pictures without importing it again.
 
 #include "DiskFaults.h"
 #include "MediaTestSupport.h"
@@ -38,7 +38,8 @@ class TestMediaPicturesInWindow : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void importOnANearlyFullDiskThenReopenWithRoom();
+    void importOnANearlyFullDiskThenRoomComesBack_data();
+    void importOnANearlyFullDiskThenRoomComesBack();
 
 private:
     void newWindow();
@@ -98,8 +99,16 @@ TrackItem_Video *TestMediaPicturesInWindow::shownClip() const
                : nullptr;
 }
 
-void TestMediaPicturesInWindow::importOnANearlyFullDiskThenReopenWithRoom()
+void TestMediaPicturesInWindow::importOnANearlyFullDiskThenRoomComesBack_data()
 {
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("while the project is open") << false;
+    QTest::newRow("then saved, started again and opened") << true;
+}
+
+void TestMediaPicturesInWindow::importOnANearlyFullDiskThenRoomComesBack()
+{
+    QFETCH(bool, reopen);
     newWindow();
     QVERIFY(m_window->startPage());
     emit m_window->startPage()->openproject("NULL");
@@ -129,14 +138,16 @@ void TestMediaPicturesInWindow::importOnANearlyFullDiskThenReopenWithRoom()
     QVERIFY(!QFileInfo::exists(strip + "/config"));
     QVERIFY(!MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty());
 
-    // Room comes back; the user saves and quits, starts the program again
-    // and opens the project.
+    // Room comes back; the user may save and quit, start the program again
+    // and open the project.
     QVERIFY(m_home->freeRoom());
-    QVERIFY(m_window->closeWindow());
-    cleanup();
-    newWindow();
-    m_window->openproject_slots(description);
-    QVERIFY(m_window->isProjectMode());
+    if (reopen) {
+        QVERIFY(m_window->closeWindow());
+        cleanup();
+        newWindow();
+        m_window->openproject_slots(description);
+        QVERIFY(m_window->isProjectMode());
+    }
     QTRY_VERIFY2_WITH_TIMEOUT(
         MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty(),
         qPrintable(MediaTest::picturesMissingInView(m_window->timeline(), shownClip())), 30000);
