@@ -16,6 +16,12 @@ typedef void (*MyEncoderLogCallback)(int level, const char *message);
 
 namespace MyUtilsDecoder {
 
+// Stored in the progress value of WriteThumbnails or WriteWaveData by its
+// caller (from another thread), it asks the work to end (no progress takes
+// that value): it then answers false at its next step, without writing its
+// file.
+constexpr int kProgressStop = INT32_MIN;
+
 // What a decoder delivers: the output frame rate it steps at, the picture
 // size and the PCM format (interleaved signed integers).
 struct VDecoderParam
@@ -48,10 +54,12 @@ public:
     // a BMP file. streamIndex is reserved (-1).
     virtual VACoderINFO *GetMediaInfo(const std::string &firstFramePath, int streamIndex) = 0;
     // One BMP of `width` pixels every `seconds` into folder, named
-    // "<whole seconds>.bmp"; progress runs 0..10000 when given.
+    // "<whole seconds>.bmp"; progress runs 0..10000 when given (see
+    // kProgressStop).
     virtual bool WriteThumbnails(const std::string &folder, int *progress, int seconds,
                                  int width) = 0;
-    // The sound as a mono 16-bit WAV file; progress runs 0..10000 when given.
+    // The sound as a mono 16-bit WAV file; progress runs 0..10000 when given
+    // (see kProgressStop).
     virtual bool WriteWaveData(const std::string &path, int *progress) = 0;
     virtual void SetParam(const VDecoderParam *param) = 0;
     // Decoding threads per stream; 0 chooses by the processor count.
@@ -80,6 +88,10 @@ public:
     // parameter's size differs) or turned, or there is none. The planes stay
     // valid until the next NextFrame, Seek or Stop.
     virtual bool GetPicturePlanes(const uint8_t *planes[3], int strides[3]) = 0;
+    // The last file that this decoder could not write (a first picture, a
+    // thumbnail, wave data) and the system's words for why ("No space left
+    // on device"); false while every file it wrote went through.
+    virtual bool GetWriteFailure(std::string *path, std::string *reason) = 0;
 
 protected:
     ~VideoDecoderInterface() = default;

@@ -11,7 +11,7 @@ class MyEncoderLoader
 {
 public:
     // Raised whenever the interfaces or records in MyEncoder.h change.
-    static constexpr int kInterfaceVersion = 3;
+    static constexpr int kInterfaceVersion = 4;
 
     // Where the library's messages (why something failed) go, and the
     // loader's own; may be set before or after the library is loaded.

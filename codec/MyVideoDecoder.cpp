@@ -31,11 +31,19 @@ constexpr size_t kMaxQueuedPackets = 2000;
 constexpr int64_t kAudioJitterUs = 40000;
 
 // Progress is read on another thread while the work goes on: each value is
-// stored whole, as an atomic store.
-void reportProgress(int *progress, int value)
+// stored whole, as an atomic store. The caller may store kProgressStop there
+// meanwhile, which no later value replaces: false then, the work ends.
+bool reportProgress(int *progress, int value)
 {
-    if (progress)
-        __atomic_store_n(progress, value, __ATOMIC_RELAXED);
+    if (!progress)
+        return true;
+    int seen = __atomic_load_n(progress, __ATOMIC_RELAXED);
+    do {
+        if (seen == MyUtilsDecoder::kProgressStop)
+            return false;
+    } while (!__atomic_compare_exchange_n(progress, &seen, value, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
+    return true;
 }
 
 int clockwiseRotation(const AVStream *stream)
@@ -240,10 +248,11 @@ VACoderINFO *MyVideoDecoder::GetMediaInfo(const std::string &firstFramePath, int
 
     if (!firstFramePath.empty() && m_video.stream) {
         std::vector<uint8_t> pixels;
+        std::string reason;
         if (pictureAt(0, info->Width, info->Height, pixels) &&
-            !MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height))
-            MyEncoderLog::error("decoder: cannot write the first picture to %s",
-                                firstFramePath.c_str());
+            !MediaFileWriter::writeBmp(firstFramePath, pixels.data(), info->Width, info->Height,
+                                       &reason))
+            writeFailed("the first picture", firstFramePath, reason);
     }
     return info;
 }
@@ -278,8 +287,7 @@ bool MyVideoDecoder::pictureAt(int64_t position, int width, int height,
 bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, int seconds,
                                      int width)
 {
-    reportProgress(progress, 0);
-    if (refusedWhilePlaying("thumbnails"))
+    if (!reportProgress(progress, 0) || refusedWhilePlaying("thumbnails"))
         return false;
     if (!m_format || !m_video.stream) {
         MyEncoderLog::error("decoder: thumbnails need an open file with a picture stream (%s)",
@@ -304,6 +312,8 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
     param.Height = height;
     m_param = param;
     bool ok = Start() == 0;
+    // What an earlier strip killed part way left goes once, before the first.
+    MediaFileWriter::clearLeftovers(folder + "/");
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     for (int64_t i = 0; ok && i < count; ++i) {
         const int64_t time = i * step;
@@ -317,11 +327,12 @@ bool MyVideoDecoder::WriteThumbnails(const std::string &folder, int *progress, i
             MyEncoderLog::error("decoder: %s has no picture at %lld s", m_path.c_str(),
                                 static_cast<long long>(time / 1000000));
         const std::string name = folder + "/" + std::to_string(time / 1000000) + ".bmp";
-        if (ok && !MediaFileWriter::writeBmp(name, pixels.data(), width, height)) {
-            MyEncoderLog::error("decoder: cannot write the thumbnail %s", name.c_str());
+        std::string reason;
+        if (ok && !MediaFileWriter::writeBmp(name, pixels.data(), width, height, &reason, false)) {
+            writeFailed("the thumbnail", name, reason);
             ok = false;
         }
-        reportProgress(progress, int((i + 1) * 10000 / count));
+        ok = reportProgress(progress, int((i + 1) * 10000 / count)) && ok;
     }
     Stop();
     m_param = saved;
@@ -338,8 +349,7 @@ bool MyVideoDecoder::seekSkipsDecoding(int64_t position) const
     // The last key frame at or before the position, from the file's index;
     // without one the picture is reached by reading on.
     AVStream *stream = m_video.stream;
-    const int64_t target =
-        av_rescale_q(position + m_startTime, AV_TIME_BASE_Q, stream->time_base);
+    const int64_t target = av_rescale_q(position + m_startTime, AV_TIME_BASE_Q, stream->time_base);
     const int entry = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
     const AVIndexEntry *key = entry >= 0 ? avformat_index_get_entry(stream, entry) : nullptr;
     if (!key)
@@ -351,8 +361,7 @@ bool MyVideoDecoder::seekSkipsDecoding(int64_t position) const
 
 bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
 {
-    reportProgress(progress, 0);
-    if (refusedWhilePlaying("wave data"))
+    if (!reportProgress(progress, 0) || refusedWhilePlaying("wave data"))
         return false;
     if (!m_format || !m_audio.stream || path.empty()) {
         MyEncoderLog::error("decoder: wave data needs an open file with a sound stream and an "
@@ -374,21 +383,42 @@ bool MyVideoDecoder::WriteWaveData(const std::string &path, int *progress)
     std::vector<int16_t> samples;
     if (ok) {
         samples.resize(size_t(std::max<int64_t>(total, 0)));
-        for (int64_t done = 0; done < total; done += kChunk) {
+        for (int64_t done = 0; ok && done < total; done += kChunk) {
             const int count = int(std::min<int64_t>(kChunk, total - done));
             GetAudio(reinterpret_cast<uint8_t *>(samples.data() + done), count * 2);
-            reportProgress(progress, int(std::min<int64_t>(9999, (done + count) * 10000 / total)));
+            ok = reportProgress(progress,
+                                int(std::min<int64_t>(9999, (done + count) * 10000 / total)));
         }
     }
     Stop();
     m_param = saved;
-    if (ok && !MediaFileWriter::writeWav(path, samples, 1, kRate)) {
-        MyEncoderLog::error("decoder: cannot write the wave data %s", path.c_str());
+    std::string reason;
+    if (ok && !MediaFileWriter::writeWav(path, samples, 1, kRate, &reason)) {
+        writeFailed("the wave data", path, reason);
         ok = false;
     }
     if (ok)
         reportProgress(progress, 10000);
     return ok;
+}
+
+void MyVideoDecoder::writeFailed(const char *what, const std::string &path,
+                                 const std::string &reason)
+{
+    m_failedWritePath = path;
+    m_failedWriteReason = reason;
+    MyEncoderLog::error("decoder: cannot write %s to %s: %s", what, path.c_str(), reason.c_str());
+}
+
+bool MyVideoDecoder::GetWriteFailure(std::string *path, std::string *reason)
+{
+    if (m_failedWritePath.empty())
+        return false;
+    if (path)
+        *path = m_failedWritePath;
+    if (reason)
+        *reason = m_failedWriteReason;
+    return true;
 }
 
 void MyVideoDecoder::SetParam(const VDecoderParam *param)

@@ -44,6 +44,7 @@ public:
     int GetAudio(uint8_t *buffer, int bytes) override;
     bool GetPicture(uint8_t *buffer, int bytes) override;
     bool GetPicturePlanes(const uint8_t *planes[3], int strides[3]) override;
+    bool GetWriteFailure(std::string *path, std::string *reason) override;
 
 private:
     struct StreamState
@@ -84,8 +85,12 @@ private:
     // The one-shot helpers run on a decoder of their own: true (and logged)
     // when this one is playing.
     bool refusedWhilePlaying(const char *what) const;
+    // Notes and logs a file that could not be written: `what` it held.
+    void writeFailed(const char *what, const std::string &path, const std::string &reason);
 
     std::string m_path;
+    std::string m_failedWritePath;
+    std::string m_failedWriteReason;
     AVFormatContext *m_format = nullptr;
     StreamState m_video;
     StreamState m_audio;

@@ -24,12 +24,24 @@ public:
     SDKUtils() = default;
     ~SDKUtils() = default;
 
-    // Probing through the decoder library; 0 on success, -1 otherwise. These
-    // live beside the decoder binding, not in SDKUtils.cpp.
-    static int GetVideoInfo(std::string path, VACoderINFO *info, std::string second);
-    static int GetVideoWaveData(std::string path, std::string output, int *value);
+    // A file that a probe could not write, and the system's words for why.
+    struct WriteFailure
+    {
+        std::string path;
+        std::string reason;
+    };
+
+    // Probing through the decoder library; 0 on success, -1 otherwise. A
+    // file the library could not write is told in `failure` (the media's
+    // description still counts as probed when only its first picture could
+    // not be written). These live beside the decoder binding, not in
+    // SDKUtils.cpp.
+    static int GetVideoInfo(std::string path, VACoderINFO *info, std::string second,
+                            WriteFailure *failure = nullptr);
+    static int GetVideoWaveData(std::string path, std::string output, int *value,
+                                WriteFailure *failure = nullptr);
     static int GetVideoThumblist(std::string path, std::string folder, int *value, int seconds,
-                                 int width);
+                                 int width, WriteFailure *failure = nullptr);
 
     // The media information object of the item JSON.
     static std::string GetJson_VACoderINFO(VACoderINFO *info);

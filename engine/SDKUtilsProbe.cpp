@@ -30,14 +30,23 @@ DecoderPointer openDecoder(const std::string &path)
     return decoder;
 }
 
+void takeWriteFailure(MyUtilsDecoder::VideoDecoderInterface *decoder,
+                      SDKUtils::WriteFailure *failure)
+{
+    if (decoder && failure)
+        decoder->GetWriteFailure(&failure->path, &failure->reason);
+}
+
 } // namespace
 
-int SDKUtils::GetVideoInfo(std::string path, VACoderINFO *info, std::string second)
+int SDKUtils::GetVideoInfo(std::string path, VACoderINFO *info, std::string second,
+                           WriteFailure *failure)
 {
     DecoderPointer decoder = openDecoder(path);
     if (!decoder)
         return -1;
     std::unique_ptr<VACoderINFO> record(decoder->GetMediaInfo(second, -1));
+    takeWriteFailure(decoder.get(), failure);
     if (!record)
         return -1;
     if (info)
@@ -45,17 +54,22 @@ int SDKUtils::GetVideoInfo(std::string path, VACoderINFO *info, std::string seco
     return 0;
 }
 
-int SDKUtils::GetVideoWaveData(std::string path, std::string output, int *value)
+int SDKUtils::GetVideoWaveData(std::string path, std::string output, int *value,
+                               WriteFailure *failure)
 {
     DecoderPointer decoder = openDecoder(path);
-    return decoder && decoder->WriteWaveData(output, value) ? 0 : -1;
+    const bool written = decoder && decoder->WriteWaveData(output, value);
+    takeWriteFailure(decoder.get(), failure);
+    return written ? 0 : -1;
 }
 
 int SDKUtils::GetVideoThumblist(std::string path, std::string folder, int *value, int seconds,
-                                int width)
+                                int width, WriteFailure *failure)
 {
     DecoderPointer decoder = openDecoder(path);
-    return decoder && decoder->WriteThumbnails(folder, value, seconds, width) ? 0 : -1;
+    const bool written = decoder && decoder->WriteThumbnails(folder, value, seconds, width);
+    takeWriteFailure(decoder.get(), failure);
+    return written ? 0 : -1;
 }
 
 } // namespace VESDKManager

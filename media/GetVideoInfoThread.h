@@ -18,15 +18,6 @@ class GetVideoInfoThread : public QThread
 public:
     explicit GetVideoInfoThread(QObject *parent = nullptr);
 
-    // Seconds between two thumbnails of the strip.
-    static constexpr int kSecondsPerThumb = 5;
-
-    // How many thumbnails a media of `duration` microseconds gets.
-    static int thumbCount(qint64 duration);
-    // The strip's picture size for a video of `width` x `height`; false when
-    // the video has no usable size.
-    static bool thumbSize(int width, int height, int *thumbWidth, int *thumbHeight);
-
     // Set before start().
     QString m_mediaFile;
     QString m_projectFolder;
@@ -35,6 +26,9 @@ public:
     QString m_thumbName;
     MyUtilsDecoder::VACoderINFO m_info;
     int m_result = 0;
+    // The first of the clip's pictures that could not be written, and why;
+    // empty when all of them were.
+    QString m_pictureFailure;
 
     // Read by the importer's timer while the thread runs; 0..10000 each.
     std::atomic<int> m_infoProgress{0};
@@ -43,9 +37,4 @@ public:
 
 protected:
     void run() override;
-
-private:
-    void makeThumbnail(const QString &firstFrame);
-    void makeWaveform(const QString &sampleFile, const QString &wavePicture);
-    void makeThumbStrip(const QString &folder);
 };

@@ -64,8 +64,7 @@ MediaObject::~MediaObject()
     // An export cut short by the end of the program leaves no partial file.
     if (m_exportStarted)
         VESDKManager::CConvertInterface::getInstance()->StopAndWait();
-    if (!m_exportTemporary.isEmpty())
-        QFile::remove(m_exportTemporary);
+    dropExportTemporary();
     if (m_videoInfoThread) {
         m_videoInfoThread->wait();
         delete m_videoInfoThread;

@@ -101,9 +101,11 @@ public:
     int m_videoWidth = 1920;
     int m_videoHeight = 1080;
     QString m_exportFile;
-    // While a video export runs: the file the encoder writes, and the file
-    // (links followed) it replaces once complete.
+    // While a video export runs: the file the encoder writes, held open (so
+    // that no sweep of leftovers takes it) until the export ends, and the
+    // file (links followed) it replaces once complete.
     QString m_exportTemporary;
+    int m_exportHandle = -1;
     QString m_exportTarget;
     LoadingMedia2ProgressWidget *m_exportProgress = nullptr;
     // An export was started by this object (and may still run).
@@ -182,6 +184,8 @@ private:
     // or failed export left; true when the export succeeded, otherwise the
     // user has been told.
     bool finishExportFile(int outcome);
+    // Removes the export's work file and lets it go.
+    void dropExportTemporary();
     // Asks `question` first when it is not empty, then, for an empty path,
     // for a file (remembering its folder for the next import); "" when the
     // user declines.

@@ -6,8 +6,8 @@
 
 #include "app/project/ProjectConfig.h"
 #include "app/services/MainWindowServices.h"
-#include "common/FittedName.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -22,12 +22,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
 
@@ -49,27 +49,6 @@ QString resolvedPath(const QString &path)
 QString shownPath(const QString &path)
 {
     return MyQMessageBox::escapeOutsideText(QDir::toNativeSeparators(path));
-}
-
-// A new, empty, hidden file in the folder of `target`, to be renamed over it
-// (named after it as far as the folder's longest name leaves room); "" when
-// the folder takes no file (`failure` says why).
-QString temporaryBeside(const QString &target, QString *failure)
-{
-    const QFileInfo file(target);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = FittedName::path(
-            file.absolutePath(), QLatin1Char('.') + file.fileName(),
-            QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
-                QStringLiteral(".part"));
-        QFile made(candidate);
-        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return candidate;
-        *failure = made.errorString();
-        if (!made.exists())
-            break; // not a clash of names: the folder refuses
-    }
-    return QString();
 }
 
 } // namespace
@@ -149,14 +128,22 @@ QString MediaObject::refusalText(int refusal)
     }
 }
 
+void MediaObject::dropExportTemporary()
+{
+    // Removed while still held, so that no sweep meets it half gone.
+    if (!m_exportTemporary.isEmpty())
+        QFile::remove(m_exportTemporary);
+    m_exportTemporary.clear();
+    if (m_exportHandle >= 0)
+        ::close(m_exportHandle);
+    m_exportHandle = -1;
+}
+
 bool MediaObject::finishExportFile(int outcome)
 {
-    const QString temporary = m_exportTemporary;
-    m_exportTemporary.clear();
     if (outcome != VESDKManager::kConvertSucceeded) {
         // The engine removes what it wrote; the name it wrote to goes too.
-        if (!temporary.isEmpty())
-            QFile::remove(temporary);
+        dropExportTemporary();
         const QString reason =
             QString::fromStdString(VESDKManager::CConvertInterface::getInstance()->lastFailure());
         if (outcome == VESDKManager::kConvertStopped)
@@ -169,22 +156,26 @@ bool MediaObject::finishExportFile(int outcome)
                                   .arg(MyQMessageBox::escapeOutsideText(reason)));
         return false;
     }
+    const QString temporary = m_exportTemporary;
     if (temporary.isEmpty())
         return true;
     const QString target = m_exportTarget;
     // A replaced file keeps its permissions.
     if (QFileInfo::exists(target))
         QFile::setPermissions(temporary, QFile::permissions(target));
-    // rename(2) puts the new file in the old one's place in one step.
+    // rename(2) puts the new file in the old one's place in one step; the
+    // file is let go only once it has its name.
     if (std::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
+        dropExportTemporary();
         tellExportFailure(
             tr("The video could not be put in place as %1: %2")
                 .arg(shownPath(m_exportFile), MyQMessageBox::escapeOutsideText(reason)));
         return false;
     }
+    m_exportTemporary.clear();
+    dropExportTemporary();
     return true;
 }
 
@@ -268,9 +259,12 @@ void MediaObject::exportVideo()
     // complete, so a failed or cancelled export leaves a file the user agreed
     // to replace as it was.
     m_exportTarget = resolvedPath(chosen);
+    // Named with the program's mark and held while the export runs: what an
+    // export killed part way leaves, the next write into the folder clears.
     QString failure;
-    m_exportTemporary = temporaryBeside(m_exportTarget, &failure);
-    if (m_exportTemporary.isEmpty()) {
+    m_exportHandle = WholeFile::makeHeldTemporary(m_exportTarget, &m_exportTemporary, &failure);
+    if (m_exportHandle < 0) {
+        m_exportTemporary.clear();
         tellExportFailure(tr("%1 cannot be written: %2")
                               .arg(shownPath(chosen), MyQMessageBox::escapeOutsideText(failure)));
         return;
@@ -283,8 +277,7 @@ void MediaObject::exportVideo()
     converter->setMsgCallBack(SDKMsgCallBack);
     if (converter->convert(&options) < 0) {
         qDebug("Convert error");
-        QFile::remove(m_exportTemporary);
-        m_exportTemporary.clear();
+        dropExportTemporary();
         tellExportFailure(refusalText(converter->lastRefusal()));
         return;
     }

@@ -8,6 +8,7 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
 #include "timeline/JsonRecord.h"
+#include "timeline/MediaPictures.h"
 #include "timeline/TimeLineGraduation.h"
 #include "timeline/TrackDragData.h"
 #include "timeline/TrackLine.h"
@@ -172,6 +173,26 @@ void CTrackItem::layoutBg()
 void CTrackItem::setJsonData(const QString &) {}
 
 void CTrackItem::loadThumbnails() {}
+
+void CTrackItem::repairPictures()
+{
+    CVideoItemInterface *media = mediaItem();
+    if (!media || thumbName.isEmpty())
+        return;
+    if (!m_pictureRepair) {
+        m_pictureRepair = new MediaPicturesRepair(this);
+        connect(m_pictureRepair, &MediaPicturesRepair::picturesMade, this,
+                &CTrackItem::picturesRemade);
+        connect(m_pictureRepair, &MediaPicturesRepair::lookAgain, this,
+                &CTrackItem::repairPictures);
+    }
+    m_pictureRepair->look(media, thumbName);
+}
+
+void CTrackItem::picturesRemade()
+{
+    loadThumbnails();
+}
 
 void CTrackItem::setSDKItem(CItemBaseInterface *item)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class MediaPicturesRepair;
 class QAction;
 class QMenu;
 class QMimeData;
@@ -137,6 +138,11 @@ protected:
     // the given "TYPE"; false when the payload is of another kind.
     bool fillFromMediaPayload(const QString &json, const QString &type);
     double pixelsPerSecond() const;
+    // Media items: the clip's pictures that are missing or cannot be read
+    // are made again in the background, and loaded once they are there.
+    void repairPictures();
+    // Loads the pictures again after some were made.
+    virtual void picturesRemade();
 
 private:
     // What one trim step starts from.
@@ -160,4 +166,6 @@ private:
     bool m_realized = false;
     // The engine's thumbnail name as last checked for its file.
     QString m_checkedThumbName;
+    // Null until a media item first loads its pictures.
+    MediaPicturesRepair *m_pictureRepair = nullptr;
 };

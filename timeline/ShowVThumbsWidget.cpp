@@ -108,6 +108,12 @@ void ShowVThumbsWidget::clearTiles()
     m_showing = false;
 }
 
+void ShowVThumbsWidget::forgetPictures()
+{
+    m_pictures.clear();
+    m_missing.clear();
+}
+
 void ShowVThumbsWidget::tilesInView(int *first, int *last) const
 {
     *first = 0;

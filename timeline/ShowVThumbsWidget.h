@@ -28,6 +28,9 @@ public:
     void startLoading();
     // Stops showing the strip (the item shows a poster or a still picture).
     void clearTiles();
+    // Drops the thumbnails read so far, and what was found missing: the
+    // strip's files were made again.
+    void forgetPictures();
     bool isShowingTiles() const { return m_showing; }
 
     // The thumbnail time (whole seconds) of tile i, for a strip of

@@ -37,6 +37,7 @@ void TrackItem_Audio::setJsonData(const QString &json)
 
 void TrackItem_Audio::loadThumbnails()
 {
+    repairPictures();
     TrackPictures::placeMediaLabels(nameLabel, durationLabel, fileName);
     updateDurationText();
     thumbArea->setGeometry(1, 1, width() - 2, height() - 2);

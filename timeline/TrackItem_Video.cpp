@@ -69,6 +69,8 @@ void TrackItem_Video::loadThumbnails()
     if (digestName.match(QFileInfo(fileName).completeBaseName()).hasMatch() &&
         QFileInfo::exists(thumbName))
         pictureMode = 1;
+    if (pictureMode != 1)
+        repairPictures();
     TrackPictures::placeMediaLabels(nameLabel, durationLabel, fileName);
     updateDurationText();
     const int w = width();
@@ -106,6 +108,13 @@ void TrackItem_Video::loadThumbnails()
     }
     waveWidget->setGeometry(0, stripHeight, w - UiScale::scaled(4), areaHeight - stripHeight);
     waveWidget->showWaveformFile(waveform, ratio);
+}
+
+void TrackItem_Video::picturesRemade()
+{
+    // Thumbnails found missing before are looked for again.
+    thumbStrip->forgetPictures();
+    loadThumbnails();
 }
 
 void TrackItem_Video::showStillPicture()

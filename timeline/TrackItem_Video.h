@@ -23,6 +23,10 @@ public:
     void updateDurationText() override;
     void leftEdgeTrimmed(int dx) override;
 
+protected:
+    void picturesRemade() override;
+
+public:
     QWidget *thumbArea = nullptr;
     ShowVThumbsWidget *thumbStrip = nullptr;
     TrackWaveWidget *waveWidget = nullptr;

@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CSubTitleItem.h"
+#include "timeline/ShowVThumbsWidget.h"
+#include "timeline/TimeLineWidget.h"
+#include "timeline/TrackItem_Video.h"
 #include "timeline/TrackLine.h"
 #include "widgets/LoadingWidget.h"
 
@@ -10,6 +13,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -23,6 +27,21 @@
 #include <unistd.h>
 
 namespace MediaTest {
+
+namespace {
+
+bool isColourful(QRgb pixel)
+{
+    const QColor colour(pixel);
+    return colour.saturation() > 80 && colour.value() > 80;
+}
+
+bool isWaveGreen(QRgb pixel)
+{
+    return qGreen(pixel) > qRed(pixel) + 12 && qGreen(pixel) > qBlue(pixel) + 8;
+}
+
+} // namespace
 
 QByteArray readAll(const QString &path)
 {
@@ -57,6 +76,44 @@ double median(QVector<double> values)
 bool runToEnd(const QString &program, const QStringList &arguments)
 {
     return TestSupport::runProgram(program, arguments, nullptr, -1) == 0;
+}
+
+QString picturesMissingInView(TimeLineWidget *panel, TrackItem_Video *item)
+{
+    if (!item)
+        return "no clip on the row";
+    QWidget *viewport = panel->scrollArea->viewport();
+    const QRect itemInView =
+        QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()).intersected(viewport->rect());
+    // Clear of the item's rounded border and the strip's ragged end.
+    const QRect shown = itemInView.adjusted(8, 0, -8, 0);
+    if (shown.width() < 100)
+        return QString("only %1 px of the clip in view").arg(shown.width());
+    const QImage picture = viewport->grab(viewport->rect()).toImage();
+    // The strip at the top of the picture area, the waveform under it.
+    const int areaY = item->thumbArea->mapTo(viewport, QPoint(0, 0)).y();
+    const int stripRow =
+        item->thumbStrip->mapTo(viewport, QPoint(0, 0)).y() + item->thumbStrip->height() / 2;
+    const int waveTop = areaY + item->thumbStrip->y() + item->thumbStrip->height();
+    const int waveBottom = areaY + item->thumbArea->height();
+    int thumbnailColumns = 0;
+    int waveColumns = 0;
+    for (int x = shown.left(); x <= shown.right(); ++x) {
+        thumbnailColumns += isColourful(picture.pixel(x, stripRow)) ? 1 : 0;
+        for (int y = waveTop; y < waveBottom; ++y) {
+            if (isWaveGreen(picture.pixel(x, y))) {
+                ++waveColumns;
+                break;
+            }
+        }
+    }
+    const int columns = shown.width();
+    QStringList missing;
+    if (thumbnailColumns < columns * 3 / 4)
+        missing << QString("thumbnails in %1 of %2 columns").arg(thumbnailColumns).arg(columns);
+    if (waveColumns < columns * 3 / 4)
+        missing << QString("waveform in %1 of %2 columns").arg(waveColumns).arg(columns);
+    return missing.join(", ");
 }
 
 HeldSubtitleFile::HeldSubtitleFile(const QString &path, const QByteArray &bytes)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <thread>
 
+class TimeLineWidget;
+class TrackItem_Video;
 class TrackLine;
 
 // What the media object's tests, benchmarks and gallery share.
@@ -29,6 +31,11 @@ double median(QVector<double> values);
 
 // Runs a program to its end, with no time limit; true for exit code 0.
 bool runToEnd(const QString &program, const QStringList &arguments);
+
+// What of its pictures the part of the clip `item` in view on `panel` does
+// not draw, as seen on the screen: "" when its strip shows thumbnails and
+// the band under it the waveform, each in three quarters of the columns.
+QString picturesMissingInView(TimeLineWidget *panel, TrackItem_Video *item);
 
 // A subtitle file whose reading waits until the test lets it go: a named
 // pipe, which a reader opens and reads as any file that tells no size, and

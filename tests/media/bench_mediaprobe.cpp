@@ -12,8 +12,8 @@
 
 #include "common/QCommonUtils.h"
 #include "engine/SDKUtils.h"
-#include "media/GetVideoInfoThread.h"
-#include "media/WaveAudioImage.h"
+#include "timeline/MediaPictures.h"
+#include "timeline/WaveAudioImage.h"
 
 #include "BenchmarkSupport.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
 
     int thumbWidth = 0;
     int thumbHeight = 0;
-    GetVideoInfoThread::thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight);
+    MediaPictures::thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight);
     QVector<double> toolTimes;
     QVector<double> oursTimes;
     QVector<double> pictureTimes;
@@ -86,16 +86,15 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             if ((round + turn) % 2 == 0) {
-                if (!MediaTest::runToEnd(
-                        "ffmpeg",
-                        {"-v", "error", "-y", "-i", clip, "-map", "0:a:0", "-ac", "1", "-ar",
-                         "8000", "-c:a", "pcm_s16le", work.filePath("wave.wav"), "-map", "0:v:0",
-                         "-vf",
-                         QString("fps=1/%1,scale=%2:%3")
-                             .arg(GetVideoInfoThread::kSecondsPerThumb)
-                             .arg(thumbWidth)
-                             .arg(thumbHeight),
-                         work.filePath("thumbs/%d.bmp")}))
+                if (!MediaTest::runToEnd("ffmpeg",
+                                         {"-v", "error", "-y", "-i", clip, "-map", "0:a:0", "-ac",
+                                          "1", "-ar", "8000", "-c:a", "pcm_s16le",
+                                          work.filePath("wave.wav"), "-map", "0:v:0", "-vf",
+                                          QString("fps=1/%1,scale=%2:%3")
+                                              .arg(MediaPictures::kSecondsPerThumb)
+                                              .arg(thumbWidth)
+                                              .arg(thumbHeight),
+                                          work.filePath("thumbs/%d.bmp")}))
                     return 1;
                 toolTimes << timer.elapsed() / 1000.0;
                 continue;
@@ -108,7 +107,7 @@ int main(int argc, char **argv)
             const double waveSeconds = timer.elapsed() / 1000.0;
             if (VESDKManager::SDKUtils::GetVideoThumblist(
                     clip.toStdString(), work.filePath("thumbs").toStdString(), &progress,
-                    GetVideoInfoThread::kSecondsPerThumb, thumbWidth) != 0)
+                    MediaPictures::kSecondsPerThumb, thumbWidth) != 0)
                 return 1;
             oursTimes << timer.elapsed() / 1000.0;
             thumbTimes << oursTimes.last() - waveSeconds;
@@ -131,7 +130,7 @@ int main(int argc, char **argv)
     const double picture = MediaTest::median(pictureTimes);
     std::printf("\nmedians: ffmpeg %.2f s | ours %.2f s | waveform picture %.2f s\n", tool, ours,
                 picture);
-    std::printf("ours / ffmpeg = %.2f (at most 1.50 wanted); with the picture %.2f\n",
-                ours / tool, (ours + picture) / tool);
+    std::printf("ours / ffmpeg = %.2f (at most 1.50 wanted); with the picture %.2f\n", ours / tool,
+                (ours + picture) / tool);
     return 0;
 }

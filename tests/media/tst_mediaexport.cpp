@@ -5,8 +5,10 @@
 
 #include "MediaTestSupport.h"
 
+#include "DiskFaults.h"
 #include "TestSupport.h"
 #include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
 #include "engine/CConvertInterface.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -23,11 +25,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstring>
 
 using MediaTest::chooseFile;
 using MediaTest::readAll;
@@ -37,6 +42,31 @@ using MyQtCustom::QCommonUtils;
 Q_DECLARE_METATYPE(MyUtilsDecoder::VACoderINFO)
 
 namespace {
+
+const char kChildMode[] = "--export-until-frozen";
+
+// The child: imports `clip` and exports it as `output`, frozen by the
+// export's first write past 16 KiB until it is killed.
+int exportUntilFrozen(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QString clip = QString::fromLocal8Bit(argv[2]);
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    TimelineTest::initResources();
+    QCommonUtils::InitName("Velmorin", "Halcrest");
+    QTemporaryDir project;
+    MediaTest::MediaFixture fixture(project.filePath("Projects/Killed"));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    fixture.media.importMedia(clip);
+    if (!VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem())
+        return 2;
+    DiskFaults::freezeWritesPast(16 * 1024);
+    responder.answerNext(chooseFile(output));
+    fixture.media.exportVideo();
+    // An export that ended was not caught part way.
+    return 1;
+}
 
 // The streams of a media file as ffprobe reports them.
 QJsonObject probe(const QString &path)
@@ -79,6 +109,7 @@ private slots:
     void interruptedExportLeavesTheTargetAsItWas();
     void exportToANameNearTheLongest();
     void endOfTheProgramStopsTheExport();
+    void exportKilledPartWayIsClearedByTheNextExport();
     void progressDialogIgnoresEscAndClose();
     void progressDialogDrags();
 
@@ -131,7 +162,8 @@ void TestMediaExport::importClip(const QString &path)
 
 QStringList TestMediaExport::leftOverWorkFiles() const
 {
-    return QDir(m_work->path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    // Whatever their shape: every hidden file there is one.
+    return QDir(m_work->path()).entryList({".*"}, QDir::Files | QDir::Hidden);
 }
 
 void TestMediaExport::optionsFromTheMainMedia_data()
@@ -232,9 +264,8 @@ void TestMediaExport::exportsTheClipWithRisingProgress()
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
     QVERIFY(responder.seenTexts().value(2).contains("Conversion succeeded."));
-    QCOMPARE(QFile::permissions(output),
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                 QFile::ReadGroup);
+    QCOMPARE(QFile::permissions(output), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                             QFile::WriteUser | QFile::ReadGroup);
     QCOMPARE(leftOverWorkFiles(), QStringList());
     QCOMPARE(m_media->m_exportFile, output);
     QVERIFY(!m_media->m_exportProgress);
@@ -517,6 +548,41 @@ void TestMediaExport::endOfTheProgramStopsTheExport()
     QCOMPARE(leftOverWorkFiles(), QStringList());
 }
 
+// The program is killed while it exports: its work file carries the
+// program's mark, no write into the folder takes it while the export runs,
+// and the next export into the folder clears it.
+void TestMediaExport::exportKilledPartWayIsClearedByTheNextExport()
+{
+    const QString folder = m_work->filePath("exports");
+    QVERIFY(QDir().mkpath(folder));
+    const auto hiddenFiles = [&folder] {
+        return QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden);
+    };
+    QProcess child;
+    QByteArray said;
+    QVERIFY2(DiskFaults::startUntilHeld(child, {kChildMode, m_clip, folder + "/killed.mp4"}, &said),
+             said.constData());
+    const QStringList caught = hiddenFiles();
+    QCOMPARE(caught.size(), 1);
+    QVERIFY2(WholeFile::isTemporaryName(caught.first()), qPrintable(caught.first()));
+    QVERIFY(WholeFile::write(folder + "/notes.txt", "written while the export runs"));
+    QCOMPARE(hiddenFiles(), caught);
+
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    importClip(m_clip);
+    ModalResponder responder;
+    responder.answerNext(chooseFile(folder + "/next.mp4"));
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->exportVideo();
+    QVERIFY(responder.allAnswered());
+    QVERIFY2(responder.seenTexts().value(1).contains("Conversion succeeded."),
+             qPrintable(responder.seenTexts().join(" | ")));
+    QCOMPARE(hiddenFiles(), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"next.mp4", "notes.txt"}));
+}
+
 void TestMediaExport::progressDialogIgnoresEscAndClose()
 {
     LoadingMedia2ProgressWidget dialog(&m_fixture->services().window);
@@ -554,5 +620,13 @@ void TestMediaExport::progressDialogDrags()
     QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(460, 65));
 }
 
-QTEST_MAIN(TestMediaExport)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], kChildMode) == 0)
+        return exportUntilFrozen(argc, argv);
+    QApplication application(argc, argv);
+    TestMediaExport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_mediaexport.moc"

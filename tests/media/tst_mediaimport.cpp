@@ -5,6 +5,7 @@
 #include "MediaTestSupport.h"
 
 #include "TestSupport.h"
+#include "common/PictureFile.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
@@ -14,11 +15,13 @@
 #include "media/LoadingMedia2ProgressWidget.h"
 #include "media/MediaObject.h"
 #include "timeline/TimeLineWidget.h"
+#include "timeline/TrackItem_Video.h"
 #include "timeline/TrackLine.h"
 #include "widgets/ModalResponder.h"
 
 #include <QDir>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +59,8 @@ private slots:
     void loadingBarStopsShortOfTheEnd();
     void subtitleOffer_data();
     void subtitleOffer();
+    void picturesMissingWhenTheClipIsShownAreMadeAgain_data();
+    void picturesMissingWhenTheClipIsShownAreMadeAgain();
 
 private:
     TrackLine *videoLine() const { return m_fixture->videoLine(); }
@@ -359,6 +364,65 @@ void TestMediaImport::subtitleOffer()
         names << QFileInfo(path).fileName();
     }
     QCOMPARE(names, offered);
+}
+
+void TestMediaImport::picturesMissingWhenTheClipIsShownAreMadeAgain_data()
+{
+    // The clip's pictures, named after its strip folder, that are removed or
+    // cut short before the project is opened again.
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("cut");
+    QTest::newRow("the poster gone") << QStringList{".png"} << QStringList();
+    QTest::newRow("the waveform cut short") << QStringList() << QStringList{"_wav.png"};
+    QTest::newRow("a bitmap of the strip gone") << QStringList{"/5.bmp"} << QStringList();
+    QTest::newRow("a bitmap of the strip cut short") << QStringList() << QStringList{"/0.bmp"};
+    QTest::newRow("the strip's description gone") << QStringList{"/config"} << QStringList();
+    QTest::newRow("every picture gone") << QStringList{".png", "_wav.png", ""} << QStringList();
+}
+
+// The project is opened again with some of the clip's pictures missing or
+// unreadable: they are made again from the media, and the clip is drawn
+// with them.
+void TestMediaImport::picturesMissingWhenTheClipIsShownAreMadeAgain()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, cut);
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_clip);
+    QVERIFY(responder.allAnswered());
+    QVERIFY(mainItem());
+    const QString json = QString::fromStdString(mainItem()->getItem4Json());
+    QString strip = QString::fromStdString(mainItem()->getThumbName());
+    strip.chop(4);
+    for (const QString &name : removed) {
+        if (name.isEmpty())
+            QVERIFY(QDir(strip).removeRecursively());
+        else
+            QVERIFY(QFile::remove(strip + name));
+    }
+    for (const QString &name : cut) {
+        const QByteArray whole = readAll(strip + name);
+        QVERIFY(TestSupport::writeFile(strip + name, whole.left(whole.size() / 2)));
+    }
+
+    // The row is filled from the saved item, as opening the project does.
+    videoLine()->removeAllTrackItems();
+    QVERIFY(videoLine()->addItem4Json(json));
+    QCOMPARE(videoLine()->trackItems.size(), 1);
+    auto *clip = qobject_cast<TrackItem_Video *>(videoLine()->trackItems.first());
+    // A bitmap of 150 x 112: its header and rows of 452 bytes.
+    const qint64 bitmapBytes = 54 + 452 * 112;
+    const auto whole = [&strip, bitmapBytes] {
+        return PictureFile::isWhole(strip + ".png") && PictureFile::isWhole(strip + "_wav.png") &&
+               QSettings(strip + "/config", QSettings::IniFormat).value("count").toInt() == 2 &&
+               QFileInfo(strip + "/0.bmp").size() == bitmapBytes &&
+               QFileInfo(strip + "/5.bmp").size() == bitmapBytes;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(whole(), 20000);
+    QTRY_VERIFY2(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip).isEmpty(),
+                 qPrintable(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip)));
+    QCOMPARE(QImage(strip + ".png").size(), QSize(80, 60));
 }
 
 QTEST_MAIN(TestMediaImport)

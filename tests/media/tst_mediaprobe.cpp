@@ -3,10 +3,13 @@
 
 #include "common/QCommonUtils.h"
 #include "media/GetVideoInfoThread.h"
-#include "media/WaveAudioImage.h"
+#include "timeline/MediaPictures.h"
+#include "timeline/WaveAudioImage.h"
 
+#include "DiskFaults.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
@@ -16,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
 
@@ -110,6 +114,8 @@ private slots:
     void fullDiskLeavesNoCutThumbnail();
     void fullDiskKeepsTheEarlierWaveform_data();
     void fullDiskKeepsTheEarlierWaveform();
+    void stripIsDescribedOnlyWithItsPictures_data();
+    void stripIsDescribedOnlyWithItsPictures();
 
 private:
     GetVideoInfoThread *probe(const QString &media, const QString &project);
@@ -163,7 +169,7 @@ void TestMediaProbe::thumbCount()
 {
     QFETCH(qint64, duration);
     QFETCH(int, count);
-    QCOMPARE(GetVideoInfoThread::thumbCount(duration), count);
+    QCOMPARE(MediaPictures::thumbCount(duration), count);
 }
 
 void TestMediaProbe::thumbSize_data()
@@ -186,7 +192,7 @@ void TestMediaProbe::thumbSize()
     QFETCH(int, thumbHeight);
     int w = 0;
     int h = 0;
-    QCOMPARE(GetVideoInfoThread::thumbSize(width, height, &w, &h), usable);
+    QCOMPARE(MediaPictures::thumbSize(width, height, &w, &h), usable);
     if (usable) {
         QCOMPARE(w, 150);
         QCOMPARE(h, thumbHeight);
@@ -508,5 +514,52 @@ void TestMediaProbe::fullDiskKeepsTheEarlierWaveform()
              qPrintable(log.warnings().join("\n")));
 }
 
-QTEST_MAIN(TestMediaProbe)
+void TestMediaProbe::stripIsDescribedOnlyWithItsPictures_data()
+{
+    QTest::addColumn<int>("bitmapsWithRoom");
+    QTest::newRow("room for no bitmap") << 0;
+    QTest::newRow("room for one bitmap of three") << 1;
+}
+
+// The disk fills while the strip is written: the strip is not described
+// (a description says its bitmaps are there), nothing half written is left,
+// and the next probe with room describes a whole strip.
+void TestMediaProbe::stripIsDescribedOnlyWithItsPictures()
+{
+    QFETCH(int, bitmapsWithRoom);
+    QTemporaryDir project;
+    const QString strip = fingerprintBase(m_clip, project.path()) + "_thumb";
+    QVERIFY(QDir().mkpath(strip));
+    DiskFaults::SmallDisk disk(strip, 1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs a mount namespace of the test's own to mount a small disk");
+    // A bitmap of 150 x 112 takes whole pages of the disk; the description
+    // fits in one more.
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 bitmapPages = (54 + 452 * 112 + page - 1) / page;
+    QVERIFY(disk.leaveRoom((bitmapsWithRoom * bitmapPages + 1) * page));
+
+    QCOMPARE(probe(m_clip, project.path())->m_result, 0);
+    const QStringList left = QDir(strip).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QVERIFY2(!left.contains("config"), qPrintable(left.join(", ")));
+    QCOMPARE(QDir(strip).entryList({"*.bmp"}, QDir::Files).size(), bitmapsWithRoom);
+    QCOMPARE(QDir(strip).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    QVERIFY(disk.freeRoom());
+    QCOMPARE(probe(m_clip, project.path())->m_result, 0);
+    QSettings description(strip + "/config", QSettings::IniFormat);
+    QCOMPARE(description.value("count").toInt(), 3);
+    for (const char *name : {"0.bmp", "5.bmp", "10.bmp"})
+        QCOMPARE(QImage(strip + "/" + name).size(), QSize(150, 112));
+}
+
+int main(int argc, char *argv[])
+{
+    // Before the first thread: the small disks are the test's own.
+    DiskFaults::enterOwnMountNamespace();
+    QApplication application(argc, argv);
+    TestMediaProbe test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_mediaprobe.moc"

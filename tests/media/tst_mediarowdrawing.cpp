@@ -33,17 +33,6 @@ namespace {
 // closest, with a few hundred thumbnails in the strip.
 constexpr int kClipSeconds = 1500;
 
-bool isColourful(QRgb pixel)
-{
-    const QColor colour(pixel);
-    return colour.saturation() > 80 && colour.value() > 80;
-}
-
-bool isWaveGreen(QRgb pixel)
-{
-    return qGreen(pixel) > qRed(pixel) + 12 && qGreen(pixel) > qBlue(pixel) + 8;
-}
-
 } // namespace
 
 class TestMediaRowDrawing : public QObject
@@ -128,45 +117,14 @@ void TestMediaRowDrawing::clickZoom(bool in)
 
 QString TestMediaRowDrawing::missingInView() const
 {
-    QWidget *viewport = panel()->scrollArea->viewport();
-    TrackItem_Video *item = clip();
-    const QRect itemInView =
-        QRect(item->mapTo(viewport, QPoint(0, 0)), item->size()).intersected(viewport->rect());
-    // Clear of the item's rounded border and the strip's ragged end.
-    const QRect shown = itemInView.adjusted(8, 0, -8, 0);
-    if (shown.width() < 100)
-        return QString("only %1 px of the clip in view").arg(shown.width());
-    const QImage picture = viewport->grab(viewport->rect()).toImage();
-    // The strip at the top of the picture area, the waveform under it.
-    const int areaY = item->thumbArea->mapTo(viewport, QPoint(0, 0)).y();
-    const int stripRow = item->thumbStrip->mapTo(viewport, QPoint(0, 0)).y() +
-                         item->thumbStrip->height() / 2;
-    const int waveTop = areaY + item->thumbStrip->y() + item->thumbStrip->height();
-    const int waveBottom = areaY + item->thumbArea->height();
-    int thumbnailColumns = 0;
-    int waveColumns = 0;
-    for (int x = shown.left(); x <= shown.right(); ++x) {
-        thumbnailColumns += isColourful(picture.pixel(x, stripRow)) ? 1 : 0;
-        for (int y = waveTop; y < waveBottom; ++y) {
-            if (isWaveGreen(picture.pixel(x, y))) {
-                ++waveColumns;
-                break;
-            }
-        }
-    }
-    const int columns = shown.width();
-    QStringList missing;
-    if (thumbnailColumns < columns * 3 / 4)
-        missing << QString("thumbnails in %1 of %2 columns").arg(thumbnailColumns).arg(columns);
-    if (waveColumns < columns * 3 / 4)
-        missing << QString("waveform in %1 of %2 columns").arg(waveColumns).arg(columns);
+    const QString missing = MediaTest::picturesMissingInView(panel(), clip());
     if (missing.isEmpty())
         return QString();
     return QString("at %1 s, zoom %2: %3")
         .arg(panel()->scrollArea->horizontalScrollBar()->value() /
              panel()->graduation->pixelsPerSecond)
         .arg(panel()->graduation->pixelsPerSecond)
-        .arg(missing.join(", "));
+        .arg(missing);
 }
 
 void TestMediaRowDrawing::drawnWhereverTheViewIs_data()

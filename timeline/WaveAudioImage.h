@@ -18,8 +18,9 @@ public:
     // True when the header is usable; the samples are then in memory.
     bool loadWaveFile(const QString &path);
     // Whether the picture was written whole (a zero width cannot be). A failed
-    // write is logged and leaves the file as it was.
-    bool drawWaveImage(const QString &path, int width, int height);
+    // write is logged and leaves the file as it was; `error`, when given,
+    // says which file could not be written and why.
+    bool drawWaveImage(const QString &path, int width, int height, QString *error = nullptr);
 
     quint16 channels() const { return m_channels; }
     quint16 bytesPerSample() const { return m_bytesPerSample; }

@@ -1,4 +1,4 @@
-#include "media/WaveAudioImage.h"
+#include "timeline/WaveAudioImage.h"
 
 #include "common/PictureFile.h"
 
@@ -87,7 +87,7 @@ bool WaveAudioImage::loadWaveFile(const QString &path)
     return true;
 }
 
-bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height)
+bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height, QString *error)
 {
     QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32);
     if (image.isNull())
@@ -122,9 +122,11 @@ bool WaveAudioImage::drawWaveImage(const QString &path, int width, int height)
                 reinterpret_cast<QRgb *>(image.scanLine(y))[x] = colour;
         }
     }
-    QString error;
-    if (PictureFile::write(path, image, &error))
+    QString failure;
+    if (PictureFile::write(path, image, &failure))
         return true;
-    qWarning("%s", error.toUtf8().constData());
+    qWarning("%s", failure.toUtf8().constData());
+    if (error)
+        *error = failure;
     return false;
 }

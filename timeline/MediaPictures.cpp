@@ -1,0 +1,458 @@
+#include "timeline/MediaPictures.h"
+
+#include "codec/MyEncoder.h"
+#include "common/PictureFile.h"
+#include "common/QCommonUtils.h"
+#include "common/WholeFile.h"
+#include "engine/CVideoItemInterface.h"
+#include "engine/SDKUtils.h"
+#include "skin/UiScale.h"
+#include "timeline/WaveAudioImage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QtConcurrent>
+#include <QtEndian>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+
+using MyQtCustom::QCommonUtils;
+
+namespace {
+
+const char kStripSuffix[] = "_thumb";
+constexpr int kBitmapHeader = 54;
+// The room that must come back before a making that failed is tried again:
+// less would be taken by the first few bitmaps of a strip.
+constexpr qint64 kRoomForAnotherTry = 1024 * 1024;
+// How often an item whose pictures could not be made looks at the room.
+constexpr int kRetryMs = 3000;
+
+// The decoder library reports progress through a plain int pointer. A
+// lock-free atomic int is laid out as an int, so the library's stores land
+// in the value the interface thread loads.
+int *progressPointer(std::atomic<int> *value)
+{
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) &&
+                      alignof(std::atomic<int>) == alignof(int) &&
+                      std::atomic<int>::is_always_lock_free,
+                  "an atomic int must be laid out as an int");
+    return reinterpret_cast<int *>(value);
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// Whether `path` holds a whole bitmap: the size its header gives is the
+// size the file has.
+bool isWholeBitmap(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= kBitmapHeader)
+        return false;
+    const QByteArray head = file.read(6);
+    return head.size() == 6 && head.startsWith("BM") &&
+           qFromLittleEndian<quint32>(head.constData() + 2) == quint64(file.size());
+}
+
+// Whether the strip folder `folder` holds a bitmap for each of `count`
+// thumbnails `spec` seconds apart.
+bool bitmapsAreWhole(const QString &folder, int count, int spec)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!isWholeBitmap(folder + QLatin1Char('/') + QString::number(qint64(i) * spec) +
+                           QStringLiteral(".bmp")))
+            return false;
+    }
+    return true;
+}
+
+// The room the disks of `folders` have left, together.
+qint64 roomOf(const QStringList &folders)
+{
+    qint64 room = 0;
+    for (const QString &folder : folders) {
+        const QStorageInfo disk(folder);
+        if (disk.isValid() && disk.bytesAvailable() > 0)
+            room += disk.bytesAvailable();
+    }
+    return room;
+}
+
+struct Attempt
+{
+    bool running = false;
+    bool failed = false;
+    qint64 roomWhenFailed = 0;
+};
+
+struct Attempts
+{
+    QMutex mutex;
+    QHash<QString, Attempt> byBase;
+    // The progress values of the makings under way, which a stop reaches.
+    QList<std::atomic<int> *> working;
+    bool stopping = false;
+};
+
+Attempts &attempts()
+{
+    static Attempts all;
+    return all;
+}
+
+// A making under way, that stopAll() can end: its progress value is given to
+// each step of the decoder.
+class Working
+{
+public:
+    Working()
+    {
+        Attempts &all = attempts();
+        const QMutexLocker locked(&all.mutex);
+        all.working << &m_progress;
+        if (all.stopping)
+            m_progress = MyUtilsDecoder::kProgressStop;
+    }
+    ~Working()
+    {
+        Attempts &all = attempts();
+        const QMutexLocker locked(&all.mutex);
+        all.working.removeOne(&m_progress);
+    }
+    Working(const Working &) = delete;
+    Working &operator=(const Working &) = delete;
+
+    std::atomic<int> *progress() { return &m_progress; }
+    bool stopped() const { return m_progress == MyUtilsDecoder::kProgressStop; }
+
+private:
+    std::atomic<int> m_progress{0};
+};
+
+struct RepairOutcome
+{
+    int made = 0;
+    bool failed = false;
+};
+
+} // namespace
+
+int MediaPictures::thumbCount(qint64 duration)
+{
+    const qint64 step = qint64(kSecondsPerThumb) * 1000000;
+    if (duration <= 0)
+        return 0;
+    return int(duration / step + (duration % step ? 1 : 0));
+}
+
+bool MediaPictures::thumbSize(int width, int height, int *thumbWidth, int *thumbHeight)
+{
+    if (width < 1 || height < 1)
+        return false;
+    *thumbWidth = 5 * MyQtCustom::UiScale::scaled(30);
+    *thumbHeight = int(qint64(height) * *thumbWidth / width);
+    return *thumbHeight >= 1;
+}
+
+MediaPictures::MediaPictures(const QString &mediaFile, const QString &base,
+                             const QString &workFolder)
+    : m_media(mediaFile), m_base(base), m_work(workFolder)
+{
+    m_fingerprint = QFileInfo(base).fileName();
+    if (m_fingerprint.endsWith(QLatin1String(kStripSuffix)))
+        m_fingerprint.chop(int(sizeof(kStripSuffix)) - 1);
+}
+
+void MediaPictures::noteFailure(const QString &failure)
+{
+    if (failure.isEmpty())
+        return;
+    qWarning("%s", failure.toUtf8().constData());
+    if (m_failure.isEmpty())
+        m_failure = failure;
+}
+
+void MediaPictures::noteWriteFailure(const std::string &path, const std::string &reason)
+{
+    if (!path.empty())
+        noteFailure(
+            WholeFile::failureText(QString::fromStdString(path), QString::fromStdString(reason)));
+}
+
+bool MediaPictures::makeFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+        return true;
+    noteFailure(tr("The folder %1 could not be created: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+}
+
+int MediaPictures::probe(MyUtilsDecoder::VACoderINFO *info)
+{
+    // A picture that is there but cannot be read (cut short by a full disk)
+    // counts as missing: it goes, and is made again.
+    const bool havePoster = PictureFile::isWhole(posterPath());
+    if (!havePoster)
+        QFile::remove(posterPath());
+    const QString firstFrame =
+        m_work.isEmpty() ? QString() : m_work + QLatin1Char('/') + m_fingerprint + ".bmp";
+    const bool wantFirstFrame = !firstFrame.isEmpty() && !havePoster;
+    VESDKManager::SDKUtils::WriteFailure written;
+    const int result = VESDKManager::SDKUtils::GetVideoInfo(
+        utf8(m_media), info, wantFirstFrame ? utf8(firstFrame) : std::string(), &written);
+    noteWriteFailure(written.path, written.reason);
+    if (wantFirstFrame && QFile::exists(firstFrame))
+        makePoster(firstFrame);
+    return result;
+}
+
+void MediaPictures::makePoster(const QString &firstFrame)
+{
+    const QImage frame(firstFrame);
+    if (!frame.isNull() && frame.height() > 0) {
+        const QSize size(frame.width() * 60 / frame.height(), 60);
+        QString error;
+        if (!PictureFile::write(posterPath(),
+                                frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                &error))
+            noteFailure(error);
+    }
+    QFile::remove(firstFrame);
+}
+
+void MediaPictures::makeWaveform(const MyUtilsDecoder::VACoderINFO &info,
+                                 std::atomic<int> *progress)
+{
+    if (PictureFile::isWhole(waveformPath()))
+        return;
+    QFile::remove(waveformPath());
+    if (m_work.isEmpty())
+        return;
+    const QString sampleFile = m_work + QLatin1Char('/') + m_fingerprint + ".wav";
+    if (!QFile::exists(sampleFile)) {
+        VESDKManager::SDKUtils::WriteFailure written;
+        const int result = VESDKManager::SDKUtils::GetVideoWaveData(
+            utf8(m_media), utf8(sampleFile), progressPointer(progress), &written);
+        qDebug("result2= %d............", result);
+        noteWriteFailure(written.path, written.reason);
+    }
+    if (!QFile::exists(sampleFile))
+        return;
+    // Thirty columns a second of media.
+    const qint64 width = info.Duration * 30 / 1000000;
+    WaveAudioImage image;
+    QString error;
+    if (width <= INT_MAX && image.loadWaveFile(sampleFile) &&
+        !image.drawWaveImage(waveformPath(), int(width), 80, &error))
+        noteFailure(error);
+    QFile::remove(sampleFile);
+}
+
+void MediaPictures::makeStrip(const MyUtilsDecoder::VACoderINFO &info, std::atomic<int> *progress)
+{
+    int thumbWidth = 0;
+    int thumbHeight = 0;
+    // A video stream without a usable size (an audio-only file under a
+    // video name) gets no strip.
+    if (!thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight))
+        return;
+    // The description is what tells the strip's reader its bitmaps are
+    // there: while they are made again, there is none.
+    const QString description = m_base + QStringLiteral("/config");
+    if (QFileInfo::exists(description) && !QFile::remove(description)) {
+        qWarning("The description %s of an earlier strip cannot be removed",
+                 description.toUtf8().constData());
+        return;
+    }
+    if (!makeFolder(m_base))
+        return;
+    VESDKManager::SDKUtils::WriteFailure written;
+    const bool made = VESDKManager::SDKUtils::GetVideoThumblist(
+                          utf8(m_media), utf8(m_base), progressPointer(progress), kSecondsPerThumb,
+                          thumbWidth, &written) == 0;
+    noteWriteFailure(written.path, written.reason);
+    const int count = thumbCount(info.Duration);
+    if (!made || !bitmapsAreWhole(m_base, count, kSecondsPerThumb))
+        return;
+    QString error;
+    const bool described = WholeFile::writeSettings(
+        description,
+        [count, thumbWidth, thumbHeight](QSettings &settings) {
+            settings.setIniCodec("UTF-8");
+            settings.setValue(QStringLiteral("secondspec"), kSecondsPerThumb);
+            settings.setValue(QStringLiteral("count"), count);
+            settings.setValue(QStringLiteral("imgwidth"), thumbWidth);
+            settings.setValue(QStringLiteral("imgheight"), thumbHeight);
+        },
+        &error);
+    if (!described)
+        noteFailure(error);
+}
+
+bool MediaPictures::stripIsWhole() const
+{
+    const QString description = m_base + QStringLiteral("/config");
+    if (!QFileInfo(description).isFile())
+        return false;
+    QSettings settings(description, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    const int spec = settings.value(QStringLiteral("secondspec"), 5).toInt();
+    const int count = settings.value(QStringLiteral("count"), 0).toInt();
+    return settings.status() == QSettings::NoError && spec >= 1 &&
+           bitmapsAreWhole(m_base, count, spec);
+}
+
+int MediaPictures::missing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile) const
+{
+    int pictures = 0;
+    if (info.bVideoStream && !PictureFile::isWhole(posterPath()))
+        pictures |= Poster;
+    if (info.bAudioStream && info.Duration * 30 / 1000000 >= 1 &&
+        !PictureFile::isWhole(waveformPath()))
+        pictures |= Waveform;
+    int thumbWidth = 0;
+    int thumbHeight = 0;
+    if (isVideoFile && info.bVideoStream &&
+        thumbSize(info.Width, info.Height, &thumbWidth, &thumbHeight) && !stripIsWhole())
+        pictures |= Strip;
+    return pictures;
+}
+
+int MediaPictures::makeMissing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile)
+{
+    const int wanted = missing(info, isVideoFile);
+    // Pictures go only into a project folder that is still there, and only
+    // of the media the fingerprint names: a file replaced since gets none.
+    if (!wanted || !QFileInfo(QFileInfo(m_base).path()).isDir() ||
+        QCommonUtils::CalculateFileMD5_Fast(m_media) != m_fingerprint)
+        return 0;
+    Working working;
+    if ((wanted & Poster) && !working.stopped()) {
+        MyUtilsDecoder::VACoderINFO probed;
+        probe(&probed);
+    }
+    if (wanted & Waveform)
+        makeWaveform(info, working.progress());
+    if (wanted & Strip)
+        makeStrip(info, working.progress());
+    if (!m_work.isEmpty())
+        QCommonUtils::Cleanfolderfiles(m_work, true, true);
+    return wanted & ~missing(info, isVideoFile);
+}
+
+bool MediaPictures::startAttempt(const QString &base, const QStringList &folders)
+{
+    Attempts &all = attempts();
+    const QMutexLocker locked(&all.mutex);
+    Attempt &attempt = all.byBase[base];
+    if (all.stopping || attempt.running ||
+        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
+        return false;
+    attempt.running = true;
+    return true;
+}
+
+void MediaPictures::endAttempt(const QString &base, bool failed, const QStringList &folders,
+                               bool started)
+{
+    Attempts &all = attempts();
+    const QMutexLocker locked(&all.mutex);
+    Attempt &attempt = all.byBase[base];
+    if (started)
+        attempt.running = false;
+    attempt.failed = failed;
+    attempt.roomWhenFailed = failed ? roomOf(folders) : 0;
+}
+
+void MediaPictures::stopAll()
+{
+    Attempts &all = attempts();
+    const QMutexLocker locked(&all.mutex);
+    all.stopping = true;
+    for (std::atomic<int> *progress : qAsConst(all.working))
+        progress->store(MyUtilsDecoder::kProgressStop);
+}
+
+MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
+{
+    // The program does not wait for a film's pictures to end.
+    static QPointer<QCoreApplication> hooked;
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        if (hooked != application) {
+            hooked = application;
+            connect(application, &QCoreApplication::aboutToQuit, application,
+                    &MediaPictures::stopAll);
+        }
+    }
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &MediaPicturesRepair::lookAgain);
+}
+
+void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const QString &base)
+{
+    if (!media || base.isEmpty() || m_busy || !media->getMediaInfo())
+        return;
+    const QString mediaFile = QString::fromStdString(media->getFileName());
+    const QString looked = mediaFile + QLatin1Char('\n') + base;
+    const QString project = QFileInfo(base).path();
+    // A project folder that is gone gets none of its pictures back, and a
+    // media file that is gone gives none.
+    if (looked == m_looked || !QFileInfo(project).isDir() || !QFileInfo(mediaFile).isFile())
+        return;
+    const MyUtilsDecoder::VACoderINFO info = *media->getMediaInfo();
+    const QStringList folders{project, QCommonUtils::GetMainTempFolder(QString())};
+    if (!MediaPictures::startAttempt(base, folders)) {
+        m_retry->start();
+        return;
+    }
+    m_busy = true;
+    auto *watcher = new QFutureWatcher<RepairOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked] {
+        watcher->deleteLater();
+        m_busy = false;
+        const RepairOutcome outcome = watcher->result();
+        // A failed making is looked at again, once there is more room.
+        if (outcome.failed)
+            m_retry->start();
+        else
+            m_looked = looked;
+        if (outcome.made)
+            emit picturesMade();
+    });
+    watcher->setFuture(QtConcurrent::run([mediaFile, base, info, folders] {
+        const bool isVideoFile = QCommonUtils::CheckfileIsVideo(mediaFile);
+        RepairOutcome outcome;
+        const int wanted = MediaPictures(mediaFile, base, QString()).missing(info, isVideoFile);
+        if (wanted) {
+            // A work folder of its own: an import of the same media may run.
+            MediaPictures pictures(
+                mediaFile, base, QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base)));
+            outcome.made = pictures.makeMissing(info, isVideoFile);
+            outcome.failed = outcome.made != wanted;
+            if (outcome.failed && pictures.failure().isEmpty())
+                qWarning("The pictures of %s could not be made again",
+                         mediaFile.toUtf8().constData());
+        }
+        MediaPictures::endAttempt(base, outcome.failed, folders, true);
+        return outcome;
+    }));
+}

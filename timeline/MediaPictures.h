@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/VACoderINFO.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class QTimer;
+
+namespace VESDKManager {
+class CVideoItemInterface;
+}
+
+// The pictures of a clip that its import leaves in the project's "project"
+// folder, named after the media's fingerprint F: the poster "F_thumb.png"
+// (its first picture, 60 px high), the waveform "F_thumb_wav.png" (30
+// columns a second of sound, 80 px high) and the strip folder "F_thumb", a
+// bitmap every five seconds with the description "config" that tells the
+// strip's reader the bitmaps are there. A picture that could not be written
+// (a full disk) or cannot be read is made again from the media when the
+// clip is next shown, once there is room for it.
+class MediaPictures
+{
+    Q_DECLARE_TR_FUNCTIONS(MediaPictures)
+
+public:
+    enum Picture { Poster = 1, Waveform = 2, Strip = 4 };
+
+    // Seconds between two thumbnails of the strip.
+    static constexpr int kSecondsPerThumb = 5;
+
+    // How many thumbnails a media of `duration` microseconds gets.
+    static int thumbCount(qint64 duration);
+    // The strip's picture size for a video of `width` x `height`; false when
+    // the video has no usable size.
+    static bool thumbSize(int width, int height, int *thumbWidth, int *thumbHeight);
+
+    // `base` is the strip folder, "<project>/project/F_thumb"; the decoder
+    // writes the first picture and the sound samples into `workFolder`, a
+    // folder of the program's own ("" when there is none).
+    MediaPictures(const QString &mediaFile, const QString &base, const QString &workFolder);
+
+    QString posterPath() const { return m_base + QStringLiteral(".png"); }
+    QString waveformPath() const { return m_base + QStringLiteral("_wav.png"); }
+    QString stripFolder() const { return m_base; }
+
+    // Probes the media into `info`: 0, or -1 when it cannot be read. The
+    // poster is made from the media's first picture when it is missing or
+    // cannot be read.
+    int probe(MyUtilsDecoder::VACoderINFO *info);
+    // The waveform, when it is missing or cannot be read. `progress` runs
+    // 0..10000 while the sound is read.
+    void makeWaveform(const MyUtilsDecoder::VACoderINFO &info,
+                      std::atomic<int> *progress = nullptr);
+    // The strip, made anew: its description is written only once every
+    // bitmap it names is there, and a description of an earlier strip goes
+    // first. `progress` runs 0..10000.
+    void makeStrip(const MyUtilsDecoder::VACoderINFO &info, std::atomic<int> *progress = nullptr);
+
+    // The pictures a clip described by `info` has (a poster with a picture
+    // stream, a waveform with sound of a column or more, a strip for a video
+    // file of a usable size) that are missing or cannot be read.
+    int missing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile) const;
+    // Makes those again; answers the pictures it made.
+    int makeMissing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile);
+
+    // The first file that could not be written (or folder made) and the
+    // system's reason; empty while every one went through.
+    QString failure() const { return m_failure; }
+
+    // One making of a clip's pictures (named by their strip folder) at a
+    // time. A making that failed is tried again only once the disks of
+    // `folders` have a good deal more room than they had when it failed (or
+    // by the next run of the program): the same try would fail the same way.
+    static bool startAttempt(const QString &base, const QStringList &folders);
+    // Ends a making; `started` when startAttempt began it (the import makes
+    // the pictures whatever was tried before, and only notes how it went).
+    static void endAttempt(const QString &base, bool failed, const QStringList &folders,
+                           bool started);
+    // The program ends: the makings under way stop at the decoder's next
+    // step (nothing half written stays, and no strip is described), and no
+    // other starts. What they did not make is made at the next start.
+    static void stopAll();
+
+private:
+    void makePoster(const QString &firstFrame);
+    bool stripIsWhole() const;
+    bool makeFolder(const QString &path);
+    void noteFailure(const QString &failure);
+    void noteWriteFailure(const std::string &path, const std::string &reason);
+
+    QString m_media;
+    QString m_base;
+    QString m_work;
+    QString m_fingerprint;
+    QString m_failure;
+};
+
+// Makes again, off the interface thread, the pictures of a clip item that
+// are missing or cannot be read, and says when some were made.
+class MediaPicturesRepair : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MediaPicturesRepair(QObject *parent = nullptr);
+
+    // Looks at the pictures of `media` under the strip folder `base` (once
+    // for each), making those that are missing in the background. After a
+    // making that failed it asks now and then to be called again, and makes
+    // them once there is room.
+    void look(VESDKManager::CVideoItemInterface *media, const QString &base);
+    bool isBusy() const { return m_busy; }
+
+signals:
+    // Some pictures were made: the item shows them.
+    void picturesMade();
+    // The pictures could not be made: look() is wanted again, to see whether
+    // there is room now.
+    void lookAgain();
+
+private:
+    QString m_looked;
+    bool m_busy = false;
+    QTimer *m_retry = nullptr;
+};
