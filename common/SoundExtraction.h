@@ -10,9 +10,10 @@ class SoundExtraction
 {
 public:
     // The media tool's arguments that extract the sound of `media` into
-    // `wavPath` (both absolute). The sound keeps the media's clock: a track
-    // that starts after the picture is padded with silence from the media's
-    // start, so what is recognised falls where it is spoken, and the WAV
-    // lasts as far as the tool's log says it reached.
+    // `wavPath` (both absolute; the WAV is the last argument). The sound
+    // keeps the media's clock in every container: a track that starts after
+    // the picture is padded with silence from the media's start, so what is
+    // recognised falls where it is spoken, and the WAV lasts as far as the
+    // tool's log says it reached.
     static QStringList arguments(const QString &media, const QString &wavPath);
 };

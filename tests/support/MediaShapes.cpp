@@ -3,9 +3,11 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace MediaShapes {
@@ -35,12 +37,61 @@ bool tone(const QString &wavPath, double length)
         wavPath, {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds(length)});
 }
 
+qint64 soundStart(const QString &wavPath)
+{
+    QString output;
+    if (TestSupport::runProgram("ffmpeg",
+                                {"-hide_banner", "-nostdin", "-i", wavPath, "-af",
+                                 "silencedetect=noise=-40dB:duration=0.05", "-f", "null", "-"},
+                                &output) != 0)
+        return -1;
+    // Silence from the start ends where the sound begins; without one there,
+    // it begins at once.
+    static const QRegularExpression start("silence_start: (-?[0-9.e-]+)");
+    static const QRegularExpression end("silence_end: ([0-9.]+)");
+    const QRegularExpressionMatch first = start.match(output);
+    const QRegularExpressionMatch firstEnd = end.match(output);
+    if (!first.hasMatch() || qAbs(first.captured(1).toDouble()) > 0.001)
+        return 0;
+    return firstEnd.hasMatch() ? qRound64(firstEnd.captured(1).toDouble() * 1000.0) : -1;
+}
+
 bool lateSound(const QString &path, const QString &sound, double delaySeconds)
 {
+    const QString suffix = QFileInfo(path).suffix();
+    QStringList codecs{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    if (suffix == "ts")
+        codecs << "-ar"
+               << "48000"
+               << "-f"
+               << "mpegts";
+    else if (suffix == "mpg")
+        codecs = QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-ar", "48000", "-f", "mpeg"};
+    else if (suffix == "webm")
+        codecs = QStringList{"-c:v",      "libvpx-vp9", "-deadline", "realtime",
+                             "-cpu-used", "8",          "-c:a",      "libopus"};
     return TestSupport::makeMedia(
-        path, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4),
-               "-itsoffset", seconds(delaySeconds), "-i", sound, "-map", "0:v", "-map", "1:a",
-               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        path,
+        QStringList{"-f", "lavfi", "-i",
+                    "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4), "-itsoffset",
+                    seconds(delaySeconds), "-i", sound, "-map", "0:v", "-map", "1:a"} +
+            codecs);
+}
+
+bool latePicture(const QString &path, const QString &sound)
+{
+    return TestSupport::makeMedia(path, {"-itsoffset", "10",
+                                         "-f",         "lavfi",
+                                         "-i",         "color=c=black:s=160x120:r=10:d=2",
+                                         "-i",         sound,
+                                         "-map",       "0:v",
+                                         "-map",       "1:a",
+                                         "-af",        "apad=whole_dur=14",
+                                         "-c:v",       "libx264",
+                                         "-pix_fmt",   "yuv420p",
+                                         "-c:a",       "aac",
+                                         "-ar",        "48000",
+                                         "-f",         "mpegts"});
 }
 
 bool twoSoundTracks(const QString &path, double length, const QString &firstSound,

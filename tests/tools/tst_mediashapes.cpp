@@ -92,10 +92,20 @@ void TestMediaShapes::speechToTextTakesEveryValidShape_data()
                                            << "mkv" << 0.3;
     QTest::newRow("sound 2 s late, MKV") << "late"
                                          << "mkv" << 2.0;
+    // Transport and program streams start their clock at the first packet
+    // of the streams read.
+    QTest::newRow("sound 0.3 s late, MPEG-TS") << "late"
+                                               << "ts" << 0.3;
+    QTest::newRow("sound 2 s late, MPEG-PS") << "late"
+                                             << "mpg" << 2.0;
+    QTest::newRow("picture 10 s late, MPEG-TS") << "late picture"
+                                                << "ts" << 0.0;
     QTest::newRow("two sound tracks, MKV") << "two tracks"
                                            << "mkv" << 0.0;
     QTest::newRow("two sound tracks, MP4") << "two tracks"
                                            << "mp4" << 0.0;
+    QTest::newRow("sound alone, M4A") << "sound only"
+                                      << "m4a" << 0.0;
 }
 
 void TestMediaShapes::speechToTextTakesEveryValidShape()
@@ -105,9 +115,17 @@ void TestMediaShapes::speechToTextTakesEveryValidShape()
     QFETCH(double, delay);
     const QString speech = m_work->filePath("speech.wav");
     QVERIFY(MediaShapes::speech(speech, "Hello world. The weather is nice today."));
+    const qint64 spoken = MediaShapes::soundStart(speech);
+    QVERIFY(spoken >= 0);
     const QString clip = m_work->filePath("talk." + suffix);
-    QVERIFY(shape == "late" ? MediaShapes::lateSound(clip, speech, delay)
-                            : MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    if (shape == "late")
+        QVERIFY(MediaShapes::lateSound(clip, speech, delay));
+    else if (shape == "two tracks")
+        QVERIFY(MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    else if (shape == "late picture")
+        QVERIFY(MediaShapes::latePicture(clip, speech));
+    else
+        QVERIFY(TestSupport::makeMedia(clip, {"-i", speech, "-c:a", "aac"}));
     makePage<GenVideoSubtitlesWidget>({clip});
 
     QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
@@ -118,10 +136,11 @@ void TestMediaShapes::speechToTextTakesEveryValidShape()
     for (const SrtCue &cue : subtitles.cues)
         texts << cue.text;
     QVERIFY2(texts.join(' ').contains("weather", Qt::CaseInsensitive), qPrintable(texts.join(' ')));
-    // The first words are heard where they are spoken, not earlier by the delay.
+    // The first words are heard where they are spoken in the media.
     const qint64 firstCue = subtitles.cues.first().startMs;
-    QVERIFY2(firstCue >= qint64((delay - 0.2) * 1000) && firstCue <= qint64((delay + 1) * 1000),
-             qPrintable(QString::number(firstCue)));
+    const qint64 spokenInMedia = qRound64(delay * 1000) + spoken;
+    QVERIFY2(qAbs(firstCue - spokenInMedia) <= 250,
+             qPrintable(QString("cue at %1 ms, spoken at %2 ms").arg(firstCue).arg(spokenInMedia)));
 }
 
 void TestMediaShapes::mergeTakesEveryValidShape_data()
