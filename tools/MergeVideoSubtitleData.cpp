@@ -119,8 +119,15 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
                   << QStringLiteral("-time_base:s") << QStringLiteral("1:1000")
                   << QStringLiteral("-c:v") << QStringLiteral("copy");
     } else {
+        // The picture (a cover is none) and every sound track, as the soft
+        // merge keeps them; left to itself the tool keeps one sound track.
+        arguments << QStringLiteral("-map") << QStringLiteral("0:V:0") << QStringLiteral("-map")
+                  << QStringLiteral("0:a?");
         videoEncodeArgs(arguments);
-        arguments << QStringLiteral("-vf") << QStringLiteral("subtitles='%1'").arg(assName);
+        // x264 refuses a 4:2:0 picture of odd size: an odd side gets one
+        // black line more, after the captions are drawn where they belong.
+        arguments << QStringLiteral("-vf")
+                  << QStringLiteral("subtitles='%1',pad=ceil(iw/2)*2:ceil(ih/2)*2").arg(assName);
     }
     if (hasAudio == 1)
         arguments << QStringLiteral("-c:a") << QStringLiteral("copy");

@@ -149,19 +149,43 @@ bool damagedSoundTrack(const QString &path)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+namespace {
+
+// The file's own list of streams: an MPEG-TS file lists them again in its programs.
+QJsonArray probedStreams(const QString &path)
+{
+    QString output;
+    TestSupport::runProgram("ffprobe",
+                            {"-v", "error", "-show_entries",
+                             "stream=codec_type,codec_name,width,height", "-of", "json", path},
+                            &output);
+    return QJsonDocument::fromJson(output.toUtf8()).object().value("streams").toArray();
+}
+
+} // namespace
+
 QString streamKinds(const QString &path)
 {
-    // The file's own list: an MPEG-TS file lists its streams again in its programs.
-    QString output;
-    TestSupport::runProgram(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path},
-        &output);
     QStringList kinds;
-    const QJsonArray streams =
-        QJsonDocument::fromJson(output.toUtf8()).object().value("streams").toArray();
-    for (const QJsonValue &stream : streams)
+    for (const QJsonValue &stream : probedStreams(path))
         kinds << stream.toObject().value("codec_type").toString();
     return kinds.join(',');
+}
+
+QString streams(const QString &path)
+{
+    QStringList described;
+    for (const QJsonValue &value : probedStreams(path)) {
+        const QJsonObject stream = value.toObject();
+        QString text =
+            stream.value("codec_type").toString() + ':' + stream.value("codec_name").toString();
+        if (stream.contains("width"))
+            text += QStringLiteral(":%1x%2")
+                        .arg(stream.value("width").toInt())
+                        .arg(stream.value("height").toInt());
+        described << text;
+    }
+    return described.join(',');
 }
 
 } // namespace MediaShapes

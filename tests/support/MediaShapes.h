@@ -36,5 +36,8 @@ bool damagedSoundTrack(const QString &path);
 // The kinds of the streams of a media file as ffprobe lists them, in their
 // order ("video,audio,subtitle").
 QString streamKinds(const QString &path);
+// The same with each stream's codec and a picture's size
+// ("video:h264:160x120,audio:aac,subtitle:mov_text").
+QString streams(const QString &path);
 
 } // namespace MediaShapes

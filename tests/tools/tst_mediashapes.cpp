@@ -38,6 +38,8 @@ private slots:
     void mergeTakesEveryValidShape();
 
 private:
+    // A video of the shape a merge row names, at `path`.
+    bool makeShape(const QString &shape, const QString &path);
     template <typename Page> Page *makePage(const QStringList &files)
     {
         return BatchPages::showPage<Page>(m_page, files);
@@ -143,6 +145,24 @@ void TestMediaShapes::speechToTextTakesEveryValidShape()
              qPrintable(QString("cue at %1 ms, spoken at %2 ms").arg(firstCue).arg(spokenInMedia)));
 }
 
+bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
+{
+    const QString picture = "testsrc=size=160x120:rate=25:duration=2";
+    const QString sound = "sine=frequency=440:duration=2";
+    if (shape == "two tracks") {
+        const QString first = m_work->filePath("first.wav");
+        return MediaShapes::tone(first, 4) && MediaShapes::twoSoundTracks(path, 4, first, 4.5);
+    }
+    if (shape == "cut")
+        return MediaShapes::cutBetweenKeyFrames(path);
+    if (shape == "odd MPEG-4")
+        return TestSupport::makeMedia(path, {"-f", "lavfi", "-i",
+                                             "testsrc=size=159x119:rate=25:duration=2", "-f",
+                                             "lavfi", "-i", sound, "-c:v", "mpeg4", "-c:a", "aac"});
+    return TestSupport::makeMedia(path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound,
+                                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+}
+
 void TestMediaShapes::mergeTakesEveryValidShape_data()
 {
     QTest::addColumn<QString>("shape");
@@ -150,23 +170,33 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::addColumn<bool>("softcode");
     // The length of the video's name before its suffix; 0 for a short one.
     QTest::addColumn<int>("nameLength");
+    // What the merged file holds: each stream's kind and codec, and the
+    // picture's size.
     QTest::addColumn<QString>("streams");
     QTest::newRow("Softcode into MKV, its second sound track the longer")
         << "two tracks"
-        << "mkv" << true << 0 << "video,audio,audio,subtitle";
+        << "mkv" << true << 0 << "video:h264:160x120,audio:aac,audio:aac,subtitle:subrip";
     QTest::newRow("Softcode into MP4, its second sound track the longer")
         << "two tracks"
-        << "mp4" << true << 0 << "video,audio,audio,subtitle";
+        << "mp4" << true << 0 << "video:h264:160x120,audio:aac,audio:aac,subtitle:mov_text";
+    QTest::newRow("Burn-In keeps both sound tracks")
+        << "two tracks"
+        << "mp4" << false << 0 << "video:h264:160x120,audio:aac,audio:aac";
     QTest::newRow("Burn-In of a picture-only recording cut between key frames")
         << "cut"
-        << "ts" << false << 0 << "video";
+        << "ts" << false << 0 << "video:h264:160x120";
+    // The encoder takes even sizes only: one line more at the right and the bottom.
+    QTest::newRow("Burn-In of an odd size, MPEG-4")
+        << "odd MPEG-4"
+        << "mp4" << false << 0 << "video:h264:160x120,audio:aac";
     // The merged file's name is 253 bytes: the system takes it, and its
     // partial name must fit as well.
     QTest::newRow("Softcode into MKV, a name near the longest")
         << "plain"
-        << "mkv" << true << 247 << "video,audio,subtitle";
-    QTest::newRow("Burn-In, a name near the longest") << "plain"
-                                                      << "mp4" << false << 247 << "video,audio";
+        << "mkv" << true << 247 << "video:h264:160x120,audio:aac,subtitle:subrip";
+    QTest::newRow("Burn-In, a name near the longest")
+        << "plain"
+        << "mp4" << false << 247 << "video:h264:160x120,audio:aac";
 }
 
 void TestMediaShapes::mergeTakesEveryValidShape()
@@ -178,18 +208,7 @@ void TestMediaShapes::mergeTakesEveryValidShape()
     QFETCH(QString, streams);
     const QString base = nameLength > 0 ? QString(nameLength, 'n') : QStringLiteral("clip");
     const QString clip = m_work->filePath(base + "." + suffix);
-    if (shape == "two tracks") {
-        const QString first = m_work->filePath("first.wav");
-        QVERIFY(MediaShapes::tone(first, 4));
-        QVERIFY(MediaShapes::twoSoundTracks(clip, 4, first, 4.5));
-    } else if (shape == "cut") {
-        QVERIFY(MediaShapes::cutBetweenKeyFrames(clip));
-    } else {
-        QVERIFY(TestSupport::makeMedia(
-            clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi",
-                   "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                   "-c:a", "aac"}));
-    }
+    QVERIFY(makeShape(shape, clip));
     // Found beside the video and chosen for it.
     QVERIFY(TestSupport::writeFile(m_work->filePath(base + ".srt"),
                                    "1\n00:00:00,500 --> 00:00:02,900\nHello\n"));
@@ -198,7 +217,7 @@ void TestMediaShapes::mergeTakesEveryValidShape()
 
     QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
     const QString output = m_work->filePath(base + "-1." + suffix);
-    QCOMPARE(MediaShapes::streamKinds(output), streams);
+    QCOMPARE(MediaShapes::streams(output), streams);
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
     QCOMPARE(QDir(m_work->path()).entryList({"*.part.*"}, QDir::Files | QDir::Hidden),
              QStringList());

@@ -493,16 +493,17 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString video = "/v/clip.mp4";
+    const QStringList burnInput{"-i", video, "-map", "0:V:0", "-map", "0:a?"};
     const QStringList encoder{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+    const QStringList captions{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"};
     QTest::newRow("burn-in with audio")
         << false << 1 << "/v/clip-1.part.mp4"
-        << (QStringList{"-i", video} + encoder +
-            QStringList{"-vf", "subtitles='M.ass'", "-c:a", "copy", "-threads", "1", "-y",
-                        "/v/clip-1.part.mp4"});
+        << (burnInput + encoder + captions +
+            QStringList{"-c:a", "copy", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
     QTest::newRow("burn-in without audio")
         << false << 0 << "/v/clip-1.part.mp4"
-        << (QStringList{"-i", video} + encoder +
-            QStringList{"-vf", "subtitles='M.ass'", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
+        << (burnInput + encoder + captions +
+            QStringList{"-threads", "1", "-y", "/v/clip-1.part.mp4"});
     QTest::newRow("softcode into MP4")
         << true << 1 << "/v/clip-1.part.mp4" << QStringList{"-i",           video,
                                                             "-i",           "/c/M.srt",
