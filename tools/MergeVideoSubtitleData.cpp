@@ -102,11 +102,17 @@ QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
     return QString();
 }
 
+bool MergeVideoSubtitleData::isWebm(const QString &outputPath)
+{
+    return QFileInfo(outputPath).suffix().compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
+}
+
 QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString &subtitleInput,
                                                    const QString &assName,
                                                    const QString &outputFile)
 {
     QStringList arguments{QStringLiteral("-i"), QFileInfo(filePath).absoluteFilePath()};
+    const bool webm = isWebm(outputFile);
     if (softcode) {
         // Only the user's subtitles go into the copy: the video's own subtitle
         // tracks are left out by mapping every stream by hand.
@@ -123,14 +129,28 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
         // merge keeps them; left to itself the tool keeps one sound track.
         arguments << QStringLiteral("-map") << QStringLiteral("0:V:0") << QStringLiteral("-map")
                   << QStringLiteral("0:a?");
-        videoEncodeArgs(arguments);
+        if (webm)
+            webmVideoEncodeArgs(arguments);
+        else
+            videoEncodeArgs(arguments);
         // x264 refuses a 4:2:0 picture of odd size: an odd side gets one
         // black line more, after the captions are drawn where they belong.
         arguments << QStringLiteral("-vf")
                   << QStringLiteral("subtitles='%1',pad=ceil(iw/2)*2:ceil(ih/2)*2").arg(assName);
     }
-    if (hasAudio == 1)
-        arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+    if (hasAudio == 1) {
+        if (!softcode && webm) {
+            // WebM holds Opus and Vorbis sound only; the others become Opus.
+            arguments << QStringLiteral("-c:a") << QStringLiteral("libopus");
+            for (int i = 0; i < audioCodecs.size(); ++i) {
+                const QString codec = audioCodecs.at(i).toLower();
+                if (codec == QLatin1String("opus") || codec == QLatin1String("vorbis"))
+                    arguments << QStringLiteral("-c:a:%1").arg(i) << QStringLiteral("copy");
+            }
+        } else {
+            arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+        }
+    }
     arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-y")
               << outputFile;
     return arguments;

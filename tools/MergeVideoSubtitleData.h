@@ -71,6 +71,8 @@ public:
     // folder, so that no path has to be quoted inside the filter text.
     QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
                                const QString &outputFile);
+    // Whether `outputPath` names a WebM file, whose codecs are few.
+    static bool isWebm(const QString &outputPath);
     // The media tool's arguments for reading the merged file through, every
     // track of it: the run fails when the file lacks a track it should hold
     // (the video, the audio when `wantsAudio`, the subtitles when

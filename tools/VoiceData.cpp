@@ -62,8 +62,7 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCo
         else
             m_workFiles.clear();
     });
-    connect(&process, &JobProcess::finished, this,
-            &VoiceData::processEnded);
+    connect(&process, &JobProcess::finished, this, &VoiceData::processEnded);
     connect(&process, &JobProcess::errorOccurred, this, &VoiceData::processError);
     connect(&process, &JobProcess::readyReadStandardOutput, this,
             &VoiceData::ffmpegProcess_StandardOutput_slots);
@@ -113,6 +112,7 @@ void VoiceData::copyFrom(const VoiceData &other)
     channels = other.channels;
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
+    audioCodecs = other.audioCodecs;
     audioStreamInfo = other.audioStreamInfo;
     probed = other.probed;
     selected = other.selected;
@@ -215,6 +215,22 @@ void VoiceData::videoEncodeArgs(QStringList &arguments)
 {
     // No hardware encoder here: every attempt encodes with x264.
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    rateArguments(arguments);
+}
+
+void VoiceData::webmVideoEncodeArgs(QStringList &arguments)
+{
+    // VP9 at the speed that takes about twice x264's default time, for a
+    // picture at least as good at the same rate (libvpx's own default takes
+    // four times as long).
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9")
+              << QStringLiteral("-deadline") << QStringLiteral("good")
+              << QStringLiteral("-cpu-used") << QStringLiteral("4");
+    rateArguments(arguments);
+}
+
+void VoiceData::rateArguments(QStringList &arguments) const
+{
     // The source's rate, but never so low that the captions drawn into the
     // picture turn into blocks.
     const int sourceRate = videoBitrate < 1 ? 256000 : videoBitrate;

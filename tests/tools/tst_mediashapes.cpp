@@ -159,6 +159,19 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
         return TestSupport::makeMedia(path, {"-f", "lavfi", "-i",
                                              "testsrc=size=159x119:rate=25:duration=2", "-f",
                                              "lavfi", "-i", sound, "-c:v", "mpeg4", "-c:a", "aac"});
+    if (shape == "odd VP9, Opus and Vorbis")
+        return TestSupport::makeMedia(
+            path, {"-f",        "lavfi",    "-i",        "testsrc=size=159x119:rate=25:duration=2",
+                   "-f",        "lavfi",    "-i",        sound,
+                   "-f",        "lavfi",    "-i",        "sine=frequency=880:duration=2",
+                   "-map",      "0:v",      "-map",      "1:a",
+                   "-map",      "2:a",      "-c:v",      "libvpx-vp9",
+                   "-deadline", "realtime", "-cpu-used", "8",
+                   "-c:a:0",    "libopus",  "-c:a:1",    "libvorbis"});
+    if (shape == "VP9 and AAC")
+        return TestSupport::makeMedia(path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                             sound, "-c:v", "libvpx-vp9", "-deadline", "realtime",
+                                             "-cpu-used", "8", "-c:a", "aac", "-f", "matroska"});
     return TestSupport::makeMedia(path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound,
                                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
 }
@@ -189,6 +202,13 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::newRow("Burn-In of an odd size, MPEG-4")
         << "odd MPEG-4"
         << "mp4" << false << 0 << "video:h264:160x120,audio:aac";
+    // WebM holds VP9 with Opus or Vorbis, which are kept as they are.
+    QTest::newRow("Burn-In of an odd size, WebM")
+        << "odd VP9, Opus and Vorbis"
+        << "webm" << false << 0 << "video:vp9:160x120,audio:opus,audio:vorbis";
+    QTest::newRow("Burn-In of a WebM whose sound WebM cannot hold")
+        << "VP9 and AAC"
+        << "webm" << false << 0 << "video:vp9:160x120,audio:opus";
     // The merged file's name is 253 bytes: the system takes it, and its
     // partial name must fit as well.
     QTest::newRow("Softcode into MKV, a name near the longest")
