@@ -102,6 +102,22 @@ QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
     return QString();
 }
 
+QStringList MergeVideoSubtitleData::probeArguments(qint64 fileSize, qint64 length)
+{
+    // The media tool looks for a file's streams in its first 5 MB and 5 s: a
+    // sound track that starts later (a recording whose sound begins 10 s
+    // after its picture) is missed and cannot be copied. It reads on only
+    // until every stream is found, and keeps what it read in memory, hence
+    // the ceiling.
+    constexpr qint64 kDefaultBytes = 5000000;
+    constexpr qint64 kMostBytes = 256 * 1024 * 1024;
+    constexpr qint64 kDefaultSpan = 5000000;
+    const qint64 bytes = std::min(std::max(fileSize, kDefaultBytes), kMostBytes);
+    const qint64 span = std::max<qint64>(length, 0) + kDefaultSpan;
+    return {QStringLiteral("-probesize"), QString::number(bytes),
+            QStringLiteral("-analyzeduration"), QString::number(span)};
+}
+
 bool MergeVideoSubtitleData::isWebm(const QString &outputPath)
 {
     return QFileInfo(outputPath).suffix().compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
@@ -111,7 +127,10 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
                                                    const QString &assName,
                                                    const QString &outputFile)
 {
-    QStringList arguments{QStringLiteral("-i"), QFileInfo(filePath).absoluteFilePath()};
+    QStringList arguments;
+    if (!softcode)
+        arguments << probeArguments(fileSize, duration);
+    arguments << QStringLiteral("-i") << QFileInfo(filePath).absoluteFilePath();
     const bool webm = isWebm(outputFile);
     if (softcode) {
         // Only the user's subtitles go into the copy: the video's own subtitle
@@ -269,15 +288,17 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
     return false;
 }
 
-QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, bool wantsAudio,
+QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qint64 fileSize,
+                                                   qint64 length, bool wantsAudio,
                                                    bool wantsSubtitles)
 {
     // The description of the file says where its time stamps begin; the
     // progress report comes whatever else the log holds: the description of
     // a file with many chapters or tags cannot crowd it out of the output kept.
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-v"),
-                          QStringLiteral("info"),         QStringLiteral("-nostdin"),
-                          QStringLiteral("-i"),           mergedFile};
+                          QStringLiteral("info"), QStringLiteral("-nostdin")};
+    // The merged file's tracks start where the source's did.
+    arguments << probeArguments(fileSize, length) << QStringLiteral("-i") << mergedFile;
     // Every track the merge wrote, so that the file lasts as long as its
     // longest one; a track it must hold fails the run when it is missing.
     arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
@@ -355,7 +376,8 @@ void MergeVideoSubtitleData::checkMergedFile()
     const QFileInfo held(heldResult());
     m_checkingResult = true;
     startStep(GetFFmpegExePath(),
-              checkArguments(held.absoluteFilePath(), hasAudio == 1, m_softcodeJob),
+              checkArguments(held.absoluteFilePath(), held.size(), m_expectedLength, hasAudio == 1,
+                             m_softcodeJob),
               held.absolutePath(), QString());
 }
 

@@ -155,6 +155,10 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
     }
     if (shape == "cut")
         return MediaShapes::cutBetweenKeyFrames(path);
+    if (shape == "sound 10 s late") {
+        const QString tone = m_work->filePath("tone.wav");
+        return MediaShapes::tone(tone, 1) && MediaShapes::lateSound(path, tone, 10);
+    }
     if (shape == "odd MPEG-4")
         return TestSupport::makeMedia(path, {"-f", "lavfi", "-i",
                                              "testsrc=size=159x119:rate=25:duration=2", "-f",
@@ -198,6 +202,9 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::newRow("Burn-In of a picture-only recording cut between key frames")
         << "cut"
         << "ts" << false << 0 << "video:h264:160x120";
+    QTest::newRow("Burn-In of a recording whose sound starts 10 s after its picture")
+        << "sound 10 s late"
+        << "ts" << false << 0 << "video:h264:160x120,audio:aac";
     // The encoder takes even sizes only: one line more at the right and the bottom.
     QTest::newRow("Burn-In of an odd size, MPEG-4")
         << "odd MPEG-4"

@@ -494,7 +494,11 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString video = "/v/clip.mp4";
-    const QStringList burnInput{"-i", video, "-map", "0:V:0", "-map", "0:a?"};
+    // The clip of 2 GB lasts an hour: its streams are looked for up to the
+    // ceiling of what the media tool may keep, as far as an hour and 5 s.
+    const QStringList burnInput{
+        "-probesize", "268435456", "-analyzeduration", "3605000000", "-i", video, "-map", "0:V:0",
+        "-map",       "0:a?"};
     const QStringList encoder{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
     const QStringList captions{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"};
     QTest::newRow("burn-in with audio")
@@ -552,6 +556,8 @@ void TestMergeVideoSubtitleData::argumentLists()
 
     MergeVideoSubtitleData item;
     item.filePath = "/v/clip.mp4";
+    item.fileSize = 2000000000;
+    item.duration = 3600000000;
     item.hasAudio = hasAudio;
     item.audioCodecs = audioCodecs;
     item.frameRate = 25;
@@ -643,15 +649,31 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
                  .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
     // Every track of it, read as it is stored (nothing is decoded).
-    QCOMPARE(lines.at(1),
-             QStringList({"-hide_banner", "-v",        "info",
-                          "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
-                          "-map",         "0:v",       "-map",
-                          "0:a?",         "-map",      "0:s",
-                          "-c",           "copy",      "-f",
-                          "null",         "-progress", "pipe:1",
-                          "-nostats",     "-"})
-                 .join(' '));
+    QCOMPARE(lines.at(1), QStringList({"-hide_banner",
+                                       "-v",
+                                       "info",
+                                       "-nostdin",
+                                       "-probesize",
+                                       "5000000",
+                                       "-analyzeduration",
+                                       "5000000",
+                                       "-i",
+                                       folder.filePath("clip-1.part.mp4"),
+                                       "-map",
+                                       "0:v",
+                                       "-map",
+                                       "0:a?",
+                                       "-map",
+                                       "0:s",
+                                       "-c",
+                                       "copy",
+                                       "-f",
+                                       "null",
+                                       "-progress",
+                                       "pipe:1",
+                                       "-nostats",
+                                       "-"})
+                              .join(' '));
 
     // A second run finds its first name taken.
     finished.clear();
