@@ -803,6 +803,10 @@
 <context>
     <name>MergeVideoSubtitleData</name>
     <message>
+        <source>The file has no picture</source>
+        <translation>该文件没有画面</translation>
+    </message>
+    <message>
         <source>This format cannot hold a subtitle track; use Burn-In or an MP4/MKV file</source>
         <translation>此格式无法包含字幕轨道，请使用“烧录”或 MP4/MKV 文件</translation>
     </message>

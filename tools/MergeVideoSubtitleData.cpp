@@ -199,6 +199,11 @@ void MergeVideoSubtitleData::startConvert()
         failWithoutStart(QStringLiteral("%1: %2").arg(filePath, problem), problem);
         return;
     }
+    if (probed && hasVideo == 0) {
+        failWithoutStart(QStringLiteral("%1 has no picture").arg(filePath),
+                         tr("The file has no picture"));
+        return;
+    }
     if (softcode && softSubtitleCodec(output).isEmpty()) {
         failWithoutStart(QStringLiteral("%1 cannot hold a subtitle track").arg(output),
                          tr("This format cannot hold a subtitle track; use Burn-In or an "
