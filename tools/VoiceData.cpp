@@ -581,9 +581,12 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
                                    : QString();
     const bool clean =
         exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted && writeError.isEmpty();
-    // Only the helper program promises what its exit status means.
-    m_lastStepPermanent = !aborted && StepFailure::isPermanent(exitCode, exitStatus) &&
-                          (stage == StageRecognition || stage == StageTranslation);
+    // The helper says so by its exit status; the media tool by refusing.
+    m_lastStepPermanent =
+        !aborted && (stepRunsMediaTool()
+                         ? StepFailure::isMediaToolRefusal(lastStepOutput(), process.arguments(),
+                                                           exitCode, exitStatus)
+                         : StepFailure::isPermanent(exitCode, exitStatus));
     if (clean || aborted)
         m_lastStepError.clear();
     else if (!writeError.isEmpty())
@@ -805,6 +808,15 @@ void VoiceData::retryOrFail(const QString &reason)
     failRun(reason.isEmpty() ? noResultText() : reason);
 }
 
+void VoiceData::retryStepOrFail(const QString &reason)
+{
+    if (m_lastStepPermanent) {
+        failRun(reason.isEmpty() ? noResultText() : reason);
+        return;
+    }
+    retryOrFail(reason);
+}
+
 void VoiceData::endRun()
 {
     removeWorkFiles();
@@ -994,7 +1006,7 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
     if (!m_lastStepClean || !result.exists() || result.size() < kMinimumResultSize) {
         if (result.exists())
             QFile::remove(outputPath);
-        retryOrFail(m_lastStepError);
+        retryStepOrFail(m_lastStepError);
         return;
     }
     state = StateDone;

@@ -237,6 +237,9 @@ protected:
     // Starts the run again, or after the last retry fails it with `reason`
     // (noResultText() when it is empty).
     void retryOrFail(const QString &reason);
+    // The same after a step that failed, except that a failure another run
+    // cannot change (lastStepPermanent) ends the run at once.
+    void retryStepOrFail(const QString &reason);
     // Reports the run's end as its state says: the job's work files go, and
     // the retries and the shown progress start again from nothing.
     void endRun();

@@ -3,6 +3,7 @@
 // ends after at most one attempt, its row says why, and nothing is left over.
 
 #include "FakePrograms.h"
+#include "MediaShapes.h"
 #include "TestSupport.h"
 
 #include "common/ProgramPaths.h"
@@ -171,6 +172,17 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy_data()
         << "sound only"
         << ""
         << "" << 0 << "Failed: The file has no picture";
+    // Failures that another run of the media tool meets again.
+    QTest::newRow("speech of a sound track that cannot be decoded")
+        << "speech"
+        << "damaged sound"
+        << ""
+        << "ffmpeg" << 1 << "Failed: Invalid extradata size: 19";
+    QTest::newRow("Burn-In into an Ogg video, which holds no H.264")
+        << "merge"
+        << "ogg video"
+        << ""
+        << "ffmpeg" << 1 << "Failed: Unsupported codec id in stream 0";
 }
 
 void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
@@ -195,6 +207,17 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
         QVERIFY(TestSupport::makeMedia(
             path, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"}));
         QVERIFY(TestSupport::writeFile(m_work->filePath("sound.srt"),
+                                       "1\n00:00:00,200 --> 00:00:00,900\nHello.\n"));
+    } else if (input == "damaged sound") {
+        path = m_work->filePath("damaged.mkv");
+        QVERIFY(MediaShapes::damagedSoundTrack(path));
+    } else if (input == "ogg video") {
+        path = m_work->filePath("clip.ogv");
+        QVERIFY(TestSupport::makeMedia(
+            path, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-f", "lavfi",
+                   "-i", "sine=duration=1", "-c:v", "libtheora", "-c:a", "libvorbis"}));
+        // Found beside the video and chosen for it.
+        QVERIFY(TestSupport::writeFile(m_work->filePath("clip.srt"),
                                        "1\n00:00:00,200 --> 00:00:00,900\nHello.\n"));
     } else if (input == "spoken clip") {
         path = m_work->filePath("talk.mp4");
