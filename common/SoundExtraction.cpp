@@ -28,3 +28,10 @@ QStringList SoundExtraction::arguments(const QString &media, const QString &wavP
                             wavPath};
     return QStringList{QStringLiteral("-i"), media} + keepPicture + sound;
 }
+
+QString SoundExtraction::knownFailure(const QString &output)
+{
+    if (output.contains(QLatin1String("Stream map '0:a:0' matches no streams")))
+        return tr("No audio stream");
+    return QString();
+}

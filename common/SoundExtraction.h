@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,8 @@
 // tools and the editor share it, so that both hear the same.
 class SoundExtraction
 {
+    Q_DECLARE_TR_FUNCTIONS(SoundExtraction)
+
 public:
     // The media tool's arguments that extract the sound of `media` into
     // `wavPath` (both absolute; the WAV is the last argument). The sound
@@ -16,4 +19,7 @@ public:
     // recognised falls where it is spoken, and the WAV lasts as far as the
     // tool's log says it reached.
     static QStringList arguments(const QString &media, const QString &wavPath);
+    // Our words for a failed extraction whose log `output` shows that the
+    // media holds no sound at all; "" for any other failure.
+    static QString knownFailure(const QString &output);
 };

@@ -1189,6 +1189,13 @@
     </message>
 </context>
 <context>
+    <name>SoundExtraction</name>
+    <message>
+        <source>No audio stream</source>
+        <translation>没有音频流</translation>
+    </message>
+</context>
+<context>
     <name>SrtFormat</name>
     <message>
         <source>Line %1: %2</source>

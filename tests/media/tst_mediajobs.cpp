@@ -573,6 +573,10 @@ void TestMediaJobs::recognitionTakesEveryValidShape_data()
         << "damaged"
         << "mkv" << 0.0
         << "Subtitle generation failed. (Extracting audio stream failed: Invalid extradata size";
+    // What the offer after an import runs on a clip without sound.
+    QTest::newRow("a picture without sound")
+        << "silent"
+        << "mp4" << 0.0 << "Subtitle generation failed. (No audio stream)";
 }
 
 // The real media tool and the real helper program, on media of the shapes
@@ -594,6 +598,9 @@ void TestMediaJobs::recognitionTakesEveryValidShape()
         QVERIFY(MediaShapes::lateSound(clip, speech, delay));
     else if (shape == "two tracks")
         QVERIFY(MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    else if (shape == "silent")
+        QVERIFY(TestSupport::makeMedia(
+            clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"}));
     else
         QVERIFY(MediaShapes::damagedSoundTrack(clip));
     m_fixture->fillSubtitleRow({"kept"});
