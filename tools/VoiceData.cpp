@@ -587,13 +587,18 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
                          ? StepFailure::isMediaToolRefusal(lastStepOutput(), process.arguments(),
                                                            exitCode, exitStatus)
                          : StepFailure::isPermanent(exitCode, exitStatus));
-    if (clean || aborted)
+    if (clean || aborted) {
         m_lastStepError.clear();
-    else if (!writeError.isEmpty())
-        m_lastStepError = writeError;
-    else
+    } else if (!writeError.isEmpty()) {
+        // Where the disk ran full, the file it could not write tells.
+        m_lastStepError =
+            m_stepResultPath.isEmpty()
+                ? writeError
+                : WholeFile::failureText(partialPathFor(m_stepResultPath), writeError);
+    } else {
         m_lastStepError = StepFailure::describe(lastStepOutput(), process.program(),
                                                 process.arguments(), exitCode, exitStatus);
+    }
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
     else if (!writeError.isEmpty())
