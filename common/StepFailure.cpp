@@ -58,6 +58,27 @@ bool StepFailure::isPermanent(int exitCode, QProcess::ExitStatus exitStatus)
     return exitStatus == QProcess::NormalExit && exitCode == kPermanentExitCode;
 }
 
+bool StepFailure::isMediaToolRefusal(const QString &output, const QStringList &arguments,
+                                     int exitCode, QProcess::ExitStatus exitStatus)
+{
+    // The tool ends with 255 when a signal asked it to stop.
+    constexpr int kStoppedBySignal = 255;
+    if (exitStatus != QProcess::NormalExit || exitCode == 0 || exitCode == kStoppedBySignal)
+        return false;
+    if (!mediaToolWriteError(output).isEmpty() || errorLineOf(output, arguments).isEmpty())
+        return false;
+    // What the system runs short of may be there again for another run.
+    static const QStringList shortages{QStringLiteral("No space left on device"),
+                                       QStringLiteral("Disk quota exceeded"),
+                                       QStringLiteral("File too large"),
+                                       QStringLiteral("Input/output error"),
+                                       QStringLiteral("Cannot allocate memory"),
+                                       QStringLiteral("Resource temporarily unavailable"),
+                                       QStringLiteral("Too many open files")};
+    return std::none_of(shortages.cbegin(), shortages.cend(),
+                        [&output](const QString &text) { return output.contains(text); });
+}
+
 QString StepFailure::errorLineOf(const QString &output, const QStringList &arguments)
 {
     static const QRegularExpression programError(QStringLiteral("^[\\w.+-]+: error: (.+)$"));

@@ -37,6 +37,13 @@ public:
                             QProcess::ExitStatus exitStatus);
     // Whether the helper said that trying again cannot help.
     static bool isPermanent(int exitCode, QProcess::ExitStatus exitStatus);
+    // Whether the media tool refused its run, so that another run on the same
+    // input with the same arguments fails the same way: it ended by itself
+    // with an error it names (an input it cannot read, an encoder or a
+    // container that refuses the stream), not because a write failed, the
+    // system ran short, or it was stopped. `arguments` are the tool's.
+    static bool isMediaToolRefusal(const QString &output, const QStringList &arguments,
+                                   int exitCode, QProcess::ExitStatus exitStatus);
     // Our words for the failures the helper names in its error line (a
     // language it cannot reach, named `languageName`; no speech; no cues),
     // or "" for any other line.

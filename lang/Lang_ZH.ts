@@ -814,6 +814,10 @@
 <context>
     <name>MergeVideoSubtitleData</name>
     <message>
+        <source>The file has no picture</source>
+        <translation>该文件没有画面</translation>
+    </message>
+    <message>
         <source>This format cannot hold a subtitle track; use Burn-In or an MP4/MKV file</source>
         <translation>此格式无法包含字幕轨道，请使用“烧录”或 MP4/MKV 文件</translation>
     </message>
@@ -1197,6 +1201,13 @@
     <message>
         <source>Logfile (*.log)</source>
         <translation>日志文件 (*.log)</translation>
+    </message>
+</context>
+<context>
+    <name>SoundExtraction</name>
+    <message>
+        <source>No audio stream</source>
+        <translation>没有音频流</translation>
     </message>
 </context>
 <context>

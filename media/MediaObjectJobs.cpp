@@ -8,6 +8,7 @@
 #include "common/HelperLeftovers.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SoundExtraction.h"
 #include "common/SrtFormat.h"
 #include "common/StepFailure.h"
 #include "common/TargetLanguages.h"
@@ -168,9 +169,15 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
         }
         if (!extraction.failure.isEmpty()) {
             removeFiles({audio});
-            information(title, tr("Subtitle generation failed. (Extracting audio stream failed: "
-                                  "%1)")
-                                   .arg(MyQMessageBox::escapeOutsideText(extraction.failure)));
+            // Media without sound reaches here through the offer after an import.
+            const QString known =
+                SoundExtraction::knownFailure(QString::fromUtf8(extraction.output));
+            information(title,
+                        known.isEmpty()
+                            ? tr("Subtitle generation failed. (Extracting audio stream failed: "
+                                 "%1)")
+                                  .arg(MyQMessageBox::escapeOutsideText(extraction.failure))
+                            : tr("Subtitle generation failed. (%1)").arg(known));
             return false;
         }
     }

@@ -173,7 +173,7 @@ void GenVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
     switch (stage) {
     case StageAudio:
         if (!QFileInfo::exists(wavPath())) {
-            retryOrFail(lastStepError());
+            retryStepOrFail(lastStepError());
             return;
         }
         retryCount = 0;

@@ -86,6 +86,7 @@ bool GetMediaInfoThread::parseMediaInfo(VoiceData *record, const QString &text, 
         record->audioStreamCount += report.audioStreamCount;
         record->audioStreamInfo = report.audioStreamInfo;
         record->audioCodec = report.audioCodec;
+        record->audioCodecs += report.audioCodecs;
         if (report.sampleRate)
             record->sampleRate = *report.sampleRate;
         if (report.audioBitrate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,7 @@ struct MediaInfoReport
     int audioStreamCount = 0;
     QString audioStreamInfo;
     QString audioCodec;
+    QStringList audioCodecs;       // every audio stream's, in order
     std::optional<int> sampleRate; // Hz
     std::optional<int> audioBitrate;
     int channels = 0; // 2 for stereo, else 1

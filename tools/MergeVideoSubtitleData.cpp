@@ -102,11 +102,36 @@ QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
     return QString();
 }
 
+QStringList MergeVideoSubtitleData::probeArguments(qint64 fileSize, qint64 length)
+{
+    // The media tool looks for a file's streams in its first 5 MB and 5 s: a
+    // sound track that starts later (a recording whose sound begins 10 s
+    // after its picture) is missed and cannot be copied. It reads on only
+    // until every stream is found, and keeps what it read in memory, hence
+    // the ceiling.
+    constexpr qint64 kDefaultBytes = 5000000;
+    constexpr qint64 kMostBytes = 256 * 1024 * 1024;
+    constexpr qint64 kDefaultSpan = 5000000;
+    const qint64 bytes = std::min(std::max(fileSize, kDefaultBytes), kMostBytes);
+    const qint64 span = std::max<qint64>(length, 0) + kDefaultSpan;
+    return {QStringLiteral("-probesize"), QString::number(bytes),
+            QStringLiteral("-analyzeduration"), QString::number(span)};
+}
+
+bool MergeVideoSubtitleData::isWebm(const QString &outputPath)
+{
+    return QFileInfo(outputPath).suffix().compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
+}
+
 QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString &subtitleInput,
                                                    const QString &assName,
                                                    const QString &outputFile)
 {
-    QStringList arguments{QStringLiteral("-i"), QFileInfo(filePath).absoluteFilePath()};
+    QStringList arguments;
+    if (!softcode)
+        arguments << probeArguments(fileSize, duration);
+    arguments << QStringLiteral("-i") << QFileInfo(filePath).absoluteFilePath();
+    const bool webm = isWebm(outputFile);
     if (softcode) {
         // Only the user's subtitles go into the copy: the video's own subtitle
         // tracks are left out by mapping every stream by hand.
@@ -119,11 +144,32 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
                   << QStringLiteral("-time_base:s") << QStringLiteral("1:1000")
                   << QStringLiteral("-c:v") << QStringLiteral("copy");
     } else {
-        videoEncodeArgs(arguments);
-        arguments << QStringLiteral("-vf") << QStringLiteral("subtitles='%1'").arg(assName);
+        // The picture (a cover is none) and every sound track, as the soft
+        // merge keeps them; left to itself the tool keeps one sound track.
+        arguments << QStringLiteral("-map") << QStringLiteral("0:V:0") << QStringLiteral("-map")
+                  << QStringLiteral("0:a?");
+        if (webm)
+            webmVideoEncodeArgs(arguments);
+        else
+            videoEncodeArgs(arguments);
+        // x264 refuses a 4:2:0 picture of odd size: an odd side gets one
+        // black line more, after the captions are drawn where they belong.
+        arguments << QStringLiteral("-vf")
+                  << QStringLiteral("subtitles='%1',pad=ceil(iw/2)*2:ceil(ih/2)*2").arg(assName);
     }
-    if (hasAudio == 1)
-        arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+    if (hasAudio == 1) {
+        if (!softcode && webm) {
+            // WebM holds Opus and Vorbis sound only; the others become Opus.
+            arguments << QStringLiteral("-c:a") << QStringLiteral("libopus");
+            for (int i = 0; i < audioCodecs.size(); ++i) {
+                const QString codec = audioCodecs.at(i).toLower();
+                if (codec == QLatin1String("opus") || codec == QLatin1String("vorbis"))
+                    arguments << QStringLiteral("-c:a:%1").arg(i) << QStringLiteral("copy");
+            }
+        } else {
+            arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+        }
+    }
     arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-y")
               << outputFile;
     return arguments;
@@ -151,6 +197,11 @@ void MergeVideoSubtitleData::startConvert()
     const QString problem = inputProblem(false);
     if (!problem.isEmpty()) {
         failWithoutStart(QStringLiteral("%1: %2").arg(filePath, problem), problem);
+        return;
+    }
+    if (probed && hasVideo == 0) {
+        failWithoutStart(QStringLiteral("%1 has no picture").arg(filePath),
+                         tr("The file has no picture"));
         return;
     }
     if (softcode && softSubtitleCodec(output).isEmpty()) {
@@ -242,15 +293,17 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
     return false;
 }
 
-QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, bool wantsAudio,
+QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qint64 fileSize,
+                                                   qint64 length, bool wantsAudio,
                                                    bool wantsSubtitles)
 {
     // The description of the file says where its time stamps begin; the
     // progress report comes whatever else the log holds: the description of
     // a file with many chapters or tags cannot crowd it out of the output kept.
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-v"),
-                          QStringLiteral("info"),         QStringLiteral("-nostdin"),
-                          QStringLiteral("-i"),           mergedFile};
+                          QStringLiteral("info"), QStringLiteral("-nostdin")};
+    // The merged file's tracks start where the source's did.
+    arguments << probeArguments(fileSize, length) << QStringLiteral("-i") << mergedFile;
     // Every track the merge wrote, so that the file lasts as long as its
     // longest one; a track it must hold fails the run when it is missing.
     arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
@@ -328,7 +381,8 @@ void MergeVideoSubtitleData::checkMergedFile()
     const QFileInfo held(heldResult());
     m_checkingResult = true;
     startStep(GetFFmpegExePath(),
-              checkArguments(held.absoluteFilePath(), hasAudio == 1, m_softcodeJob),
+              checkArguments(held.absoluteFilePath(), held.size(), m_expectedLength, hasAudio == 1,
+                             m_softcodeJob),
               held.absolutePath(), QString());
 }
 

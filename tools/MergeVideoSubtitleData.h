@@ -71,13 +71,20 @@ public:
     // folder, so that no path has to be quoted inside the filter text.
     QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
                                const QString &outputFile);
-    // The media tool's arguments for reading the merged file through, every
-    // track of it: the run fails when the file lacks a track it should hold
-    // (the video, the audio when `wantsAudio`, the subtitles when
-    // `wantsSubtitles`), and it reports where the file's time stamps begin
-    // and how far past that its packets reach.
-    static QStringList checkArguments(const QString &mergedFile, bool wantsAudio,
-                                      bool wantsSubtitles);
+    // The media tool's input options that have it look through an input of
+    // `fileSize` bytes lasting `length` microseconds as far as it takes to
+    // find every stream (within a ceiling).
+    static QStringList probeArguments(qint64 fileSize, qint64 length);
+    // Whether `outputPath` names a WebM file, whose codecs are few.
+    static bool isWebm(const QString &outputPath);
+    // The media tool's arguments for reading the merged file (of `fileSize`
+    // bytes, lasting `length` microseconds) through, every track of it: the
+    // run fails when the file lacks a track it should hold (the video, the
+    // audio when `wantsAudio`, the subtitles when `wantsSubtitles`), and it
+    // reports where the file's time stamps begin and how far past that its
+    // packets reach.
+    static QStringList checkArguments(const QString &mergedFile, qint64 fileSize, qint64 length,
+                                      bool wantsAudio, bool wantsSubtitles);
     enum class MergedFile { Whole, Unreadable, TrackMissing, CutShort };
     // What a merged file is, by the media tool's output of reading it through
     // (`checkOutput`; `readError` when the read failed): whole, or missing a

@@ -62,8 +62,7 @@ VoiceData::VoiceData(QObject *parent) : QObject(parent), m_itemNumber(++g_itemCo
         else
             m_workFiles.clear();
     });
-    connect(&process, &JobProcess::finished, this,
-            &VoiceData::processEnded);
+    connect(&process, &JobProcess::finished, this, &VoiceData::processEnded);
     connect(&process, &JobProcess::errorOccurred, this, &VoiceData::processError);
     connect(&process, &JobProcess::readyReadStandardOutput, this,
             &VoiceData::ffmpegProcess_StandardOutput_slots);
@@ -113,6 +112,7 @@ void VoiceData::copyFrom(const VoiceData &other)
     channels = other.channels;
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
+    audioCodecs = other.audioCodecs;
     audioStreamInfo = other.audioStreamInfo;
     probed = other.probed;
     selected = other.selected;
@@ -215,6 +215,22 @@ void VoiceData::videoEncodeArgs(QStringList &arguments)
 {
     // No hardware encoder here: every attempt encodes with x264.
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264");
+    rateArguments(arguments);
+}
+
+void VoiceData::webmVideoEncodeArgs(QStringList &arguments)
+{
+    // VP9 at the speed that takes about twice x264's default time, for a
+    // picture at least as good at the same rate (libvpx's own default takes
+    // four times as long).
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9")
+              << QStringLiteral("-deadline") << QStringLiteral("good")
+              << QStringLiteral("-cpu-used") << QStringLiteral("4");
+    rateArguments(arguments);
+}
+
+void VoiceData::rateArguments(QStringList &arguments) const
+{
     // The source's rate, but never so low that the captions drawn into the
     // picture turn into blocks.
     const int sourceRate = videoBitrate < 1 ? 256000 : videoBitrate;
@@ -565,16 +581,24 @@ void VoiceData::processEnded(int exitCode, QProcess::ExitStatus exitStatus)
                                    : QString();
     const bool clean =
         exitStatus == QProcess::NormalExit && exitCode == 0 && !aborted && writeError.isEmpty();
-    // Only the helper program promises what its exit status means.
-    m_lastStepPermanent = !aborted && StepFailure::isPermanent(exitCode, exitStatus) &&
-                          (stage == StageRecognition || stage == StageTranslation);
-    if (clean || aborted)
+    // The helper says so by its exit status; the media tool by refusing.
+    m_lastStepPermanent =
+        !aborted && (stepRunsMediaTool()
+                         ? StepFailure::isMediaToolRefusal(lastStepOutput(), process.arguments(),
+                                                           exitCode, exitStatus)
+                         : StepFailure::isPermanent(exitCode, exitStatus));
+    if (clean || aborted) {
         m_lastStepError.clear();
-    else if (!writeError.isEmpty())
-        m_lastStepError = writeError;
-    else
+    } else if (!writeError.isEmpty()) {
+        // Where the disk ran full, the file it could not write tells.
+        m_lastStepError =
+            m_stepResultPath.isEmpty()
+                ? writeError
+                : WholeFile::failureText(partialPathFor(m_stepResultPath), writeError);
+    } else {
         m_lastStepError = StepFailure::describe(lastStepOutput(), process.program(),
                                                 process.arguments(), exitCode, exitStatus);
+    }
     if (aborted)
         qDebug("The step's program was stopped: %s", qUtf8Printable(process.program()));
     else if (!writeError.isEmpty())
@@ -789,6 +813,15 @@ void VoiceData::retryOrFail(const QString &reason)
     failRun(reason.isEmpty() ? noResultText() : reason);
 }
 
+void VoiceData::retryStepOrFail(const QString &reason)
+{
+    if (m_lastStepPermanent) {
+        failRun(reason.isEmpty() ? noResultText() : reason);
+        return;
+    }
+    retryOrFail(reason);
+}
+
 void VoiceData::endRun()
 {
     removeWorkFiles();
@@ -978,7 +1011,7 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
     if (!m_lastStepClean || !result.exists() || result.size() < kMinimumResultSize) {
         if (result.exists())
             QFile::remove(outputPath);
-        retryOrFail(m_lastStepError);
+        retryStepOrFail(m_lastStepError);
         return;
     }
     state = StateDone;

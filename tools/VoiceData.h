@@ -51,6 +51,8 @@ public:
     // this size legible (bit/s).
     static int legibleBitrateFloor(int width, int height);
     virtual void videoEncodeArgs(QStringList &arguments);
+    // The same for an output in WebM, which holds VP8 and VP9 pictures only.
+    void webmVideoEncodeArgs(QStringList &arguments);
     virtual void extractAudio(const QString &wavPath);
     virtual void extractFrames(const QString &framesFolder, int framesPerSecond);
     virtual void runSpeechRecognition(const QString &inputWav, const QString &outputPath);
@@ -157,6 +159,8 @@ public:
     int channels = 0;
     int audioBitrate = 0;
     QString audioCodec;
+    // The codec word of every audio stream, in the file's order.
+    QStringList audioCodecs;
     QString audioStreamInfo;
     // The media probe has described the file: the fields above say what it
     // holds (a record made from a path alone knows nothing).
@@ -233,6 +237,9 @@ protected:
     // Starts the run again, or after the last retry fails it with `reason`
     // (noResultText() when it is empty).
     void retryOrFail(const QString &reason);
+    // The same after a step that failed, except that a failure another run
+    // cannot change (lastStepPermanent) ends the run at once.
+    void retryStepOrFail(const QString &reason);
     // Reports the run's end as its state says: the job's work files go, and
     // the retries and the shown progress start again from nothing.
     void endRun();
@@ -263,6 +270,8 @@ private slots:
     void processError(QProcess::ProcessError error);
 
 private:
+    // The bit rate and the frame rate of a video encoder's arguments.
+    void rateArguments(QStringList &arguments) const;
     void settleStepResult(bool clean);
     // Whether the running step's program is the media tool.
     bool stepRunsMediaTool() const;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "common/ProgramPaths.h"
 #include "common/QCommonUtils.h"
+#include "common/SoundExtraction.h"
 #include "engine/CItemlistInterface.h"
 #include "engine/CSubTitleItem.h"
 #include "media/MediaJobProcess.h"
@@ -257,12 +258,11 @@ void TestMediaJobs::extractionNeedsAnAudioFile()
         QString::fromUtf8(readAll(m_work->filePath("ffmpeg.log"))).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(tool.size(), 1);
     const QStringList arguments = tool.first().split(' ');
-    QCOMPARE(arguments.size(), 13);
-    QCOMPARE(arguments.mid(0, 12),
-             (QStringList{"-i", m_work->filePath("media.mp4"), "-vn", "-map", "0:a:0", "-ac", "1",
-                          "-ar", "16000", "-af", "aresample=async=1:first_pts=0", "-y"}));
-    QVERIFY(arguments.at(12).startsWith(QCommonUtils::GetMainTempFolder("temp") + "/"));
-    QVERIFY(arguments.at(12).endsWith(".wav"));
+    // The editor hears what the batch tools hear, from the absolute path.
+    QCOMPARE(arguments,
+             SoundExtraction::arguments(m_work->filePath("media.mp4"), arguments.last()));
+    QVERIFY(arguments.last().startsWith(QCommonUtils::GetMainTempFolder("temp") + "/"));
+    QVERIFY(arguments.last().endsWith(".wav"));
     if (accepted) {
         QCOMPARE(helperCalls().size(), 1);
         QVERIFY(responder.seenTexts().value(0).contains("Subtitle generate success."));
@@ -559,6 +559,12 @@ void TestMediaJobs::recognitionTakesEveryValidShape_data()
                                            << "mkv" << 0.3 << "";
     QTest::newRow("sound 2 s late, MKV") << "late"
                                          << "mkv" << 2.0 << "";
+    // Transport and program streams start their clock at the first packet
+    // of the streams read.
+    QTest::newRow("sound 2 s late, MPEG-TS") << "late"
+                                             << "ts" << 2.0 << "";
+    QTest::newRow("sound 0.3 s late, MPEG-PS") << "late"
+                                               << "mpg" << 0.3 << "";
     QTest::newRow("two sound tracks, MKV") << "two tracks"
                                            << "mkv" << 0.0 << "";
     // Not a valid shape: the media tool fails, and says why, before its
@@ -567,6 +573,10 @@ void TestMediaJobs::recognitionTakesEveryValidShape_data()
         << "damaged"
         << "mkv" << 0.0
         << "Subtitle generation failed. (Extracting audio stream failed: Invalid extradata size";
+    // What the offer after an import runs on a clip without sound.
+    QTest::newRow("a picture without sound")
+        << "silent"
+        << "mp4" << 0.0 << "Subtitle generation failed. (No audio stream)";
 }
 
 // The real media tool and the real helper program, on media of the shapes
@@ -581,11 +591,16 @@ void TestMediaJobs::recognitionTakesEveryValidShape()
     QFile::remove(m_app.filePath("ffmpeg"));
     const QString speech = m_work->filePath("speech.wav");
     QVERIFY(MediaShapes::speech(speech, "Hello world. The weather is nice today."));
+    const qint64 spoken = MediaShapes::soundStart(speech);
+    QVERIFY(spoken >= 0);
     const QString clip = m_work->filePath("spoken." + suffix);
     if (shape == "late")
         QVERIFY(MediaShapes::lateSound(clip, speech, delay));
     else if (shape == "two tracks")
         QVERIFY(MediaShapes::twoSoundTracks(clip, 4, speech, 4.5));
+    else if (shape == "silent")
+        QVERIFY(TestSupport::makeMedia(
+            clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"}));
     else
         QVERIFY(MediaShapes::damagedSoundTrack(clip));
     m_fixture->fillSubtitleRow({"kept"});
@@ -605,11 +620,11 @@ void TestMediaJobs::recognitionTakesEveryValidShape()
     QVERIFY2(generated && told.contains("Subtitle generate success."), qPrintable(told));
     const QStringList texts = m_fixture->subtitleRow();
     QVERIFY2(texts.join(' ').contains("weather", Qt::CaseInsensitive), qPrintable(texts.join(' ')));
-    // The first words are heard where they are spoken, not earlier by the delay.
+    // The first words are heard where they are spoken in the media.
     const qint64 firstCue = line()->SDKTracklist->getItemList()->front()->TimeLineStartPos;
-    QVERIFY2(firstCue >= qint64((delay - 0.2) * 1000000) &&
-                 firstCue <= qint64((delay + 1) * 1000000),
-             qPrintable(QString::number(firstCue)));
+    const qint64 spokenInMedia = qRound64(delay * 1000000) + spoken * 1000;
+    QVERIFY2(qAbs(firstCue - spokenInMedia) <= 250000,
+             qPrintable(QString("cue at %1 us, spoken at %2 us").arg(firstCue).arg(spokenInMedia)));
 }
 
 void TestMediaJobs::translationAppliesOnlyMatchingResults_data()

@@ -3,9 +3,11 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace MediaShapes {
@@ -35,12 +37,61 @@ bool tone(const QString &wavPath, double length)
         wavPath, {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds(length)});
 }
 
+qint64 soundStart(const QString &wavPath)
+{
+    QString output;
+    if (TestSupport::runProgram("ffmpeg",
+                                {"-hide_banner", "-nostdin", "-i", wavPath, "-af",
+                                 "silencedetect=noise=-40dB:duration=0.05", "-f", "null", "-"},
+                                &output) != 0)
+        return -1;
+    // Silence from the start ends where the sound begins; without one there,
+    // it begins at once.
+    static const QRegularExpression start("silence_start: (-?[0-9.e-]+)");
+    static const QRegularExpression end("silence_end: ([0-9.]+)");
+    const QRegularExpressionMatch first = start.match(output);
+    const QRegularExpressionMatch firstEnd = end.match(output);
+    if (!first.hasMatch() || qAbs(first.captured(1).toDouble()) > 0.001)
+        return 0;
+    return firstEnd.hasMatch() ? qRound64(firstEnd.captured(1).toDouble() * 1000.0) : -1;
+}
+
 bool lateSound(const QString &path, const QString &sound, double delaySeconds)
 {
+    const QString suffix = QFileInfo(path).suffix();
+    QStringList codecs{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    if (suffix == "ts")
+        codecs << "-ar"
+               << "48000"
+               << "-f"
+               << "mpegts";
+    else if (suffix == "mpg")
+        codecs = QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-ar", "48000", "-f", "mpeg"};
+    else if (suffix == "webm")
+        codecs = QStringList{"-c:v",      "libvpx-vp9", "-deadline", "realtime",
+                             "-cpu-used", "8",          "-c:a",      "libopus"};
     return TestSupport::makeMedia(
-        path, {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4),
-               "-itsoffset", seconds(delaySeconds), "-i", sound, "-map", "0:v", "-map", "1:a",
-               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        path,
+        QStringList{"-f", "lavfi", "-i",
+                    "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4), "-itsoffset",
+                    seconds(delaySeconds), "-i", sound, "-map", "0:v", "-map", "1:a"} +
+            codecs);
+}
+
+bool latePicture(const QString &path, const QString &sound)
+{
+    return TestSupport::makeMedia(path, {"-itsoffset", "10",
+                                         "-f",         "lavfi",
+                                         "-i",         "color=c=black:s=160x120:r=10:d=2",
+                                         "-i",         sound,
+                                         "-map",       "0:v",
+                                         "-map",       "1:a",
+                                         "-af",        "apad=whole_dur=14",
+                                         "-c:v",       "libx264",
+                                         "-pix_fmt",   "yuv420p",
+                                         "-c:a",       "aac",
+                                         "-ar",        "48000",
+                                         "-f",         "mpegts"});
 }
 
 bool twoSoundTracks(const QString &path, double length, const QString &firstSound,
@@ -98,19 +149,43 @@ bool damagedSoundTrack(const QString &path)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+namespace {
+
+// The file's own list of streams: an MPEG-TS file lists them again in its programs.
+QJsonArray probedStreams(const QString &path)
+{
+    QString output;
+    TestSupport::runProgram("ffprobe",
+                            {"-v", "error", "-show_entries",
+                             "stream=codec_type,codec_name,width,height", "-of", "json", path},
+                            &output);
+    return QJsonDocument::fromJson(output.toUtf8()).object().value("streams").toArray();
+}
+
+} // namespace
+
 QString streamKinds(const QString &path)
 {
-    // The file's own list: an MPEG-TS file lists its streams again in its programs.
-    QString output;
-    TestSupport::runProgram(
-        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "json", path},
-        &output);
     QStringList kinds;
-    const QJsonArray streams =
-        QJsonDocument::fromJson(output.toUtf8()).object().value("streams").toArray();
-    for (const QJsonValue &stream : streams)
+    for (const QJsonValue &stream : probedStreams(path))
         kinds << stream.toObject().value("codec_type").toString();
     return kinds.join(',');
+}
+
+QString streams(const QString &path)
+{
+    QStringList described;
+    for (const QJsonValue &value : probedStreams(path)) {
+        const QJsonObject stream = value.toObject();
+        QString text =
+            stream.value("codec_type").toString() + ':' + stream.value("codec_name").toString();
+        if (stream.contains("width"))
+            text += QStringLiteral(":%1x%2")
+                        .arg(stream.value("width").toInt())
+                        .arg(stream.value("height").toInt());
+        described << text;
+    }
+    return described.join(',');
 }
 
 } // namespace MediaShapes

@@ -11,9 +11,17 @@ namespace MediaShapes {
 bool speech(const QString &wavPath, const QString &text);
 // A steady tone of `seconds` as a WAV file.
 bool tone(const QString &wavPath, double seconds);
+// Where the sound of a WAV file begins (its first moment above -40 dB), in
+// milliseconds; -1 when it cannot be told.
+qint64 soundStart(const QString &wavPath);
 // A black picture with `sound` starting `delaySeconds` after it, as a muxer
-// sets an audio delay; the container follows the suffix of `path`.
+// sets an audio delay; the container follows the suffix of `path` ("ts" and
+// "mpg" are MPEG transport and program streams), with codecs it is made with.
 bool lateSound(const QString &path, const QString &sound, double delaySeconds);
+// An MPEG-TS recording whose sound (`sound`, then silence, 14 s in all)
+// starts 10 s before its picture: the media tool's look at its start finds
+// no picture size.
+bool latePicture(const QString &path, const QString &sound);
 // A black picture of `seconds` with two audio tracks: `firstSound`, then a
 // tone of `secondSeconds`.
 bool twoSoundTracks(const QString &path, double seconds, const QString &firstSound,
@@ -28,5 +36,8 @@ bool damagedSoundTrack(const QString &path);
 // The kinds of the streams of a media file as ffprobe lists them, in their
 // order ("video,audio,subtitle").
 QString streamKinds(const QString &path);
+// The same with each stream's codec and a picture's size
+// ("video:h264:160x120,audio:aac,subtitle:mov_text").
+QString streams(const QString &path);
 
 } // namespace MediaShapes

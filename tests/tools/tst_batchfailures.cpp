@@ -3,6 +3,7 @@
 // ends after at most one attempt, its row says why, and nothing is left over.
 
 #include "FakePrograms.h"
+#include "MediaShapes.h"
 #include "TestSupport.h"
 
 #include "common/ProgramPaths.h"
@@ -11,6 +12,7 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "tools/GenVideoSubtitleItemData.h"
 #include "tools/GenVideoSubtitlesWidget.h"
+#include "tools/MergeVideoSubtitleData.h"
 #include "tools/MergeVideoSubtitleWidget.h"
 #include "tools/TranslateSubtitleItemData.h"
 #include "tools/TranstalteSubtitlesWidget.h"
@@ -87,6 +89,7 @@ void TestBatchFailures::cleanup()
 {
     m_page.reset();
     m_work.reset();
+    g_MergeSoftcodeMode = false;
 }
 
 QStringList TestBatchFailures::calls() const
@@ -159,6 +162,27 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy_data()
                                                        << "notes"
                                                        << ""
                                                        << "" << 0 << "Failed: Not a media file";
+    QTest::newRow("Burn-In of sound without a picture")
+        << "merge"
+        << "sound only"
+        << ""
+        << "" << 0 << "Failed: The file has no picture";
+    QTest::newRow("Softcode of sound without a picture")
+        << "soft merge"
+        << "sound only"
+        << ""
+        << "" << 0 << "Failed: The file has no picture";
+    // Failures that another run of the media tool meets again.
+    QTest::newRow("speech of a sound track that cannot be decoded")
+        << "speech"
+        << "damaged sound"
+        << ""
+        << "ffmpeg" << 1 << "Failed: Invalid extradata size: 19";
+    QTest::newRow("Burn-In into an Ogg video, which holds no H.264")
+        << "merge"
+        << "ogg video"
+        << ""
+        << "ffmpeg" << 1 << "Failed: Unsupported codec id in stream 0";
 }
 
 void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
@@ -178,6 +202,23 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
         path = m_work->filePath("clip.mp4");
         QVERIFY(TestSupport::makeMedia(
             path, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1"}));
+    } else if (input == "sound only") {
+        path = m_work->filePath("sound.mp4");
+        QVERIFY(TestSupport::makeMedia(
+            path, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"}));
+        QVERIFY(TestSupport::writeFile(m_work->filePath("sound.srt"),
+                                       "1\n00:00:00,200 --> 00:00:00,900\nHello.\n"));
+    } else if (input == "damaged sound") {
+        path = m_work->filePath("damaged.mkv");
+        QVERIFY(MediaShapes::damagedSoundTrack(path));
+    } else if (input == "ogg video") {
+        path = m_work->filePath("clip.ogv");
+        QVERIFY(TestSupport::makeMedia(
+            path, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-f", "lavfi",
+                   "-i", "sine=duration=1", "-c:v", "libtheora", "-c:a", "libvorbis"}));
+        // Found beside the video and chosen for it.
+        QVERIFY(TestSupport::writeFile(m_work->filePath("clip.srt"),
+                                       "1\n00:00:00,200 --> 00:00:00,900\nHello.\n"));
     } else if (input == "spoken clip") {
         path = m_work->filePath("talk.mp4");
         const QString speech = m_work->filePath("speech.wav");
@@ -210,6 +251,7 @@ void TestBatchFailures::failingInputEndsAtOnceAndSaysWhy()
     m_page->layoutWidgets();
     m_page->updateStyleSheet();
     m_page->retranslateUi();
+    g_MergeSoftcodeMode = tool == "soft merge";
     // Chosen after the texts, which reset the pages' language choices.
     if (tool == "speech")
         g_GenVideoLanguage = language;

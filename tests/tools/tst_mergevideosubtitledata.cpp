@@ -489,41 +489,56 @@ void TestMergeVideoSubtitleData::argumentLists_data()
 {
     QTest::addColumn<bool>("softcode");
     QTest::addColumn<int>("hasAudio");
+    QTest::addColumn<QStringList>("audioCodecs");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QStringList>("expected");
 
     const QString video = "/v/clip.mp4";
+    // The clip of 2 GB lasts an hour: its streams are looked for up to the
+    // ceiling of what the media tool may keep, as far as an hour and 5 s.
+    const QStringList burnInput{
+        "-probesize", "268435456", "-analyzeduration", "3605000000", "-i", video, "-map", "0:V:0",
+        "-map",       "0:a?"};
     const QStringList encoder{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
+    const QStringList captions{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"};
     QTest::newRow("burn-in with audio")
-        << false << 1 << "/v/clip-1.part.mp4"
-        << (QStringList{"-i", video} + encoder +
-            QStringList{"-vf", "subtitles='M.ass'", "-c:a", "copy", "-threads", "1", "-y",
-                        "/v/clip-1.part.mp4"});
+        << false << 1 << QStringList{"aac", "aac"} << "/v/clip-1.part.mp4"
+        << (burnInput + encoder + captions +
+            QStringList{"-c:a", "copy", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
     QTest::newRow("burn-in without audio")
-        << false << 0 << "/v/clip-1.part.mp4"
-        << (QStringList{"-i", video} + encoder +
-            QStringList{"-vf", "subtitles='M.ass'", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
-    QTest::newRow("softcode into MP4")
-        << true << 1 << "/v/clip-1.part.mp4" << QStringList{"-i",           video,
-                                                            "-i",           "/c/M.srt",
-                                                            "-map",         "0:v",
-                                                            "-map",         "0:a?",
-                                                            "-map",         "1:0",
-                                                            "-c:s",         "mov_text",
-                                                            "-time_base:s", "1:1000",
-                                                            "-c:v",         "copy",
-                                                            "-c:a",         "copy",
-                                                            "-threads",     "1",
-                                                            "-y",           "/v/clip-1.part.mp4"};
+        << false << 0 << QStringList() << "/v/clip-1.part.mp4"
+        << (burnInput + encoder + captions +
+            QStringList{"-threads", "1", "-y", "/v/clip-1.part.mp4"});
+    // WebM holds VP9 and Opus or Vorbis: the AAC track becomes Opus, the others are kept.
+    QTest::newRow("burn-in into WebM")
+        << false << 1 << QStringList{"opus", "aac", "Vorbis"} << "/v/clip-1.part.webm"
+        << (burnInput +
+            QStringList{"-c:v", "libvpx-vp9", "-deadline", "good", "-cpu-used", "4", "-b:v",
+                        "4000000", "-r", "25"} +
+            captions +
+            QStringList{"-c:a", "libopus", "-c:a:0", "copy", "-c:a:2", "copy", "-threads", "1",
+                        "-y", "/v/clip-1.part.webm"});
+    QTest::newRow("softcode into MP4") << true << 1 << QStringList{"aac"} << "/v/clip-1.part.mp4"
+                                       << QStringList{"-i",           video,
+                                                      "-i",           "/c/M.srt",
+                                                      "-map",         "0:v",
+                                                      "-map",         "0:a?",
+                                                      "-map",         "1:0",
+                                                      "-c:s",         "mov_text",
+                                                      "-time_base:s", "1:1000",
+                                                      "-c:v",         "copy",
+                                                      "-c:a",         "copy",
+                                                      "-threads",     "1",
+                                                      "-y",           "/v/clip-1.part.mp4"};
     QTest::newRow("softcode into MKV without audio")
-        << true << 0 << "/o/clip.part.mkv"
+        << true << 0 << QStringList() << "/o/clip.part.mkv"
         << QStringList{"-i",           video,    "-i",   "/c/M.srt",
                        "-map",         "0:v",    "-map", "0:a?",
                        "-map",         "1:0",    "-c:s", "srt",
                        "-time_base:s", "1:1000", "-c:v", "copy",
                        "-threads",     "1",      "-y",   "/o/clip.part.mkv"};
     QTest::newRow("softcode into MOV")
-        << true << 0 << "/o/clip.part.MOV"
+        << true << 0 << QStringList() << "/o/clip.part.MOV"
         << QStringList{"-i",           video,    "-i",   "/c/M.srt",
                        "-map",         "0:v",    "-map", "0:a?",
                        "-map",         "1:0",    "-c:s", "mov_text",
@@ -535,12 +550,16 @@ void TestMergeVideoSubtitleData::argumentLists()
 {
     QFETCH(bool, softcode);
     QFETCH(int, hasAudio);
+    QFETCH(QStringList, audioCodecs);
     QFETCH(QString, output);
     QFETCH(QStringList, expected);
 
     MergeVideoSubtitleData item;
     item.filePath = "/v/clip.mp4";
+    item.fileSize = 2000000000;
+    item.duration = 3600000000;
     item.hasAudio = hasAudio;
+    item.audioCodecs = audioCodecs;
     item.frameRate = 25;
     item.videoBitrate = 4000000;
     item.width = 1280;
@@ -630,15 +649,31 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
                  .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
     // Every track of it, read as it is stored (nothing is decoded).
-    QCOMPARE(lines.at(1),
-             QStringList({"-hide_banner", "-v",        "info",
-                          "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
-                          "-map",         "0:v",       "-map",
-                          "0:a?",         "-map",      "0:s",
-                          "-c",           "copy",      "-f",
-                          "null",         "-progress", "pipe:1",
-                          "-nostats",     "-"})
-                 .join(' '));
+    QCOMPARE(lines.at(1), QStringList({"-hide_banner",
+                                       "-v",
+                                       "info",
+                                       "-nostdin",
+                                       "-probesize",
+                                       "5000000",
+                                       "-analyzeduration",
+                                       "5000000",
+                                       "-i",
+                                       folder.filePath("clip-1.part.mp4"),
+                                       "-map",
+                                       "0:v",
+                                       "-map",
+                                       "0:a?",
+                                       "-map",
+                                       "0:s",
+                                       "-c",
+                                       "copy",
+                                       "-f",
+                                       "null",
+                                       "-progress",
+                                       "pipe:1",
+                                       "-nostats",
+                                       "-"})
+                              .join(' '));
 
     // A second run finds its first name taken.
     finished.clear();

@@ -50,6 +50,14 @@ private:
         return BatchPages::showPage<Page>(m_page, files);
     }
     QString runOnlyRow() { return BatchPages::runOnlyRow(m_page.get()); }
+    // The whole of what the only row says, as its tip holds it.
+    QString statusTip() const
+    {
+        return BatchPages::statusTip(m_page.get(), m_page->items().value(0));
+    }
+    // The pattern of a row's words for the extracted sound that could not be
+    // written for `reason`.
+    static QString soundNotWritten(const QString &reason);
     QStringList leftInWorkFolders() const;
 
     QTemporaryDir m_app;
@@ -112,19 +120,28 @@ QStringList TestStepOutputs::leftInWorkFolders() const
     return left;
 }
 
+QString TestStepOutputs::soundNotWritten(const QString &reason)
+{
+    // The sound's partial file in the private work folder, named whole.
+    return "^Failed: The file " +
+           QRegularExpression::escape(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")) +
+           "/[0-9A-F]{32}-\\d+-row\\d+\\.part\\.wav could not be written: " + reason + "$";
+}
+
 void TestStepOutputs::speechToTextTakesNoCutSound_data()
 {
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("said");
+    // What the row says in full (its tip), as a pattern.
     QTest::addColumn<QString>("shown");
     // 16 kB hold half a second of the sound.
     QTest::newRow("the tool says the disk is full")
-        << 16384 << true << "Failed: No space left on device";
+        << 16384 << true << soundNotWritten("No space left on device");
     QTest::newRow("cut short without a word")
-        << 16384 << false << "Failed: The extracted sound is cut short (0.5 s of 3.0 s)";
+        << 16384 << false << "^Failed: The extracted sound is cut short \\(0\\.5 s of 3\\.0 s\\)$";
     QTest::newRow("the header alone")
-        << 40 << false << "Failed: The extracted sound cannot be read";
-    QTest::newRow("room to spare") << 0 << false << "Success";
+        << 40 << false << "^Failed: The extracted sound cannot be read$";
+    QTest::newRow("room to spare") << 0 << false << "^Success$";
 }
 
 void TestStepOutputs::speechToTextTakesNoCutSound()
@@ -140,7 +157,9 @@ void TestStepOutputs::speechToTextTakesNoCutSound()
     if (!said)
         qputenv("FAKE_QUIET", "1");
 
-    QCOMPARE(runOnlyRow(), shown);
+    const QString shownNow = runOnlyRow();
+    const QString told = cut > 0 ? statusTip() : shownNow;
+    QVERIFY2(QRegularExpression(shown).match(told).hasMatch(), qPrintable(told));
     const QString output = m_work->filePath("talk.srt");
     if (cut == 0) {
         QVERIFY(GenVideoSubtitleItemData::hasSubtitleBlocks(FakePrograms::readAll(output)));
@@ -167,13 +186,14 @@ void TestStepOutputs::speechToTextOnAFullDisk()
     const QString clip = makeClip("talk.mp4", 3);
     QVERIFY(!clip.isEmpty());
     makePage<GenVideoSubtitlesWidget>({clip});
-    QString shown;
     {
         const TestSupport::FileSizeLimit limit(room);
         QVERIFY(limit.isActive());
-        shown = runOnlyRow();
+        runOnlyRow();
     }
-    QCOMPARE(shown, QStringLiteral("Failed: File too large"));
+    const QString told = statusTip();
+    QVERIFY2(QRegularExpression(soundNotWritten("File too large")).match(told).hasMatch(),
+             qPrintable(told));
     QCOMPARE(FakePrograms::readAll(m_work->filePath("helper.log")), QByteArray());
     QVERIFY(!QFileInfo::exists(m_work->filePath("talk.srt")));
     QCOMPARE(leftInWorkFolders(), QStringList());
@@ -187,7 +207,9 @@ void TestStepOutputs::mergeLeavesNoCutVideo_data()
     QTest::addColumn<bool>("said");
     // What the row shows, as a pattern.
     QTest::addColumn<QString>("shown");
-    const QString full = "^Failed: No space left on device$";
+    // The merged file's partial name beside the video, named whole.
+    const QString full = "^Failed: The file .*/clip-1\\.part\\.(mp4|mkv) could not be written: "
+                         "No space left on device$";
     const QString unreadable = "^Failed: The merged file cannot be read: Invalid data found when "
                                "processing input$";
     QTest::newRow("Burn-In, the tool says the disk is full")
@@ -228,7 +250,8 @@ void TestStepOutputs::mergeLeavesNoCutVideo()
         qputenv("FAKE_QUIET", "1");
 
     const QString shownNow = runOnlyRow();
-    QVERIFY2(QRegularExpression(shown).match(shownNow).hasMatch(), qPrintable(shownNow));
+    const QString told = cut > 0 ? statusTip() : shownNow;
+    QVERIFY2(QRegularExpression(shown).match(told).hasMatch(), qPrintable(told));
     const QString output = m_work->filePath("clip-1." + suffix);
     QCOMPARE(FakePrograms::readAll(clip), source);
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
@@ -269,15 +292,18 @@ void TestStepOutputs::mergeOnAFullDisk()
     QVERIFY(size > 16 * 1024);
     QVERIFY(QFile::remove(whole));
 
+    const QRegularExpression tooLarge("^Failed: The file " +
+                                      QRegularExpression::escape(m_work->filePath("clip-1.part.")) +
+                                      suffix + " could not be written: File too large$");
     for (const qint64 room : {qint64(16 * 1024), size / 2, size - 1}) {
-        QString shown;
         {
             const TestSupport::FileSizeLimit limit(room);
             QVERIFY(limit.isActive());
-            shown = runOnlyRow();
+            runOnlyRow();
         }
-        QVERIFY2(shown == QStringLiteral("Failed: File too large"),
-                 qPrintable(QString("%1 bytes: %2").arg(room).arg(shown)));
+        const QString told = statusTip();
+        QVERIFY2(tooLarge.match(told).hasMatch(),
+                 qPrintable(QString("%1 bytes: %2").arg(room).arg(told)));
         QVERIFY(!QFileInfo::exists(item->outputPath));
         QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(item->outputPath)));
     }

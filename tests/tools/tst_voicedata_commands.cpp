@@ -107,19 +107,17 @@ void TestVoiceDataCommands::argumentLists_data()
     QTest::addColumn<int>("stage");
 
     // WORK stands for the test's work folder, IN for the item's source file.
-    const QStringList audio{"-i",
-                            "IN",
-                            "-vn",
-                            "-map",
-                            "0:a:0",
-                            "-ac",
-                            "1",
-                            "-ar",
-                            "16000",
-                            "-af",
-                            "aresample=async=1:first_pts=0",
-                            "-y",
-                            "WORK/A1.part.wav"};
+    const QStringList audio{"-i",        "IN",
+                            "-map",      "0:V:0?",
+                            "-c",        "copy",
+                            "-frames:v", "1",
+                            "-f",        "mpegts",
+                            "/dev/null", "-vn",
+                            "-map",      "0:a:0",
+                            "-ac",       "1",
+                            "-ar",       "16000",
+                            "-af",       "aresample=async=1:first_pts=0",
+                            "-y",        "WORK/A1.part.wav"};
     QTest::newRow("audio, first try") << "audio" << 0 << 0 << 30 << "ffmpeg" << audio << 0;
     QTest::newRow("audio, first retry") << "audio" << 1 << 0 << 30 << "ffmpeg" << audio << 0;
 
