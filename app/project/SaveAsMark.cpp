@@ -39,7 +39,7 @@ bool holdsMarkText(int handle)
     return ::pread(handle, text.data(), size_t(text.size()), 0) == text.size() && text == kMarkText;
 }
 
-// The mark of `subFolder` open, when it is there; -1 else.
+// The mark at `path` open, when it is there; -1 else.
 int openMark(const QByteArray &path)
 {
     int handle = ::open(path.constData(), O_RDONLY | kOpenFlags);
@@ -48,6 +48,22 @@ int openMark(const QByteArray &path)
         handle = -1;
     }
     return handle;
+}
+
+// The mark at `path` open and locked when nobody holds it: locked and still
+// at that name, its Save As is gone. -1 else, and `held` says whether a
+// mark is there.
+int takeAbandoned(const QByteArray &path, bool *held)
+{
+    const int handle = openMark(path);
+    *held = handle >= 0;
+    if (handle < 0)
+        return -1;
+    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
+        HeldFolder::stillNames(AT_FDCWD, path.constData(), handle))
+        return handle;
+    ::close(handle);
+    return -1;
 }
 
 } // namespace
@@ -64,14 +80,12 @@ bool SaveAsMark::isMarkName(const QString &fileName)
 
 SaveAsMark::State SaveAsMark::stateOf(const QString &subFolder)
 {
-    const QByteArray path = markPath(subFolder);
-    const int handle = openMark(path);
+    bool marked = false;
+    const int handle = takeAbandoned(markPath(subFolder), &marked);
     if (handle < 0)
-        return State::None;
-    const bool abandoned = HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-                           HeldFolder::stillNames(AT_FDCWD, path.constData(), handle);
+        return marked ? State::Held : State::None;
     ::close(handle);
-    return abandoned ? State::Abandoned : State::Held;
+    return State::Abandoned;
 }
 
 bool SaveAsMark::take(const QString &subFolder, QString *reason)
@@ -79,15 +93,14 @@ bool SaveAsMark::take(const QString &subFolder, QString *reason)
     release();
     const QByteArray path = markPath(subFolder);
     // A mark a killed Save As left becomes this one's.
-    int handle = openMark(path);
+    bool marked = false;
+    int handle = takeAbandoned(path, &marked);
     if (handle >= 0) {
-        if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-            HeldFolder::stillNames(AT_FDCWD, path.constData(), handle)) {
-            m_handle = handle;
-            m_path = QFile::decodeName(path);
-            return true;
-        }
-        ::close(handle);
+        m_handle = handle;
+        m_path = QFile::decodeName(path);
+        return true;
+    }
+    if (marked) {
         *reason = systemReason(EBUSY);
         return false;
     }
@@ -104,14 +117,17 @@ bool SaveAsMark::take(const QString &subFolder, QString *reason)
     const QByteArray folder = QFile::encodeName(subFolder);
     const int folderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // The mark reaches the disk before any file it answers for.
-    const bool written =
-        ::write(handle, kMarkText.constData(), size_t(kMarkText.size())) == kMarkText.size() &&
-        (::fsync(handle) == 0 || errno == EINVAL) && folderHandle >= 0 &&
-        (::fsync(folderHandle) == 0 || errno == EINVAL);
-    const int error = written ? 0 : errno ? errno : ENOSPC;
+    int error = 0;
+    const ssize_t written = ::write(handle, kMarkText.constData(), size_t(kMarkText.size()));
+    if (written != kMarkText.size())
+        error = written < 0 ? errno : ENOSPC;
+    else if (::fsync(handle) != 0 && errno != EINVAL)
+        error = errno;
+    else if (folderHandle < 0 || (::fsync(folderHandle) != 0 && errno != EINVAL))
+        error = errno;
     if (folderHandle >= 0)
         ::close(folderHandle);
-    if (!written) {
+    if (error) {
         remove();
         *reason = systemReason(error);
         return false;
@@ -133,12 +149,11 @@ void SaveAsMark::remove()
 void SaveAsMark::removeAbandoned(const QString &subFolder)
 {
     const QByteArray path = markPath(subFolder);
-    const int handle = openMark(path);
+    bool marked = false;
+    const int handle = takeAbandoned(path, &marked);
     if (handle < 0)
         return;
-    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-        HeldFolder::stillNames(AT_FDCWD, path.constData(), handle))
-        ::unlink(path.constData());
+    ::unlink(path.constData());
     ::close(handle);
 }
 
