@@ -888,7 +888,9 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     bool marked = false;
     QStringList copied;
     const auto giveUp = [&](const QString &message) {
-        // What this Save As put there goes, and nothing else.
+        // What this Save As put there goes, and nothing else. Under its
+        // mark the track lists and the style copy are its own: a place
+        // taken over lost the killed Save As's before anything was written.
         if (marked) {
             QFile::remove(subFolder + "/" + kTrackListName);
             QFile::remove(subFolder + "/" + kStyleName);
@@ -946,9 +948,9 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
 
 void ProjectConfig::removeMovedUntitledFolder(const QString &folder, const QString &name)
 {
-    // The description first: the old place is no project from then on.
-    // The user's own files stay, and with them the folders that hold them.
-    QFile::remove(folder + "/" + name + ".stproj");
+    // The description goes first: the old place is no project from then
+    // on. The user's own files stay, and with them the folders that hold
+    // them.
     removeProjectFiles(folder, name);
     if (QFileInfo::exists(folder))
         qWarning().noquote() << "project: the old folder" << folder
