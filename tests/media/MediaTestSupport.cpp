@@ -78,6 +78,14 @@ bool runToEnd(const QString &program, const QStringList &arguments)
     return TestSupport::runProgram(program, arguments, nullptr, -1) == 0;
 }
 
+bool makeClip(const QString &path)
+{
+    return TestSupport::makeMedia(path,
+                                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
+                                   "-f", "lavfi", "-i", "sine=f=440:duration=6", "-c:v", "libx264",
+                                   "-preset", "ultrafast", "-c:a", "aac", "-shortest"});
+}
+
 QString picturesMissingInView(TimeLineWidget *panel, TrackItem_Video *item)
 {
     if (!item)

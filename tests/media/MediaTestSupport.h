@@ -32,6 +32,9 @@ double median(QVector<double> values);
 // Runs a program to its end, with no time limit; true for exit code 0.
 bool runToEnd(const QString &program, const QStringList &arguments);
 
+// Makes a six-second 320x240 clip with a picture and a tone at `path`.
+bool makeClip(const QString &path);
+
 // What of its pictures the part of the clip `item` in view on `panel` does
 // not draw, as seen on the screen: "" when its strip shows thumbnails and
 // the band under it the waveform, each in three quarters of the columns.

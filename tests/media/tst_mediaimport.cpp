@@ -80,10 +80,7 @@ void TestMediaImport::initTestCase()
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     QVERIFY(m_dir.isValid());
     m_clip = m_dir.filePath("clip.mp4");
-    QVERIFY(TestSupport::makeMedia(m_clip,
-                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
-                                    "-f", "lavfi", "-i", "sine=f=440:duration=6", "-c:v", "libx264",
-                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
+    QVERIFY(MediaTest::makeClip(m_clip));
     m_otherClip = m_dir.filePath("other/second.mkv");
     QVERIFY(QDir().mkpath(m_dir.filePath("other")));
     QVERIFY(TestSupport::makeMedia(m_otherClip,

@@ -56,10 +56,7 @@ void TestMediaPicturesInWindow::initTestCase()
     MyQtCustom::QCommonUtils::InitName("Velmorin", "Halcrest");
     QVERIFY(m_media.isValid());
     m_clip = m_media.filePath("holiday.mp4");
-    QVERIFY(TestSupport::makeMedia(m_clip,
-                                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
-                                    "-f", "lavfi", "-i", "sine=f=440:duration=6", "-c:v", "libx264",
-                                    "-preset", "ultrafast", "-c:a", "aac", "-shortest"}));
+    QVERIFY(MediaTest::makeClip(m_clip));
     // The whole home folder on a disk of its own, as a user's is: the
     // projects, the program's work folder and its settings.
     const QString home = QDir::homePath();
