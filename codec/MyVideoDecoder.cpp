@@ -795,10 +795,28 @@ bool MyVideoDecoder::scalePicture(uint8_t *target, int targetWidth, int targetHe
         m_swsSetup = setup;
     }
     m_sws = context;
-    uint8_t *planes[4] = {target, nullptr, nullptr, nullptr};
-    int strides[4] = {targetWidth * 4, 0, 0, 0};
-    return sws_scale(m_sws, m_current->data, m_current->linesize, 0, m_current->height, planes,
-                     strides) > 0;
+    // The converter writes whole blocks of 16 pixels: a row of another width
+    // runs past its end, and the last one past the picture. Such pictures go
+    // through rows of a whole number of blocks first.
+    const int rowBytes = targetWidth * 4;
+    constexpr int kBlockBytes = 16 * 4;
+    if (rowBytes % kBlockBytes == 0) {
+        uint8_t *planes[4] = {target, nullptr, nullptr, nullptr};
+        int strides[4] = {rowBytes, 0, 0, 0};
+        return sws_scale(m_sws, m_current->data, m_current->linesize, 0, m_current->height, planes,
+                         strides) > 0;
+    }
+    const int paddedRowBytes = (rowBytes / kBlockBytes + 1) * kBlockBytes;
+    m_paddedPicture.resize(size_t(paddedRowBytes) * size_t(targetHeight) + kBlockBytes);
+    uint8_t *planes[4] = {m_paddedPicture.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {paddedRowBytes, 0, 0, 0};
+    if (sws_scale(m_sws, m_current->data, m_current->linesize, 0, m_current->height, planes,
+                  strides) <= 0)
+        return false;
+    for (int y = 0; y < targetHeight; ++y)
+        std::memcpy(target + size_t(y) * size_t(rowBytes),
+                    m_paddedPicture.data() + size_t(y) * size_t(paddedRowBytes), size_t(rowBytes));
+    return true;
 }
 
 int MyVideoDecoder::pictureWidth() const

@@ -113,6 +113,8 @@ private:
     bool m_pictureValid = false;
     std::vector<uint8_t> m_picture;
     std::vector<uint8_t> m_unrotated;
+    // Where pictures of a width the converter overruns are converted first.
+    std::vector<uint8_t> m_paddedPicture;
     SwsContext *m_sws = nullptr;
     // What m_sws converts (sizes, formats, filter) and the colour description
     // it is set up for.

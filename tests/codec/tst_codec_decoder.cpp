@@ -34,7 +34,8 @@ private slots:
     void audioFollowsASeek();
     void thumbnailsAreWritten();
     void waveDataIsWritten();
-    void oddSizePictureFillsExactlyItsBytes();
+    void pictureFillsExactlyItsBytes_data();
+    void pictureFillsExactlyItsBytes();
     void rotatedPictureIsTurned();
     void planesOnlyWhereNothingIsConverted_data();
     void planesOnlyWhereNothingIsConverted();
@@ -60,6 +61,13 @@ void CodecDecoderTest::initTestCase()
     QVERIFY(makeSawtoothClip(clip("saw2997.mkv"), 35, "30000/1001"));
     QVERIFY(makeAudioOnlyClip(clip("sine.m4a")));
     QVERIFY(makeOddSizeClip(clip("odd.mkv")));
+    // Phone-shaped pictures whose width is no multiple of 16.
+    for (const QString &size : {QString("120x480"), QString("360x640")}) {
+        QVERIFY(TestSupport::makeMedia(clip("narrow-" + size + ".mp4"),
+                                       {"-f", "lavfi", "-i",
+                                        "testsrc=size=" + size + ":rate=25:duration=1", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+    }
     QVERIFY(makeRotatedClip(clip("rotated.mp4"), m_dir.path()));
 
     QFile garbage(clip("garbage.mp4"));
@@ -436,21 +444,37 @@ void CodecDecoderTest::waveDataIsWritten()
     QVERIFY(!QFile::exists(silent));
 }
 
-void CodecDecoderTest::oddSizePictureFillsExactlyItsBytes()
+void CodecDecoderTest::pictureFillsExactlyItsBytes_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("odd size, as stored") << "odd.mkv" << QSize(161, 121);
+    QTest::newRow("narrow, as stored") << "narrow-120x480.mp4" << QSize(120, 480);
+    QTest::newRow("portrait, as stored") << "narrow-360x640.mp4" << QSize(360, 640);
+    QTest::newRow("portrait, scaled to an odd size") << "narrow-360x640.mp4" << QSize(121, 215);
+    QTest::newRow("narrow, scaled wider") << "narrow-120x480.mp4" << QSize(130, 500);
+}
+
+void CodecDecoderTest::pictureFillsExactlyItsBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
     VDecoderParam param;
-    param.Width = 161;
-    param.Height = 121;
-    DecoderPointer decoder = startedDecoder(clip("odd.mkv"), param);
+    param.Width = size.width();
+    param.Height = size.height();
+    DecoderPointer decoder = startedDecoder(clip(name), param);
     QVERIFY(decoder);
-    const int bytes = 161 * 121 * 4;
-    std::vector<uint8_t> picture(size_t(bytes) + 16, 0x5a);
+    const int bytes = size.width() * size.height() * 4;
+    // Guard bytes after the picture: nothing may be written there.
+    constexpr int kGuard = 256;
+    std::vector<uint8_t> picture(size_t(bytes) + kGuard, 0x5a);
     QVERIFY(decoder->GetPicture(picture.data(), bytes));
-    for (int i = bytes; i < bytes + 16; ++i)
+    for (int i = bytes; i < bytes + kGuard; ++i)
         QCOMPARE(picture[size_t(i)], uint8_t(0x5a));
-    QCOMPARE(pixelAt(picture, 161, 160, 120).alpha(), 255);
+    QCOMPARE(pixelAt(picture, size.width(), size.width() - 1, size.height() - 1).alpha(), 255);
     // The test pattern is not one flat colour.
-    QVERIFY(pixelAt(picture, 161, 5, 5) != pixelAt(picture, 161, 155, 5));
+    QVERIFY(pixelAt(picture, size.width(), 5, 5) !=
+            pixelAt(picture, size.width(), size.width() - 6, 5));
 }
 
 void CodecDecoderTest::rotatedPictureIsTurned()
