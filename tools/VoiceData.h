@@ -291,6 +291,9 @@ private:
     StepResult m_stepResultKind = StepResult::File;
     // The result path of a held file, while its partial file waits.
     QString m_heldResultPath;
+    // The result that the last step (or the release of a held one) put in
+    // its place: the one file at a result path that is the job's own.
+    QString m_writtenResult;
     bool m_lastStepClean = false;
     // The beginning and the end of the running step's output, where its
     // programs say what went wrong.

@@ -127,6 +127,7 @@ private slots:
     void softcodeRefusesContainersWithoutTextTracks_data();
     void softcodeRefusesContainersWithoutTextTracks();
     void softcodeOutputWithoutTrackFails();
+    void failedMergeLeavesAnotherProgramsFile();
     void unreadableBlockFailsTheJob_data();
     void unreadableBlockFailsTheJob();
     void softcodeReplacesSubtitleTracks_data();
@@ -904,6 +905,48 @@ void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
     QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.part.mp4")));
     // One encoding and one look at it: the same command would only fail again.
     QCOMPARE(QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size(), 2);
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    g_AppDirPath = m_app.path();
+}
+
+void TestMergeVideoSubtitleData::failedMergeLeavesAnotherProgramsFile()
+{
+    // A long merge that fails in the end, while another program puts a file
+    // of its own where the merged copy was to go.
+    QTemporaryDir app;
+    QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"),
+                                      "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
+                                      "for last in \"$@\"; do :; done\n"
+                                      "head -c 4096 /dev/zero > \"$last\"\n"
+                                      "printf theirs > \"${last%.part.mp4}.mp4\"\n"
+                                      "echo 'Conversion failed!' >&2\n"
+                                      "exit 1\n"));
+    g_AppDirPath = app.path();
+    const QString log = app.filePath("media.log");
+    qputenv("FAKE_LOG", log.toUtf8());
+
+    QTemporaryDir folder;
+    MergeVideoSubtitleData item;
+    item.filePath = folder.filePath("clip.mp4");
+    item.subtitlePath = folder.filePath("clip.srt");
+    QVERIFY(writeFile(item.filePath, "video"));
+    QVERIFY(writeFile(item.subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nHi\n"));
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"ended with exit code 1"});
+    item.startConvert();
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
+    QVERIFY(FakePrograms::waitUntilSettled(&item));
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+
+    // Each try took the next free name; what the other program wrote there stays.
+    const int tries = QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size();
+    QVERIFY(tries >= 1);
+    for (int n = 1; n <= tries; ++n) {
+        const QString theirs = folder.filePath(QString("clip-%1.mp4").arg(n));
+        QCOMPARE(FakePrograms::readAll(theirs), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(theirs)));
+    }
     QVERIFY(warnings.unexpected().isEmpty());
 
     g_AppDirPath = m_app.path();
