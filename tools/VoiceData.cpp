@@ -113,6 +113,9 @@ void VoiceData::copyFrom(const VoiceData &other)
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
     audioCodecs = other.audioCodecs;
+    audioStreams = other.audioStreams;
+    subtitleStreams = other.subtitleStreams;
+    attachmentCount = other.attachmentCount;
     audioStreamInfo = other.audioStreamInfo;
     probed = other.probed;
     selected = other.selected;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/JobProcess.h"
+#include "tools/MediaInfoReport.h"
 
 #include <QFuture>
 #include <QObject>
@@ -161,6 +162,11 @@ public:
     QString audioCodec;
     // The codec word of every audio stream, in the file's order.
     QStringList audioCodecs;
+    // Every sound and subtitle stream, in the file's order, and how many
+    // files (fonts) the file carries.
+    QVector<MediaStream> audioStreams;
+    QVector<MediaStream> subtitleStreams;
+    int attachmentCount = 0;
     QString audioStreamInfo;
     // The media probe has described the file: the fields above say what it
     // holds (a record made from a path alone knows nothing).
