@@ -97,7 +97,6 @@ bool GetMediaInfoThread::parseMediaInfo(VoiceData *record, const QString &text, 
         record->audioStreamCount += report.audioStreamCount;
         record->audioStreamInfo = report.audioStreamInfo;
         record->audioCodec = report.audioCodec;
-        record->audioCodecs += report.audioCodecs;
         record->audioStreams += report.audioStreams;
         if (report.sampleRate)
             record->sampleRate = *report.sampleRate;

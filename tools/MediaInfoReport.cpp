@@ -139,7 +139,6 @@ void readAudioLine(MediaInfoReport *report, const QString &line, int kindAt, Pro
     report->audioStreamInfo = line;
     const QStringList fields = streamFields(line, kindAt, 6);
     report->audioCodec = fields.value(0);
-    report->audioCodecs << report->audioCodec;
     bool stereo = false;
     for (int i = 1; i < fields.size(); ++i) {
         const QString &field = fields.at(i);

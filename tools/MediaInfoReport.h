@@ -50,8 +50,7 @@ struct MediaInfoReport
     QString audioCodec;
     std::optional<int> sampleRate; // Hz
     std::optional<int> audioBitrate;
-    QStringList audioCodecs; // every audio stream's, in order
-    int channels = 0;        // 2 for stereo, else 1
+    int channels = 0; // 2 for stereo, else 1
 
     // Each stream listed once, in the order of their numbers. A sound stream
     // whose parameters the tool did not find counts as carrying no data

@@ -112,7 +112,6 @@ void VoiceData::copyFrom(const VoiceData &other)
     channels = other.channels;
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
-    audioCodecs = other.audioCodecs;
     audioStreams = other.audioStreams;
     subtitleStreams = other.subtitleStreams;
     attachmentCount = other.attachmentCount;

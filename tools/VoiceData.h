@@ -160,8 +160,6 @@ public:
     int channels = 0;
     int audioBitrate = 0;
     QString audioCodec;
-    // The codec word of every audio stream, in the file's order.
-    QStringList audioCodecs;
     // Every sound and subtitle stream, in the file's order, and how many
     // files (fonts) the file carries.
     QVector<MediaStream> audioStreams;
