@@ -60,33 +60,6 @@ QString shownName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-} // namespace
-
-MergeVideoSubtitleData::MergeVideoSubtitleData(QObject *parent) : VoiceData(parent) {}
-
-MergeVideoSubtitleData::~MergeVideoSubtitleData() = default;
-
-// ---- The job -------------------------------------------------------------------
-
-QString MergeVideoSubtitleData::mergeOutputPath(const QString &videoPath, const QString &folder)
-{
-    const QFileInfo video(videoPath);
-    const QString suffix = video.suffix();
-    QString base = video.fileName();
-    if (!suffix.isEmpty())
-        base.remove(QLatin1Char('.') + suffix, Qt::CaseSensitive);
-    const QString tail = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    const auto taken = [](const QString &path) {
-        return QFileInfo::exists(path) || QFileInfo::exists(partialPathFor(path));
-    };
-    QString path = folder + QLatin1Char('/') + base + tail;
-    for (int n = 1; taken(path); ++n)
-        path = folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n) + tail;
-    return path;
-}
-
-namespace {
-
 // The kinds of file a merged copy can be, by what they hold besides the
 // picture and the sound.
 enum class Container { Matroska, Mp4, WebM, TransportStream, Other };
@@ -128,6 +101,29 @@ constexpr qint64 kDefaultLookBytes = 5000000;
 constexpr qint64 kDefaultLookSpan = 5000000;
 
 } // namespace
+
+MergeVideoSubtitleData::MergeVideoSubtitleData(QObject *parent) : VoiceData(parent) {}
+
+MergeVideoSubtitleData::~MergeVideoSubtitleData() = default;
+
+// ---- The job -------------------------------------------------------------------
+
+QString MergeVideoSubtitleData::mergeOutputPath(const QString &videoPath, const QString &folder)
+{
+    const QFileInfo video(videoPath);
+    const QString suffix = video.suffix();
+    QString base = video.fileName();
+    if (!suffix.isEmpty())
+        base.remove(QLatin1Char('.') + suffix, Qt::CaseSensitive);
+    const QString tail = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    const auto taken = [](const QString &path) {
+        return QFileInfo::exists(path) || QFileInfo::exists(partialPathFor(path));
+    };
+    QString path = folder + QLatin1Char('/') + base + tail;
+    for (int n = 1; taken(path); ++n)
+        path = folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n) + tail;
+    return path;
+}
 
 QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
 {
