@@ -192,7 +192,9 @@ bool makeRecording(const QString &path, int megabytes)
              "-b:a",     "96k"}))
         return false;
     const qint64 minuteBytes = QFileInfo(minute).size();
-    const qint64 loops = std::max<qint64>(0, megabytes * 1000000LL / minuteBytes - 1);
+    // As many minutes as reach the size.
+    const qint64 minutes = (megabytes * 1000000LL + minuteBytes - 1) / minuteBytes;
+    const qint64 loops = std::max<qint64>(0, minutes - 1);
     const bool made = TestSupport::makeMedia(
         path, {"-stream_loop", QString::number(loops),
                "-i",           minute,
