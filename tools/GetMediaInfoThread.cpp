@@ -6,10 +6,35 @@
 #include "tools/VoiceData.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kProbeTimeoutMs = 30000;
+
+// Everything the media tool prints when it runs `arguments` to its end,
+// within the probe's time.
+QByteArray runMediaTool(const QString &program, const QStringList &arguments, const QString &path)
+{
+    // Started without copying the window's process (see JobProcess).
+    JobProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments, QIODevice::ReadWrite);
+    if (tool.waitForStarted(kProbeTimeoutMs)) {
+        if (!tool.waitForFinished(kProbeTimeoutMs)) {
+            qWarning("The media probe of %s took too long", qUtf8Printable(path));
+            tool.kill();
+            tool.waitForFinished(1000);
+        }
+    } else {
+        qWarning("Cannot start the media tool for %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(tool.errorString()));
+    }
+    return tool.readAllStandardOutput();
+}
 
 } // namespace
 
@@ -20,24 +45,9 @@ void GetMediaInfoThread::run()
     const QString path = filePath;
     const QString program = GetFFmpegExePath();
     QByteArray report;
-    if (!program.isEmpty()) {
-        // Started without copying the window's process (see JobProcess).
-        JobProcess probe;
-        probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start(program, {QStringLiteral("-i"), QFileInfo(path).absoluteFilePath()},
-                    QIODevice::ReadWrite);
-        if (probe.waitForStarted(kProbeTimeoutMs)) {
-            if (!probe.waitForFinished(kProbeTimeoutMs)) {
-                qWarning("The media probe of %s took too long", qUtf8Printable(path));
-                probe.kill();
-                probe.waitForFinished(1000);
-            }
-        } else {
-            qWarning("Cannot start the media tool for %s: %s", qUtf8Printable(path),
-                     qUtf8Printable(probe.errorString()));
-        }
-        report = probe.readAllStandardOutput();
-    }
+    if (!program.isEmpty())
+        report =
+            runMediaTool(program, {QStringLiteral("-i"), QFileInfo(path).absoluteFilePath()}, path);
     const int nul = report.indexOf('\0');
     const QString text = QString::fromUtf8(nul < 0 ? report : report.left(nul));
     if (text.isEmpty())
@@ -49,6 +59,7 @@ void GetMediaInfoThread::run()
     record->fileName = info.fileName();
     record->fileSize = info.size();
     parseMediaInfo(record, text);
+    lookForLateData(record);
     record->probed = true;
     // The page uses the record on its own thread once this one has ended.
     record->moveToThread(thread());
@@ -86,7 +97,7 @@ bool GetMediaInfoThread::parseMediaInfo(VoiceData *record, const QString &text, 
         record->audioStreamCount += report.audioStreamCount;
         record->audioStreamInfo = report.audioStreamInfo;
         record->audioCodec = report.audioCodec;
-        record->audioCodecs += report.audioCodecs;
+        record->audioStreams += report.audioStreams;
         if (report.sampleRate)
             record->sampleRate = *report.sampleRate;
         if (report.audioBitrate)
@@ -94,5 +105,74 @@ bool GetMediaInfoThread::parseMediaInfo(VoiceData *record, const QString &text, 
         record->channels = report.channels;
         record->hasAudio = 1;
     }
+    record->subtitleStreams += report.subtitleStreams;
+    record->attachmentCount += report.attachmentCount;
     return wellFormed;
+}
+
+QStringList GetMediaInfoThread::dataLookArguments(const QString &path, qint64 fileSize, int index)
+{
+    QString input = QFileInfo(path).absoluteFilePath();
+    // An empty track is read for to the end: a large file only as far as the limit.
+    if (fileSize > kDataLookLimit)
+        input = QStringLiteral("subfile,,start,0,end,%1,,:%2").arg(kDataLookLimit).arg(input);
+    // Decoded, since the stream cannot be copied without its parameters; the
+    // decoded frame tells where its packet lay.
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-i"),
+            input,
+            QStringLiteral("-map"),
+            QStringLiteral("0:%1").arg(index),
+            QStringLiteral("-af"),
+            QStringLiteral("ashowinfo"),
+            QStringLiteral("-frames:a"),
+            QStringLiteral("1"),
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
+}
+
+bool GetMediaInfoThread::readDataLook(const QString &output, qint64 *bytes, qint64 *time)
+{
+    // "[Parsed_ashowinfo_0 @ 0x...] n:0 pts:478976 pts_time:9.97867 pos:63920 fmt:fltp ..."
+    static const QRegularExpression frame(
+        QStringLiteral("ashowinfo.*\\bpts_time:(-?[0-9.]+(?:e[-+]?\\d+)?)\\s+pos:(-?\\d+)"));
+    const QRegularExpressionMatch match = frame.match(output);
+    if (!match.hasMatch())
+        return false;
+    bool timeRead = false;
+    bool bytesRead = false;
+    const double seconds = match.captured(1).toDouble(&timeRead);
+    const qint64 position = match.captured(2).toLongLong(&bytesRead);
+    // Times count from the file's start; a stream cannot begin before it.
+    if (!timeRead || !std::isfinite(seconds) || seconds > 1e9)
+        return false;
+    *time = std::max<qint64>(0, std::llround(seconds * 1e6));
+    *bytes = bytesRead && position >= 0 ? position : -1;
+    return true;
+}
+
+void GetMediaInfoThread::lookForLateData(VoiceData *record)
+{
+    const QString program = GetFFmpegExePath();
+    for (MediaStream &stream : record->audioStreams) {
+        if (stream.data != MediaStream::Data::None || stream.index < 0 || program.isEmpty())
+            continue;
+        const QByteArray output = runMediaTool(
+            program, dataLookArguments(record->filePath, record->fileSize, stream.index),
+            record->filePath);
+        qint64 bytes = -1;
+        qint64 time = 0;
+        if (!readDataLook(QString::fromUtf8(output), &bytes, &time)) {
+            qDebug("Sound stream %d of %s carries nothing the media tool can read", stream.index,
+                   qUtf8Printable(record->filePath));
+            continue;
+        }
+        stream.data = MediaStream::Data::Late;
+        // Not told where: as far as the look went.
+        stream.dataBytes = bytes >= 0 ? bytes : std::min(record->fileSize, kDataLookLimit);
+        stream.dataTime = time;
+    }
 }

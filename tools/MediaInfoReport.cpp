@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -138,7 +139,6 @@ void readAudioLine(MediaInfoReport *report, const QString &line, int kindAt, Pro
     report->audioStreamInfo = line;
     const QStringList fields = streamFields(line, kindAt, 6);
     report->audioCodec = fields.value(0);
-    report->audioCodecs << report->audioCodec;
     bool stereo = false;
     for (int i = 1; i < fields.size(); ++i) {
         const QString &field = fields.at(i);
@@ -160,12 +160,46 @@ void readAudioLine(MediaInfoReport *report, const QString &line, int kindAt, Pro
     report->channels = stereo ? 2 : 1;
 }
 
+// The stream's number in "Stream #0:2: ..."; -1 when the line names none.
+int streamIndex(const QString &line)
+{
+    static const QRegularExpression number(QStringLiteral("^Stream\\s*#\\d+:(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = number.match(line);
+    bool ok = false;
+    const int index = match.hasMatch() ? match.captured(1).toInt(&ok) : -1;
+    return ok ? index : -1;
+}
+
+// Adds the stream of `line` to `streams` unless it is there: a transport
+// stream lists a stream once for every program that holds it.
+void addStream(QVector<MediaStream> *streams, const QString &line, int kindAt, int kindLength)
+{
+    const int index = streamIndex(line);
+    const auto listed = [index](const MediaStream &stream) { return stream.index == index; };
+    if (index >= 0 && std::any_of(streams->cbegin(), streams->cend(), listed))
+        return;
+    MediaStream stream;
+    stream.index = index;
+    stream.codec = streamFields(line, kindAt, kindLength).value(0);
+    streams->append(stream);
+}
+
 } // namespace
 
 bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QString *problem)
 {
     Problems problems;
     const QStringList lines = text.split(QLatin1Char('\n'));
+    // Said before the description, of the streams the tool looked at in vain.
+    static const QRegularExpression unresolved(
+        QStringLiteral("Could not find codec parameters for stream (\\d+)"));
+    QVector<int> unresolvedIndexes;
+    for (const QString &rawLine : lines) {
+        const QRegularExpressionMatch match = unresolved.match(rawLine);
+        if (match.hasMatch())
+            unresolvedIndexes << match.captured(1).toInt();
+    }
     for (const QString &rawLine : lines) {
         QString line = rawLine.trimmed();
         // The description of the input ends where the tool turns to outputs.
@@ -189,12 +223,23 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
             continue;
         const int videoAt = line.indexOf(QLatin1String("Video:"), 0, Qt::CaseInsensitive);
         const int audioAt = line.indexOf(QLatin1String("Audio:"), 0, Qt::CaseInsensitive);
+        const int subtitleAt = line.indexOf(QLatin1String("Subtitle:"), 0, Qt::CaseInsensitive);
+        const int attachmentAt = line.indexOf(QLatin1String("Attachment:"), 0, Qt::CaseInsensitive);
         if (videoAt > 0) {
             if (!attachedPicture)
                 readVideoLine(report, line, videoAt, &problems);
         } else if (audioAt > 0) {
             readAudioLine(report, line, audioAt, &problems);
+            addStream(&report->audioStreams, line, audioAt, 6);
+        } else if (subtitleAt > 0) {
+            addStream(&report->subtitleStreams, line, subtitleAt, 9);
+        } else if (attachmentAt > 0 && streamIndex(line) >= 0) {
+            report->attachmentCount += 1;
         }
+    }
+    for (MediaStream &stream : report->audioStreams) {
+        if (unresolvedIndexes.contains(stream.index))
+            stream.data = MediaStream::Data::None;
     }
     if (problem)
         *problem = problems.first;

@@ -2,8 +2,33 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <optional>
+
+// One sound, subtitle or attached stream of an input, as the media tool lists it.
+struct MediaStream
+{
+    // Where the media tool finds a sound stream's data.
+    enum class Data {
+        // Within its default look at the file's start (5 MB, 5 s): the tool
+        // learns the stream's parameters there.
+        Early,
+        // Only further on, from `dataBytes` and `dataTime`: a recording whose
+        // sound starts late.
+        Late,
+        // Nowhere it looked: a listed track that carries nothing, which the
+        // tool can neither describe nor copy.
+        None
+    };
+
+    int index = -1; // "Stream #0:<index>"
+    QString codec;
+    Data data = Data::Early;
+    // Where a late stream's first data lies, from the file's start.
+    qint64 dataBytes = 0;
+    qint64 dataTime = 0; // microseconds
+};
 
 // What the media tool prints about an input when it is run with that input
 // alone: the duration and the last video and audio stream lines. A value the
@@ -23,10 +48,16 @@ struct MediaInfoReport
     int audioStreamCount = 0;
     QString audioStreamInfo;
     QString audioCodec;
-    QStringList audioCodecs;       // every audio stream's, in order
     std::optional<int> sampleRate; // Hz
     std::optional<int> audioBitrate;
     int channels = 0; // 2 for stereo, else 1
+
+    // Each stream listed once, in the order of their numbers. A sound stream
+    // whose parameters the tool did not find counts as carrying no data
+    // (Data::None) until a further look finds some.
+    QVector<MediaStream> audioStreams;
+    QVector<MediaStream> subtitleStreams;
+    int attachmentCount = 0; // fonts and other files a Matroska file carries
 
     // Reads the tool's text. A value beyond what its field holds is refused as
     // malformed: it stays unset (never wrapped or clamped), the rest is still

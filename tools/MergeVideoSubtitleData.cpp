@@ -60,6 +60,46 @@ QString shownName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The kinds of file a merged copy can be, by what they hold besides the
+// picture and the sound.
+enum class Container { Matroska, Mp4, WebM, TransportStream, Other };
+
+Container containerOf(const QString &outputPath)
+{
+    const QString suffix = QFileInfo(outputPath).suffix().toLower();
+    static const QStringList mp4{QStringLiteral("mp4"), QStringLiteral("m4v"),
+                                 QStringLiteral("mov"), QStringLiteral("3gp"),
+                                 QStringLiteral("3g2")};
+    static const QStringList transport{QStringLiteral("ts"), QStringLiteral("mts"),
+                                       QStringLiteral("m2ts")};
+    if (suffix == QLatin1String("mkv"))
+        return Container::Matroska;
+    if (suffix == QLatin1String("webm"))
+        return Container::WebM;
+    if (mp4.contains(suffix))
+        return Container::Mp4;
+    if (transport.contains(suffix))
+        return Container::TransportStream;
+    return Container::Other;
+}
+
+// Subtitles made of text, which the media tool converts into one another.
+bool isTextSubtitle(const QString &codec)
+{
+    static const QStringList text{
+        QStringLiteral("subrip"),     QStringLiteral("srt"),      QStringLiteral("ass"),
+        QStringLiteral("ssa"),        QStringLiteral("webvtt"),   QStringLiteral("mov_text"),
+        QStringLiteral("text"),       QStringLiteral("microdvd"), QStringLiteral("subviewer"),
+        QStringLiteral("subviewer1"), QStringLiteral("sami"),     QStringLiteral("realtext"),
+        QStringLiteral("jacosub"),    QStringLiteral("mpl2"),     QStringLiteral("pjs"),
+        QStringLiteral("vplayer"),    QStringLiteral("stl")};
+    return text.contains(codec.toLower());
+}
+
+// The media tool's default look at an input's start.
+constexpr qint64 kDefaultLookBytes = 5000000;
+constexpr qint64 kDefaultLookSpan = 5000000;
+
 } // namespace
 
 MergeVideoSubtitleData::MergeVideoSubtitleData(QObject *parent) : VoiceData(parent) {}
@@ -89,38 +129,85 @@ QString MergeVideoSubtitleData::softSubtitleCodec(const QString &outputPath)
 {
     // MPEG transport and program streams, AVI, FLV, ASF and the rest either
     // refuse a text track or keep one that players do not show.
-    const QString suffix = QFileInfo(outputPath).suffix().toLower();
-    static const QStringList movText{QStringLiteral("mp4"), QStringLiteral("m4v"),
-                                     QStringLiteral("mov"), QStringLiteral("3gp"),
-                                     QStringLiteral("3g2")};
-    if (movText.contains(suffix))
+    switch (containerOf(outputPath)) {
+    case Container::Mp4:
         return QStringLiteral("mov_text");
-    if (suffix == QLatin1String("mkv"))
+    case Container::Matroska:
         return QStringLiteral("srt");
-    if (suffix == QLatin1String("webm"))
+    case Container::WebM:
         return QStringLiteral("webvtt");
-    return QString();
+    default:
+        return QString();
+    }
 }
 
-QStringList MergeVideoSubtitleData::probeArguments(qint64 fileSize, qint64 length)
+QString MergeVideoSubtitleData::keptSubtitleCodec(const QString &codec, const QString &outputPath)
 {
-    // The media tool looks for a file's streams in its first 5 MB and 5 s: a
-    // sound track that starts later (a recording whose sound begins 10 s
-    // after its picture) is missed and cannot be copied. It reads on only
-    // until every stream is found, and keeps what it read in memory, hence
-    // the ceiling.
-    constexpr qint64 kDefaultBytes = 5000000;
-    constexpr qint64 kMostBytes = 256 * 1024 * 1024;
-    constexpr qint64 kDefaultSpan = 5000000;
-    const qint64 bytes = std::min(std::max(fileSize, kDefaultBytes), kMostBytes);
-    const qint64 span = std::max<qint64>(length, 0) + kDefaultSpan;
-    return {QStringLiteral("-probesize"), QString::number(bytes),
-            QStringLiteral("-analyzeduration"), QString::number(span)};
+    const QString name = codec.toLower();
+    const auto convertedTo = [&name](const QString &target) {
+        if (name == target)
+            return QStringLiteral("copy");
+        return isTextSubtitle(name) ? target : QString();
+    };
+    switch (containerOf(outputPath)) {
+    case Container::Matroska:
+        return QStringLiteral("copy");
+    case Container::Mp4:
+        return convertedTo(QStringLiteral("mov_text"));
+    case Container::WebM:
+        return convertedTo(QStringLiteral("webvtt"));
+    case Container::TransportStream:
+        return name == QLatin1String("dvb_subtitle") || name == QLatin1String("dvb_teletext")
+                   ? QStringLiteral("copy")
+                   : QString();
+    default:
+        return QString();
+    }
+}
+
+QVector<int> MergeVideoSubtitleData::keptSoundTracks() const
+{
+    QVector<int> kept;
+    for (int i = 0; i < audioStreams.size(); ++i) {
+        if (audioStreams.at(i).data != MediaStream::Data::None)
+            kept << i;
+    }
+    return kept;
+}
+
+bool MergeVideoSubtitleData::describesSound() const
+{
+    return probed || !audioStreams.isEmpty();
+}
+
+MediaStream MergeVideoSubtitleData::lateSoundReach() const
+{
+    MediaStream reach;
+    for (const MediaStream &stream : audioStreams) {
+        if (stream.data != MediaStream::Data::Late)
+            continue;
+        reach.data = MediaStream::Data::Late;
+        reach.dataBytes = std::max(reach.dataBytes, stream.dataBytes);
+        reach.dataTime = std::max(reach.dataTime, stream.dataTime);
+    }
+    return reach;
+}
+
+qint64 MergeVideoSubtitleData::latestSoundStart() const
+{
+    const MediaStream reach = lateSoundReach();
+    return reach.data == MediaStream::Data::Late ? reach.dataTime : -1;
+}
+
+QStringList MergeVideoSubtitleData::lookArguments(qint64 bytes, qint64 time)
+{
+    return {QStringLiteral("-probesize"), QString::number(bytes + kDefaultLookBytes),
+            QStringLiteral("-analyzeduration"), QString::number(time + kDefaultLookSpan)};
 }
 
 bool MergeVideoSubtitleData::isWebm(const QString &outputPath)
 {
-    return QFileInfo(outputPath).suffix().compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0;
+    return containerOf(outputPath) == Container::WebM;
 }
 
 QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString &subtitleInput,
@@ -128,41 +215,67 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
                                                    const QString &outputFile)
 {
     QStringList arguments;
-    if (!softcode)
-        arguments << probeArguments(fileSize, duration);
+    // A sound track that starts late is found only by looking as far as it
+    // lies; the media tool keeps in memory all it reads, so no further.
+    const MediaStream reach = lateSoundReach();
+    if (reach.data == MediaStream::Data::Late)
+        arguments << lookArguments(reach.dataBytes, reach.dataTime);
     arguments << QStringLiteral("-i") << QFileInfo(filePath).absoluteFilePath();
+    if (softcode)
+        arguments << QStringLiteral("-i") << subtitleInput;
+
+    // The picture (for Burn-In the first that is no cover), then every sound
+    // track that carries sound: a listed track without any cannot be copied.
+    arguments << QStringLiteral("-map")
+              << (softcode ? QStringLiteral("0:v") : QStringLiteral("0:V:0"));
+    const QVector<int> sound = keptSoundTracks();
+    // A file not described takes whatever sound it has.
+    const bool soundKnown = describesSound();
+    if (!soundKnown)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a?");
+    for (const int track : sound)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:a:%1").arg(track);
+    // The user's subtitles come first, then the source's own that the
+    // container holds, and the fonts they use where it holds those.
+    if (softcode)
+        arguments << QStringLiteral("-map") << QStringLiteral("1:0");
+    QStringList keptSubtitleCodecs;
+    for (int i = 0; i < subtitleStreams.size(); ++i) {
+        const QString codec = keptSubtitleCodec(subtitleStreams.at(i).codec, outputFile);
+        if (codec.isEmpty())
+            continue;
+        arguments << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(i);
+        keptSubtitleCodecs << codec;
+    }
+    const bool keepsAttachments =
+        attachmentCount > 0 && containerOf(outputFile) == Container::Matroska;
+    if (keepsAttachments)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:t");
+
     const bool webm = isWebm(outputFile);
     if (softcode) {
-        // Only the user's subtitles go into the copy: the video's own subtitle
-        // tracks are left out by mapping every stream by hand.
-        arguments << QStringLiteral("-i") << subtitleInput;
-        arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
-                  << QStringLiteral("0:a?") << QStringLiteral("-map") << QStringLiteral("1:0");
-        // In milliseconds: the media tool's default for MP4 text tracks cannot
-        // hold a gap of more than about 35 minutes between two cues.
-        arguments << QStringLiteral("-c:s") << softSubtitleCodec(outputFile)
-                  << QStringLiteral("-time_base:s") << QStringLiteral("1:1000")
-                  << QStringLiteral("-c:v") << QStringLiteral("copy");
+        arguments << QStringLiteral("-c:v") << QStringLiteral("copy");
     } else {
-        // The picture (a cover is none) and every sound track, as the soft
-        // merge keeps them; left to itself the tool keeps one sound track.
-        arguments << QStringLiteral("-map") << QStringLiteral("0:V:0") << QStringLiteral("-map")
-                  << QStringLiteral("0:a?");
         if (webm)
             webmVideoEncodeArgs(arguments);
         else
             videoEncodeArgs(arguments);
         // x264 refuses a 4:2:0 picture of odd size: an odd side gets one
         // black line more, after the captions are drawn where they belong.
-        arguments << QStringLiteral("-vf")
-                  << QStringLiteral("subtitles='%1',pad=ceil(iw/2)*2:ceil(ih/2)*2").arg(assName);
+        QString filters =
+            QStringLiteral("subtitles='%1',pad=ceil(iw/2)*2:ceil(ih/2)*2").arg(assName);
+        // A deeper or fuller source (10-bit, 4:2:2) would make an H.264 that
+        // most phones, browsers and players cannot play.
+        if (!webm)
+            filters += QStringLiteral(",format=yuv420p");
+        arguments << QStringLiteral("-vf") << filters;
     }
-    if (hasAudio == 1) {
+    if (!sound.isEmpty() || (!soundKnown && hasAudio == 1)) {
         if (!softcode && webm) {
             // WebM holds Opus and Vorbis sound only; the others become Opus.
             arguments << QStringLiteral("-c:a") << QStringLiteral("libopus");
-            for (int i = 0; i < audioCodecs.size(); ++i) {
-                const QString codec = audioCodecs.at(i).toLower();
+            for (int i = 0; i < sound.size(); ++i) {
+                const QString codec = audioStreams.at(sound.at(i)).codec.toLower();
                 if (codec == QLatin1String("opus") || codec == QLatin1String("vorbis"))
                     arguments << QStringLiteral("-c:a:%1").arg(i) << QStringLiteral("copy");
             }
@@ -170,6 +283,28 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
             arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
         }
     }
+
+    int subtitle = 0;
+    if (softcode) {
+        // In milliseconds: the media tool's default for MP4 text tracks cannot
+        // hold a gap of more than about 35 minutes between two cues.
+        arguments << QStringLiteral("-c:s:0") << softSubtitleCodec(outputFile)
+                  << QStringLiteral("-time_base:s:0") << QStringLiteral("1:1000")
+                  << QStringLiteral("-disposition:s:0") << QStringLiteral("default");
+        ++subtitle;
+    }
+    for (const QString &codec : qAsConst(keptSubtitleCodecs)) {
+        const QString stream = QString::number(subtitle++);
+        arguments << QStringLiteral("-c:s:") + stream << codec;
+        if (codec != QLatin1String("copy"))
+            arguments << QStringLiteral("-time_base:s:") + stream << QStringLiteral("1:1000");
+        // The user's new track is the one shown.
+        if (softcode)
+            arguments << QStringLiteral("-disposition:s:") + stream << QStringLiteral("-default");
+    }
+    if (keepsAttachments)
+        arguments << QStringLiteral("-c:t") << QStringLiteral("copy");
+
     arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-y")
               << outputFile;
     return arguments;
@@ -294,7 +429,7 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
 }
 
 QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qint64 fileSize,
-                                                   qint64 length, bool wantsAudio,
+                                                   qint64 lateSound, bool wantsAudio,
                                                    bool wantsSubtitles)
 {
     // The description of the file says where its time stamps begin; the
@@ -302,8 +437,11 @@ QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qi
     // a file with many chapters or tags cannot crowd it out of the output kept.
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-v"),
                           QStringLiteral("info"), QStringLiteral("-nostdin")};
-    // The merged file's tracks start where the source's did.
-    arguments << probeArguments(fileSize, length) << QStringLiteral("-i") << mergedFile;
+    // A late sound track starts as late in the merged file, at a place of its
+    // own there: it is looked for by its time, within the whole file.
+    if (lateSound >= 0)
+        arguments << lookArguments(fileSize, lateSound);
+    arguments << QStringLiteral("-i") << mergedFile;
     // Every track the merge wrote, so that the file lasts as long as its
     // longest one; a track it must hold fails the run when it is missing.
     arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
@@ -380,8 +518,9 @@ void MergeVideoSubtitleData::checkMergedFile()
         m_expectedLength = duration;
     const QFileInfo held(heldResult());
     m_checkingResult = true;
+    const bool wantsAudio = describesSound() ? !keptSoundTracks().isEmpty() : hasAudio == 1;
     startStep(GetFFmpegExePath(),
-              checkArguments(held.absoluteFilePath(), held.size(), m_expectedLength, hasAudio == 1,
+              checkArguments(held.absoluteFilePath(), held.size(), latestSoundStart(), wantsAudio,
                              m_softcodeJob),
               held.absolutePath(), QString());
 }

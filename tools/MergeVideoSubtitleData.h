@@ -66,24 +66,35 @@ public:
     // The subtitle codec that the container of `outputPath` can hold and
     // players read; "" when it can hold none.
     static QString softSubtitleCodec(const QString &outputPath);
+    // What becomes of a source subtitle stream of `codec` in the container of
+    // `outputPath`: "copy", the codec it is converted to (text subtitles), or
+    // "" when the container cannot hold it (it is left out).
+    static QString keptSubtitleCodec(const QString &codec, const QString &outputPath);
     // The media tool's arguments. Softcode reads `subtitleInput` (an absolute
     // path); Burn-In's filter names `assName`, a bare name in the working
     // folder, so that no path has to be quoted inside the filter text.
     QStringList mergeArguments(bool softcode, const QString &subtitleInput, const QString &assName,
                                const QString &outputFile);
-    // The media tool's input options that have it look through an input of
-    // `fileSize` bytes lasting `length` microseconds as far as it takes to
-    // find every stream (within a ceiling).
-    static QStringList probeArguments(qint64 fileSize, qint64 length);
+    // The sound tracks the merged copy keeps, by their place among the
+    // source's sound tracks: every one that carries sound.
+    QVector<int> keptSoundTracks() const;
+    // How far into the source the first data of its latest kept sound track
+    // lies (microseconds); -1 when every kept track starts early.
+    qint64 latestSoundStart() const;
+    // The input options that have the media tool look past its default
+    // (5 MB, 5 s) for streams whose first data lies at `bytes` and `time`
+    // (microseconds): as far again as its default beyond that point.
+    static QStringList lookArguments(qint64 bytes, qint64 time);
     // Whether `outputPath` names a WebM file, whose codecs are few.
     static bool isWebm(const QString &outputPath);
     // The media tool's arguments for reading the merged file (of `fileSize`
-    // bytes, lasting `length` microseconds) through, every track of it: the
-    // run fails when the file lacks a track it should hold (the video, the
-    // audio when `wantsAudio`, the subtitles when `wantsSubtitles`), and it
-    // reports where the file's time stamps begin and how far past that its
-    // packets reach.
-    static QStringList checkArguments(const QString &mergedFile, qint64 fileSize, qint64 length,
+    // bytes) through, every track of it: the run fails when the file lacks a
+    // track it should hold (the video, the audio when `wantsAudio`, the
+    // subtitles when `wantsSubtitles`), and it reports where the file's time
+    // stamps begin and how far past that its packets reach. A sound track
+    // that starts `lateSound` microseconds in (-1: none starts late) is
+    // looked for as far as that.
+    static QStringList checkArguments(const QString &mergedFile, qint64 fileSize, qint64 lateSound,
                                       bool wantsAudio, bool wantsSubtitles);
     enum class MergedFile { Whole, Unreadable, TrackMissing, CutShort };
     // What a merged file is, by the media tool's output of reading it through
@@ -109,6 +120,13 @@ private:
     void failWithoutStart(const QString &logReason, const QString &shownReason = QString());
     // Whether a readable subtitle file holds no cue with text.
     static bool holdsNoCues(const QString &path);
+
+    // Whether the sound tracks are known one by one (the probe described the
+    // file), rather than taken as a whole.
+    bool describesSound() const;
+    // How far the kept sound tracks that start late lie (the furthest bytes
+    // and time of them); Data::Early when none does.
+    MediaStream lateSoundReach() const;
 
     // The merged file, held under its partial name, is being read through.
     void checkMergedFile();

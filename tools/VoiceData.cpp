@@ -112,7 +112,9 @@ void VoiceData::copyFrom(const VoiceData &other)
     channels = other.channels;
     audioBitrate = other.audioBitrate;
     audioCodec = other.audioCodec;
-    audioCodecs = other.audioCodecs;
+    audioStreams = other.audioStreams;
+    subtitleStreams = other.subtitleStreams;
+    attachmentCount = other.attachmentCount;
     audioStreamInfo = other.audioStreamInfo;
     probed = other.probed;
     selected = other.selected;
@@ -165,6 +167,7 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     }
     m_stepResultPath = resultPath;
     m_stepResultKind = kind;
+    m_writtenResult.clear();
     m_lastStepClean = false;
     m_lastStepError.clear();
     m_lastStepPermanent = false;
@@ -688,7 +691,9 @@ void VoiceData::settleStepResult(bool clean)
         qWarning("Cannot rename %s to %s", qUtf8Printable(partial), qUtf8Printable(result));
         QFile::remove(partial);
         m_lastStepClean = false;
+        return;
     }
+    m_writtenResult = absolutePath(result);
 }
 
 QString VoiceData::workFileStem() const
@@ -885,8 +890,10 @@ bool VoiceData::releaseHeldResult(QString *error)
     }
     // A rename never replaces a file, and one that appeared meanwhile is not ours.
     QFile file(partial);
-    if (file.rename(result))
+    if (file.rename(result)) {
+        m_writtenResult = absolutePath(result);
         return true;
+    }
     *error = QFileInfo::exists(result) ? tr("Output file exists") : file.errorString();
     qWarning("Cannot rename %s to %s: %s", qUtf8Printable(partial), qUtf8Printable(result),
              qUtf8Printable(*error));
@@ -1009,7 +1016,9 @@ void VoiceData::ffmpegProcess_Finished(int exitCode)
     }
     const QFileInfo result(outputPath);
     if (!m_lastStepClean || !result.exists() || result.size() < kMinimumResultSize) {
-        if (result.exists())
+        // Only what the job wrote: in a long run another program may have
+        // put a file of its own at that path.
+        if (result.exists() && absolutePath(outputPath) == m_writtenResult)
             QFile::remove(outputPath);
         retryStepOrFail(m_lastStepError);
         return;

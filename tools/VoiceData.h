@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/JobProcess.h"
+#include "tools/MediaInfoReport.h"
 
 #include <QFuture>
 #include <QObject>
@@ -159,8 +160,11 @@ public:
     int channels = 0;
     int audioBitrate = 0;
     QString audioCodec;
-    // The codec word of every audio stream, in the file's order.
-    QStringList audioCodecs;
+    // Every sound and subtitle stream, in the file's order, and how many
+    // files (fonts) the file carries.
+    QVector<MediaStream> audioStreams;
+    QVector<MediaStream> subtitleStreams;
+    int attachmentCount = 0;
     QString audioStreamInfo;
     // The media probe has described the file: the fields above say what it
     // holds (a record made from a path alone knows nothing).
@@ -291,6 +295,9 @@ private:
     StepResult m_stepResultKind = StepResult::File;
     // The result path of a held file, while its partial file waits.
     QString m_heldResultPath;
+    // The result that the last step (or the release of a held one) put in
+    // its place: the one file at a result path that is the job's own.
+    QString m_writtenResult;
     bool m_lastStepClean = false;
     // The beginning and the end of the running step's output, where its
     // programs say what went wrong.

@@ -111,6 +111,26 @@ bool twoSoundTracks(const QString &path, double length, const QString &firstSoun
                "-c:a",     "aac"});
 }
 
+bool emptySoundTrack(const QString &path, const QString &sound, double delaySeconds)
+{
+    return TestSupport::makeMedia(
+        path, {"-f",         "lavfi",
+               "-i",         "color=c=black:s=160x120:r=10:d=" + seconds(delaySeconds + 4),
+               "-itsoffset", seconds(delaySeconds),
+               "-i",         sound,
+               "-f",         "lavfi",
+               "-i",         "anullsrc=r=48000:cl=stereo,atrim=end_sample=0",
+               "-map",       "0:v",
+               "-map",       "1:a",
+               "-map",       "2:a",
+               "-c:v",       "libx264",
+               "-pix_fmt",   "yuv420p",
+               "-c:a:0",     "aac",
+               "-ar:a:0",    "48000",
+               "-c:a:1",     "ac3",
+               "-f",         "mpegts"});
+}
+
 bool cutBetweenKeyFrames(const QString &path)
 {
     // Key frames every 4 s; the cut at 2 s keeps the frames before the next

@@ -26,6 +26,10 @@ bool latePicture(const QString &path, const QString &sound);
 // tone of `secondSeconds`.
 bool twoSoundTracks(const QString &path, double seconds, const QString &firstSound,
                     double secondSeconds);
+// An MPEG-TS recording as broadcasts make them: a black picture, `sound`
+// starting `delaySeconds` after it (4 s of picture after that), and a second
+// language track (AC-3) that is listed but carries nothing.
+bool emptySoundTrack(const QString &path, const QString &sound, double delaySeconds);
 // A picture-only MPEG-TS recording cut between two key frames: it starts
 // with frames that cannot be decoded, its first whole one about 2 s in.
 bool cutBetweenKeyFrames(const QString &path);

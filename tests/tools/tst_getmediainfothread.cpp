@@ -1,4 +1,5 @@
 #include "FakePrograms.h"
+#include "MediaShapes.h"
 #include "TestSupport.h"
 
 #include "common/ProgramPaths.h"
@@ -51,6 +52,32 @@ const Fields kVideo1080{{"hasVideo", 1},
 
 const QString kDuration = "  Duration: 00:01:00.00, start: 0.000000, bitrate: 4100 kb/s\n";
 
+// "1:aac:early,2:ac3:none": each stream's number, codec and where its data lies.
+QString described(const QVector<MediaStream> &streams)
+{
+    QStringList texts;
+    for (const MediaStream &stream : streams) {
+        const char *data = stream.data == MediaStream::Data::Early  ? "early"
+                           : stream.data == MediaStream::Data::Late ? "late"
+                                                                    : "none";
+        texts << QStringLiteral("%1:%2:%3").arg(stream.index).arg(stream.codec, data);
+    }
+    return texts.join(',');
+}
+
+// The record the probe thread leaves for `path`; null when it left none.
+std::unique_ptr<VoiceData> probed(const QString &path)
+{
+    GetMediaInfoThread thread;
+    thread.filePath = path;
+    thread.start();
+    if (!thread.wait(FakePrograms::kHangLimitMs))
+        return nullptr;
+    std::unique_ptr<VoiceData> record(thread.mediaInfo);
+    thread.mediaInfo = nullptr;
+    return record;
+}
+
 } // namespace
 
 class TestGetMediaInfoThread : public QObject
@@ -67,8 +94,16 @@ private slots:
     void valuesBeyondTheirFieldsAreRefused_data();
     void valuesBeyondTheirFieldsAreRefused();
 
+    void streamsOfTheReport_data();
+    void streamsOfTheReport();
+    void readDataLook_data();
+    void readDataLook();
+    void dataLookOfALargeFileStopsAtItsLimit();
+
     void probeRealFiles_data();
     void probeRealFiles();
+    void lateAndEmptySoundTracks_data();
+    void lateAndEmptySoundTracks();
     void notMediaStillGivesARecord();
     void missingMediaToolGivesNoRecord();
 
@@ -297,6 +332,205 @@ void TestGetMediaInfoThread::valuesBeyondTheirFieldsAreRefused()
     QCOMPARE(GetMediaInfoThread::parseMediaInfo(&record, report, &problem), refused.isEmpty());
     QVERIFY2(problem.contains(refused), qPrintable(problem));
     QCOMPARE(fieldsOf(record), expected);
+}
+
+void TestGetMediaInfoThread::streamsOfTheReport_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("subtitles");
+    QTest::addColumn<int>("attachments");
+
+    // Recorded from a broadcast-like TS whose second language track is empty.
+    const QString empty =
+        "[mpegts @ 0x5563afdfd840] start time for stream 2 is not set in "
+        "estimate_timings_from_pts\n"
+        "[mpegts @ 0x5563afdfd840] stream 2 : no TS found at start of file, duration not set\n"
+        "[mpegts @ 0x5563afdfd840] Could not find codec parameters for stream 2 (Audio: ac3 (AC-3 "
+        "/ 0x332D4341), 0 channels, fltp): unspecified sample rate\n"
+        "Consider increasing the value for the 'analyzeduration' (0) and 'probesize' (5000000) "
+        "options\n"
+        "Input #0, mpegts, from 'empty.ts':\n"
+        "  Duration: 00:00:04.02, start: 1.456778, bitrate: 158 kb/s\n"
+        "  Program 1 \n"
+        "  Stream #0:0[0x100]: Video: h264 (High) ([27][0][0][0] / 0x001B), yuv420p(progressive), "
+        "160x120 [SAR 1:1 DAR 4:3], 25 fps, 25 tbr, 90k tbn\n"
+        "  Stream #0:1[0x101]: Audio: aac (LC) ([15][0][0][0] / 0x000F), 44100 Hz, mono, fltp, "
+        "71 kb/s\n"
+        "  Stream #0:2[0x102]: Audio: ac3 (AC-3 / 0x332D4341), 0 channels, fltp\n"
+        "At least one output file must be specified\n";
+    QTest::newRow("an empty sound track") << empty << "1:aac:early,2:ac3:none"
+                                          << "" << 0;
+    QTest::newRow("streams listed once for each program")
+        << "  Program 1 \n"
+           "  Stream #0:0[0x100]: Video: h264, yuv420p, 160x120, 25 fps\n"
+           "  Stream #0:1[0x101](eng): Audio: aac, 48000 Hz, stereo, fltp\n"
+           "  Stream #0:3[0x103](eng): Subtitle: dvb_teletext ([6][0][0][0] / 0x0006)\n"
+           "  Program 2 \n"
+           "  Stream #0:0[0x100]: Video: h264, yuv420p, 160x120, 25 fps\n"
+           "  Stream #0:1[0x101](eng): Audio: aac, 48000 Hz, stereo, fltp\n"
+           "  Stream #0:2[0x102](deu): Audio: mp2, 48000 Hz, stereo, fltp\n"
+           "  Stream #0:3[0x103](eng): Subtitle: dvb_teletext ([6][0][0][0] / 0x0006)\n"
+        << "1:aac:early,2:mp2:early"
+        << "3:dvb_teletext:early" << 0;
+    // Recorded from a Matroska file with its own subtitles and their font;
+    // the tool's complaint about the attachment is no sound stream's.
+    QTest::newRow("subtitles and a font")
+        << "[matroska,webm @ 0x563ced032840] Could not find codec parameters for stream 3 "
+           "(Attachment: none): unknown codec\n"
+           "Input #0, matroska,webm, from 'own.mkv':\n"
+           "  Stream #0:0: Video: h264 (High), yuv420p(tv, progressive), 320x240 [SAR 1:1 DAR "
+           "4:3], 25 fps, 25 tbr, 1k tbn\n"
+           "  Stream #0:1: Audio: aac (LC), 44100 Hz, mono, fltp\n"
+           "  Stream #0:2: Subtitle: ass\n"
+           "    Metadata:\n      title           : Subtitle: not a stream\n"
+           "  Stream #0:3: Attachment: none\n"
+           "    Metadata:\n      filename        : DejaVuSans.ttf\n"
+           "      mimetype        : font/ttf\n"
+        << "1:aac:early"
+        << "2:ass:early" << 1;
+    QTest::newRow("the outputs are no input's")
+        << "  Stream #0:0: Video: h264, yuv420p, 160x120, 25 fps\n"
+           "Output #0, mp4, to 'x.mp4':\n"
+           "  Stream #0:0: Subtitle: mov_text\n"
+        << ""
+        << "" << 0;
+}
+
+void TestGetMediaInfoThread::streamsOfTheReport()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, sound);
+    QFETCH(QString, subtitles);
+    QFETCH(int, attachments);
+
+    VoiceData record;
+    QVERIFY(GetMediaInfoThread::parseMediaInfo(&record, report));
+    QCOMPARE(described(record.audioStreams), sound);
+    QCOMPARE(described(record.subtitleStreams), subtitles);
+    QCOMPARE(record.attachmentCount, attachments);
+    // Every line read counts, as the record has always counted them.
+    QCOMPARE(record.audioStreamCount,
+             int(report.count(QRegularExpression("Stream #0:\\d+.*Audio:"))));
+}
+
+void TestGetMediaInfoThread::readDataLook_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("time");
+
+    const QString info = "[Parsed_ashowinfo_0 @ 0x55b1ce0c7880] n:0 pts:478976 pts_time:%1 "
+                         "pos:%2 fmt:fltp channels:1 chlayout:mono rate:48000 nb_samples:1024 "
+                         "checksum:BCA4B087 plane_checksums: [ BCA4B087 ]\n";
+    QTest::newRow("sound 10 s late")
+        << "Stream mapping:\n  Stream #0:1 -> #0:0 (aac (native) -> pcm_s16le (native))\n" +
+               info.arg("9.97867", "63920")
+        << true << qint64(63920) << qint64(9978670);
+    QTest::newRow("a position the tool does not know")
+        << info.arg("0.5", "-1") << true << qint64(-1) << qint64(500000);
+    QTest::newRow("a time in exponent form")
+        << info.arg("1.2e+06", "900000000") << true << qint64(900000000) << qint64(1200000000000);
+    QTest::newRow("before the file's start counts from it")
+        << info.arg("-0.021333", "188") << true << qint64(188) << qint64(0);
+    // What the look at an empty track says when it has read the file through.
+    QTest::newRow("nothing found")
+        << "[abuffer @ 0x5637ecd92b40] Error setting option time_base to value 1/0.\n"
+           "Error configuring filter graph\nConversion failed!\n"
+        << false << qint64(0) << qint64(0);
+    QTest::newRow("a frame without a time")
+        << info.arg("NOPTS", "63920") << false << qint64(0) << qint64(0);
+}
+
+void TestGetMediaInfoThread::readDataLook()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, found);
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, time);
+
+    qint64 readBytes = 0;
+    qint64 readTime = 0;
+    QCOMPARE(GetMediaInfoThread::readDataLook(output, &readBytes, &readTime), found);
+    if (found) {
+        QCOMPARE(readBytes, bytes);
+        QCOMPARE(readTime, time);
+    }
+}
+
+void TestGetMediaInfoThread::dataLookOfALargeFileStopsAtItsLimit()
+{
+    // A name the look must take as it is, blanks, commas and a colon included.
+    const QString folder = m_work.filePath("a dir, with commas");
+    QVERIFY(QDir().mkpath(folder));
+    const QString tone = m_work.filePath("tone.wav");
+    QVERIFY(MediaShapes::tone(tone, 1));
+    const QString clip = folder + "/late:sound, 10 s.ts";
+    QVERIFY(MediaShapes::lateSound(clip, tone, 10));
+
+    const qint64 size = QFileInfo(clip).size();
+    const QStringList small = GetMediaInfoThread::dataLookArguments(clip, size, 1);
+    QVERIFY(small.contains(clip));
+    // Told that the file is larger than the limit, the look reads the same
+    // file within it, and still finds the sound where it lies.
+    const QStringList large =
+        GetMediaInfoThread::dataLookArguments(clip, GetMediaInfoThread::kDataLookLimit + 1, 1);
+    QVERIFY(!large.contains(clip));
+    QVERIFY(large.join(' ').contains(QString::number(GetMediaInfoThread::kDataLookLimit)));
+    qint64 bytes[2] = {-1, -1};
+    qint64 times[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        QString output;
+        TestSupport::runProgram("ffmpeg", i == 0 ? small : large, &output);
+        QVERIFY2(GetMediaInfoThread::readDataLook(output, &bytes[i], &times[i]),
+                 qPrintable(output));
+    }
+    QCOMPARE(bytes[1], bytes[0]);
+    QCOMPARE(times[1], times[0]);
+    QVERIFY2(qAbs(times[0] - 10000000) < 50000, qPrintable(QString::number(times[0])));
+    QVERIFY(bytes[0] > 0 && bytes[0] < size);
+}
+
+void TestGetMediaInfoThread::lateAndEmptySoundTracks_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<QString>("sound");
+
+    // Within the media tool's default look: nothing more to look for.
+    QTest::newRow("sound 3 s late") << "late" << 3.0 << "1:aac:early";
+    QTest::newRow("sound 10 s late") << "late" << 10.0 << "1:aac:late";
+    QTest::newRow("an empty second track") << "empty track" << 0.0 << "1:aac:early,2:ac3:none";
+    QTest::newRow("sound 10 s late and an empty second track")
+        << "empty track" << 10.0 << "1:aac:late,2:ac3:none";
+}
+
+void TestGetMediaInfoThread::lateAndEmptySoundTracks()
+{
+    QFETCH(QString, shape);
+    QFETCH(double, delay);
+    QFETCH(QString, sound);
+
+    const QString tone = m_work.filePath("tone.wav");
+    QVERIFY(MediaShapes::tone(tone, 1));
+    const QString clip = m_work.filePath("recording.ts");
+    if (shape == "late")
+        QVERIFY(MediaShapes::lateSound(clip, tone, delay));
+    else
+        QVERIFY(MediaShapes::emptySoundTrack(clip, tone, delay));
+
+    const std::unique_ptr<VoiceData> record = probed(clip);
+    QVERIFY(record);
+    QCOMPARE(described(record->audioStreams), sound);
+    QCOMPARE(record->hasVideo, 1);
+    const MediaStream first = record->audioStreams.value(0);
+    if (first.data == MediaStream::Data::Late) {
+        // Where its first sound lies: 10 s in, less the encoder's lead-in.
+        QVERIFY2(qAbs(first.dataTime - qRound64(delay * 1e6)) < 50000,
+                 qPrintable(QString::number(first.dataTime)));
+        QVERIFY(first.dataBytes > 0 && first.dataBytes < record->fileSize);
+    }
 }
 
 void TestGetMediaInfoThread::probeRealFiles_data()

@@ -23,6 +23,48 @@
 
 #include <memory>
 
+namespace {
+
+// A subtitle track of the source's own, and the font it is drawn with.
+const QByteArray kOwnSubtitles =
+    "[Script Info]\nScriptType: v4.00+\nPlayResX: 160\nPlayResY: 120\n\n"
+    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Default,DejaVu Sans,12,&H00FFFFFF,&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,"
+    "0,0,1,1,0,2,10,10,10,1\n\n"
+    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:00.20,0:00:01.50,Default,,0,0,0,,OWN WORDS\n";
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// One value of each stream of `path` ("0,1" for the default flags), by ffprobe.
+QString streamValues(const QString &path, const QString &select, const QString &entry)
+{
+    QString output;
+    TestSupport::runProgram(
+        "ffprobe",
+        {"-v", "error", "-select_streams", select, "-show_entries", entry, "-of", "csv=p=0", path},
+        &output);
+    return output.trimmed().split('\n').join(',');
+}
+
+// When the first packet of the streams `select` picks is due (seconds, as
+// the file's clock counts), read without any look at the file's start.
+double firstPacketTime(const QString &path, const QString &select)
+{
+    QString output;
+    TestSupport::runProgram("ffprobe",
+                            {"-v", "error", "-select_streams", select, "-read_intervals", "%+#1",
+                             "-show_entries", "packet=pts_time", "-of", "csv=p=0", path},
+                            &output);
+    bool ok = false;
+    // A packet's side data adds empty fields after its time.
+    const double time = output.trimmed().split('\n').value(0).section(',', 0, 0).toDouble(&ok);
+    return ok ? time : -1.0;
+}
+
+} // namespace
+
 class TestMediaShapes : public QObject
 {
     Q_OBJECT
@@ -36,6 +78,12 @@ private slots:
     void speechToTextTakesEveryValidShape();
     void mergeTakesEveryValidShape_data();
     void mergeTakesEveryValidShape();
+    void burnInOfABroadcastRecording_data();
+    void burnInOfABroadcastRecording();
+    void burnInPlaysWhereH264Plays_data();
+    void burnInPlaysWhereH264Plays();
+    void mergeKeepsTheSourcesSubtitlesAndFonts_data();
+    void mergeKeepsTheSourcesSubtitlesAndFonts();
 
 private:
     // A video of the shape a merge row names, at `path`.
@@ -45,6 +93,9 @@ private:
         return BatchPages::showPage<Page>(m_page, files);
     }
     QString runOnlyRow() { return BatchPages::runOnlyRow(m_page.get()); }
+    // Merges `clip` with a subtitle file found beside it, in the mode given,
+    // through the page; the row's status, and the merged file in `output`.
+    QString mergeWithSubtitles(const QString &clip, bool softcode, QString *output);
 
     QTemporaryDir m_app;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -159,6 +210,51 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
         const QString tone = m_work->filePath("tone.wav");
         return MediaShapes::tone(tone, 1) && MediaShapes::lateSound(path, tone, 10);
     }
+    if (shape == "empty sound track") {
+        const QString tone = m_work->filePath("tone.wav");
+        return MediaShapes::tone(tone, 2) && MediaShapes::emptySoundTrack(path, tone, 0);
+    }
+    if (shape == "own subtitles and a font") {
+        const QString own = m_work->filePath("own.ass");
+        return TestSupport::writeFile(own, kOwnSubtitles) &&
+               TestSupport::makeMedia(path, {"-f",
+                                             "lavfi",
+                                             "-i",
+                                             picture,
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             sound,
+                                             "-i",
+                                             own,
+                                             "-attach",
+                                             kFont,
+                                             "-metadata:s:t",
+                                             "mimetype=application/x-truetype-font",
+                                             "-map",
+                                             "0:v",
+                                             "-map",
+                                             "1:a",
+                                             "-map",
+                                             "2:s",
+                                             "-c:v",
+                                             "libx264",
+                                             "-pix_fmt",
+                                             "yuv420p",
+                                             "-c:a",
+                                             "aac",
+                                             "-c:s",
+                                             "ass"});
+    }
+    if (shape == "own text track") {
+        const QString own = m_work->filePath("own.ass");
+        return TestSupport::writeFile(own, kOwnSubtitles) &&
+               TestSupport::makeMedia(path,
+                                      {"-f",       "lavfi",   "-i",   picture, "-f",   "lavfi",
+                                       "-i",       sound,     "-i",   own,     "-map", "0:v",
+                                       "-map",     "1:a",     "-map", "2:s",   "-c:v", "libx264",
+                                       "-pix_fmt", "yuv420p", "-c:a", "aac",   "-c:s", "mov_text"});
+    }
     if (shape == "odd MPEG-4")
         return TestSupport::makeMedia(path, {"-f", "lavfi", "-i",
                                              "testsrc=size=159x119:rate=25:duration=2", "-f",
@@ -248,6 +344,160 @@ void TestMediaShapes::mergeTakesEveryValidShape()
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
     QCOMPARE(QDir(m_work->path()).entryList({"*.part.*"}, QDir::Files | QDir::Hidden),
              QStringList());
+}
+
+QString TestMediaShapes::mergeWithSubtitles(const QString &clip, bool softcode, QString *output)
+{
+    const QFileInfo info(clip);
+    if (!TestSupport::writeFile(info.path() + "/" + info.completeBaseName() + ".srt",
+                                "1\n00:00:00,500 --> 00:00:01,900\nHello\n"))
+        return QStringLiteral("(no subtitles)");
+    makePage<MergeVideoSubtitleWidget>({clip});
+    g_MergeSoftcodeMode = softcode;
+    const QString status = runOnlyRow();
+    *output = info.path() + "/" + info.completeBaseName() + "-1." + info.suffix();
+    return status;
+}
+
+void TestMediaShapes::burnInOfABroadcastRecording_data()
+{
+    QTest::addColumn<QString>("shape");
+    // When the sound starts after the picture, in seconds.
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<QString>("streams");
+    // The empty track cannot be copied; the sound that is there is kept.
+    QTest::newRow("an empty second sound track")
+        << "empty track" << 0.0 << "video:h264:160x120,audio:aac";
+    // The media tool's own look finds the sound: nothing more is read.
+    QTest::newRow("sound 3 s late") << "late" << 3.0 << "video:h264:160x120,audio:aac";
+    QTest::newRow("sound 10 s late and an empty second track")
+        << "empty track" << 10.0 << "video:h264:160x120,audio:aac";
+}
+
+void TestMediaShapes::burnInOfABroadcastRecording()
+{
+    QFETCH(QString, shape);
+    QFETCH(double, delay);
+    QFETCH(QString, streams);
+    const QString tone = m_work->filePath("tone.wav");
+    QVERIFY(MediaShapes::tone(tone, 2));
+    const QString clip = m_work->filePath("recording.ts");
+    if (shape == "late")
+        QVERIFY(MediaShapes::lateSound(clip, tone, delay));
+    else
+        QVERIFY(MediaShapes::emptySoundTrack(clip, tone, delay));
+
+    QString output;
+    QCOMPARE(mergeWithSubtitles(clip, false, &output), QStringLiteral("Success"));
+    QCOMPARE(MediaShapes::streams(output), streams);
+    // The sound still starts where it did against the picture.
+    const double lead = firstPacketTime(clip, "a:0") - firstPacketTime(clip, "v:0");
+    const double merged = firstPacketTime(output, "a:0") - firstPacketTime(output, "v:0");
+    QVERIFY2(qAbs(lead - delay) < 0.1, qPrintable(QString::number(lead)));
+    QVERIFY2(qAbs(merged - lead) < 0.05,
+             qPrintable(QString("%1 against %2").arg(merged).arg(lead)));
+}
+
+void TestMediaShapes::burnInPlaysWhereH264Plays_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("10-bit H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}
+                                  << "160x120";
+    QTest::newRow("10-bit HEVC, as phones record")
+        << QStringList{"-c:v",        "libx265",      "-pix_fmt",
+                       "yuv420p10le", "-x265-params", "log-level=error"}
+        << "160x120";
+    QTest::newRow("4:2:2 H.264") << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv422p"}
+                                 << "160x120";
+    QTest::newRow("10-bit 4:4:4 H.264 of an odd size")
+        << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv444p10le"} << "159x119";
+}
+
+void TestMediaShapes::burnInPlaysWhereH264Plays()
+{
+    QFETCH(QStringList, encoding);
+    QFETCH(QString, size);
+    const QString clip = m_work->filePath("deep.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        clip, QStringList{"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=2"} +
+                  encoding));
+    QVERIFY(streamValues(clip, "v", "stream=pix_fmt") != "yuv420p");
+
+    QString output;
+    QCOMPARE(mergeWithSubtitles(clip, false, &output), QStringLiteral("Success"));
+    QCOMPARE(streamValues(output, "v", "stream=codec_name,pix_fmt,profile"),
+             QStringLiteral("h264,High,yuv420p"));
+    const QStringList sides = streamValues(output, "v", "stream=width,height").split(',');
+    QCOMPARE(sides.size(), 2);
+    QCOMPARE(sides.at(0).toInt() % 2 + sides.at(1).toInt() % 2, 0);
+}
+
+void TestMediaShapes::mergeKeepsTheSourcesSubtitlesAndFonts_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("softcode");
+    QTest::addColumn<QString>("streams");
+    // The subtitle tracks' default flags, in their order (an MP4 source's
+    // only track is its default one).
+    QTest::addColumn<QString>("defaults");
+    QTest::newRow("Softcode into MKV: the new track first, then the source's and its font")
+        << "own subtitles and a font"
+        << "mkv" << true
+        << "video:h264:160x120,audio:aac,subtitle:subrip,subtitle:ass,attachment:ttf"
+        << "1,0";
+    QTest::newRow("Burn-In into MKV keeps the source's track and its font")
+        << "own subtitles and a font"
+        << "mkv" << false << "video:h264:160x120,audio:aac,subtitle:ass,attachment:ttf"
+        << "0";
+    QTest::newRow("Softcode into MP4: the new track first, then the source's")
+        << "own text track"
+        << "mp4" << true << "video:h264:160x120,audio:aac,subtitle:mov_text,subtitle:mov_text"
+        << "1,0";
+    QTest::newRow("Burn-In into MP4 keeps the source's track as it was")
+        << "own text track"
+        << "mp4" << false << "video:h264:160x120,audio:aac,subtitle:mov_text"
+        << "1";
+}
+
+void TestMediaShapes::mergeKeepsTheSourcesSubtitlesAndFonts()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(bool, softcode);
+    QFETCH(QString, streams);
+    QFETCH(QString, defaults);
+    QVERIFY(QFileInfo::exists(kFont));
+    const QString clip = m_work->filePath("film." + suffix);
+    QVERIFY(makeShape(shape, clip));
+    QString output;
+    QCOMPARE(mergeWithSubtitles(clip, softcode, &output), QStringLiteral("Success"));
+    QCOMPARE(MediaShapes::streams(output), streams);
+    QCOMPARE(streamValues(output, "s", "stream_disposition=default"), defaults);
+    // The source's words are in its track, the new ones in the new track.
+    const int own = softcode ? 1 : 0;
+    QString text;
+    QCOMPARE(TestSupport::runProgram("ffmpeg",
+                                     {"-v", "error", "-i", output, "-map",
+                                      QString("0:s:%1").arg(own), "-f", "srt", "-"},
+                                     &text),
+             0);
+    QVERIFY2(text.contains("OWN WORDS"), qPrintable(text));
+    if (softcode) {
+        QCOMPARE(
+            TestSupport::runProgram(
+                "ffmpeg", {"-v", "error", "-i", output, "-map", "0:s:0", "-f", "srt", "-"}, &text),
+            0);
+        QVERIFY2(text.contains("Hello") && !text.contains("OWN WORDS"), qPrintable(text));
+    }
+    if (streams.contains("attachment")) {
+        const QString font = m_work->filePath("font.ttf");
+        // The tool complains that it has no output after writing the attachment.
+        TestSupport::runProgram("ffmpeg",
+                                {"-v", "error", "-y", "-dump_attachment:t:0", font, "-i", output});
+        QCOMPARE(TestSupport::readFile(font), TestSupport::readFile(kFont));
+    }
 }
 
 QTEST_MAIN(TestMediaShapes)

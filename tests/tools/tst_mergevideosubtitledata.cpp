@@ -58,6 +58,29 @@ bool useFakeMediaTool(const QTemporaryDir &app)
     return true;
 }
 
+// Puts a media tool into `app` that logs its arguments to "media.log", finds
+// its last argument ($last) and then runs `rest`; makes it the one that jobs run.
+bool useMediaTool(const QTemporaryDir &app, const QString &rest)
+{
+    if (!FakePrograms::writeScript(app.filePath("ffmpeg"),
+                                   "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
+                                   "for last in \"$@\"; do :; done\n" +
+                                       rest))
+        return false;
+    g_AppDirPath = app.path();
+    qputenv("FAKE_LOG", app.filePath("media.log").toUtf8());
+    return true;
+}
+
+// A clip (not media) and its subtitles in `folder`, chosen for `item`.
+bool placeClip(MergeVideoSubtitleData *item, const QTemporaryDir &folder)
+{
+    item->filePath = folder.filePath("clip.mp4");
+    item->subtitlePath = folder.filePath("clip.srt");
+    return writeFile(item->filePath, "video") &&
+           writeFile(item->subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+}
+
 // The real media tool's answers.
 QString probe(const QString &path, const QStringList &arguments)
 {
@@ -91,7 +114,45 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
     return count;
 }
 
+using Streams = QVector<MediaStream>;
+
+// "-c:v copy" -> {"-c:v", "copy"}: an argument list written as one text.
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
+}
+
+// A stream of the source as the probe describes it.
+MediaStream stream(const QString &codec, MediaStream::Data data, qint64 bytes, qint64 time)
+{
+    static int index = 0;
+    MediaStream described;
+    described.index = ++index;
+    described.codec = codec;
+    described.data = data;
+    described.dataBytes = bytes;
+    described.dataTime = time;
+    return described;
+}
+
+MediaStream early(const QString &codec)
+{
+    return stream(codec, MediaStream::Data::Early, 0, 0);
+}
+
+MediaStream late(const QString &codec, qint64 bytes, qint64 time)
+{
+    return stream(codec, MediaStream::Data::Late, bytes, time);
+}
+
+MediaStream none(const QString &codec)
+{
+    return stream(codec, MediaStream::Data::None, 0, 0);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<MediaStream>)
 
 class TestMergeVideoSubtitleData : public QObject
 {
@@ -127,6 +188,7 @@ private slots:
     void softcodeRefusesContainersWithoutTextTracks_data();
     void softcodeRefusesContainersWithoutTextTracks();
     void softcodeOutputWithoutTrackFails();
+    void failedMergeLeavesAnotherProgramsFile();
     void unreadableBlockFailsTheJob_data();
     void unreadableBlockFailsTheJob();
     void softcodeReplacesSubtitleTracks_data();
@@ -488,78 +550,117 @@ void TestMergeVideoSubtitleData::partialNamesFitTheFolder()
 void TestMergeVideoSubtitleData::argumentLists_data()
 {
     QTest::addColumn<bool>("softcode");
-    QTest::addColumn<int>("hasAudio");
-    QTest::addColumn<QStringList>("audioCodecs");
+    QTest::addColumn<Streams>("sound");
+    QTest::addColumn<Streams>("subtitles");
+    QTest::addColumn<int>("attachments");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QStringList>("expected");
 
-    const QString video = "/v/clip.mp4";
-    // The clip of 2 GB lasts an hour: its streams are looked for up to the
-    // ceiling of what the media tool may keep, as far as an hour and 5 s.
-    const QStringList burnInput{
-        "-probesize", "268435456", "-analyzeduration", "3605000000", "-i", video, "-map", "0:V:0",
-        "-map",       "0:a?"};
-    const QStringList encoder{"-c:v", "libx264", "-b:v", "4000000", "-r", "25"};
-    const QStringList captions{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"};
-    QTest::newRow("burn-in with audio")
-        << false << 1 << QStringList{"aac", "aac"} << "/v/clip-1.part.mp4"
-        << (burnInput + encoder + captions +
-            QStringList{"-c:a", "copy", "-threads", "1", "-y", "/v/clip-1.part.mp4"});
+    const QStringList input{"-i", "/v/clip.mp4"};
+    const QStringList encoder = words("-c:v libx264 -b:v 4000000 -r 25");
+    // Whatever the source's depth and chroma, an H.264 that plays everywhere.
+    const QStringList captions{"-vf",
+                               "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2,format=yuv420p"};
+    const QStringList tail = words("-threads 1 -y");
+    const Streams aac{early("aac")};
+
+    QTest::newRow("burn-in, two sound tracks")
+        << false << Streams{early("aac"), early("aac")} << Streams() << 0 << "/v/clip-1.part.mp4"
+        << input + words("-map 0:V:0 -map 0:a:0 -map 0:a:1") + encoder + captions +
+               words("-c:a copy") + tail + QStringList{"/v/clip-1.part.mp4"};
     QTest::newRow("burn-in without audio")
-        << false << 0 << QStringList() << "/v/clip-1.part.mp4"
-        << (burnInput + encoder + captions +
-            QStringList{"-threads", "1", "-y", "/v/clip-1.part.mp4"});
-    // WebM holds VP9 and Opus or Vorbis: the AAC track becomes Opus, the others are kept.
+        << false << Streams() << Streams() << 0 << "/v/clip-1.part.mp4"
+        << input + words("-map 0:V:0") + encoder + captions + tail +
+               QStringList{"/v/clip-1.part.mp4"};
+    // A broadcast recording: its second language track carries nothing, its
+    // sound starts 10 s after the picture. The media tool looks as far as the
+    // sound lies and its default look beyond; the empty track is left out.
+    QTest::newRow("burn-in, a late sound track and an empty one")
+        << false << Streams{late("aac", 63920, 9978670), none("ac3")} << Streams() << 0
+        << "/v/clip-1.part.ts"
+        << words("-probesize 5063920 -analyzeduration 14978670") + input +
+               words("-map 0:V:0 -map 0:a:0") + encoder + captions + words("-c:a copy") + tail +
+               QStringList{"/v/clip-1.part.ts"};
+    QTest::newRow("burn-in, only an empty sound track")
+        << false << Streams{none("ac3")} << Streams() << 0 << "/v/clip-1.part.ts"
+        << input + words("-map 0:V:0") + encoder + captions + tail +
+               QStringList{"/v/clip-1.part.ts"};
+    // WebM holds VP9 and Opus or Vorbis: the AAC track becomes Opus, the
+    // others are kept; its picture keeps what VP9 makes of the source.
     QTest::newRow("burn-in into WebM")
-        << false << 1 << QStringList{"opus", "aac", "Vorbis"} << "/v/clip-1.part.webm"
-        << (burnInput +
-            QStringList{"-c:v", "libvpx-vp9", "-deadline", "good", "-cpu-used", "4", "-b:v",
-                        "4000000", "-r", "25"} +
-            captions +
-            QStringList{"-c:a", "libopus", "-c:a:0", "copy", "-c:a:2", "copy", "-threads", "1",
-                        "-y", "/v/clip-1.part.webm"});
-    QTest::newRow("softcode into MP4") << true << 1 << QStringList{"aac"} << "/v/clip-1.part.mp4"
-                                       << QStringList{"-i",           video,
-                                                      "-i",           "/c/M.srt",
-                                                      "-map",         "0:v",
-                                                      "-map",         "0:a?",
-                                                      "-map",         "1:0",
-                                                      "-c:s",         "mov_text",
-                                                      "-time_base:s", "1:1000",
-                                                      "-c:v",         "copy",
-                                                      "-c:a",         "copy",
-                                                      "-threads",     "1",
-                                                      "-y",           "/v/clip-1.part.mp4"};
-    QTest::newRow("softcode into MKV without audio")
-        << true << 0 << QStringList() << "/o/clip.part.mkv"
-        << QStringList{"-i",           video,    "-i",   "/c/M.srt",
-                       "-map",         "0:v",    "-map", "0:a?",
-                       "-map",         "1:0",    "-c:s", "srt",
-                       "-time_base:s", "1:1000", "-c:v", "copy",
-                       "-threads",     "1",      "-y",   "/o/clip.part.mkv"};
-    QTest::newRow("softcode into MOV")
-        << true << 0 << QStringList() << "/o/clip.part.MOV"
-        << QStringList{"-i",           video,    "-i",   "/c/M.srt",
-                       "-map",         "0:v",    "-map", "0:a?",
-                       "-map",         "1:0",    "-c:s", "mov_text",
-                       "-time_base:s", "1:1000", "-c:v", "copy",
-                       "-threads",     "1",      "-y",   "/o/clip.part.MOV"};
+        << false << Streams{early("opus"), none("opus"), early("aac"), early("Vorbis")}
+        << Streams{early("subrip"), early("hdmv_pgs_subtitle")} << 0 << "/v/clip-1.part.webm"
+        << input + words("-map 0:V:0 -map 0:a:0 -map 0:a:2 -map 0:a:3 -map 0:s:0") +
+               words("-c:v libvpx-vp9 -deadline good -cpu-used 4 -b:v 4000000 -r 25") +
+               QStringList{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"} +
+               words("-c:a libopus -c:a:0 copy -c:a:2 copy -c:s:0 webvtt -time_base:s:0 1:1000") +
+               tail + QStringList{"/v/clip-1.part.webm"};
+    QTest::newRow("burn-in into MKV keeps its subtitles and fonts")
+        << false << aac << Streams{early("ass"), early("hdmv_pgs_subtitle")} << 2
+        << "/v/clip-1.part.mkv"
+        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:0 -map 0:s:1 -map 0:t") + encoder +
+               captions + words("-c:a copy -c:s:0 copy -c:s:1 copy -c:t copy") + tail +
+               QStringList{"/v/clip-1.part.mkv"};
+    // MP4 holds text subtitles as mov_text; a picture subtitle cannot go in.
+    QTest::newRow("burn-in into MP4 keeps its text subtitles")
+        << false << aac << Streams{early("subrip"), early("dvd_subtitle"), early("mov_text")} << 1
+        << "/v/clip-1.part.mp4"
+        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:0 -map 0:s:2") + encoder + captions +
+               words("-c:a copy -c:s:0 mov_text -time_base:s:0 1:1000 -c:s:1 copy") + tail +
+               QStringList{"/v/clip-1.part.mp4"};
+    QTest::newRow("burn-in into MPEG-TS keeps its broadcast subtitles")
+        << false << aac << Streams{early("subrip"), early("dvb_teletext"), early("dvb_subtitle")}
+        << 0 << "/v/clip-1.part.ts"
+        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:1 -map 0:s:2") + encoder + captions +
+               words("-c:a copy -c:s:0 copy -c:s:1 copy") + tail + QStringList{"/v/clip-1.part.ts"};
+    QTest::newRow("burn-in into AVI, which holds no subtitles")
+        << false << aac << Streams{early("subrip")} << 0 << "/v/clip-1.part.avi"
+        << input + words("-map 0:V:0 -map 0:a:0") + encoder + captions + words("-c:a copy") + tail +
+               QStringList{"/v/clip-1.part.avi"};
+
+    // The user's track comes first and is the one shown; the source's follow.
+    const QStringList softInput = input + words("-i /c/M.srt -map 0:v");
+    QTest::newRow("softcode into MP4")
+        << true << aac << Streams{early("mov_text"), early("hdmv_pgs_subtitle")} << 0
+        << "/v/clip-1.part.mp4"
+        << softInput + words("-map 0:a:0 -map 1:0 -map 0:s:0 -c:v copy -c:a copy") +
+               words("-c:s:0 mov_text -time_base:s:0 1:1000 -disposition:s:0 default") +
+               words("-c:s:1 copy -disposition:s:1 -default") + tail +
+               QStringList{"/v/clip-1.part.mp4"};
+    QTest::newRow("softcode into MKV with subtitles and fonts, no audio")
+        << true << Streams() << Streams{early("ass"), early("subrip")} << 1 << "/o/clip.part.mkv"
+        << softInput + words("-map 1:0 -map 0:s:0 -map 0:s:1 -map 0:t -c:v copy") +
+               words("-c:s:0 srt -time_base:s:0 1:1000 -disposition:s:0 default") +
+               words("-c:s:1 copy -disposition:s:1 -default") +
+               words("-c:s:2 copy -disposition:s:2 -default -c:t copy") + tail +
+               QStringList{"/o/clip.part.mkv"};
+    QTest::newRow("softcode into MOV, a late sound track and an empty one")
+        << true << Streams{none("aac"), late("aac", 9000000, 1500000)} << Streams() << 0
+        << "/o/clip.part.MOV"
+        << words("-probesize 14000000 -analyzeduration 6500000") + softInput +
+               words("-map 0:a:1 -map 1:0 -c:v copy -c:a copy") +
+               words("-c:s:0 mov_text -time_base:s:0 1:1000 -disposition:s:0 default") + tail +
+               QStringList{"/o/clip.part.MOV"};
 }
 
 void TestMergeVideoSubtitleData::argumentLists()
 {
     QFETCH(bool, softcode);
-    QFETCH(int, hasAudio);
-    QFETCH(QStringList, audioCodecs);
+    QFETCH(Streams, sound);
+    QFETCH(Streams, subtitles);
+    QFETCH(int, attachments);
     QFETCH(QString, output);
     QFETCH(QStringList, expected);
 
     MergeVideoSubtitleData item;
+    item.probed = true;
     item.filePath = "/v/clip.mp4";
     item.fileSize = 2000000000;
     item.duration = 3600000000;
-    item.hasAudio = hasAudio;
-    item.audioCodecs = audioCodecs;
+    item.hasAudio = sound.isEmpty() ? 0 : 1;
+    item.audioStreams = sound;
+    item.subtitleStreams = subtitles;
+    item.attachmentCount = attachments;
     item.frameRate = 25;
     item.videoBitrate = 4000000;
     item.width = 1280;
@@ -640,40 +741,22 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
              QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n"));
     const QStringList lines = QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0),
-             QStringList({"-i",           video,    "-i",   cache + "/" + stem + ".srt",
-                          "-map",         "0:v",    "-map", "0:a?",
-                          "-map",         "1:0",    "-c:s", "mov_text",
-                          "-time_base:s", "1:1000", "-c:v", "copy",
-                          "-threads",     "1",      "-y",   folder.filePath("clip-1.part.mp4")})
-                 .join(' '));
+    QCOMPARE(lines.at(0), (QStringList{"-i", video, "-i", cache + "/" + stem + ".srt"} +
+                           words("-map 0:v -map 0:a? -map 1:0 -c:v copy -c:s:0 mov_text") +
+                           words("-time_base:s:0 1:1000 -disposition:s:0 default -threads 1 -y") +
+                           QStringList{folder.filePath("clip-1.part.mp4")})
+                              .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
     // Every track of it, read as it is stored (nothing is decoded).
-    QCOMPARE(lines.at(1), QStringList({"-hide_banner",
-                                       "-v",
-                                       "info",
-                                       "-nostdin",
-                                       "-probesize",
-                                       "5000000",
-                                       "-analyzeduration",
-                                       "5000000",
-                                       "-i",
-                                       folder.filePath("clip-1.part.mp4"),
-                                       "-map",
-                                       "0:v",
-                                       "-map",
-                                       "0:a?",
-                                       "-map",
-                                       "0:s",
-                                       "-c",
-                                       "copy",
-                                       "-f",
-                                       "null",
-                                       "-progress",
-                                       "pipe:1",
-                                       "-nostats",
-                                       "-"})
-                              .join(' '));
+    QCOMPARE(lines.at(1),
+             QStringList({"-hide_banner", "-v",        "info",
+                          "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
+                          "-map",         "0:v",       "-map",
+                          "0:a?",         "-map",      "0:s",
+                          "-c",           "copy",      "-f",
+                          "null",         "-progress", "pipe:1",
+                          "-nostats",     "-"})
+                 .join(' '));
 
     // A second run finds its first name taken.
     finished.clear();
@@ -874,25 +957,17 @@ void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
 {
     // Writes every result but finds no subtitle track when it reads one through.
     QTemporaryDir app;
-    QVERIFY(FakePrograms::writeScript(app.filePath("ffmpeg"),
-                                      "printf '%s\\n' \"$*\" >> \"$FAKE_LOG\"\n"
-                                      "for last in \"$@\"; do :; done\n"
-                                      "if [ \"$last\" = - ]; then\n"
-                                      "  echo \"Stream map '0:s:0' matches no streams.\" >&2\n"
-                                      "  exit 1\n"
-                                      "fi\n"
-                                      "head -c 4096 /dev/zero > \"$last\"\n"));
-    g_AppDirPath = app.path();
+    QVERIFY(useMediaTool(app, "if [ \"$last\" = - ]; then\n"
+                              "  echo \"Stream map '0:s:0' matches no streams.\" >&2\n"
+                              "  exit 1\n"
+                              "fi\n"
+                              "head -c 4096 /dev/zero > \"$last\"\n"));
     const QString log = app.filePath("media.log");
-    qputenv("FAKE_LOG", log.toUtf8());
 
     QTemporaryDir folder;
     g_MergeSoftcodeMode = true;
     MergeVideoSubtitleData item;
-    item.filePath = folder.filePath("clip.mp4");
-    item.subtitlePath = folder.filePath("clip.srt");
-    QVERIFY(writeFile(item.filePath, "video"));
-    QVERIFY(writeFile(item.subtitlePath, "1\n00:00:01,000 --> 00:00:02,000\nHi\n"));
+    QVERIFY(placeClip(&item, folder));
     QSignalSpy finished(&item, &VoiceData::convertfinished);
     TestSupport::WarningCollector warnings({"Cannot merge", "ended with exit code 1"});
     item.startConvert();
@@ -904,6 +979,40 @@ void TestMergeVideoSubtitleData::softcodeOutputWithoutTrackFails()
     QVERIFY(!QFileInfo::exists(folder.filePath("clip-1.part.mp4")));
     // One encoding and one look at it: the same command would only fail again.
     QCOMPARE(QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size(), 2);
+    QVERIFY(warnings.unexpected().isEmpty());
+
+    g_AppDirPath = m_app.path();
+}
+
+void TestMergeVideoSubtitleData::failedMergeLeavesAnotherProgramsFile()
+{
+    // A long merge that fails in the end, while another program puts a file
+    // of its own where the merged copy was to go.
+    QTemporaryDir app;
+    QVERIFY(useMediaTool(app, "head -c 4096 /dev/zero > \"$last\"\n"
+                              "printf theirs > \"${last%.part.mp4}.mp4\"\n"
+                              "echo 'Conversion failed!' >&2\n"
+                              "exit 1\n"));
+    const QString log = app.filePath("media.log");
+
+    QTemporaryDir folder;
+    MergeVideoSubtitleData item;
+    QVERIFY(placeClip(&item, folder));
+    QSignalSpy finished(&item, &VoiceData::convertfinished);
+    TestSupport::WarningCollector warnings({"ended with exit code 1"});
+    item.startConvert();
+    QVERIFY(finished.wait(FakePrograms::kHangLimitMs));
+    QVERIFY(FakePrograms::waitUntilSettled(&item));
+    QCOMPARE(item.state, int(VoiceData::StateFailed));
+
+    // Each try took the next free name; what the other program wrote there stays.
+    const int tries = QString::fromUtf8(FakePrograms::readAll(log)).trimmed().split('\n').size();
+    QVERIFY(tries >= 1);
+    for (int n = 1; n <= tries; ++n) {
+        const QString theirs = folder.filePath(QString("clip-%1.mp4").arg(n));
+        QCOMPARE(FakePrograms::readAll(theirs), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(theirs)));
+    }
     QVERIFY(warnings.unexpected().isEmpty());
 
     g_AppDirPath = m_app.path();

@@ -754,6 +754,17 @@ void TestVoiceDataCommands::copyFromKeepsJobState()
     probed.sampleRate = 44100;
     probed.channels = 2;
     probed.audioCodec = "aac";
+    MediaStream late;
+    late.index = 2;
+    late.codec = "ac3";
+    late.data = MediaStream::Data::Late;
+    late.dataBytes = 63920;
+    late.dataTime = 9978670;
+    probed.audioStreams = {MediaStream(), late};
+    MediaStream subtitles;
+    subtitles.codec = "ass";
+    probed.subtitleStreams = {subtitles};
+    probed.attachmentCount = 3;
     probed.state = VoiceData::StateDone;
     probed.outputPath = "/elsewhere.srt";
     probed.retryCount = 3;
@@ -768,6 +779,14 @@ void TestVoiceDataCommands::copyFromKeepsJobState()
     QCOMPARE(tool.frameRate, 25);
     QCOMPARE(tool.audioStreamCount, 2);
     QCOMPARE(tool.audioCodec, QString("aac"));
+    // Which tracks the merge keeps, and how far it looks for them.
+    QCOMPARE(tool.audioStreams.size(), 2);
+    QCOMPARE(tool.audioStreams.at(1).codec, QString("ac3"));
+    QCOMPARE(tool.audioStreams.at(1).data, MediaStream::Data::Late);
+    QCOMPARE(tool.audioStreams.at(1).dataBytes, qint64(63920));
+    QCOMPARE(tool.audioStreams.at(1).dataTime, qint64(9978670));
+    QCOMPARE(tool.subtitleStreams.value(0).codec, QString("ass"));
+    QCOMPARE(tool.attachmentCount, 3);
     QCOMPARE(tool.state, int(VoiceData::StateNew));
     QCOMPARE(tool.outputPath, QString("/mine.srt"));
     QCOMPARE(tool.retryCount, 0);
