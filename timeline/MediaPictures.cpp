@@ -73,11 +73,11 @@ bool isWholeBitmap(const QString &path)
 }
 
 // Whether the strip folder `folder` holds a bitmap for each of `count`
-// thumbnails `spec` seconds apart.
-bool bitmapsAreWhole(const QString &folder, int count, int spec)
+// thumbnails `secondsApart` seconds apart.
+bool bitmapsAreWhole(const QString &folder, int count, int secondsApart)
 {
     for (int i = 0; i < count; ++i) {
-        if (!isWholeBitmap(folder + QLatin1Char('/') + QString::number(qint64(i) * spec) +
+        if (!isWholeBitmap(folder + QLatin1Char('/') + QString::number(qint64(i) * secondsApart) +
                            QStringLiteral(".bmp")))
             return false;
     }
@@ -333,10 +333,10 @@ bool MediaPictures::stripIsWhole() const
         return false;
     QSettings settings(description, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
-    const int spec = settings.value(QStringLiteral("secondspec"), 5).toInt();
+    const int secondsApart = settings.value(QStringLiteral("secondspec"), 5).toInt();
     const int count = settings.value(QStringLiteral("count"), 0).toInt();
-    return settings.status() == QSettings::NoError && spec >= 1 &&
-           bitmapsAreWhole(m_base, count, spec);
+    return settings.status() == QSettings::NoError && secondsApart >= 1 &&
+           bitmapsAreWhole(m_base, count, secondsApart);
 }
 
 int MediaPictures::missing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile) const
