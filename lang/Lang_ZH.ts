@@ -1210,6 +1210,10 @@
         <source>Logfile (*.log)</source>
         <translation>日志文件 (*.log)</translation>
     </message>
+    <message>
+        <source>The file %1 could not be read: %2</source>
+        <translation>无法读取文件 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>SoundExtraction</name>
