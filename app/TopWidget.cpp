@@ -15,6 +15,7 @@
 #include "media/MediaObject.h"
 #include "skin/SkinHelper_QSetting.h"
 #include "skin/UiScale.h"
+#include "tools/VoiceItemWidget.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/LabelButton.h"
@@ -66,6 +67,52 @@ void setGlyphPictures(BgIconTextButton *button, const QString &section, int glyp
     button->setIconPixmap(normal, picture("txtcolor_light"), picture("txtcolor_disabled"), normal);
 }
 
+// Whether `text` fits `size` in lines broken at its blanks, as a label that
+// wraps its words lays it out.
+bool fitsWrapped(const QString &text, const QFontMetrics &metrics, const QSize &size)
+{
+    const QRect needed = metrics.boundingRect(QRect(0, 0, size.width(), QWIDGETSIZE_MAX),
+                                              Qt::AlignLeft | Qt::TextWordWrap, text);
+    return needed.width() <= size.width() && needed.height() <= size.height();
+}
+
+// `text` as it fits `size`: a path it names (from its first folder to the
+// end of its file's name, before the reason that ends the text) is shortened
+// in its middle as far as needed; where even that is not enough, why it
+// failed is kept as a failed row keeps it.
+QString fittedStatus(const QString &text, const QFontMetrics &metrics, const QSize &size)
+{
+    if (fitsWrapped(text, metrics, size))
+        return text;
+    const int start = text.indexOf(QStringLiteral(" /")) + 1;
+    const int reasonAt = text.lastIndexOf(QStringLiteral(": "));
+    const int limit = reasonAt > start ? reasonAt : int(text.size());
+    const int lastSlash = start > 0 ? int(text.lastIndexOf(QLatin1Char('/'), limit - 1)) : -1;
+    if (lastSlash >= start && start > 0) {
+        int end = int(text.indexOf(QLatin1Char(' '), lastSlash));
+        if (end < 0 || end > limit)
+            end = limit;
+        const QString path = text.mid(start, end - start);
+        QString widest;
+        int low = 0;
+        int high = metrics.horizontalAdvance(path);
+        while (low <= high) {
+            const int width = (low + high) / 2;
+            const QString shortened =
+                text.left(start) + metrics.elidedText(path, Qt::ElideMiddle, width) + text.mid(end);
+            if (fitsWrapped(shortened, metrics, size)) {
+                widest = shortened;
+                low = width + 1;
+            } else {
+                high = width - 1;
+            }
+        }
+        if (!widest.isEmpty())
+            return widest;
+    }
+    return VoiceItemWidget::failureLine(text, metrics, size.width());
+}
+
 } // namespace
 
 TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
@@ -75,8 +122,10 @@ TopWidget::TopWidget(QWidget *parent) : QWidget(parent)
     m_logoLabel = new QLabel(this);
     m_titleLabel = new QLabel(this);
     m_statusLabel = new QLabel(this);
-    // Save failures name paths and the system's reasons: text, never markup.
+    // Save failures name paths and the system's reasons: text, never markup,
+    // on two lines where one is not enough.
     m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setWordWrap(true);
     m_closeButton = new BgIconButton(this);
     m_minButton = new BgIconButton(this);
     m_maxButton = new BgIconButton(this);
@@ -629,9 +678,13 @@ void TopWidget::exportlogsAction_slots()
 
 void TopWidget::showStatus(const QString &text)
 {
-    m_statusLabel->setText(QTime::currentTime().toString("hh:mm:ss") + " " + text);
-    // A long failure does not fit the label; the tool tip holds all of it.
-    m_statusLabel->setToolTip(m_statusLabel->text());
+    const QString line = QTime::currentTime().toString("hh:mm:ss") + " " + text;
+    // A long failure does not fit the label: why it failed stays in view,
+    // the path it names gives way in its middle, and the tool tip holds all
+    // of it.
+    m_statusLabel->ensurePolished();
+    m_statusLabel->setText(fittedStatus(line, m_statusLabel->fontMetrics(), m_statusLabel->size()));
+    m_statusLabel->setToolTip(line);
     m_statusLabel->show();
 }
 

@@ -133,10 +133,30 @@ bool QCommonUtils::CopyLogTo(const QString &target, QString *reason)
         *reason = source.errorString();
         return false;
     }
-    const QByteArray content = source.readAll();
-    source.close();
+    // Read piece by piece, each read looked at: a read that fails part way
+    // (a bad disk) is no copy, and the file at the target stays as it was.
     WholeFile copy(target);
-    if (copy.open() && copy.write(content) && copy.commit())
+    if (!copy.open()) {
+        *reason = copy.errorString();
+        return false;
+    }
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(piece.data(), piece.size());
+        if (got < 0) {
+            *reason = QObject::tr("The file %1 could not be read: %2")
+                          .arg(source.fileName(), source.errorString());
+            copy.cancel();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!copy.write(piece.constData(), got)) {
+            *reason = copy.errorString();
+            return false;
+        }
+    }
+    if (copy.commit())
         return true;
     *reason = copy.errorString();
     return false;

@@ -799,16 +799,24 @@
         <source>The work file %1 for the translation could not be written: %2</source>
         <translation>无法写入翻译所需的工作文件 %1：%2</translation>
     </message>
-    <message>
-        <source>The pictures of %1 could not be made. %2&lt;br&gt;They will be made when the clip is shown again with room on the disk.</source>
-        <translation>无法生成 %1 的图片。%2&lt;br&gt;磁盘有空间后再次显示该片段时，将重新生成这些图片。</translation>
-    </message>
 </context>
 <context>
     <name>MediaPictures</name>
     <message>
         <source>The folder %1 could not be created: %2</source>
         <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The pictures of %1 could not be made. %2&lt;br&gt;They will be made when the clip is shown again with room on the disk.</source>
+        <translation>无法生成 %1 的图片。%2&lt;br&gt;磁盘有空间后再次显示该片段时，将重新生成这些图片。</translation>
+    </message>
+    <message>
+        <source>The pictures of %1 could not be made. %2</source>
+        <translation>无法生成 %1 的图片。%2</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
@@ -1201,6 +1209,10 @@
     <message>
         <source>Logfile (*.log)</source>
         <translation>日志文件 (*.log)</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be read: %2</source>
+        <translation>无法读取文件 %1：%2</translation>
     </message>
 </context>
 <context>

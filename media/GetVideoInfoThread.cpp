@@ -17,6 +17,7 @@ void GetVideoInfoThread::run()
     m_thumbProgress = 0;
     m_result = -1;
     m_pictureFailure.clear();
+    m_pictureFailureForRoom = false;
     const bool isVideo = QCommonUtils::CheckfileIsVideo(m_mediaFile);
     const bool isMedia = isVideo || QCommonUtils::CheckfileIsMusic(m_mediaFile);
     // Without a fingerprint every name below would collide, so nothing is made.
@@ -46,10 +47,12 @@ void GetVideoInfoThread::run()
     QCommonUtils::Cleanfolderfiles(work, true, true);
 
     m_pictureFailure = pictures.failure();
-    // The clip's items look for pictures to make again once there is more
-    // room than now: at once the same try would fail the same way.
+    m_pictureFailureForRoom = pictures.failedForRoom();
+    // The clip's items make what is missing again only once there is more
+    // room than now, and never what failed for another reason (a stream
+    // that cannot be decoded): the same try would fail the same way.
     MediaPictures::endAttempt(
-        pictures.stripFolder(), !m_pictureFailure.isEmpty(),
+        pictures, !m_pictureFailure.isEmpty() || pictures.missing(m_info, isVideo) != 0,
         {m_projectFolder + QStringLiteral("/project"), QCommonUtils::GetMainTempFolder(QString())},
         false);
 }

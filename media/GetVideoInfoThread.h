@@ -27,8 +27,9 @@ public:
     MyUtilsDecoder::VACoderINFO m_info;
     int m_result = 0;
     // The first of the clip's pictures that could not be written, and why;
-    // empty when all of them were.
+    // empty when all of them were. Whether a disk without room was why.
     QString m_pictureFailure;
+    bool m_pictureFailureForRoom = false;
 
     // Read by the importer's timer while the thread runs; 0..10000 each.
     std::atomic<int> m_infoProgress{0};

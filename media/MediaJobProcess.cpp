@@ -3,6 +3,7 @@
 #include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
 #include "common/SoundExtraction.h"
+#include "common/WholeFile.h"
 #include "widgets/LoadingWidget.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ MediaJobProcess::Outcome MediaJobProcess::run(const QString &program, const QStr
         if (!writeError.isEmpty()) {
             qWarning("The media tool could not write its output: %s", qUtf8Printable(writeError));
             outcome.failure = writeError;
+            outcome.writeFailed = true;
         }
     }
     return outcome;
@@ -109,6 +111,8 @@ MediaJobProcess::Outcome MediaJobProcess::extractAudio(const QString &media, con
                           overlayParent, overlayText, StepFailure::Program::MediaTool);
     if (outcome.cancelled || !outcome.started)
         return outcome;
+    if (outcome.writeFailed)
+        outcome.failure = WholeFile::failureText(wavPath, outcome.failure);
     // A run that failed says why itself (whatever it left is no result); only
     // what a clean run wrote is measured against its log.
     if (outcome.failure.isEmpty() && QFileInfo::exists(wavPath)) {

@@ -33,6 +33,9 @@ public:
         QString failure;
         // The helper said that another attempt cannot change its failure.
         bool permanent = false;
+        // The media tool said that a write of its output failed (a full
+        // disk); `failure` is the system's reason.
+        bool writeFailed = false;
     };
 
     // `overlayParent` may be null (no overlay). `kind` says which program it
@@ -42,8 +45,9 @@ public:
     // Extracts the sound of `media` into `wavPath` as the recognizer takes it
     // (SoundExtraction) with the media tool. The tool ends with exit code 0
     // when its output could not be written whole (a full disk), so the file
-    // is looked at too: a write it reports as failed, or a file shorter than
-    // its log promised, is a failure. After any failure the file is removed.
+    // is looked at too: a write it reports as failed (named with the file),
+    // or a file shorter than its log promised, is a failure. After any
+    // failure the file is removed.
     static Outcome extractAudio(const QString &media, const QString &wavPath,
                                 QWidget *overlayParent, const QString &overlayText);
 };

@@ -11,6 +11,7 @@
 #include "engine/CMediaManagerInterface.h"
 #include "media/GetVideoInfoThread.h"
 #include "media/LoadingMedia2ProgressWidget.h"
+#include "timeline/MediaPictures.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackLine.h"
 #include "widgets/MyQMessageBox.h"
@@ -109,6 +110,7 @@ void MediaObject::getVideoInfoThread_Finished()
     MyUtilsDecoder::VACoderINFO info = thread->m_info;
     const QString thumbName = thread->m_thumbName;
     const QString pictureFailure = thread->m_pictureFailure;
+    const bool pictureFailureForRoom = thread->m_pictureFailureForRoom;
     const bool probed = thread->m_result == 0;
     endMediaProbe();
 
@@ -152,17 +154,12 @@ void MediaObject::getVideoInfoThread_Finished()
     VESDKManager::CLibassConvert_Interface::GetInstance()->SetFontsDir(
         (g_AppDirPath + QStringLiteral("/fonts")).toUtf8().toStdString());
     pausePlayer();
-    // The clip is in, but drawn without what a full disk kept from being
-    // written: the user hears why, and that it mends itself. The paths of
-    // digest-named files have no space to wrap at: they may break after a
-    // slash.
+    // The clip is in, but drawn without the pictures that could not be
+    // written: the user hears why, and after a full disk that it mends
+    // itself.
     if (!pictureFailure.isEmpty())
-        information(QString(),
-                    tr("The pictures of %1 could not be made. %2<br>They will be made when the "
-                       "clip is shown again with room on the disk.")
-                        .arg(MyQMessageBox::escapeOutsideText(QFileInfo(mediaPath).fileName()),
-                             MyQMessageBox::escapeOutsideText(pictureFailure)
-                                 .replace(QLatin1Char('/'), QStringLiteral("/&#8203;"))));
+        information(QString(), MediaPictures::failureMessage(mediaPath, pictureFailure,
+                                                             pictureFailureForRoom));
     // Both offers fill the subtitle row, which may be taken meanwhile.
     if (refuseWhileRowIsFilled())
         return;

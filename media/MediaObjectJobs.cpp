@@ -176,7 +176,7 @@ bool MediaObject::generateSubtitleByHelper(const QString &path)
                         known.isEmpty()
                             ? tr("Subtitle generation failed. (Extracting audio stream failed: "
                                  "%1)")
-                                  .arg(MyQMessageBox::escapeOutsideText(extraction.failure))
+                                  .arg(MyQMessageBox::escapeWrappingPaths(extraction.failure))
                             : tr("Subtitle generation failed. (%1)").arg(known));
             return false;
         }

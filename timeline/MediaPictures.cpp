@@ -8,7 +8,9 @@
 #include "engine/SDKUtils.h"
 #include "skin/UiScale.h"
 #include "timeline/WaveAudioImage.h"
+#include "widgets/MyQMessageBox.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -71,15 +73,25 @@ bool isWholeBitmap(const QString &path)
 }
 
 // Whether the strip folder `folder` holds a bitmap for each of `count`
-// thumbnails `spec` seconds apart.
-bool bitmapsAreWhole(const QString &folder, int count, int spec)
+// thumbnails `secondsApart` seconds apart.
+bool bitmapsAreWhole(const QString &folder, int count, int secondsApart)
 {
     for (int i = 0; i < count; ++i) {
-        if (!isWholeBitmap(folder + QLatin1Char('/') + QString::number(qint64(i) * spec) +
+        if (!isWholeBitmap(folder + QLatin1Char('/') + QString::number(qint64(i) * secondsApart) +
                            QStringLiteral(".bmp")))
             return false;
     }
     return true;
+}
+
+// Whether the system's reason that ends `failure` is a disk without room.
+bool isForRoom(const QString &failure)
+{
+    for (const int error : {ENOSPC, EDQUOT}) {
+        if (failure.endsWith(QString::fromLocal8Bit(std::strerror(error))))
+            return true;
+    }
+    return false;
 }
 
 // The room the disks of `folders` have left, together.
@@ -98,6 +110,9 @@ struct Attempt
 {
     bool running = false;
     bool failed = false;
+    bool forRoom = false;
+    // The user heard of a failure since the pictures were last made.
+    bool told = false;
     qint64 roomWhenFailed = 0;
 };
 
@@ -149,6 +164,9 @@ struct RepairOutcome
 {
     int made = 0;
     bool failed = false;
+    bool forRoom = false;
+    // The failure the user is to hear of; "" for none.
+    QString news;
 };
 
 } // namespace
@@ -186,6 +204,8 @@ void MediaPictures::noteFailure(const QString &failure)
     qWarning("%s", failure.toUtf8().constData());
     if (m_failure.isEmpty())
         m_failure = failure;
+    if (isForRoom(failure))
+        m_failedForRoom = true;
 }
 
 void MediaPictures::noteWriteFailure(const std::string &path, const std::string &reason)
@@ -313,10 +333,10 @@ bool MediaPictures::stripIsWhole() const
         return false;
     QSettings settings(description, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
-    const int spec = settings.value(QStringLiteral("secondspec"), 5).toInt();
+    const int secondsApart = settings.value(QStringLiteral("secondspec"), 5).toInt();
     const int count = settings.value(QStringLiteral("count"), 0).toInt();
-    return settings.status() == QSettings::NoError && spec >= 1 &&
-           bitmapsAreWhole(m_base, count, spec);
+    return settings.status() == QSettings::NoError && secondsApart >= 1 &&
+           bitmapsAreWhole(m_base, count, secondsApart);
 }
 
 int MediaPictures::missing(const MyUtilsDecoder::VACoderINFO &info, bool isVideoFile) const
@@ -357,28 +377,48 @@ int MediaPictures::makeMissing(const MyUtilsDecoder::VACoderINFO &info, bool isV
     return wanted & ~missing(info, isVideoFile);
 }
 
-bool MediaPictures::startAttempt(const QString &base, const QStringList &folders)
+QString MediaPictures::failureMessage(const QString &mediaFile, const QString &failure,
+                                      bool forRoom)
 {
-    Attempts &all = attempts();
-    const QMutexLocker locked(&all.mutex);
-    Attempt &attempt = all.byBase[base];
-    if (all.stopping || attempt.running ||
-        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
-        return false;
-    attempt.running = true;
-    return true;
+    const QString name = MyQMessageBox::escapeOutsideText(QFileInfo(mediaFile).fileName());
+    const QString why = MyQMessageBox::escapeWrappingPaths(failure);
+    return forRoom ? tr("The pictures of %1 could not be made. %2<br>They will be made when the "
+                        "clip is shown again with room on the disk.")
+                         .arg(name, why)
+                   : tr("The pictures of %1 could not be made. %2").arg(name, why);
 }
 
-void MediaPictures::endAttempt(const QString &base, bool failed, const QStringList &folders,
-                               bool started)
+MediaPictures::Turn MediaPictures::startAttempt(const QString &base, const QStringList &folders)
 {
     Attempts &all = attempts();
     const QMutexLocker locked(&all.mutex);
     Attempt &attempt = all.byBase[base];
+    if (all.stopping || (attempt.failed && !attempt.forRoom))
+        return Turn::Never;
+    if (attempt.running ||
+        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
+        return Turn::Later;
+    attempt.running = true;
+    return Turn::Now;
+}
+
+bool MediaPictures::endAttempt(const MediaPictures &pictures, bool failed,
+                               const QStringList &folders, bool started)
+{
+    Attempts &all = attempts();
+    const QMutexLocker locked(&all.mutex);
+    Attempt &attempt = all.byBase[pictures.stripFolder()];
     if (started)
         attempt.running = false;
     attempt.failed = failed;
+    attempt.forRoom = failed && pictures.failedForRoom();
     attempt.roomWhenFailed = failed ? roomOf(folders) : 0;
+    if (!failed)
+        attempt.told = false;
+    const bool news = failed && !pictures.failure().isEmpty() && !attempt.told;
+    if (news)
+        attempt.told = true;
+    return news;
 }
 
 void MediaPictures::stopAll()
@@ -420,39 +460,65 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
         return;
     const MyUtilsDecoder::VACoderINFO info = *media->getMediaInfo();
     const QStringList folders{project, QCommonUtils::GetMainTempFolder(QString())};
-    if (!MediaPictures::startAttempt(base, folders)) {
+    switch (MediaPictures::startAttempt(base, folders)) {
+    case MediaPictures::Turn::Later:
         m_retry->start();
         return;
+    case MediaPictures::Turn::Never:
+        m_looked = looked;
+        return;
+    case MediaPictures::Turn::Now:
+        break;
     }
     m_busy = true;
     auto *watcher = new QFutureWatcher<RepairOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked, mediaFile] {
         watcher->deleteLater();
         m_busy = false;
         const RepairOutcome outcome = watcher->result();
-        // A failed making is looked at again, once there is more room.
-        if (outcome.failed)
+        // Only more room can mend a failure for room: it is looked at again
+        // once there is more.
+        if (outcome.failed && outcome.forRoom)
             m_retry->start();
         else
             m_looked = looked;
         if (outcome.made)
             emit picturesMade();
+        if (!outcome.news.isEmpty()) {
+            const QString text =
+                MediaPictures::failureMessage(mediaFile, outcome.news, outcome.forRoom);
+            // From the application's own loop: the item may go while the box
+            // waits for the user.
+            QTimer::singleShot(0, QCoreApplication::instance(), [text] {
+                MyQMessageBox::information(QString(), text, MediaPictures::tr("OK"), QString(),
+                                           QPixmap());
+            });
+        }
     });
     watcher->setFuture(QtConcurrent::run([mediaFile, base, info, folders] {
         const bool isVideoFile = QCommonUtils::CheckfileIsVideo(mediaFile);
         RepairOutcome outcome;
-        const int wanted = MediaPictures(mediaFile, base, QString()).missing(info, isVideoFile);
-        if (wanted) {
-            // A work folder of its own: an import of the same media may run.
-            MediaPictures pictures(
-                mediaFile, base, QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base)));
-            outcome.made = pictures.makeMissing(info, isVideoFile);
-            outcome.failed = outcome.made != wanted;
-            if (outcome.failed && pictures.failure().isEmpty())
-                qWarning("The pictures of %s could not be made again",
-                         mediaFile.toUtf8().constData());
+        const MediaPictures looking(mediaFile, base, QString());
+        const int wanted = looking.missing(info, isVideoFile);
+        if (!wanted) {
+            MediaPictures::endAttempt(looking, false, folders, true);
+            return outcome;
         }
-        MediaPictures::endAttempt(base, outcome.failed, folders, true);
+        // A work folder of its own: an import of the same media may run.
+        MediaPictures pictures(mediaFile, base,
+                               QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base)));
+        outcome.made = pictures.makeMissing(info, isVideoFile);
+        outcome.failed = outcome.made != wanted;
+        outcome.forRoom = pictures.failedForRoom();
+        if (outcome.failed && pictures.failure().isEmpty())
+            qWarning("The pictures of %s could not be made again", mediaFile.toUtf8().constData());
+        if (MediaPictures::endAttempt(pictures, outcome.failed, folders, true))
+            outcome.news = pictures.failure();
         return outcome;
     }));
+}
+
+bool MediaPicturesRepair::isWaiting() const
+{
+    return m_retry->isActive();
 }

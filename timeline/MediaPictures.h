@@ -20,9 +20,9 @@ class CVideoItemInterface;
 // (its first picture, 60 px high), the waveform "F_thumb_wav.png" (30
 // columns a second of sound, 80 px high) and the strip folder "F_thumb", a
 // bitmap every five seconds with the description "config" that tells the
-// strip's reader the bitmaps are there. A picture that could not be written
-// (a full disk) or cannot be read is made again from the media when the
-// clip is next shown, once there is room for it.
+// strip's reader the bitmaps are there. A picture that is missing or cannot
+// be read is made again from the media when the clip is next shown; after a
+// full disk kept it from being written, once there is room for it.
 class MediaPictures
 {
     Q_DECLARE_TR_FUNCTIONS(MediaPictures)
@@ -71,15 +71,28 @@ public:
     // The first file that could not be written (or folder made) and the
     // system's reason; empty while every one went through.
     QString failure() const { return m_failure; }
+    // Whether a disk without room kept a file from being written.
+    bool failedForRoom() const { return m_failedForRoom; }
 
+    // What the user is told of a failure() of the pictures of `mediaFile`:
+    // after one for room, that they are made once there is room.
+    static QString failureMessage(const QString &mediaFile, const QString &failure, bool forRoom);
+
+    enum class Turn { Now, Later, Never };
     // One making of a clip's pictures (named by their strip folder) at a
-    // time. A making that failed is tried again only once the disks of
-    // `folders` have a good deal more room than they had when it failed (or
-    // by the next run of the program): the same try would fail the same way.
-    static bool startAttempt(const QString &base, const QStringList &folders);
-    // Ends a making; `started` when startAttempt began it (the import makes
-    // the pictures whatever was tried before, and only notes how it went).
-    static void endAttempt(const QString &base, bool failed, const QStringList &folders,
+    // time: Later while another runs. A making that failed for room is tried
+    // again only once the disks of `folders` have a good deal more room than
+    // they had when it failed (Later until then), and one that failed for
+    // any other reason is not tried again before the next run of the
+    // program (Never), nor is any once the program ends: the same try would
+    // fail the same way.
+    static Turn startAttempt(const QString &base, const QStringList &folders);
+    // Ends a making of `pictures`, which `failed`; `started` when
+    // startAttempt began it (the import makes the pictures whatever was
+    // tried before, tells its failure itself, and only notes how it went).
+    // Answers whether its failure() is to be told: the first one since the
+    // clip's pictures were last made.
+    static bool endAttempt(const MediaPictures &pictures, bool failed, const QStringList &folders,
                            bool started);
     // The program ends: the makings under way stop at the decoder's next
     // step (nothing half written stays, and no strip is described), and no
@@ -98,6 +111,7 @@ private:
     QString m_work;
     QString m_fingerprint;
     QString m_failure;
+    bool m_failedForRoom = false;
 };
 
 // Makes again, off the interface thread, the pictures of a clip item that
@@ -111,10 +125,14 @@ public:
 
     // Looks at the pictures of `media` under the strip folder `base` (once
     // for each), making those that are missing in the background. After a
-    // making that failed it asks now and then to be called again, and makes
-    // them once there is room.
+    // making that failed for room it asks now and then to be called again,
+    // and makes them once there is room. The first failure that says why is
+    // told in a box.
     void look(VESDKManager::CVideoItemInterface *media, const QString &base);
     bool isBusy() const { return m_busy; }
+    // Whether it waits for room (or for another making of the same
+    // pictures) to look again.
+    bool isWaiting() const;
 
 signals:
     // Some pictures were made: the item shows them.

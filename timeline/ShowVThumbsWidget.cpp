@@ -42,11 +42,11 @@ bool ShowVThumbsWidget::setThumbFolder(const QString &folder)
         return false;
     QSettings config(path, QSettings::IniFormat);
     config.setIniCodec(QTextCodec::codecForName("UTF-8"));
-    secondSpec = config.value("secondspec", "5").toInt();
+    secondsPerThumb = config.value("secondspec", "5").toInt();
     imgWidth = config.value("imgwidth", "100").toInt();
     imgHeight = config.value("imgheight", "100").toInt();
     thumbCount = config.value("count", "100").toInt();
-    return secondSpec >= 1 && imgWidth >= 1 && imgHeight >= 1;
+    return secondsPerThumb >= 1 && imgWidth >= 1 && imgHeight >= 1;
 }
 
 int ShowVThumbsWidget::tileWidth() const
@@ -63,20 +63,23 @@ int ShowVThumbsWidget::tileCount() const
 }
 
 int ShowVThumbsWidget::tileTime(int i, int tileW, int stripWidth, int durationSeconds,
-                                int startSeconds, int spec)
+                                int startSeconds, int secondsPerThumb)
 {
-    if (stripWidth < 1 || spec < 1)
+    if (stripWidth < 1 || secondsPerThumb < 1)
         return startSeconds;
     const float perTile = float(durationSeconds) * float(tileW) / float(stripWidth);
-    return int((float(i) * perTile + float(startSeconds)) / float(spec) + 0.5f) * spec;
+    return int((float(i) * perTile + float(startSeconds)) / float(secondsPerThumb) + 0.5f) *
+           secondsPerThumb;
 }
 
 int ShowVThumbsWidget::timeOfTile(int i) const
 {
-    const int time = tileTime(i, tileWidth(), width(), durationSeconds, startSeconds, secondSpec);
-    if (sourceLength <= 0 || secondSpec < 1)
+    const int time =
+        tileTime(i, tileWidth(), width(), durationSeconds, startSeconds, secondsPerThumb);
+    if (sourceLength <= 0 || secondsPerThumb < 1)
         return time;
-    const qint64 lastStored = (sourceLength - 1) / (qint64(secondSpec) * 1000000) * secondSpec;
+    const qint64 lastStored =
+        (sourceLength - 1) / (qint64(secondsPerThumb) * 1000000) * secondsPerThumb;
     return int(std::min<qint64>(time, lastStored));
 }
 

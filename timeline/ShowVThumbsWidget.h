@@ -36,7 +36,7 @@ public:
     // The thumbnail time (whole seconds) of tile i, for a strip of
     // `stripWidth` px with tiles `tileWidth` px wide.
     static int tileTime(int i, int tileWidth, int stripWidth, int durationSeconds, int startSeconds,
-                        int secondSpec);
+                        int secondsPerThumb);
     // Tile width for the strip's height; 0 when the stored size gives none.
     int tileWidth() const;
     // The number of tiles (the last one may reach past the strip's end).
@@ -50,7 +50,7 @@ public:
     QString thumbFolder;
     int startSeconds = 0;
     int durationSeconds = 0;
-    int secondSpec = 5;
+    int secondsPerThumb = 5;
     int imgWidth = 100;
     int imgHeight = 100;
     int thumbCount = 100;

@@ -176,6 +176,11 @@ QString MyQMessageBox::escapeOutsideText(const QString &text)
     return text.toHtmlEscaped();
 }
 
+QString MyQMessageBox::escapeWrappingPaths(const QString &text)
+{
+    return escapeOutsideText(text).replace(QLatin1Char('/'), QStringLiteral("/&#8203;"));
+}
+
 QPixmap MyQMessageBox::iconByNumber(int icon)
 {
     switch (icon) {

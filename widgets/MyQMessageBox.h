@@ -52,6 +52,10 @@ public:
 
     // HTML-escapes text that comes from outside the program.
     static QString escapeOutsideText(const QString &text);
+    // escapeOutsideText(), and the text may wrap after each slash: the paths
+    // of files named by a digest have no space to wrap at, and the box would
+    // cut them off.
+    static QString escapeWrappingPaths(const QString &text);
     // The icon of the numbered form; null for a number without icon.
     static QPixmap iconByNumber(int icon);
     // Whether a link may be handed to the browser (http and https only).

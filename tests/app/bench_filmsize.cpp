@@ -189,7 +189,7 @@ struct StepResult
 };
 
 // What the user's project is made of.
-struct ProjectSpec
+struct ProjectContents
 {
     QString name;
     int seconds = 0;
@@ -306,7 +306,7 @@ void closeWindow(std::unique_ptr<MainWidget> window)
 
 // Through the window as a user would: new project, import the video (no
 // recognition), import the subtitle file, save.
-bool buildProject(ProjectSpec &spec)
+bool buildProject(ProjectContents &contents)
 {
     std::unique_ptr<MainWidget> window = newWindow();
     window->openproject_slots(QStringLiteral("NULL"));
@@ -314,17 +314,17 @@ bool buildProject(ProjectSpec &spec)
     responder.answerNext(ModalResponder::clickButtonWithText(QStringLiteral("No")));
     QElapsedTimer clock;
     clock.start();
-    window->mediaOperations()->importMedia(spec.video);
+    window->mediaOperations()->importMedia(contents.video);
     const double importMs = clock.elapsed();
-    window->mediaOperations()->importSubtitle(spec.subtitles);
-    if (!runUntil([&] { return projectOpen(window.get(), spec.cues); }))
+    window->mediaOperations()->importSubtitle(contents.subtitles);
+    if (!runUntil([&] { return projectOpen(window.get(), contents.cues); }))
         return false;
     if (!window->project()->SaveProject(false)) {
         std::fprintf(stderr, "save failed: %s\n", qPrintable(window->project()->lastError()));
         return false;
     }
-    spec.description = window->project()->descriptionFile();
-    std::printf("built %s: media import %.1f s\n", qPrintable(spec.name), importMs / 1000.0);
+    contents.description = window->project()->descriptionFile();
+    std::printf("built %s: media import %.1f s\n", qPrintable(contents.name), importMs / 1000.0);
     closeWindow(std::move(window));
     return true;
 }
@@ -403,7 +403,7 @@ CTrackItem *subtitleInView(MainWidget *window)
 using Steps = std::vector<std::pair<QString, StepResult>>;
 
 // One round on one project, in a fresh window.
-Steps runSteps(TimedApplication &app, const ProjectSpec &spec)
+Steps runSteps(TimedApplication &app, const ProjectContents &contents)
 {
     Steps steps;
     const auto step = [&](
@@ -412,18 +412,19 @@ Steps runSteps(TimedApplication &app, const ProjectSpec &spec)
         const double startedAt = monotonicSeconds();
         steps.emplace_back(name, measureStep(app, action, settled));
         if (FILE *log = stepLog()) {
-            std::fprintf(log, "%s\t%s\t%.6f\t%.6f\t%.1f\n", qPrintable(spec.name), qPrintable(name),
-                         startedAt, monotonicSeconds(), steps.back().second.stallMs);
+            std::fprintf(log, "%s\t%s\t%.6f\t%.6f\t%.1f\n", qPrintable(contents.name),
+                         qPrintable(name), startedAt, monotonicSeconds(),
+                         steps.back().second.stallMs);
             std::fflush(log);
         }
     };
     std::unique_ptr<MainWidget> window = newWindow();
     if (!runUntil([&] { return libraryListed(window.get()); }, 60000))
         std::fprintf(stderr, "%s: the start page never listed the library\n",
-                     qPrintable(spec.name));
+                     qPrintable(contents.name));
     step(
-        "open", [&] { window->openproject_slots(spec.description); },
-        [&] { return projectOpen(window.get(), spec.cues); });
+        "open", [&] { window->openproject_slots(contents.description); },
+        [&] { return projectOpen(window.get(), contents.cues); });
     TimeLineWidget *panel = window->timeline();
     TimeLineToolsBarWidget *bar = window->timelineToolBar();
     QScrollBar *scroll = panel->scrollArea->horizontalScrollBar();
@@ -441,7 +442,8 @@ Steps runSteps(TimedApplication &app, const ProjectSpec &spec)
         step("zoom out, each click", clickButton(bar->zoomoutLineButton));
     CTrackItem *item = subtitleInView(window.get());
     if (!item) {
-        std::fprintf(stderr, "%s: no subtitle in view after the zooms\n", qPrintable(spec.name));
+        std::fprintf(stderr, "%s: no subtitle in view after the zooms\n",
+                     qPrintable(contents.name));
     } else {
         step("select a subtitle", [&] { click(item, item->rect().center()); });
         const int cues = subtitleRow(window.get())->itemCount();
@@ -517,28 +519,30 @@ int main(int argc, char **argv)
     qputenv("HALCREST_APP_DIR", g_AppDirPath.toUtf8());
 
     const QString media = BenchmarkSupport::generatedMediaFolder();
-    ProjectSpec film;
+    ProjectContents film;
     film.name = QStringLiteral("film");
     film.seconds = 6600;
     film.cues = 2000;
-    ProjectSpec small;
+    ProjectContents small;
     small.name = QStringLiteral("short");
     small.seconds = 60;
     small.cues = 20;
-    for (ProjectSpec *spec : {&film, &small}) {
-        spec->video = media + QStringLiteral("/filmsize-%1s-640x360-20k.mp4").arg(spec->seconds);
-        if (!makeVideo(spec->video, spec->seconds)) {
-            std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(spec->video));
+    for (ProjectContents *contents : {&film, &small}) {
+        contents->video =
+            media + QStringLiteral("/filmsize-%1s-640x360-20k.mp4").arg(contents->seconds);
+        if (!makeVideo(contents->video, contents->seconds)) {
+            std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(contents->video));
             return 1;
         }
-        spec->subtitles = scratch.filePath(spec->name + QStringLiteral(".srt"));
-        if (!TestSupport::writeFile(spec->subtitles, srtText(spec->cues, spec->seconds)))
+        contents->subtitles = scratch.filePath(contents->name + QStringLiteral(".srt"));
+        if (!TestSupport::writeFile(contents->subtitles,
+                                    srtText(contents->cues, contents->seconds)))
             return 1;
     }
     const QString loadAtStart = BenchmarkSupport::machineLoad();
-    for (ProjectSpec *spec : {&film, &small}) {
-        if (!buildProject(*spec)) {
-            std::fprintf(stderr, "could not build the %s project\n", qPrintable(spec->name));
+    for (ProjectContents *contents : {&film, &small}) {
+        if (!buildProject(*contents)) {
+            std::fprintf(stderr, "could not build the %s project\n", qPrintable(contents->name));
             return 1;
         }
     }

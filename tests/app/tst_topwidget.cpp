@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -27,8 +28,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
+#include "DiskFaults.h"
 #include "LabelChecks.h"
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -123,6 +128,7 @@ private slots:
     void saveShowsItsOutcome();
     void saveAsThatCannotCopyAPictureFails();
     void autoSaveOnTheTick();
+    void failedAutoSaveIsShown_data();
     void failedAutoSaveIsShown();
     void timerStartsAndStops();
     void logExport_data();
@@ -396,26 +402,71 @@ void TopWidgetTest::autoSaveOnTheTick()
     QVERIFY(QFileInfo::exists(description));
 }
 
+void TopWidgetTest::failedAutoSaveIsShown_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else the project's folder refuses writes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder that refuses")
+        << false << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("a full disk") << true << QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+// The failure names the project's folder, a long path with markup in it:
+// why the save failed is shown all the same, the path gives way.
 void TopWidgetTest::failedAutoSaveIsShown()
 {
-    // The reason names the project's folder, which may hold markup.
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    const QString place = m_scratch.filePath(QString(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(QDir().mkpath(place));
+    std::unique_ptr<DiskFaults::SmallDisk> disk;
+    if (fullDisk) {
+        disk = std::make_unique<DiskFaults::SmallDisk>(place, 1024 * 1024);
+        if (!disk->isMounted())
+            QSKIP("needs a mount namespace of the test's own to mount a small disk");
+    }
     delete m_project;
     m_project = new ProjectConfig;
-    QVERIFY(m_project->NewProject(m_scratch.filePath("Film <b>&amp;"), "Film"));
+    QVERIFY(m_project->NewProject(place + "/Summer holidays, the long cut/Film <b>&amp;", "Film"));
     m_services->projectConfig = m_project;
     m_services->folder = m_project->projectFolder();
+    // The texts pass places the status line, as start-up does.
+    m_bar->retranslateUi();
     for (int tick = 1; tick <= 300; ++tick)
         m_bar->autoSaveTimer_slots();
-    QVERIFY(runWithReadOnlyProject([this] {
+    if (fullDisk) {
+        QVERIFY(disk->leaveRoom(0));
         m_bar->autoSaveTimer_slots();
         QTRY_VERIFY(!m_project->isSaving());
-    }));
-    const QString text = m_bar->statusLabel()->text();
-    QVERIFY(m_bar->statusLabel()->isVisible());
-    QVERIFY2(text.contains(" Auto save failed: ") && text.contains(m_project->projectFolder()),
-             qPrintable(text));
-    QVERIFY(!text.contains("successful"));
-    QVERIFY(TestSupport::showsAsTyped(m_bar->statusLabel()));
+    } else {
+        QVERIFY(runWithReadOnlyProject([this] {
+            m_bar->autoSaveTimer_slots();
+            QTRY_VERIFY(!m_project->isSaving());
+        }));
+    }
+    QLabel *status = m_bar->statusLabel();
+    QVERIFY(status->isVisible());
+    // All of it in the tip.
+    const QString whole = status->toolTip();
+    QVERIFY2(whole.contains(" Auto save failed: ") && whole.contains(m_project->projectFolder()) &&
+                 whole.endsWith(": " + reason),
+             qPrintable(whole));
+    // The label shows it whole but for the middle of the path, which is
+    // shortened as far as the label needs, and it fits the label, words
+    // wrapped as the label wraps them.
+    const QString shown = status->text();
+    const int cut = shown.indexOf(QChar(0x2026));
+    QVERIFY2(cut > 0 && whole.startsWith(shown.left(cut)) && whole.endsWith(shown.mid(cut + 1)),
+             qPrintable(shown));
+    QVERIFY2(shown.left(cut).contains(" Auto save failed: The file /") &&
+                 shown.endsWith(" could not be written: " + reason),
+             qPrintable(shown));
+    QVERIFY(status->wordWrap());
+    const QRect needed = status->fontMetrics().boundingRect(
+        QRect(QPoint(0, 0), QSize(status->width(), 1000)), Qt::TextWordWrap, shown);
+    QVERIFY2(needed.width() <= status->width() && needed.height() <= status->height(),
+             qPrintable(shown));
+    QVERIFY(TestSupport::showsAsTyped(status));
 }
 
 void TopWidgetTest::timerStartsAndStops()
@@ -612,5 +663,12 @@ void TopWidgetTest::versionNeverLiesUnderTheButtons()
     QVERIFY(!version->geometry().intersects(m_bar->menuButton()->geometry()));
 }
 
-QTEST_MAIN(TopWidgetTest)
+int main(int argc, char *argv[])
+{
+    // Before the first thread: the small disks are the test's own.
+    DiskFaults::enterOwnMountNamespace();
+    QApplication application(argc, argv);
+    TopWidgetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_topwidget.moc"

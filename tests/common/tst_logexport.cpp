@@ -8,6 +8,7 @@
 #include "skin/SkinHelper_QSetting.h"
 #include "widgets/ModalResponder.h"
 
+#include "FailingReads.h"
 #include "TestSupport.h"
 
 #include <QDesktopServices>
@@ -19,6 +20,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 using MyQtCustom::LogFile;
 using MyQtCustom::ModalResponder;
@@ -70,8 +75,8 @@ private slots:
     void exportToANameWithABackslash();
     void desktopOpensThePathAsGiven_data();
     void desktopOpensThePathAsGiven();
-    void exportOnAFullDisk_data();
-    void exportOnAFullDisk();
+    void exportThatFails_data();
+    void exportThatFails();
     void titleBarExportToTheLongestName();
 
 private:
@@ -231,26 +236,38 @@ void LogExportTest::desktopOpensThePathAsGiven()
     QCOMPARE(opened.paths, QStringList{absolute});
 }
 
-void LogExportTest::exportOnAFullDisk_data()
+void LogExportTest::exportThatFails_data()
 {
     QTest::addColumn<bool>("titleBar"); // else the utility's own export
-    // Where the disk runs full: at the start of the copy, in its middle, at
-    // its last byte.
-    QTest::addColumn<int>("room");
+    // Where the copy fails: the disk runs full after `bytes` (at the start
+    // of the copy, in its middle, at its last byte), or the log cannot be
+    // read past them (from its start, part way), as on a bad disk.
+    QTest::addColumn<bool>("readFails");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("why");
+    const QString unread = "The file " + QCommonUtils::LogFilePath() +
+                           " could not be read: " + QString::fromLocal8Bit(std::strerror(EIO));
     for (const bool titleBar : {true, false}) {
+        const char *from = titleBar ? "title bar" : "utility";
         for (const int room : {0, 4096, 9999})
-            QTest::addRow("%s, %d bytes", titleBar ? "title bar" : "utility", room)
-                << titleBar << room;
+            QTest::addRow("%s, disk full after %d bytes", from, room)
+                << titleBar << false << room << "File too large";
+        for (const int good : {0, 4096})
+            QTest::addRow("%s, log unread after %d bytes", from, good)
+                << titleBar << true << good << unread;
     }
 }
 
-void LogExportTest::exportOnAFullDisk()
+void LogExportTest::exportThatFails()
 {
     QFETCH(bool, titleBar);
-    QFETCH(int, room);
-    QVERIFY(LogFile::append(QCommonUtils::LogFilePath(), QString(9998, QLatin1Char('x'))));
-    QCOMPARE(QFileInfo(QCommonUtils::LogFilePath()).size(), qint64(10000));
-    const QString target = m_scratch.filePath("full.log");
+    QFETCH(bool, readFails);
+    QFETCH(int, bytes);
+    QFETCH(QString, why);
+    const QString log = QCommonUtils::LogFilePath();
+    QVERIFY(LogFile::append(log, QString(9998, QLatin1Char('x'))));
+    QCOMPARE(QFileInfo(log).size(), qint64(10000));
+    const QString target = m_scratch.filePath("failed.log");
     QVERIFY(writeFile(target, "an earlier export"));
     ModalResponder responder;
     responder.answerNext(ModalResponder::typeFileName(target));
@@ -258,23 +275,31 @@ void LogExportTest::exportOnAFullDisk()
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));
     TopWidget bar;
     {
-        const TestSupport::FileSizeLimit limit(room);
-        QVERIFY(limit.isActive());
+        std::unique_ptr<TestSupport::FileSizeLimit> limit;
+        std::unique_ptr<FailingReads> failing;
+        if (readFails) {
+            failing = std::make_unique<FailingReads>(log, bytes, EIO);
+            QVERIFY(failing->isActive());
+        } else {
+            limit = std::make_unique<TestSupport::FileSizeLimit>(bytes);
+            QVERIFY(limit->isActive());
+        }
         if (titleBar)
             bar.exportlogsAction_slots();
         else
             QCommonUtils::Exportlogs();
+        if (failing)
+            QVERIFY(failing->failures() > 0);
     }
     QVERIFY(responder.allAnswered());
     QCOMPARE(responder.unexpectedCount(), 0);
     // The failure names the file and why; what was there stays.
     const QStringList seen = responder.seenTexts();
-    QVERIFY2(TestSupport::anyHoldsAll(
-                 seen, {"The log could not be saved to " + target, "File too large"}),
+    QVERIFY2(TestSupport::anyHoldsAll(seen, {"The log could not be saved to " + target, why}),
              qPrintable(seen.join(" | ")));
     QCOMPARE(readFile(target), QByteArray("an earlier export"));
-    QCOMPARE(QDir(m_scratch.path()).entryList({"full.log*"}, QDir::Files | QDir::Hidden),
-             QStringList{"full.log"});
+    QCOMPARE(QDir(m_scratch.path()).entryList({"failed.log*"}, QDir::Files | QDir::Hidden),
+             QStringList{"failed.log"});
 }
 
 void LogExportTest::titleBarExportToTheLongestName()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -47,6 +48,11 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString shownText(const QString &richText)
+{
+    return QTextDocumentFragment::fromHtml(richText).toPlainText().remove(QChar(0x200B));
 }
 
 MyQtCustom::ModalResponder::Answer chooseFile(const QString &path, QString *proposal)

@@ -23,6 +23,10 @@ namespace MediaTest {
 
 QByteArray readAll(const QString &path);
 
+// A box's rich text as the user reads it: entities decoded, the points where
+// a long path may wrap dropped.
+QString shownText(const QString &richText);
+
 // Types `path` into the file dialog and accepts it; `proposal` (when given)
 // gets the name the dialog offered first. Any other window is turned down.
 MyQtCustom::ModalResponder::Answer chooseFile(const QString &path, QString *proposal = nullptr);

@@ -2,6 +2,7 @@
 // the subtitle row and translation of the row, against the tests' fake helper
 // for the faults and the real helper for one run of each.
 
+#include "DiskFaults.h"
 #include "MediaShapes.h"
 #include "MediaTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include "timeline/TrackLine.h"
 #include "widgets/ModalResponder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
@@ -278,20 +280,31 @@ void TestMediaJobs::extractionNeedsAnAudioFile()
 void TestMediaJobs::soundCutShortIsNotRecognised_data()
 {
     // The real media tool, as it is (0) or cut short by a full disk: by a
-    // stand-in that cuts its output and says so or not, or by a limit on the
-    // size of the files it writes.
+    // stand-in that cuts its output and says so or not, by a limit on the
+    // size of the files it writes, or by a small disk under the work folder.
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("said");
     QTest::addColumn<int>("room");
+    QTest::addColumn<int>("disk");
+    // What the box says of the extraction, as a pattern.
     QTest::addColumn<QString>("reason");
+    // The sound's work file, named whole.
+    const auto notWritten = [](const QString &why) {
+        return "\\(Extracting audio stream failed: The file " +
+               QRegularExpression::escape(QCommonUtils::GetMainTempFolder("temp")) +
+               "/[0-9A-F]{32}-\\d+-\\d+\\.wav could not be written: " + why + "\\)";
+    };
     QTest::newRow("the tool says the disk is full")
-        << 16384 << true << 0 << "(Extracting audio stream failed: No space left on device)";
+        << 16384 << true << 0 << 0 << notWritten("No space left on device");
     QTest::newRow("cut short without a word")
-        << 16384 << false << 0
-        << "(Extracting audio stream failed: The extracted sound is cut short (0.5 s of 3.0 s))";
-    QTest::newRow("a real full disk")
-        << 0 << false << 16384 << "(Extracting audio stream failed: File too large)";
-    QTest::newRow("room to spare") << 0 << false << 0 << "";
+        << 16384 << false << 0 << 0
+        << "\\(Extracting audio stream failed: The extracted sound is cut short \\(0\\.5 s of "
+           "3\\.0 s\\)\\)";
+    QTest::newRow("a limit on the file size")
+        << 0 << false << 16384 << 0 << notWritten("File too large");
+    QTest::newRow("a full disk") << 0 << false << 0 << 16384
+                                 << notWritten("No space left on device");
+    QTest::newRow("room to spare") << 0 << false << 0 << 0 << "";
 }
 
 void TestMediaJobs::soundCutShortIsNotRecognised()
@@ -299,6 +312,7 @@ void TestMediaJobs::soundCutShortIsNotRecognised()
     QFETCH(int, cut);
     QFETCH(bool, said);
     QFETCH(int, room);
+    QFETCH(int, disk);
     QFETCH(QString, reason);
     const QString media = m_work->filePath("talk.mp4");
     QVERIFY(TestSupport::makeMedia(
@@ -325,17 +339,28 @@ void TestMediaJobs::soundCutShortIsNotRecognised()
         std::unique_ptr<TestSupport::FileSizeLimit> limit;
         if (room > 0)
             limit = std::make_unique<TestSupport::FileSizeLimit>(room);
+        const QString workFolder = QCommonUtils::GetMainTempFolder("temp");
+        std::unique_ptr<DiskFaults::SmallDisk> small;
+        if (disk > 0) {
+            small = std::make_unique<DiskFaults::SmallDisk>(workFolder, disk);
+            if (!small->isMounted())
+                QSKIP("needs a mount namespace of the test's own to mount a small disk");
+        }
         generated = m_media->generateSubtitleByHelper(media);
+        // Nothing is left on the small disk either.
+        if (small)
+            QCOMPARE(QDir(workFolder).entryList(QDir::Files), QStringList());
     }
     QVERIFY(responder.allAnswered());
-    const QString shown = responder.seenTexts().value(0);
+    const QString shown = MediaTest::shownText(responder.seenTexts().value(0));
     if (reason.isEmpty()) {
         QVERIFY2(generated && shown.contains("Subtitle generate success."), qPrintable(shown));
         QCOMPARE(helperCalls().size(), 1);
         return;
     }
     QVERIFY(!generated);
-    QVERIFY2(shown.contains("Subtitle generation failed. " + reason), qPrintable(shown));
+    QVERIFY2(QRegularExpression("Subtitle generation failed\\. " + reason).match(shown).hasMatch(),
+             qPrintable(shown));
     QVERIFY(helperCalls().isEmpty());
     QCOMPARE(m_fixture->subtitleRow(), before);
 }
@@ -839,5 +864,12 @@ void TestMediaJobs::closingTheWindowKillsTheHelperTree()
     QVERIFY(!QFile::exists(m_work->filePath("out.srt")));
 }
 
-QTEST_MAIN(TestMediaJobs)
+int main(int argc, char *argv[])
+{
+    // Before the first thread: the small disks are the test's own.
+    DiskFaults::enterOwnMountNamespace();
+    QApplication application(argc, argv);
+    TestMediaJobs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mediajobs.moc"

@@ -1,8 +1,9 @@
-// A clip imported in the real main window while the home folder's disk is
-// nearly full: the user is told once why its pictures are missing, and once
-// room has come back (while the project is open, or then saved, the program
-// started again and the project opened), the clip is drawn with its
-// pictures without importing it again.
+// A clip's pictures in the real main window while the home folder's disk is
+// nearly full, made at its import or missing when its project is opened:
+// the user is told once why they are missing, and once room has come back
+// (while the project is open, or then saved, the program started again and
+// the project opened), the clip is drawn with its pictures without importing
+// it again. Pictures that failed for another reason wait for no room.
 
 #include "DiskFaults.h"
 #include "MediaTestSupport.h"
@@ -15,6 +16,7 @@
 #include "engine/CItemlistInterface.h"
 #include "engine/CMediaManagerInterface.h"
 #include "engine/CVideoItemInterface.h"
+#include "timeline/MediaPictures.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackItem_Video.h"
 #include "timeline/TrackLine.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,10 +43,16 @@ private slots:
     void cleanup();
     void importOnANearlyFullDiskThenRoomComesBack_data();
     void importOnANearlyFullDiskThenRoomComesBack();
+    void picturesMissingAtOpeningAreToldOnce();
+    void undecodablePicturesWaitForNoRoom();
 
 private:
     void newWindow();
+    // Opens a new untitled project and imports `clip` into it, declining
+    // the speech recognition; its strip folder.
+    QString importInNewProject(const QString &clip);
     TrackItem_Video *shownClip() const;
+    MediaPicturesRepair *shownClipRepair() const;
 
     QTemporaryDir m_media;
     QString m_clip;
@@ -77,6 +86,9 @@ void TestMediaPicturesInWindow::cleanup()
     }
     delete m_window;
     m_window = nullptr;
+    // Room for the next test, whatever this one left.
+    if (m_home)
+        m_home->freeRoom();
 }
 
 void TestMediaPicturesInWindow::newWindow()
@@ -86,6 +98,30 @@ void TestMediaPicturesInWindow::newWindow()
     m_window->resize(1280, 800);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+QString TestMediaPicturesInWindow::importInNewProject(const QString &clip)
+{
+    newWindow();
+    emit m_window->startPage()->openproject("NULL");
+    if (!m_window->isProjectMode())
+        return QString();
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_window->mediaOperations()->importMedia(clip);
+    VESDKManager::CVideoItemInterface *media =
+        VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem();
+    if (!responder.allAnswered() || responder.unexpectedCount() != 0 || !media)
+        return QString();
+    QString strip = QString::fromStdString(media->getThumbName());
+    strip.chop(4);
+    return strip;
+}
+
+MediaPicturesRepair *TestMediaPicturesInWindow::shownClipRepair() const
+{
+    TrackItem_Video *clip = shownClip();
+    return clip ? clip->findChild<MediaPicturesRepair *>() : nullptr;
 }
 
 TrackItem_Video *TestMediaPicturesInWindow::shownClip() const
@@ -150,6 +186,93 @@ void TestMediaPicturesInWindow::importOnANearlyFullDiskThenRoomComesBack()
         qPrintable(MediaTest::picturesMissingInView(m_window->timeline(), shownClip())), 30000);
     QVERIFY(QFileInfo(strip + "/config").isFile());
     QCOMPARE(QImage(strip + ".png").size(), QSize(80, 60));
+}
+
+// The strip and the waveform of a clip are gone when its project is opened
+// on a nearly full disk: the user hears of it once, however often another
+// try fails for room, and the pictures come as room does.
+void TestMediaPicturesInWindow::picturesMissingAtOpeningAreToldOnce()
+{
+    // A tall clip: the bitmaps of its strip take more room than its sound,
+    // so that some room gives the waveform but not the strip.
+    const QString clip = m_media.filePath("tall.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        clip, {"-f", "lavfi", "-i", "testsrc2=size=128x512:rate=25:duration=30", "-f", "lavfi",
+               "-i", "sine=f=440:duration=30", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+               "aac", "-shortest"}));
+    const QString strip = importInNewProject(clip);
+    QVERIFY(!strip.isEmpty());
+    QVERIFY(QFileInfo(strip + "/config").isFile());
+    const QString description = m_window->project()->descriptionFile();
+    QVERIFY(m_window->closeWindow());
+    cleanup();
+    QVERIFY(QDir(strip).removeRecursively());
+    QVERIFY(QFile::remove(strip + "_wav.png"));
+
+    QVERIFY(m_home->leaveRoom(16 * 1024));
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+    newWindow();
+    m_window->openproject_slots(description);
+    QVERIFY(m_window->isProjectMode());
+    QTRY_VERIFY_WITH_TIMEOUT(responder.allAnswered(), 30000);
+    const QString told = MediaTest::shownText(responder.seenTexts().value(0));
+    QVERIFY2(told.contains("The pictures of tall.mp4 could not be made.") &&
+                 told.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) &&
+                 told.contains("They will be made when the clip is shown again with room"),
+             qPrintable(told));
+    MediaPicturesRepair *repair = shownClipRepair();
+    QVERIFY(repair);
+    QTRY_VERIFY(repair->isWaiting());
+
+    // Some room comes back: the waveform is made, the strip fails for room
+    // again, and nothing more is said.
+    QSignalSpy made(repair, &MediaPicturesRepair::picturesMade);
+    const qint64 room = m_home->room();
+    QVERIFY(m_home->freeRoom());
+    QVERIFY(m_home->leaveRoom(room + 1300 * 1024));
+    QVERIFY(made.wait(30000));
+    QVERIFY(QFileInfo(strip + "_wav.png").isFile());
+    QVERIFY(!QFileInfo(strip + "/config").exists());
+    QTRY_VERIFY(repair->isWaiting());
+
+    QVERIFY(m_home->freeRoom());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty(),
+        qPrintable(MediaTest::picturesMissingInView(m_window->timeline(), shownClip())), 30000);
+    QCOMPARE(responder.seenTexts().size(), 1);
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+// A clip whose index promises more than its file holds: its strip cannot be
+// made, and no amount of room changes that, so it is not decoded again.
+void TestMediaPicturesInWindow::undecodablePicturesWaitForNoRoom()
+{
+    const QString whole = m_media.filePath("whole.mp4");
+    QVERIFY(TestSupport::makeMedia(
+        whole, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-f", "lavfi",
+                "-i", "sine=f=440:duration=12", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                "aac", "-shortest", "-movflags", "+faststart"}));
+    const QString clip = m_media.filePath("cut.mp4");
+    QFile::remove(clip);
+    QVERIFY(QFile::copy(whole, clip));
+    QVERIFY(QFile::resize(clip, QFileInfo(whole).size() / 3));
+
+    const QString strip = importInNewProject(clip);
+    QVERIFY(!strip.isEmpty());
+    QVERIFY(!QFileInfo(strip + "/config").exists());
+    MediaPicturesRepair *repair = shownClipRepair();
+    QVERIFY(repair);
+    QVERIFY(!repair->isBusy());
+    QVERIFY(!repair->isWaiting());
+
+    // Room comes back, and the clip is drawn again (a zoom, a scroll).
+    QVERIFY(m_home->leaveRoom(1024 * 1024));
+    QVERIFY(m_home->freeRoom());
+    shownClip()->loadThumbnails();
+    QVERIFY(!repair->isBusy());
+    QVERIFY(!repair->isWaiting());
+    QVERIFY(!QFileInfo(strip + "/config").exists());
 }
 
 int main(int argc, char *argv[])
