@@ -1,4 +1,5 @@
 #include "common/QCommonUtils.h"
+#include "common/StartThread.h"
 #include "common/WholeFile.h"
 
 #include <QCryptographicHash>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -167,6 +169,24 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// Where `path` really is: its links resolved as far as it exists, what does
+// not exist yet appended as written.
+QString realLocation(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + "/" + rest);
+        const int slash = existing.lastIndexOf('/');
+        if (slash < 0)
+            return path;
+        rest = existing.mid(slash + 1) + (rest.isEmpty() ? QString() : "/" + rest);
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+}
+
 // Copies a symbolic link as a link, keeping its target text unchanged.
 bool copyLink(const QString &source, const QString &target)
 {
@@ -271,6 +291,9 @@ bool placeFolderTree(const QString &source, const QString &target, FirstFailure 
         destination.chop(1);
     if (!isRealFolder(QFileInfo(source)))
         return failure->note(source, folderCopyFailure(source, destination, source));
+    // A link where a folder goes leads elsewhere: nothing is put through it.
+    if (QFileInfo(destination).isSymLink())
+        return failure->note(source, QString::fromLocal8Bit(std::strerror(EEXIST)));
     if (!QFileInfo(destination).isDir()) {
         if (!QDir().mkpath(destination))
             return failure->note(source, folderCopyFailure(source, destination, source));
@@ -295,33 +318,45 @@ bool placeFolderTree(const QString &source, const QString &target, FirstFailure 
     return placed;
 }
 
-// Copies one file whole, or leaves no file, through `block`; `reason` gets
-// the system's word for a failure.
+// Copies one regular file whole, or leaves no file, through `block`;
+// `reason` gets the system's word for a failure.
 bool copyFileWhole(const QString &source, const QString &copy, QByteArray *block, QString *reason)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *reason = in.errorString();
+    const auto failed = [reason](int error) {
+        *reason = QString::fromLocal8Bit(std::strerror(error));
         return false;
-    }
+    };
+    // Opened without waiting: whatever took the file's place since it was
+    // listed (a pipe without a writer) cannot hold the copy.
+    const int in = ::open(QFile::encodeName(source).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return failed(errno);
+    const auto closeSource = qScopeGuard([in] { ::close(in); });
+    struct stat original = {};
+    if (::fstat(in, &original) != 0)
+        return failed(errno);
+    // Listed as a file, it is something else by now.
+    if (!S_ISREG(original.st_mode))
+        return failed(EINVAL);
     WholeFile out(copy);
     // Forced to the disk with the others at the end of the copy.
     out.setSyncToDisk(false);
-    // The copy keeps the source's mode exactly: a private file stays
-    // private, a program stays one, a file shared with a group stays so.
-    struct stat original = {};
-    if (::fstat(in.handle(), &original) == 0)
-        out.setExactNewFileMode(original.st_mode);
+    // The copy keeps the source's mode exactly (a private file stays
+    // private, a program stays one, a file shared with a group stays so),
+    // but for the set-user-ID and set-group-ID bits, as cp does: they would
+    // run the copy as its owner, or give it its group.
+    out.setExactNewFileMode(original.st_mode & ~mode_t(S_ISUID | S_ISGID));
     if (!out.open()) {
         *reason = out.errorString();
         return false;
     }
     for (;;) {
-        const qint64 read = in.read(block->data(), block->size());
-        if (read < 0) {
-            *reason = in.errorString();
-            return false;
-        }
+        const ssize_t read = ::read(in, block->data(), size_t(block->size()));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return failed(errno);
         if (read == 0)
             break;
         if (!out.write(block->constData(), read)) {
@@ -379,6 +414,8 @@ private:
     std::condition_variable m_wake;
     std::deque<QByteArray> m_waiting;
     bool m_stopping = false;
+    // No thread could be started to write files out behind the copy.
+    bool m_writerRefused = false;
 };
 
 void CopyForcing::noteFolder(const QByteArray &folder)
@@ -407,12 +444,24 @@ void CopyForcing::copied(const QString &path)
         noteFolder(folder);
     m_lastFolder = folder;
     m_files.push_back(file);
+    // Without a thread behind the copy, the files are written out by the
+    // forcing at the end alone.
+    if (m_writerRefused)
+        return;
     {
         const std::lock_guard<std::mutex> locked(m_mutex);
         m_waiting.push_back(file);
     }
-    if (!m_writer.joinable())
-        m_writer = std::thread(&CopyForcing::writeOutWaiting, this);
+    std::string reason;
+    const auto writeOut = [this] { writeOutWaiting(); };
+    if (!m_writer.joinable() && !startThread(&m_writer, writeOut, &reason)) {
+        m_writerRefused = true;
+        qWarning("copy: no thread could be started to write out the copied files (%s)",
+                 reason.c_str());
+        const std::lock_guard<std::mutex> locked(m_mutex);
+        m_waiting.clear();
+        return;
+    }
     m_wake.notify_one();
 }
 
@@ -469,8 +518,14 @@ int CopyForcing::forceAll(const std::vector<QByteArray> &paths)
         }
     };
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < std::min(kForcingThreads, paths.size()); ++i)
-        helpers.emplace_back(forceSome);
+    for (size_t i = 1; i < std::min(kForcingThreads, paths.size()); ++i) {
+        // Where the system starts no more threads, those started (this one
+        // at least) force the rest.
+        std::thread helper;
+        if (!startThread(&helper, forceSome))
+            break;
+        helpers.push_back(std::move(helper));
+    }
     forceSome();
     for (std::thread &helper : helpers)
         helper.join();
@@ -770,9 +825,16 @@ bool QCommonUtils::RenameFolder(const QString &source, const QString &target, QS
 }
 
 bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QString *failedEntry,
-                              QString *failureReason, QStringList *made)
+                              QString *failureReason, QStringList *made, QStringList *skipped)
 {
     QString destination = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    FirstFailure failure;
+    // A copy inside the folder it copies would copy itself without end.
+    if (isInsideFolder(destination, source)) {
+        failure.note(source, QString::fromLocal8Bit(std::strerror(EINVAL)));
+        failure.report(failedEntry, failureReason);
+        return false;
+    }
     CopyForcing forcing(QFileInfo(destination).absolutePath());
     QByteArray block(1 << 20, Qt::Uninitialized);
     QStringList madeEntries;
@@ -788,13 +850,19 @@ bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QStr
             forcing.madeIn(QFileInfo(copy).path());
             return true;
         }
+        // A pipe, a socket or a device holds no data of its own: it is not
+        // opened, nor copied.
+        if (!entry.isFile()) {
+            if (skipped)
+                *skipped << entry.filePath();
+            return true;
+        }
         if (!copyFileWhole(entry.filePath(), copy, &block, reason))
             return false;
         madeEntries << copy;
         forcing.copied(copy);
         return true;
     };
-    FirstFailure failure;
     QStringList madeFolders;
     bool copied = placeFolderTree(source, destination, &failure, copyEntry, SourceFolders::Keep,
                                   &madeFolders);
@@ -808,6 +876,13 @@ bool QCommonUtils::CopyFolder(const QString &source, const QString &target, QStr
     if (made)
         *made = madeFolders + madeEntries;
     return copied;
+}
+
+bool QCommonUtils::isInsideFolder(const QString &path, const QString &folder)
+{
+    const QString inner = realLocation(path);
+    const QString outer = realLocation(folder);
+    return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + "/");
 }
 
 // ---- Digests -------------------------------------------------------------------

@@ -67,13 +67,20 @@ public:
     // move and kept by a copy. Hidden entries stay where they are.
     static bool RenameFolder(const QString &source, const QString &target,
                              QString *failedEntry = nullptr, QString *failureReason = nullptr);
-    // Each file is copied whole or not at all, with its source's exact mode,
-    // and the copy is done only once the files it wrote and the folders it
-    // wrote them in are on the disk. `made`, when given, gets every folder,
-    // file and link the copy made, whether it succeeded or not.
+    // Each file is copied whole or not at all, with its source's exact mode
+    // less the set-user-ID and set-group-ID bits, and the copy is done only
+    // once the files it wrote and the folders it wrote them in are on the
+    // disk. `made`, when given, gets every folder, file and link the copy
+    // made, whether it succeeded or not. What is neither a file, a folder nor
+    // a link (a pipe, a socket) is not copied, nor opened: `skipped` names
+    // it. A target inside the source, or a link in the target where a folder
+    // goes, is refused.
     static bool CopyFolder(const QString &source, const QString &target,
                            QString *failedEntry = nullptr, QString *failureReason = nullptr,
-                           QStringList *made = nullptr);
+                           QStringList *made = nullptr, QStringList *skipped = nullptr);
+    // Whether `path` is `folder` or lies inside it, wherever links lead
+    // either (a path that does not exist yet included).
+    static bool isInsideFolder(const QString &path, const QString &folder);
     static QString GetStringMD5(const QString &text);
     static QString CalculateFileMD5(const QString &path);
     static QString CalculateFileMD5_Fast(const QString &path);

@@ -383,6 +383,9 @@ class WorkFolder
 {
 public:
     WorkFolder() : m_folder(isWorkFolderEntry) {}
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
     // Makes the folder in `root`, named after the file it serves.
     bool make(const QString &root, const QString &forFile, QString *reason);
     QString filePath(const QString &name) const
@@ -392,6 +395,8 @@ public:
 
 private:
     HeldFolder m_folder;
+    // The root, as the system names it, once the folder is made there.
+    QByteArray m_root;
 };
 
 // Where settings are drafted, in turn, until one takes the drafts. The
@@ -413,6 +418,18 @@ QStringList workRoots(const QString &forFile)
     return roots;
 }
 
+// The root's entries change as the folder comes and goes: kept in the
+// record of folders found clear, so that the next write does not read the
+// root again for them.
+WorkFolder::~WorkFolder()
+{
+    if (!m_root.isEmpty())
+        changeFolder(m_root, [this] {
+            m_folder.remove();
+            return 0;
+        });
+}
+
 bool WorkFolder::make(const QString &root, const QString &forFile, QString *reason)
 {
     // Named as the temporary files are, so that the sweep knows it.
@@ -420,7 +437,13 @@ bool WorkFolder::make(const QString &root, const QString &forFile, QString *reas
     m_folder.setMode(0700);
     const QString name = QFileInfo(forFile).fileName();
     const QString letters(kTemporaryLetters, QLatin1Char('X'));
-    return m_folder.make(root, temporaryName(root + QLatin1Char('/'), name, letters), reason);
+    const QString pattern = temporaryName(root + QLatin1Char('/'), name, letters);
+    const QByteArray systemRoot = QFile::encodeName(root);
+    const auto make = [&] { return m_folder.make(root, pattern, reason) ? 0 : -1; };
+    if (changeFolder(systemRoot, make) != 0)
+        return false;
+    m_root = systemRoot;
+    return true;
 }
 
 // SIGXFSZ ends a program that writes past its file-size limit; ignored, the
@@ -858,9 +881,13 @@ bool WholeFile::writeSettings(const QString &path, const std::function<void(QSet
     QString reason;
     Draft drafted = Draft::PlaceFailed;
     const QStringList roots = workRoots(path);
-    // What calls killed part way left goes first, so that it takes no room.
-    for (const QString &root : roots)
-        clearLeftovers(root);
+    // What calls killed part way left goes first, so that it takes no room;
+    // a root found clear a moment ago, and changed since only by this
+    // process, is not read again.
+    for (const QString &root : roots) {
+        if (!clearFolders().isClear(folderState(QFile::encodeName(root))))
+            clearLeftovers(root);
+    }
     for (const QString &root : roots) {
         WorkFolder work;
         if (!work.make(root, path, &reason))

@@ -1141,6 +1141,10 @@
         <source>The project folder %1 could not be created: %2</source>
         <translation>无法创建项目文件夹 %1：%2</translation>
     </message>
+    <message>
+        <source>The project cannot be saved in %1: that folder is inside the project&apos;s own folder %2, which Save As copies. Please choose a folder outside it.</source>
+        <translation>无法将项目保存到 %1：该文件夹位于项目自身的文件夹 %2 之内，而“另存为”要复制的正是这个文件夹。请选择它以外的文件夹。</translation>
+    </message>
 </context>
 <context>
     <name>ProjectItemWidget</name>

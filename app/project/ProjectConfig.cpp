@@ -5,6 +5,7 @@
 #include "app/project/SaveAsMark.h"
 #include "app/services/MainWindowServices.h"
 #include "common/QCommonUtils.h"
+#include "common/StartThread.h"
 #include "common/WholeFile.h"
 #include "engine/CItemBaseInterface.h"
 #include "engine/CItemlistInterface.h"
@@ -99,17 +100,21 @@ QString systemReason(int error)
 }
 
 // Makes a folder and the ones above it that are missing; `reason` gets the
-// system's word for the first that could not be made.
-bool makeFolders(const QString &folder, QString *reason)
+// system's word for the first that could not be made, and `made`, when
+// given, each folder made, outermost first.
+bool makeFolders(const QString &folder, QString *reason, QStringList *made = nullptr)
 {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (QFileInfo(path).isDir())
         return true;
     const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !makeFolders(parent, reason))
+    if (parent != path && !makeFolders(parent, reason, made))
         return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+        if (made)
+            *made << path;
         return true;
+    }
     // Taken before the look below, which sets its own.
     const int error = errno;
     if (QFileInfo(path).isDir())
@@ -118,9 +123,12 @@ bool makeFolders(const QString &folder, QString *reason)
     return false;
 }
 
-bool isWholeFileTemporary(const QFileInfo &entry)
+// A temporary file of a write of the program's, or a work folder of its
+// settings: it carries the program's mark, and is never the user's.
+bool isProgramTemporary(const QFileInfo &entry)
 {
-    return entry.isFile() && !entry.isSymLink() && WholeFile::isTemporaryName(entry.fileName());
+    return (entry.isFile() || entry.isDir()) && !entry.isSymLink() &&
+           WholeFile::isTemporaryName(entry.fileName());
 }
 
 // Same folder, whatever way the path was spelt.
@@ -130,11 +138,12 @@ QString canonicalFolder(const QString &folder)
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
 }
 
-bool isInsideFolder(const QString &path, const QString &folder)
+// Removes the file at `path` when it is a file, never a link.
+void removeOwnFile(const QString &path)
 {
-    const QString inner = canonicalFolder(path);
-    const QString outer = canonicalFolder(folder);
-    return inner == outer || inner.startsWith(outer + "/");
+    const QFileInfo file(path);
+    if (file.isFile() && !file.isSymLink())
+        QFile::remove(path);
 }
 
 // What a thumbnail strip holds: its pictures and its description, and what
@@ -144,13 +153,27 @@ bool isStripFile(const QFileInfo &entry)
     static const QRegularExpression stripFile("^([0-9]+\\.bmp|config)$");
     if (entry.isSymLink() || !entry.isFile())
         return false;
-    return stripFile.match(entry.fileName()).hasMatch() || isWholeFileTemporary(entry);
+    return stripFile.match(entry.fileName()).hasMatch() || isProgramTemporary(entry);
+}
+
+const QRegularExpression &stripFolderName()
+{
+    static const QRegularExpression name("^[0-9a-fA-F]{32}_thumb$");
+    return name;
 }
 
 bool isStripFolder(const QFileInfo &entry)
 {
-    static const QRegularExpression stripFolder("^[0-9a-fA-F]{32}_thumb$");
-    return entry.isDir() && !entry.isSymLink() && stripFolder.match(entry.fileName()).hasMatch();
+    return entry.isDir() && !entry.isSymLink() &&
+           stripFolderName().match(entry.fileName()).hasMatch();
+}
+
+// The names of what the program puts in a project's "project" folder.
+bool hasProgramName(const QString &name)
+{
+    static const QRegularExpression mediaPicture("^[0-9a-fA-F]{32}_thumb(_wav)?\\.png$");
+    return name == kTrackListName || name == kStyleName || mediaPicture.match(name).hasMatch() ||
+           stripFolderName().match(name).hasMatch() || SaveAsMark::isMarkName(name);
 }
 
 // The files a project's "project" sub-folder gets from this program: the
@@ -159,8 +182,6 @@ bool isStripFolder(const QFileInfo &entry)
 // what their writes leave when they are cut off, and the mark of a Save As.
 bool isProgramFile(const QFileInfo &entry)
 {
-    static const QRegularExpression mediaPicture("^[0-9a-fA-F]{32}_thumb(_wav)?\\.png$");
-    const QString name = entry.fileName();
     if (entry.isSymLink())
         return false;
     if (entry.isDir()) {
@@ -169,29 +190,35 @@ bool isProgramFile(const QFileInfo &entry)
         const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
         return std::all_of(strip.begin(), strip.end(), isStripFile);
     }
-    return entry.isFile() &&
-           (name == kTrackListName || name == kStyleName || mediaPicture.match(name).hasMatch() ||
-            isWholeFileTemporary(entry) || SaveAsMark::isMarkName(name));
+    return entry.isFile() && (hasProgramName(entry.fileName()) || isProgramTemporary(entry));
 }
 
-// Whether a folder holds a project's description other than `name`'s.
-bool holdsOtherDescription(const QString &folder, const QString &name)
+// Whether a folder holds a project's description; with a name, another
+// than that project's.
+bool holdsOtherDescription(const QString &folder, const QString &name = QString())
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     return std::any_of(entries.begin(), entries.end(), [&name](const QFileInfo &entry) {
         return entry.isFile() && entry.fileName().endsWith(".stproj", Qt::CaseInsensitive) &&
-               entry.fileName() != name + ".stproj";
+               (name.isEmpty() || entry.fileName() != name + ".stproj");
     });
 }
 
 // Whether a Save As may fill the "project" folder `entry`: one that a killed
-// Save As left, or one that holds nothing.
+// Save As left, or one that holds nothing but what killed writes of the
+// program left. A link there named as the program's files are leads
+// elsewhere, and is never written through: such a folder is someone's own.
 bool isFreeProjectFolder(const QFileInfo &entry)
 {
     if (!entry.isDir() || entry.isSymLink())
         return false;
+    const QFileInfoList entries = QDir(entry.filePath()).entryInfoList(kEveryEntry);
+    if (std::any_of(entries.begin(), entries.end(), [](const QFileInfo &inner) {
+            return inner.isSymLink() && hasProgramName(inner.fileName());
+        }))
+        return false;
     return SaveAsMark::stateOf(entry.filePath()) == SaveAsMark::State::Abandoned ||
-           QDir(entry.filePath()).entryList(kEveryEntry).isEmpty();
+           std::all_of(entries.begin(), entries.end(), isProgramTemporary);
 }
 
 // Whether `folder` holds a "project" entry that a Save As may not fill.
@@ -207,7 +234,7 @@ bool holdsAnything(const QString &folder)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
-        if (isWholeFileTemporary(entry))
+        if (isProgramTemporary(entry))
             return false;
         return entry.fileName() != "project" || !isFreeProjectFolder(entry);
     });
@@ -342,7 +369,7 @@ bool ProjectConfig::isDisposableUntitledFolder(const QString &folder)
     for (const QFileInfo &entry : entries) {
         if (entry.fileName() == description && entry.isFile() && !entry.isSymLink())
             continue;
-        if (isWholeFileTemporary(entry))
+        if (isProgramTemporary(entry))
             continue;
         if (entry.fileName() != "project" || !entry.isDir() || entry.isSymLink())
             return false;
@@ -361,7 +388,7 @@ QString ProjectConfig::removeProgramEntries(const QString &folder)
     SaveAsMark::removeAbandoned(folder);
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     for (const QFileInfo &entry : entries) {
-        if (!isProgramFile(entry) || isWholeFileTemporary(entry) ||
+        if (!isProgramFile(entry) || isProgramTemporary(entry) ||
             SaveAsMark::isMarkName(entry.fileName()))
             continue;
         // A thumbnail strip holds nothing but its pictures and their
@@ -370,7 +397,7 @@ QString ProjectConfig::removeProgramEntries(const QString &folder)
             WholeFile::clearLeftovers(entry.filePath());
             const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
             for (const QFileInfo &file : strip) {
-                if (!isWholeFileTemporary(file))
+                if (!isProgramTemporary(file))
                     QFile::remove(file.filePath());
             }
             QDir().rmdir(entry.filePath());
@@ -393,6 +420,10 @@ QString ProjectConfig::removeProgramFiles(const QString &folder)
 QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
 {
     WholeFile::clearLeftovers(folder);
+    // A description that stands there (the deleted one renamed, or another
+    // project's) is what the "project" folder belongs to.
+    if (holdsOtherDescription(folder))
+        return QString();
     return removeProgramFiles(folder + "/project");
 }
 
@@ -534,11 +565,18 @@ void ProjectConfig::SaveProjectInBackground(QObject *receiver, SaveDone done)
         return;
     // A writer that found its queue empty has ended, or is about to.
     m_writerRunning = true;
-    std::thread ended = std::move(m_writer);
-    m_writer = std::thread(&ProjectConfig::writeQueuedSaves, this);
     lock.unlock();
-    if (ended.joinable())
-        ended.join();
+    if (m_writer.joinable())
+        m_writer.join();
+    // Where the system starts no more threads, the save is written here,
+    // and reported as any other.
+    std::string reason;
+    const auto write = [this] { writeQueuedSaves(); };
+    if (!startThread(&m_writer, write, &reason)) {
+        qWarning("project: no thread could be started to write the save (%s): written at once",
+                 reason.c_str());
+        writeQueuedSaves();
+    }
 }
 
 void ProjectConfig::writeQueuedSaves()
@@ -842,7 +880,7 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
     const bool move =
         isUntitledName(oldName) &&
         canonicalFolder(QFileInfo(oldFolder).absolutePath()) == canonicalFolder(projectsRoot()) &&
-        !isInsideFolder(newFolder, oldFolder);
+        !QCommonUtils::isInsideFolder(newFolder, oldFolder);
     if (!placeCopy(newFolder, newName))
         return false;
     setProject(newFolder, newName);
@@ -854,17 +892,25 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
 
 bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
 {
+    const QString oldSubFolder = m_projectFolder + "/project";
+    // The copy would take copies of itself without end.
+    if (QCommonUtils::isInsideFolder(newFolder, oldSubFolder))
+        return fail(tr("The project cannot be saved in %1: that folder is inside the project's "
+                       "own folder %2, which Save As copies. Please choose a folder outside it.")
+                        .arg(newFolder, oldSubFolder));
     ProjectSnapshot snapshot;
     takeSnapshot(&snapshot);
-    const QString oldSubFolder = m_projectFolder + "/project";
     // The copy keeps the keys of the original description, its picture
     // among them.
     snapshot.descriptionBase = descriptionFile();
     snapshot.folder = newFolder;
     snapshot.name = newName;
     const QString newFile = snapshot.descriptionFile();
-    // A folder with another project's description is that project's.
-    if (QFileInfo::exists(newFile) || holdsOtherDescription(newFolder, newName))
+    // A folder with another project's description is that project's, and a
+    // link at the description's name leads elsewhere.
+    const QFileInfo placedDescription(newFile);
+    if (placedDescription.exists() || placedDescription.isSymLink() ||
+        holdsOtherDescription(newFolder, newName))
         return fail(tr("The project already exists, please change another name or directory."));
     if (!snapshot.styleError.isEmpty())
         return fail(snapshot.styleError);
@@ -877,10 +923,13 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         return fail(
             tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(EEXIST)));
 
-    const bool folderExisted = QFileInfo::exists(newFolder);
     QString reason;
-    if (!makeFolders(newFolder, &reason))
+    QStringList madeFolders;
+    if (!makeFolders(newFolder, &reason, &madeFolders)) {
+        for (auto folder = madeFolders.crbegin(); folder != madeFolders.crend(); ++folder)
+            QDir().rmdir(*folder);
         return fail(tr("The folder %1 could not be created: %2").arg(newFolder, reason));
+    }
     // What killed saves left at the old place goes, and none of it is copied.
     clearLeftovers(m_projectFolder);
 
@@ -892,8 +941,8 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         // mark the track lists and the style copy are its own: a place
         // taken over lost the killed Save As's before anything was written.
         if (marked) {
-            QFile::remove(subFolder + "/" + kTrackListName);
-            QFile::remove(subFolder + "/" + kStyleName);
+            removeOwnFile(subFolder + "/" + kTrackListName);
+            removeOwnFile(subFolder + "/" + kStyleName);
         }
         for (auto entry = copied.crbegin(); entry != copied.crend(); ++entry) {
             const QFileInfo info(*entry);
@@ -903,9 +952,11 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
                 QFile::remove(*entry);
         }
         mark.remove();
-        QDir().rmdir(subFolder);
-        if (!folderExisted)
-            QDir().rmdir(newFolder);
+        // Only the folders it made: they go when that leaves them empty.
+        if (!subFolderExisted)
+            QDir().rmdir(subFolder);
+        for (auto folder = madeFolders.crbegin(); folder != madeFolders.crend(); ++folder)
+            QDir().rmdir(*folder);
         return fail(message);
     };
     if (!subFolderExisted && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
@@ -926,13 +977,19 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     // The rest of the old folder follows: the media's pictures. The copy
     // keeps what is there, the files just written.
     QString failed;
+    QStringList skipped;
     if (QFileInfo(oldSubFolder).isDir() &&
-        !QCommonUtils::CopyFolder(oldSubFolder, subFolder, &failed, &reason, &copied)) {
+        !QCommonUtils::CopyFolder(oldSubFolder, subFolder, &failed, &reason, &copied, &skipped)) {
         const QString copyFailure = QFileInfo(failed).isDir()
                                         ? tr("The folder %1 could not be copied to %2: %3")
                                         : tr("The file %1 could not be copied to %2: %3");
         return giveUp(copyFailure.arg(failed, newFolder, reason));
     }
+    if (!skipped.isEmpty())
+        qWarning().noquote() << "project: not copied to" << subFolder
+                             << "as neither files, folders nor links, which hold no data, so "
+                                "nothing is lost:"
+                             << skipped.join(", ");
     // The description last: from then on the place is this project.
     QByteArray description;
     if (!snapshot.writeDescription(&error, &description))

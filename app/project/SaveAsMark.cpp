@@ -1,10 +1,12 @@
 #include "app/project/SaveAsMark.h"
 
 #include "common/HeldFolder.h"
+#include "common/WholeFile.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +68,92 @@ int takeAbandoned(const QByteArray &path, bool *held)
     return -1;
 }
 
+// Writes the mark's text into `handle` and forces it to the disk; the
+// system's error, else 0.
+int writeMarkText(int handle)
+{
+    const ssize_t written = ::write(handle, kMarkText.constData(), size_t(kMarkText.size()));
+    if (written != kMarkText.size())
+        return written < 0 ? errno : ENOSPC;
+    if (::fsync(handle) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+// Gives the file open as `handle` (unnamed, or named `temporary`) the mark's
+// name `path`, never in place of anything there; the system's error, else 0.
+int nameMark(int handle, const QByteArray &temporary, const QByteArray &path)
+{
+    if (temporary.isEmpty()) {
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(handle);
+        if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, path.constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        return errno;
+    }
+    if (::link(temporary.constData(), path.constData()) == 0) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return errno;
+    // A file system without links renames it, still without replacing.
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat existing = {};
+    if (::lstat(path.constData(), &existing) == 0)
+        return EEXIST;
+    return ::rename(temporary.constData(), path.constData()) == 0 ? 0 : errno;
+}
+
+// A new mark at `path` in `subFolder`, locked, its text written and on the
+// disk before it takes its name: a Save As cut short leaves no mark, or a
+// whole one. It is written as a file without a name, or, where the file
+// system keeps none or will not name one, as a temporary file of the
+// program's, which the next write there clears when it is left. The handle,
+// or -1 with the system's reason.
+int makeWholeMark(const QString &subFolder, const QByteArray &path, QString *reason)
+{
+    const QByteArray folder = QFile::encodeName(subFolder);
+    for (const bool unnamed : {true, false}) {
+        QByteArray temporary;
+        int handle = -1;
+        if (unnamed) {
+            handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            if (handle < 0)
+                continue;
+            // Nothing else can reach it before it has a name.
+            HeldFolder::lock(handle);
+        } else {
+            QString named;
+            handle = WholeFile::makeHeldTemporary(QFile::decodeName(path), &named, reason);
+            if (handle < 0)
+                return -1;
+            temporary = QFile::encodeName(named);
+        }
+        int error = writeMarkText(handle);
+        const bool written = error == 0;
+        if (written)
+            error = nameMark(handle, temporary, path);
+        if (!error)
+            return handle;
+        if (!temporary.isEmpty() && HeldFolder::stillNames(AT_FDCWD, temporary.constData(), handle))
+            ::unlink(temporary.constData());
+        ::close(handle);
+        // Only a file without a name that the system would not name is
+        // written again, under a name; a mark named meanwhile is another
+        // Save As's.
+        if (!unnamed || !written || error == EEXIST) {
+            *reason = systemReason(error == EEXIST ? EBUSY : error);
+            return -1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 SaveAsMark::~SaveAsMark()
@@ -100,30 +188,23 @@ bool SaveAsMark::take(const QString &subFolder, QString *reason)
         m_path = QFile::decodeName(path);
         return true;
     }
-    if (marked) {
-        *reason = systemReason(EBUSY);
+    // A mark another Save As holds, or anything else of that name, is not
+    // this one's to take.
+    struct stat existing = {};
+    if (marked || ::lstat(path.constData(), &existing) == 0) {
+        *reason = systemReason(marked ? EBUSY : EEXIST);
         return false;
     }
-    handle = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
-    if (handle < 0) {
-        *reason = systemReason(errno);
+    handle = makeWholeMark(subFolder, path, reason);
+    if (handle < 0)
         return false;
-    }
-    // Locked at once: nobody else looks at a mark this young but another
-    // Save As into the same place, which then finds it held.
-    HeldFolder::lock(handle);
     m_handle = handle;
     m_path = QFile::decodeName(path);
+    // The mark's name reaches the disk before any file it answers for.
     const QByteArray folder = QFile::encodeName(subFolder);
     const int folderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // The mark reaches the disk before any file it answers for.
-    int error = 0;
-    const ssize_t written = ::write(handle, kMarkText.constData(), size_t(kMarkText.size()));
-    if (written != kMarkText.size())
-        error = written < 0 ? errno : ENOSPC;
-    else if (::fsync(handle) != 0 && errno != EINVAL)
-        error = errno;
-    else if (folderHandle < 0 || (::fsync(folderHandle) != 0 && errno != EINVAL))
+    int error = folderHandle < 0 ? errno : 0;
+    if (folderHandle >= 0 && ::fsync(folderHandle) != 0 && errno != EINVAL)
         error = errno;
     if (folderHandle >= 0)
         ::close(folderHandle);

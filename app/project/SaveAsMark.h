@@ -28,8 +28,8 @@ public:
     static bool isMarkName(const QString &fileName);
 
     // Marks `subFolder` for this Save As: takes over the mark a killed one
-    // left, or makes a new one, forced to the disk. False, with the
-    // system's reason, when it can do neither.
+    // left, or makes a new one, whole before it takes its name and forced
+    // to the disk. False, with the system's reason, when it can do neither.
     bool take(const QString &subFolder, QString *reason);
     // The Save As is over: the mark goes.
     void remove();

@@ -96,6 +96,8 @@ private slots:
     void deletingALibraryProject();
     void deletingALibraryProjectTakesItsPictures_data();
     void deletingALibraryProjectTakesItsPictures();
+    void deletingAProjectBesideAnotherDescriptionKeepsItsFiles_data();
+    void deletingAProjectBesideAnotherDescriptionKeepsItsFiles();
 
 private:
     FirstShowWidget *makePage();
@@ -360,6 +362,59 @@ void FirstShowWidgetTest::deletingALibraryProjectTakesItsPictures()
     // The project's own folder stays, as the user made it.
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(boundRows(page->projectList()).isEmpty());
+}
+
+void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("the description renamed in the file manager") << true;
+    QTest::newRow("another project's description beside it") << false;
+}
+
+void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles()
+{
+    // The library lists "Take"; meanwhile its description is renamed in the
+    // file manager (or another project shares its folder). Its "project"
+    // folder belongs to the description that stands there: deleting the
+    // stale entry leaves it whole.
+    QFETCH(bool, renamed);
+    const QString folder = m_scratch.filePath(QString("beside-%1/Take").arg(renamed));
+    const QString path = makeProject(folder, "Take", QColor(Qt::blue));
+    const QString inner = folder + "/project";
+    QVERIFY(TestSupport::writeFile(inner + "/project.tlconf",
+                                   "[{\"Index\": 0, \"ListID\": 10001, \"ItemList\": "
+                                   "[{\"Item\": \"{}\"}]}]"));
+    QVERIFY(TestSupport::writeFile(inner + "/project.sttype", "[Main]\nName=Mine\n"));
+    QVERIFY(TestSupport::writeFile(inner + "/00112233445566778899aabbccddeeff_thumb.png", "png"));
+    QVERIFY(RecentProjectStore::record(path));
+    FirstShowWidget *page = makePage();
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 1);
+    const QString standing = folder + "/Final cut.stproj";
+    if (renamed)
+        QVERIFY(QFile::rename(path, standing));
+    else
+        QVERIFY(QFile::copy(path, standing));
+    QMap<QString, QByteArray> before;
+    for (const QString &name :
+         QDir(inner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        before.insert(name, TestSupport::readFile(inner + "/" + name));
+    QVERIFY(before.size() >= 4);
+
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
+    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
+    QVERIFY(responder.allAnswered());
+    QCOMPARE(responder.unexpectedCount(), 0);
+
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFileInfo::exists(standing));
+    QMap<QString, QByteArray> after;
+    for (const QString &name :
+         QDir(inner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        after.insert(name, TestSupport::readFile(inner + "/" + name));
+    QCOMPARE(after, before);
+    QVERIFY(boundRows(page->projectList()).isEmpty());
+    QVERIFY(RecentProjectStore::load().isEmpty());
 }
 
 QTEST_MAIN(FirstShowWidgetTest)

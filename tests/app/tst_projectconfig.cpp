@@ -34,7 +34,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +235,20 @@ QMap<QString, QByteArray> plantUsersFiles(const QString &folder, const QString &
     return files;
 }
 
+// Saves `project` in the background and waits until the save is reported:
+// whether it was written, and `error`, when given, the reason when not.
+bool saveInBackground(ProjectConfig &project, QString *error = nullptr)
+{
+    bool saved = false;
+    project.SaveProjectInBackground(nullptr, [&](bool written, const QString &why) {
+        saved = written;
+        if (error)
+            *error = why;
+    });
+    project.waitForSaves();
+    return saved;
+}
+
 bool isRecentProject(const QString &description)
 {
     const QList<RecentProjectItem> projects = RecentProjectStore::load();
@@ -300,6 +316,16 @@ private slots:
     void leftoversOfKilledWritesGo();
     void saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked_data();
     void saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked();
+    void savesWhereNoThreadCanStart_data();
+    void savesWhereNoThreadCanStart();
+    void saveAsNeverWritesThroughALinkLeftAtThePlace_data();
+    void saveAsNeverWritesThroughALinkLeftAtThePlace();
+    void saveAsInsideTheProjectsOwnFolderIsRefused_data();
+    void saveAsInsideTheProjectsOwnFolderIsRefused();
+    void saveAsCopiesNoPipeNorSocket_data();
+    void saveAsCopiesNoPipeNorSocket();
+    void aFailedSaveAsLeavesTheFoldersItDidNotMake_data();
+    void aFailedSaveAsLeavesTheFoldersItDidNotMake();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -319,6 +345,11 @@ private:
 
     void addSubtitles(int count);
     void resetEngine();
+    // A project "Mine" in the scratch folder `folder` (an untitled one for
+    // none), saved with `subtitles` subtitles, then given a picture strip of
+    // `pictures`.
+    void saveProjectWithStrip(ProjectConfig *project, const QString &folder, int subtitles,
+                              int pictures);
     // A project saved once and edited since, saved again ("save") or saved
     // as another ("move" for an untitled one, "copy" for a named one) while
     // no file may grow past `limit` bytes (0: no limit).
@@ -978,13 +1009,7 @@ void ProjectConfigTest::onlyAWrittenSaveIsARecentProject()
     QVERIFY(project.NewProject(m_scratch.filePath(QString("recent-%1").arg(background)), "Recent"));
     const QString folder = project.projectFolder();
     const auto save = [&] {
-        if (!background)
-            return project.SaveProject(false);
-        bool saved = false;
-        project.SaveProjectInBackground(nullptr,
-                                        [&](bool written, const QString &) { saved = written; });
-        project.waitForSaves();
-        return saved;
+        return background ? saveInBackground(project) : project.SaveProject(false);
     };
     // A file where the track lists' folder goes: the track lists cannot be
     // written, and a description there from before stays as it was.
@@ -1859,10 +1884,14 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked_data()
     // Whether a Save As of another project was killed at the chosen place
     // before, and the user put a file of theirs in what it left.
     QTest::addColumn<bool>("placeLeft");
-    QTest::newRow("a save of a named project") << "save" << false << false;
-    QTest::newRow("Save As of a named project") << "save as" << false << false;
-    QTest::newRow("Save As of an untitled project") << "save as" << true << false;
-    QTest::newRow("Save As into what a killed Save As left") << "save as" << false << true;
+    // Whether the killed run's settings drafts go beside the file: its
+    // runtime folder and its temporary folder take none.
+    QTest::addColumn<bool>("draftsBeside");
+    QTest::newRow("a save of a named project") << "save" << false << false << false;
+    QTest::newRow("Save As of a named project") << "save as" << false << false << false;
+    QTest::newRow("Save As of an untitled project") << "save as" << true << false << false;
+    QTest::newRow("Save As into what a killed Save As left") << "save as" << false << true << false;
+    QTest::newRow("Save As with its drafts beside the file") << "save as" << false << false << true;
 }
 
 void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
@@ -1870,10 +1899,34 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
     QFETCH(QString, killed);
     QFETCH(bool, untitled);
     QFETCH(bool, placeLeft);
+    QFETCH(bool, draftsBeside);
     if (QStandardPaths::findExecutable("strace").isEmpty() ||
         QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0)
         QSKIP("needs strace, allowed to trace, to kill the saver before each of its steps");
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    // The saver runs under strace; with the drafts beside the file, in a
+    // namespace of its own where its runtime and temporary folders are
+    // mounted read-only.
+    QString tracer = "strace";
+    QStringList traced;
+    if (draftsBeside) {
+        if (QProcess::execute("unshare", {"-rm", "strace", "-o", "/dev/null", "true"}) != 0)
+            QSKIP("needs unshare and user namespaces to mount read-only folders");
+        const QString runtime = m_scratch.filePath("steps-runtime-" + tag);
+        const QString temporary = m_scratch.filePath("steps-tmp-" + tag);
+        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(temporary));
+        tracer = "unshare";
+        traced = QStringList{"-rm",
+                             "sh",
+                             "-c",
+                             "mount -t tmpfs -o ro tmpfs \"$1\" && mount -t tmpfs -o ro tmpfs "
+                             "\"$2\" && export XDG_RUNTIME_DIR=\"$1\" TMPDIR=\"$2\" && shift 2 "
+                             "&& exec \"$@\"",
+                             "sh",
+                             runtime,
+                             temporary,
+                             "strace"};
+    }
     const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
     const QString parent =
         untitled ? ProjectConfig::projectsRoot() : m_scratch.filePath("steps-" + tag);
@@ -1932,14 +1985,16 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
     };
 
     // Every call that makes, names or removes a file or folder at either
-    // place, in order, as the call and its count among all calls of its kind.
+    // place, in order, as the call and its count among all calls of its kind;
+    // and the write of the Save As's mark, which a kill may cut off too.
     const QString calls = "openat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,"
-                          "link,linkat,symlink,symlinkat";
+                          "link,linkat,symlink,symlinkat,write";
+    const QString markText = "\"A Save As of Halcrest";
     const QString log = m_scratch.filePath("steps-" + tag + ".log");
     QVERIFY(restore());
-    QCOMPARE(TestSupport::runProgram("strace",
-                                     QStringList{"-qq", "-o", log, "-e", "trace=" + calls, saver} +
-                                         killedRun),
+    QCOMPARE(TestSupport::runProgram(
+                 tracer,
+                 traced + QStringList{"-qq", "-o", log, "-e", "trace=" + calls, saver} + killedRun),
              0);
     QList<QPair<QString, int>> steps;
     QHash<QString, int> counted;
@@ -1951,6 +2006,11 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
         const QString kind = match.captured(1);
         const QString arguments = match.captured(2);
         const int count = ++counted[kind];
+        if (kind == "write") {
+            if (arguments.contains(markText))
+                steps << qMakePair(kind, count);
+            continue;
+        }
         const bool here = arguments.contains("\"" + original) || arguments.contains("\"" + target);
         // A file made without a name changes nothing there until it is named.
         const bool makes = kind != "openat" || arguments.contains("O_CREAT");
@@ -1958,6 +2018,11 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
             steps << qMakePair(kind, count);
     }
     QVERIFY2(steps.size() >= 5, qPrintable(QString::number(steps.size())));
+    // A place a killed Save As left is taken over with its mark.
+    if (killed == "save as" && !placeLeft)
+        QVERIFY2(std::any_of(steps.cbegin(), steps.cend(),
+                             [](const QPair<QString, int> &step) { return step.first == "write"; }),
+                 "the write of the Save As's mark was not seen");
 
     // What a Save As that nothing stopped leaves at the new place.
     QVERIFY(restore());
@@ -1974,12 +2039,13 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
         const QString at = QString("killed before %1 #%2").arg(step.first).arg(step.second);
         QVERIFY(restore());
         QProcess run;
-        run.start(
-            "strace",
-            QStringList{"-qq", "-o", "/dev/null", "-e", "trace=" + step.first, "-e",
-                        QString("inject=%1:signal=KILL:when=%2").arg(step.first).arg(step.second),
-                        saver} +
-                killedRun);
+        run.start(tracer,
+                  traced +
+                      QStringList{
+                          "-qq", "-o", "/dev/null", "-e", "trace=" + step.first, "-e",
+                          QString("inject=%1:signal=KILL:when=%2").arg(step.first).arg(step.second),
+                          saver} +
+                      killedRun);
         QVERIFY(run.waitForFinished(TestSupport::kHangLimitMs));
         QVERIFY2(run.exitStatus() == QProcess::CrashExit || run.exitCode() == 128 + SIGKILL,
                  qPrintable(at));
@@ -2016,6 +2082,245 @@ void ProjectConfigTest::saveAsRetriedAfterAKillAtEveryStepLandsWhereAsked()
         for (const QString &entry : left)
             QVERIFY2(originalEntries.contains(entry), qPrintable(at + ": " + entry));
     }
+}
+
+void ProjectConfigTest::saveProjectWithStrip(ProjectConfig *project, const QString &folder,
+                                             int subtitles, int pictures)
+{
+    addSubtitles(subtitles);
+    if (folder.isEmpty())
+        QVERIFY(project->NewProject(QString(), QString()));
+    else
+        QVERIFY(project->NewProject(m_scratch.filePath(folder), "Mine"));
+    QVERIFY(project->SaveProject(false));
+    writeThumbnailStrip(project->projectFolder() + "/" + kStrip, pictures);
+}
+
+void ProjectConfigTest::savesWhereNoThreadCanStart_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("Save As, copying the media's pictures") << "save as";
+    QTest::newRow("a save in the background") << "background";
+}
+
+void ProjectConfigTest::savesWhereNoThreadCanStart()
+{
+    // The system allows no more threads (a limit on processes, say): a save
+    // is written all the same, on the thread that asked for it.
+    QFETCH(QString, operation);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    ProjectConfig project;
+    saveProjectWithStrip(&project, "threads-" + tag, 3, 3);
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QByteArray> pictures =
+        folderContents(project.projectFolder() + "/" + kStrip);
+    addSubtitles(2);
+    const QString target = m_scratch.filePath("threads-target-" + tag);
+    QVERIFY(QDir().mkpath(target));
+
+    bool saved = false;
+    QString error;
+    int refusals = 0;
+    {
+        const SystemCallFaults::ThreadsRefused refused(EAGAIN);
+        if (operation == "save as") {
+            saved = project.SaveProjectAs(target + "/Copy.stproj");
+            error = project.lastError();
+        } else {
+            saved = saveInBackground(project, &error);
+        }
+        refusals = refused.refusals();
+    }
+    QVERIFY(refusals > 0);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(savedItemCount(project.timeLineConfigFile()), 5);
+    if (operation == "save as") {
+        QCOMPARE(project.projectFolder(), target);
+        QCOMPARE(folderContents(target + "/" + kStrip), pictures);
+    }
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(project.descriptionFile()), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
+}
+
+void ProjectConfigTest::saveAsNeverWritesThroughALinkLeftAtThePlace_data()
+{
+    // A Save As killed at the chosen place left its "project" folder there;
+    // since, someone put a link in it, or beside it, with a name the program
+    // writes, leading to a file or a folder elsewhere.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("toFolder");
+    // Whether the Save As there also fails after its files are written.
+    QTest::addColumn<bool>("failsLater");
+    QTest::newRow("the track lists' name") << "project/project.tlconf" << false << false;
+    QTest::newRow("the track lists' name, the Save As failing later")
+        << "project/project.tlconf" << false << true;
+    QTest::newRow("the style copy's name, the Save As failing later")
+        << "project/project.sttype" << false << true;
+    QTest::newRow("a picture strip's name")
+        << "project/0123456789abcdef0123456789abcdef_thumb" << true << false;
+    QTest::newRow("the description's name") << "Copy.stproj" << false << false;
+}
+
+void ProjectConfigTest::saveAsNeverWritesThroughALinkLeftAtThePlace()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, toFolder);
+    QFETCH(bool, failsLater);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    ProjectConfig project;
+    saveProjectWithStrip(&project, "link-source-" + tag, 2, 2);
+    if (QTest::currentTestFailed())
+        return;
+    const QString target = m_scratch.filePath("link-" + tag);
+    QVERIFY(QDir().mkpath(target + "/project"));
+    {
+        SaveAsMark left;
+        QString reason;
+        QVERIFY2(left.take(target + "/project", &reason), qPrintable(reason));
+    }
+    const QString elsewhere = m_scratch.filePath("link-elsewhere-" + tag);
+    const QString linked = elsewhere + (toFolder ? "/pictures" : "/mine.txt");
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (toFolder)
+        QVERIFY(QDir().mkpath(linked));
+    else if (link != "Copy.stproj")
+        writeFile(linked, "mine, elsewhere");
+    QVERIFY(QFile::link(linked, target + "/" + link));
+    const QMap<QString, QByteArray> outside = folderContents(elsewhere);
+    const QMap<QString, QByteArray> place = folderContents(target);
+
+    // The place as it stands is refused, and stays as it was.
+    const QString name = failsLater ? QString(250, 'n') : QString("Copy");
+    QVERIFY(!project.SaveProjectTo(target, name));
+    QCOMPARE(project.projectFolder(), m_scratch.filePath("link-source-" + tag + "/Mine"));
+    QCOMPARE(folderContents(elsewhere), outside);
+    QCOMPARE(folderContents(target), place);
+    QCOMPARE(QFileInfo(target + "/" + link).symLinkTarget(), linked);
+
+    // The Save As the user asks for goes into a folder of its own there.
+    QVERIFY2(project.SaveProjectAs(target + "/Copy.stproj"), qPrintable(project.lastError()));
+    QCOMPARE(project.projectFolder(), target + "/Copy");
+    QCOMPARE(savedItemCount(target + "/Copy/project/project.tlconf"), 2);
+    QCOMPARE(folderContents(elsewhere), outside);
+    QCOMPARE(QFileInfo(target + "/" + link).symLinkTarget(), linked);
+}
+
+void ProjectConfigTest::saveAsInsideTheProjectsOwnFolderIsRefused_data()
+{
+    // The chosen file, below the project's folder ("@" for it); "link" is a
+    // link elsewhere to its "project" folder.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("untitled");
+    QTest::newRow("in its project folder") << "@/project/Inner.stproj" << false;
+    QTest::newRow("in a picture strip of it") << "@/" + kStrip + "Inner.stproj" << false;
+    QTest::newRow("in a new folder in it") << "@/project/new/Inner.stproj" << false;
+    QTest::newRow("through a link to it") << "link/Inner.stproj" << false;
+    QTest::newRow("an untitled project, in its project folder") << "@/project/Inner.stproj" << true;
+}
+
+void ProjectConfigTest::saveAsInsideTheProjectsOwnFolderIsRefused()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, untitled);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    ProjectConfig project;
+    saveProjectWithStrip(&project, untitled ? QString() : "own-" + tag, 2, 2);
+    if (QTest::currentTestFailed())
+        return;
+    const QString folder = project.projectFolder();
+    const QString link = m_scratch.filePath("own-link-" + tag);
+    QVERIFY(QFile::link(folder + "/project", link));
+    const QMap<QString, QByteArray> before = folderContents(folder);
+
+    const QString file = chosen.startsWith("@") ? folder + chosen.mid(1) : link + chosen.mid(4);
+    QVERIFY(!project.SaveProjectAs(file));
+    // Refused at once, for what it is, and nothing was made.
+    QVERIFY2(project.lastError().contains(folder + "/project") &&
+                 project.lastError().contains("inside"),
+             qPrintable(project.lastError()));
+    QCOMPARE(folderContents(folder), before);
+    QCOMPARE(project.projectFolder(), folder);
+}
+
+void ProjectConfigTest::saveAsCopiesNoPipeNorSocket_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a socket") << "socket";
+}
+
+void ProjectConfigTest::saveAsCopiesNoPipeNorSocket()
+{
+    // The user keeps a named pipe or a socket among the project's files (a
+    // player's control channel, say): it holds no data, so the Save As
+    // copies the rest, goes on, and names what it did not copy.
+    QFETCH(QString, kind);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    const QString parent = m_scratch.filePath("special-" + tag);
+    const QString inner = parent + "/Demo/project";
+    writeFile(inner + "/notes.txt", "mine");
+    const QString special = inner + "/remote";
+    const QByteArray path = QFile::encodeName(special);
+    if (kind == "pipe") {
+        QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+    } else {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        ::close(socket);
+    }
+    const QString saver = QCoreApplication::applicationDirPath() + "/projectsaver";
+    const QString target = parent + "/Copy";
+    QString said;
+    QCOMPARE(TestSupport::runProgram(saver, {parent, "Demo", "3", "1", target, "Copy"}, &said,
+                                     TestSupport::kHangLimitMs),
+             0);
+    QVERIFY2(said.contains(special), qPrintable(said));
+    QCOMPARE(readFile(target + "/project/notes.txt"), QByteArray("mine"));
+    QVERIFY(!QFileInfo::exists(target + "/project/remote"));
+    QCOMPARE(savedItemCount(target + "/project/project.tlconf"), 3);
+    ProjectConfig copy;
+    QVERIFY2(copy.OpenProject(target + "/Copy.stproj"), qPrintable(copy.lastError()));
+}
+
+void ProjectConfigTest::aFailedSaveAsLeavesTheFoldersItDidNotMake_data()
+{
+    // What was at the place before, below the scratch folder.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("an empty project folder")
+        << QStringList({"empty-project/project"}) << "empty-project";
+    QTest::newRow("the chosen folder") << QStringList({"chosen"}) << "chosen";
+    QTest::newRow("nothing, folders above the place missing")
+        << QStringList() << "missing/above/place";
+}
+
+void ProjectConfigTest::aFailedSaveAsLeavesTheFoldersItDidNotMake()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, place);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    ProjectConfig project;
+    saveProjectWithStrip(&project, "made-source-" + tag, 2, 1);
+    if (QTest::currentTestFailed())
+        return;
+    const QString root = m_scratch.filePath("made-" + tag);
+    QVERIFY(QDir().mkpath(root));
+    for (const QString &folder : before)
+        QVERIFY(QDir().mkpath(root + "/" + folder));
+    const QMap<QString, QByteArray> held = folderContents(root);
+
+    // Longer than a file name may be: the description cannot be written,
+    // once everything else is.
+    QVERIFY(!project.SaveProjectTo(root + "/" + place, QString(250, 'n')));
+    QVERIFY2(project.lastError().contains(".stproj"), qPrintable(project.lastError()));
+    QCOMPARE(folderContents(root), held);
 }
 
 QTEST_MAIN(ProjectConfigTest)

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -26,6 +28,11 @@ std::atomic<int> g_folderLosses{0};
 std::atomic<bool> g_seeingSyncs{false};
 std::mutex g_syncsMutex;
 QStringList g_syncs;
+std::atomic<int> g_threadError{0};
+std::atomic<int> g_threadRefusals{0};
+std::atomic<bool> g_seeingFolderReads{false};
+std::mutex g_folderReadsMutex;
+QStringList g_folderReads;
 std::mutex g_lockActionMutex;
 std::function<void()> g_lockAction;
 thread_local bool t_inLockAction = false;
@@ -42,6 +49,12 @@ void noteSync(const char *call, int handle)
     const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(handle)).symLinkTarget();
     const std::lock_guard<std::mutex> locked(g_syncsMutex);
     g_syncs << QString::fromLatin1(call) + QLatin1Char(' ') + path;
+}
+
+void noteFolderRead(const QString &path)
+{
+    const std::lock_guard<std::mutex> locked(g_folderReadsMutex);
+    g_folderReads << QDir::cleanPath(path);
 }
 
 } // namespace
@@ -152,6 +165,34 @@ extern "C" int rename(const char *source, const char *target) __THROW
     return result;
 }
 
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                              void *(*start)(void *), void *argument) __THROWNL
+{
+    if (const int error = g_threadError.load()) {
+        ++g_threadRefusals;
+        return error;
+    }
+    static const auto real =
+        next<int(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>("pthread_create");
+    return real(thread, attributes, start, argument);
+}
+
+extern "C" DIR *opendir(const char *path)
+{
+    if (g_seeingFolderReads.load())
+        noteFolderRead(QFile::decodeName(path));
+    static const auto real = next<DIR *(const char *)>("opendir");
+    return real(path);
+}
+
+extern "C" DIR *fdopendir(int handle)
+{
+    if (g_seeingFolderReads.load())
+        noteFolderRead(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(handle)).symLinkTarget());
+    static const auto real = next<DIR *(int)>("fdopendir");
+    return real(handle);
+}
+
 namespace SystemCallFaults {
 
 ModesRefused::ModesRefused(int error)
@@ -238,6 +279,40 @@ FolderRenamesLoseFiles::~FolderRenamesLoseFiles()
 int FolderRenamesLoseFiles::losses() const
 {
     return g_folderLosses.load();
+}
+
+ThreadsRefused::ThreadsRefused(int error)
+{
+    g_threadRefusals = 0;
+    g_threadError = error;
+}
+
+ThreadsRefused::~ThreadsRefused()
+{
+    g_threadError = 0;
+}
+
+int ThreadsRefused::refusals() const
+{
+    return g_threadRefusals.load();
+}
+
+FolderReadsSeen::FolderReadsSeen()
+{
+    const std::lock_guard<std::mutex> locked(g_folderReadsMutex);
+    g_folderReads.clear();
+    g_seeingFolderReads = true;
+}
+
+FolderReadsSeen::~FolderReadsSeen()
+{
+    g_seeingFolderReads = false;
+}
+
+QStringList FolderReadsSeen::folders() const
+{
+    const std::lock_guard<std::mutex> locked(g_folderReadsMutex);
+    return g_folderReads;
 }
 
 void beforeNextLock(const std::function<void()> &action)

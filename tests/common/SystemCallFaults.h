@@ -89,6 +89,33 @@ public:
     int losses() const;
 };
 
+// While alive, no thread can be started: pthread_create() answers `error`,
+// as it does when the system or a limit on processes allows no more (EAGAIN).
+class ThreadsRefused
+{
+public:
+    explicit ThreadsRefused(int error);
+    ~ThreadsRefused();
+    ThreadsRefused(const ThreadsRefused &) = delete;
+    ThreadsRefused &operator=(const ThreadsRefused &) = delete;
+
+    // How many threads were refused so far.
+    int refusals() const;
+};
+
+// While alive, notes the path of each folder whose entries are read
+// (opendir() and fdopendir()), once per reading.
+class FolderReadsSeen
+{
+public:
+    FolderReadsSeen();
+    ~FolderReadsSeen();
+    FolderReadsSeen(const FolderReadsSeen &) = delete;
+    FolderReadsSeen &operator=(const FolderReadsSeen &) = delete;
+
+    QStringList folders() const;
+};
+
 // Runs `action` once, right before the next flock() of the process takes
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);

@@ -8,12 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using MyQtCustom::QCommonUtils;
@@ -50,6 +56,19 @@ QByteArray pattern(int size, char salt = 0)
 bool isLink(const QString &path)
 {
     return QFileInfo(path).isSymLink();
+}
+
+// Writes `count` numbered pictures into `folder`, the last `deep` of them in
+// its sub-folder "deep"; answers their paths below it. A picture's bytes are
+// pattern(size, its path's length).
+QStringList writePictures(const QString &folder, int count, int deep, int size)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QString(i < count - deep ? "%1.bmp" : "deep/%1.bmp").arg(i);
+    for (const QString &name : qAsConst(names))
+        writeFile(folder + "/" + name, pattern(size, char(name.size())));
+    return names;
 }
 
 mode_t modeOf(const QString &path)
@@ -333,24 +352,35 @@ private slots:
     void copyFolderKeepsModes()
     {
         const QString source = path("modes-src");
-        const QList<QPair<QString, mode_t>> files = {
-            {"private.txt", 0600},       {"tool.sh", 0755},        {"plain.txt", 0644},
-            {"shared.txt", 0666},        {"deep/group.txt", 0640}, {"deep/team.txt", 0660},
-            {"deep/read-only.txt", 0444}};
-        for (const auto &file : files) {
-            writeFile(source + "/" + file.first, file.first.toUtf8());
-            QVERIFY(::chmod(QFile::encodeName(source + "/" + file.first).constData(),
-                            file.second) == 0);
+        // Each file's mode, and its copy's: a copy keeps the mode exactly,
+        // but for the set-user-ID and set-group-ID bits, which it drops.
+        struct Modes
+        {
+            QString name;
+            mode_t mode;
+            mode_t copied;
+        };
+        const QList<Modes> files = {
+            {"private.txt", 0600, 0600},        {"tool.sh", 0755, 0755},
+            {"plain.txt", 0644, 0644},          {"shared.txt", 0666, 0666},
+            {"deep/group.txt", 0640, 0640},     {"deep/team.txt", 0660, 0660},
+            {"deep/read-only.txt", 0444, 0444}, {"setuid.sh", 04755, 0755},
+            {"setgid.sh", 02750, 0750},         {"deep/both.sh", 06711, 0711}};
+        for (const Modes &file : files) {
+            writeFile(source + "/" + file.name, file.name.toUtf8());
+            QVERIFY(::chmod(QFile::encodeName(source + "/" + file.name).constData(), file.mode) ==
+                    0);
+            QCOMPARE(modeOf(source + "/" + file.name), file.mode);
         }
         // Whatever the umask, as a copy of the file system's own does.
         for (const mode_t umask : {mode_t(022), mode_t(077)}) {
             const Umask mask(umask);
             const QString target = path(QString("modes-dst-%1").arg(umask, 0, 8));
             QVERIFY(QCommonUtils::CopyFolder(source, target));
-            for (const auto &file : files) {
-                QCOMPARE(readFile(target + "/" + file.first), file.first.toUtf8());
-                QCOMPARE(QString::number(modeOf(target + "/" + file.first), 8),
-                         QString::number(file.second, 8));
+            for (const Modes &file : files) {
+                QCOMPARE(readFile(target + "/" + file.name), file.name.toUtf8());
+                QCOMPARE(QString::number(modeOf(target + "/" + file.name), 8),
+                         QString::number(file.copied, 8));
             }
         }
     }
@@ -381,11 +411,7 @@ private slots:
     {
         const QString source = path("force-src");
         const QString target = path("force-dst");
-        QStringList names;
-        for (int i = 0; i < 150; ++i)
-            names << QString(i < 100 ? "%1.bmp" : "deep/%1.bmp").arg(i);
-        for (const QString &name : qAsConst(names))
-            writeFile(source + "/" + name, pattern(3000, char(name.size())));
+        const QStringList names = writePictures(source, 150, 50, 3000);
         // What a write killed part way left in the source is no part of it,
         // and what the target already holds is kept, not forced.
         const QString leftover = "/deep/.project.tlconf.halcrest-0000dead.tmp";
@@ -412,6 +438,123 @@ private slots:
         }
         QCOMPARE(readFile(target + "/0.bmp"), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(target + leftover));
+    }
+
+    // Where no thread can be started (the system allows no more), the copy
+    // forces its files on its own thread: it neither stops the program nor
+    // leaves a file unforced.
+    void copyFolderWhereNoThreadCanStart()
+    {
+        const QString source = path("threads-src");
+        const QString target = path("threads-dst");
+        const QStringList names = writePictures(source, 40, 10, 2000);
+        QString failed;
+        QString reason;
+        QStringList calls;
+        int refusals = 0;
+        {
+            const SystemCallFaults::SyncsSeen seen;
+            const SystemCallFaults::ThreadsRefused refused(EAGAIN);
+            QVERIFY2(QCommonUtils::CopyFolder(source, target, &failed, &reason),
+                     qPrintable(failed + ": " + reason));
+            calls = seen.calls();
+            refusals = refused.refusals();
+        }
+        QVERIFY(refusals > 0);
+        for (const QString &name : qAsConst(names)) {
+            QCOMPARE(readFile(target + "/" + name), pattern(2000, char(name.size())));
+            QVERIFY2(calls.contains("fsync " + target + "/" + name), qPrintable(name));
+        }
+        QVERIFY(calls.contains("fsync " + target + "/deep"));
+    }
+
+    // A named pipe or a socket holds no data: the copy goes on without
+    // opening it (a pipe without a writer would hold the copy for good),
+    // makes nothing for it, and names it.
+    void copyFolderSkipsWhatIsNeitherFileFolderNorLink()
+    {
+        const QString source = path("special-src");
+        const QString target = path("special-dst");
+        writeFile(source + "/a.txt", "a");
+        writeFile(source + "/deep/b.txt", "b");
+        const QStringList pipes = {source + "/pipe", source + "/deep/later pipe"};
+        for (const QString &pipe : pipes)
+            QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+        const QString socketPath = source + "/socket";
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketName = QFile::encodeName(socketPath);
+        QVERIFY(size_t(socketName.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        ::close(socket);
+
+        std::atomic<bool> done{false};
+        bool copied = false;
+        QString failed;
+        QString reason;
+        QStringList skipped;
+        std::thread copying([&] {
+            copied = QCommonUtils::CopyFolder(source, target, &failed, &reason, nullptr, &skipped);
+            done = true;
+        });
+        // A copy held at a pipe gets a writer that goes at once, until it
+        // is done.
+        const auto release = qScopeGuard([&] {
+            while (!done) {
+                for (const QString &pipe : pipes) {
+                    const int writer =
+                        ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                        ::close(writer);
+                }
+                std::this_thread::yield();
+            }
+            copying.join();
+        });
+        QTRY_VERIFY(done);
+        QVERIFY2(copied, qPrintable(failed + ": " + reason));
+        QCOMPARE(readFile(target + "/a.txt"), QByteArray("a"));
+        QCOMPARE(readFile(target + "/deep/b.txt"), QByteArray("b"));
+        const QDir::Filters every = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        QCOMPARE(QDir(target).entryList(every), QStringList({"a.txt", "deep"}));
+        QCOMPARE(QDir(target + "/deep").entryList(every), QStringList({"b.txt"}));
+        // The caller is told what was left out.
+        skipped.sort();
+        QStringList expected = pipes + QStringList{socketPath};
+        expected.sort();
+        QCOMPARE(skipped, expected);
+    }
+
+    // A copy into the folder it copies would copy itself again and again.
+    void copyFolderRefusesAPlaceInsideItself_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("the folder itself") << "inside-src";
+        QTest::newRow("a folder in it") << "inside-src/deep";
+        QTest::newRow("a new folder in it") << "inside-src/deep/copy";
+        QTest::newRow("through a link to it") << "inside-link/copy";
+    }
+
+    void copyFolderRefusesAPlaceInsideItself()
+    {
+        QFETCH(QString, place);
+        const QString source = path("inside-src");
+        writeFile(source + "/a.txt", "a");
+        writeFile(source + "/deep/b.txt", "b");
+        if (!QFileInfo(path("inside-link")).isSymLink())
+            QVERIFY(QFile::link(source, path("inside-link")));
+        QString failed;
+        QString reason;
+        QVERIFY(!QCommonUtils::CopyFolder(source, path(place), &failed, &reason));
+        QCOMPARE(failed, source);
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EINVAL)));
+        // Nothing was made.
+        const QDir::Filters every = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        QCOMPARE(QDir(source).entryList(every), QStringList({"a.txt", "deep"}));
+        QCOMPARE(QDir(source + "/deep").entryList(every), QStringList({"b.txt"}));
     }
 
     // Both walks go on past an entry they cannot place and name the first.

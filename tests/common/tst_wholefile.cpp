@@ -95,6 +95,7 @@ private slots:
     void aFileIsNamedOnlyWhenWhole_data();
     void aFileIsNamedOnlyWhenWhole();
     void leftoversGoWithTheNextWriteThere();
+    void settingsWritesReadTheirWorkFoldersOnlyWhenChanged();
     void aSweepBetweenNamingAndLockingIsSurvived();
     void anotherWritersFilesStay_data();
     void anotherWritersFilesStay();
@@ -488,6 +489,42 @@ void TestWholeFile::leftoversGoWithTheNextWriteThere()
     QCOMPARE(temporariesIn(QDir::tempPath()), QStringList());
     QCOMPARE(temporariesIn(folder.path()),
              QStringList({".drafts.halcrest-abcdefgh.tmp", ".photos.halcrest-abcdefgh.tmp"}));
+}
+
+void TestWholeFile::settingsWritesReadTheirWorkFoldersOnlyWhenChanged()
+{
+    // Writes one after the other find the work folders as the last one left
+    // them: only the first reads them through (a temporary folder may hold
+    // a great many entries), as a write of a whole file does.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("profile.ini");
+    QStringList roots = {QDir::cleanPath(settingsWorkRoot()), QDir::cleanPath(QDir::tempPath()),
+                         QDir::cleanPath(folder.path())};
+    QVERIFY(roots.removeDuplicates() == 0);
+    constexpr int kWrites = 5;
+    QStringList reads;
+    {
+        const SystemCallFaults::FolderReadsSeen seen;
+        for (int write = 0; write < kWrites; ++write) {
+            QString error;
+            QVERIFY2(WholeFile::writeSettings(
+                         path, [write](QSettings &settings) { settings.setValue("Count", write); },
+                         &error),
+                     qPrintable(error));
+        }
+        reads = seen.folders();
+    }
+    for (const QString &root : roots)
+        QVERIFY2(reads.count(root) < kWrites,
+                 qPrintable(root + " read " + QString::number(reads.count(root)) + " times"));
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("Count").toInt(), kWrites - 1);
+
+    // What a killed write leaves there since is still found by the next.
+    const QString work = QDir::tempPath() + "/.profile.ini.halcrest-0000dead.tmp";
+    QVERIFY(TestSupport::writeFile(work + "/draft.ini", "[General]\nCount=left\n"));
+    QVERIFY(WholeFile::writeSettings(
+        path, [](QSettings &settings) { settings.setValue("Count", "next"); }));
+    QVERIFY(!QFileInfo::exists(work));
 }
 
 void TestWholeFile::aSweepBetweenNamingAndLockingIsSurvived()
