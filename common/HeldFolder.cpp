@@ -68,16 +68,13 @@ void removeOwnFiles(int folderHandle, const HeldFolder::EntryTest &isOwnEntry, b
         ::unlinkat(folderHandle, name.constData(), 0);
 }
 
-// `folder` open and locked when nobody holds it, else -1. Locked and still at
-// that name: the work that made it is gone, and work that made it a moment
-// ago and locks it now finds it gone.
+// `folder` open and locked when nobody holds it, else -1.
 int openAbandoned(const QByteArray &folder)
 {
     const int handle = ::open(folder.constData(), kFolderFlags);
     if (handle < 0)
         return -1;
-    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-        HeldFolder::stillNames(AT_FDCWD, folder.constData(), handle))
+    if (HeldFolder::takeAbandoned(AT_FDCWD, folder.constData(), handle))
         return handle;
     ::close(handle);
     return -1;
@@ -185,4 +182,9 @@ bool HeldFolder::stillNames(int folderHandle, const char *name, int handle)
     return ::fstatat(folderHandle, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            ::fstat(handle, &held) == 0 && named.st_dev == held.st_dev &&
            named.st_ino == held.st_ino;
+}
+
+bool HeldFolder::takeAbandoned(int folderHandle, const char *name, int handle)
+{
+    return lock(handle) == Lock::Taken && stillNames(folderHandle, name, handle);
 }

@@ -61,6 +61,11 @@ public:
     // Whether `name` in the folder open as `folderHandle` (AT_FDCWD for a
     // path) still names what `handle` has open; a link is not followed.
     static bool stillNames(int folderHandle, const char *name, int handle);
+    // Takes the lock of what `handle` has open when nobody holds it, and
+    // tells whether `name` (as for `stillNames`) still names it then: the
+    // work that made it is gone, and work that made it a moment ago and
+    // locks it now finds it gone.
+    static bool takeAbandoned(int folderHandle, const char *name, int handle);
 
 private:
     EntryTest m_isOwnEntry;

@@ -328,10 +328,7 @@ void removeLeftover(const QByteArray &folder, int folderHandle, const char *name
         handle = ::openat(folderHandle, name, O_WRONLY | flags);
     if (handle < 0)
         return;
-    // Locked and still at that name: the write that made it is gone, and a
-    // write that made it a moment ago and locks it now finds it gone.
-    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-        HeldFolder::stillNames(folderHandle, name, handle))
+    if (HeldFolder::takeAbandoned(folderHandle, name, handle))
         ::unlinkat(folderHandle, name, 0);
     ::close(handle);
 }

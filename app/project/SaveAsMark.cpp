@@ -61,8 +61,7 @@ int takeAbandoned(const QByteArray &path, bool *held)
     *held = handle >= 0;
     if (handle < 0)
         return -1;
-    if (HeldFolder::lock(handle) == HeldFolder::Lock::Taken &&
-        HeldFolder::stillNames(AT_FDCWD, path.constData(), handle))
+    if (HeldFolder::takeAbandoned(AT_FDCWD, path.constData(), handle))
         return handle;
     ::close(handle);
     return -1;
