@@ -123,6 +123,14 @@ bool makeFolders(const QString &folder, QString *reason, QStringList *made = nul
     return false;
 }
 
+// Removes the folders `makeFolders` made, innermost first, as far as each
+// is left empty.
+void removeMadeFolders(const QStringList &made)
+{
+    for (auto folder = made.crbegin(); folder != made.crend(); ++folder)
+        QDir().rmdir(*folder);
+}
+
 // A temporary file of a write of the program's, or a work folder of its
 // settings: it carries the program's mark, and is never the user's.
 bool isProgramTemporary(const QFileInfo &entry)
@@ -926,8 +934,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     QString reason;
     QStringList madeFolders;
     if (!makeFolders(newFolder, &reason, &madeFolders)) {
-        for (auto folder = madeFolders.crbegin(); folder != madeFolders.crend(); ++folder)
-            QDir().rmdir(*folder);
+        removeMadeFolders(madeFolders);
         return fail(tr("The folder %1 could not be created: %2").arg(newFolder, reason));
     }
     // What killed saves left at the old place goes, and none of it is copied.
@@ -955,8 +962,7 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         // Only the folders it made: they go when that leaves them empty.
         if (!subFolderExisted)
             QDir().rmdir(subFolder);
-        for (auto folder = madeFolders.crbegin(); folder != madeFolders.crend(); ++folder)
-            QDir().rmdir(*folder);
+        removeMadeFolders(madeFolders);
         return fail(message);
     };
     if (!subFolderExisted && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
