@@ -2,6 +2,7 @@
 
 #include "common/JobProcess.h"
 #include "common/ProgramPaths.h"
+#include "common/StepFailure.h"
 #include "tools/MediaInfoReport.h"
 #include "tools/VoiceData.h"
 
@@ -87,6 +88,7 @@ bool GetMediaInfoThread::parseMediaInfo(VoiceData *record, const QString &text, 
             record->width = *report.width;
             record->height = *report.height;
         }
+        record->rotation = report.rotation;
         if (report.videoBitrate)
             record->videoBitrate = *report.videoBitrate;
         if (report.frameRate)
@@ -117,10 +119,13 @@ QStringList GetMediaInfoThread::dataLookArguments(const QString &path, qint64 fi
     if (fileSize > kDataLookLimit)
         input = QStringLiteral("subfile,,start,0,end,%1,,:%2").arg(kDataLookLimit).arg(input);
     // Decoded, since the stream cannot be copied without its parameters; the
-    // decoded frame tells where its packet lay.
+    // decoded frame tells where its packet lay. Its time as the file has it:
+    // the tool would otherwise shift it to where the output starts, which
+    // another track with sound from the start puts at the frame itself.
     return {QStringLiteral("-hide_banner"),
             QStringLiteral("-nostdin"),
             QStringLiteral("-nostats"),
+            QStringLiteral("-copyts"),
             QStringLiteral("-i"),
             input,
             QStringLiteral("-map"),
@@ -136,9 +141,11 @@ QStringList GetMediaInfoThread::dataLookArguments(const QString &path, qint64 fi
 
 bool GetMediaInfoThread::readDataLook(const QString &output, qint64 *bytes, qint64 *time)
 {
-    // "[Parsed_ashowinfo_0 @ 0x...] n:0 pts:478976 pts_time:9.97867 pos:63920 fmt:fltp ..."
+    // "[Parsed_ashowinfo_0 @ 0x...] n:0 pts:478976 pts_time:9.97867 pos:63920 fmt:fltp ...";
+    // later versions of the tool leave out the position.
     static const QRegularExpression frame(
-        QStringLiteral("ashowinfo.*\\bpts_time:(-?[0-9.]+(?:e[-+]?\\d+)?)\\s+pos:(-?\\d+)"));
+        QStringLiteral("ashowinfo[^\\n]*\\bpts_time:(-?[0-9.]+(?:e[-+]?\\d+)?)"
+                       "(?:[^\\n]*\\bpos:(-?\\d+))?"));
     const QRegularExpressionMatch match = frame.match(output);
     if (!match.hasMatch())
         return false;
@@ -146,10 +153,12 @@ bool GetMediaInfoThread::readDataLook(const QString &output, qint64 *bytes, qint
     bool bytesRead = false;
     const double seconds = match.captured(1).toDouble(&timeRead);
     const qint64 position = match.captured(2).toLongLong(&bytesRead);
-    // Times count from the file's start; a stream cannot begin before it.
     if (!timeRead || !std::isfinite(seconds) || seconds > 1e9)
         return false;
-    *time = std::max<qint64>(0, std::llround(seconds * 1e6));
+    // The frame's time is the file's own: counted from where the file's time
+    // stamps begin, and a stream cannot begin before that.
+    const qint64 start = StepFailure::mediaToolInputStart(output);
+    *time = std::max<qint64>(0, std::llround(seconds * 1e6) - start);
     *bytes = bytesRead && position >= 0 ? position : -1;
     return true;
 }

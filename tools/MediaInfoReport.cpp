@@ -185,6 +185,39 @@ void addStream(QVector<MediaStream> *streams, const QString &line, int kindAt, i
     streams->append(stream);
 }
 
+// The quarter turn nearest to `degrees`, as 0, 90, 180 or 270.
+int quarterTurn(double degrees)
+{
+    if (!std::isfinite(degrees) || std::abs(degrees) > 1e6)
+        return 0;
+    const long quarters = std::lround(degrees / 90.0) % 4;
+    return int((quarters + 4) % 4) * 90;
+}
+
+// The turn a line under a video stream gives its picture: the display matrix
+// ("displaymatrix: rotation of -90.00 degrees", counter-clockwise) or, from
+// older versions of the tool, the "rotate : 90" tag (clockwise).
+std::optional<int> readRotation(const QString &line)
+{
+    static const QRegularExpression matrix(
+        QStringLiteral("^displaymatrix:\\s*rotation of\\s*(-?[0-9.]+)\\s*degrees"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("^rotate\\s*:\\s*(-?[0-9.]+)\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    bool ok = false;
+    const QRegularExpressionMatch byMatrix = matrix.match(line);
+    if (byMatrix.hasMatch()) {
+        const double degrees = byMatrix.captured(1).toDouble(&ok);
+        return ok ? std::optional<int>(quarterTurn(degrees)) : std::nullopt;
+    }
+    const QRegularExpressionMatch byTag = tag.match(line);
+    if (byTag.hasMatch()) {
+        const double degrees = byTag.captured(1).toDouble(&ok);
+        return ok ? std::optional<int>(quarterTurn(-degrees)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QString *problem)
@@ -195,6 +228,7 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
     static const QRegularExpression unresolved(
         QStringLiteral("Could not find codec parameters for stream (\\d+)"));
     QVector<int> unresolvedIndexes;
+    bool underVideo = false;
     for (const QString &rawLine : lines) {
         const QRegularExpressionMatch match = unresolved.match(rawLine);
         if (match.hasMatch())
@@ -212,6 +246,18 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         MyQtCustom::QCommonUtils::RemoveSubStr(line, QStringLiteral("["), QStringLiteral("]"), 0);
         line = line.trimmed();
 
+        // What is told under the last video stream's line belongs to it.
+        if (underVideo) {
+            if (const std::optional<int> turn = readRotation(line)) {
+                report->rotation = *turn;
+                continue;
+            }
+        }
+        if (line.startsWith(QLatin1String("Stream"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("Program"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("Duration:"), Qt::CaseInsensitive))
+            underVideo = false;
+
         if (line.startsWith(QLatin1String("Duration:"), Qt::CaseInsensitive)) {
             const int comma = line.indexOf(QLatin1Char(','));
             const QString value = line.mid(9, comma < 0 ? -1 : comma - 9).trimmed();
@@ -226,8 +272,11 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         const int subtitleAt = line.indexOf(QLatin1String("Subtitle:"), 0, Qt::CaseInsensitive);
         const int attachmentAt = line.indexOf(QLatin1String("Attachment:"), 0, Qt::CaseInsensitive);
         if (videoAt > 0) {
-            if (!attachedPicture)
+            if (!attachedPicture) {
                 readVideoLine(report, line, videoAt, &problems);
+                report->rotation = 0;
+                underVideo = true;
+            }
         } else if (audioAt > 0) {
             readAudioLine(report, line, audioAt, &problems);
             addStream(&report->audioStreams, line, audioAt, 6);
@@ -241,6 +290,13 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         if (unresolvedIndexes.contains(stream.index))
             stream.data = MediaStream::Data::None;
     }
+    // The tool counts "a:N" and "s:N" by stream number, whatever order the
+    // programs list them in.
+    const auto byNumber = [](const MediaStream &a, const MediaStream &b) {
+        return a.index < b.index;
+    };
+    std::stable_sort(report->audioStreams.begin(), report->audioStreams.end(), byNumber);
+    std::stable_sort(report->subtitleStreams.begin(), report->subtitleStreams.end(), byNumber);
     if (problem)
         *problem = problems.first;
     return problems.first.isEmpty();

@@ -44,6 +44,9 @@ struct MediaInfoReport
     std::optional<int> height;
     std::optional<int> videoBitrate; // bit/s
     std::optional<int> frameRate;    // whole frames per second
+    // How far the picture is turned when shown (degrees, 0 to 359, clockwise),
+    // as a phone records it: stored lying on its side, shown upright.
+    int rotation = 0;
 
     int audioStreamCount = 0;
     QString audioStreamInfo;
@@ -52,7 +55,8 @@ struct MediaInfoReport
     std::optional<int> audioBitrate;
     int channels = 0; // 2 for stereo, else 1
 
-    // Each stream listed once, in the order of their numbers. A sound stream
+    // Each stream listed once, in the order of their numbers (a transport
+    // stream of several programs lists them program by program). A sound stream
     // whose parameters the tool did not find counts as carrying no data
     // (Data::None) until a further look finds some.
     QVector<MediaStream> audioStreams;

@@ -83,17 +83,42 @@ Container containerOf(const QString &outputPath)
     return Container::Other;
 }
 
-// Subtitles made of text, which the media tool converts into one another.
+// Subtitles made of text that the media tool reads, and so converts into
+// one another.
 bool isTextSubtitle(const QString &codec)
 {
     static const QStringList text{
-        QStringLiteral("subrip"),     QStringLiteral("srt"),      QStringLiteral("ass"),
-        QStringLiteral("ssa"),        QStringLiteral("webvtt"),   QStringLiteral("mov_text"),
-        QStringLiteral("text"),       QStringLiteral("microdvd"), QStringLiteral("subviewer"),
-        QStringLiteral("subviewer1"), QStringLiteral("sami"),     QStringLiteral("realtext"),
-        QStringLiteral("jacosub"),    QStringLiteral("mpl2"),     QStringLiteral("pjs"),
-        QStringLiteral("vplayer"),    QStringLiteral("stl")};
-    return text.contains(codec.toLower());
+        QStringLiteral("subrip"),    QStringLiteral("ass"),        QStringLiteral("webvtt"),
+        QStringLiteral("mov_text"),  QStringLiteral("text"),       QStringLiteral("microdvd"),
+        QStringLiteral("subviewer"), QStringLiteral("subviewer1"), QStringLiteral("sami"),
+        QStringLiteral("realtext"),  QStringLiteral("jacosub"),    QStringLiteral("mpl2"),
+        QStringLiteral("pjs"),       QStringLiteral("vplayer"),    QStringLiteral("stl")};
+    return text.contains(codec);
+}
+
+// The subtitle codecs Matroska has an identifier for; any other stops the
+// media tool before it writes a byte.
+bool matroskaHolds(const QString &codec)
+{
+    static const QStringList held{QStringLiteral("subrip"),
+                                  QStringLiteral("text"),
+                                  QStringLiteral("ass"),
+                                  QStringLiteral("webvtt"),
+                                  QStringLiteral("dvd_subtitle"),
+                                  QStringLiteral("dvb_subtitle"),
+                                  QStringLiteral("hdmv_pgs_subtitle"),
+                                  QStringLiteral("hdmv_text_subtitle")};
+    return held.contains(codec);
+}
+
+// How the merge names a stream of its source: by the number the media tool
+// gives it ("0:3"), which is not its place among streams of its kind where a
+// transport stream lists its programs apart; by that place only when the
+// description gave no number.
+QString sourceStream(const MediaStream &stream, char kind, int place)
+{
+    return stream.index >= 0 ? QStringLiteral("0:%1").arg(stream.index)
+                             : QStringLiteral("0:%1:%2").arg(QLatin1Char(kind)).arg(place);
 }
 
 // The media tool's default look at an input's start.
@@ -151,7 +176,9 @@ QString MergeVideoSubtitleData::keptSubtitleCodec(const QString &codec, const QS
     };
     switch (containerOf(outputPath)) {
     case Container::Matroska:
-        return QStringLiteral("copy");
+        if (matroskaHolds(name))
+            return QStringLiteral("copy");
+        return isTextSubtitle(name) ? QStringLiteral("srt") : QString();
     case Container::Mp4:
         return convertedTo(QStringLiteral("mov_text"));
     case Container::WebM:
@@ -234,17 +261,22 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
     if (!soundKnown)
         arguments << QStringLiteral("-map") << QStringLiteral("0:a?");
     for (const int track : sound)
-        arguments << QStringLiteral("-map") << QStringLiteral("0:a:%1").arg(track);
+        arguments << QStringLiteral("-map") << sourceStream(audioStreams.at(track), 'a', track);
     // The user's subtitles come first, then the source's own that the
     // container holds, and the fonts they use where it holds those.
     if (softcode)
         arguments << QStringLiteral("-map") << QStringLiteral("1:0");
     QStringList keptSubtitleCodecs;
     for (int i = 0; i < subtitleStreams.size(); ++i) {
-        const QString codec = keptSubtitleCodec(subtitleStreams.at(i).codec, outputFile);
-        if (codec.isEmpty())
+        const MediaStream &stream = subtitleStreams.at(i);
+        const QString codec = keptSubtitleCodec(stream.codec, outputFile);
+        if (codec.isEmpty()) {
+            qInfo("The merge of %s leaves out its subtitle stream %d (%s): %s cannot hold it",
+                  qUtf8Printable(filePath), stream.index, qUtf8Printable(stream.codec),
+                  qUtf8Printable(QFileInfo(outputFile).fileName()));
             continue;
-        arguments << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(i);
+        }
+        arguments << QStringLiteral("-map") << sourceStream(stream, 's', i);
         keptSubtitleCodecs << codec;
     }
     const bool keepsAttachments =
@@ -429,8 +461,8 @@ bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString
 }
 
 QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qint64 fileSize,
-                                                   qint64 lateSound, bool wantsAudio,
-                                                   bool wantsSubtitles)
+                                                   qint64 lateSound, int soundTracks,
+                                                   int subtitleTracks)
 {
     // The description of the file says where its time stamps begin; the
     // progress report comes whatever else the log holds: the description of
@@ -443,11 +475,18 @@ QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qi
         arguments << lookArguments(fileSize, lateSound);
     arguments << QStringLiteral("-i") << mergedFile;
     // Every track the merge wrote, so that the file lasts as long as its
-    // longest one; a track it must hold fails the run when it is missing.
-    arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map")
-              << (wantsAudio ? QStringLiteral("0:a") : QStringLiteral("0:a?"))
-              << QStringLiteral("-map")
-              << (wantsSubtitles ? QStringLiteral("0:s") : QStringLiteral("0:s?"));
+    // longest one; each one counted, so that a track missing fails the run.
+    arguments << QStringLiteral("-map") << QStringLiteral("0:v");
+    const auto mapEach = [&arguments](QChar kind, int count) {
+        if (count < 0)
+            arguments << QStringLiteral("-map") << QStringLiteral("0:%1").arg(kind);
+        else if (count == 0)
+            arguments << QStringLiteral("-map") << QStringLiteral("0:%1?").arg(kind);
+        for (int i = 0; i < count; ++i)
+            arguments << QStringLiteral("-map") << QStringLiteral("0:%1:%2").arg(kind).arg(i);
+    };
+    mapEach(QLatin1Char('a'), soundTracks);
+    mapEach(QLatin1Char('s'), subtitleTracks);
     arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-f")
               << QStringLiteral("null") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
               << QStringLiteral("-nostats") << QStringLiteral("-");
@@ -459,16 +498,20 @@ MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QStrin
                                         qint64 expectedLength, qint64 tolerance, QString *problem)
 {
     static const QRegularExpression missingTrack(
-        QStringLiteral("Stream map '0:([vas])[^']*' matches no streams"));
+        QStringLiteral("Stream map '0:([vas])(?::(\\d+))?[^']*' matches no streams"));
     const QRegularExpressionMatch missing = missingTrack.match(checkOutput);
     if (missing.hasMatch()) {
         const QString kind = missing.captured(1);
+        // The tracks are asked for in turn: the first one missing tells how many there are.
+        const int place = missing.captured(2).toInt();
         if (kind == QLatin1String("v"))
             *problem = tr("The merged file holds no video track");
         else if (kind == QLatin1String("a"))
-            *problem = tr("The merged file holds no audio track");
+            *problem = place > 0 ? tr("The merged file lacks audio track %1").arg(place + 1)
+                                 : tr("The merged file holds no audio track");
         else
-            *problem = tr("The merged file holds no subtitle track");
+            *problem = place > 0 ? tr("The merged file lacks subtitle track %1").arg(place + 1)
+                                 : tr("The merged file holds no subtitle track");
         return MergedFile::TrackMissing;
     }
     if (!readError.isEmpty()) {
@@ -518,10 +561,12 @@ void MergeVideoSubtitleData::checkMergedFile()
         m_expectedLength = duration;
     const QFileInfo held(heldResult());
     m_checkingResult = true;
-    const bool wantsAudio = describesSound() ? !keptSoundTracks().isEmpty() : hasAudio == 1;
+    // A file not described took whatever sound it had.
+    const int soundTracks = describesSound() ? keptSoundTracks().size() : (hasAudio == 1 ? -1 : 0);
+    const int subtitleTracks = (m_softcodeJob ? 1 : 0) + keptSubtitleCount(held.filePath());
     startStep(GetFFmpegExePath(),
-              checkArguments(held.absoluteFilePath(), held.size(), latestSoundStart(), wantsAudio,
-                             m_softcodeJob),
+              checkArguments(held.absoluteFilePath(), held.size(), latestSoundStart(), soundTracks,
+                             subtitleTracks),
               held.absolutePath(), QString());
 }
 
@@ -549,6 +594,14 @@ void MergeVideoSubtitleData::checkEnded()
         return;
     }
     VoiceData::ffmpegProcess_Finished(0);
+}
+
+int MergeVideoSubtitleData::keptSubtitleCount(const QString &outputFile) const
+{
+    return int(std::count_if(subtitleStreams.cbegin(), subtitleStreams.cend(),
+                             [&outputFile](const MediaStream &stream) {
+                                 return !keptSubtitleCodec(stream.codec, outputFile).isEmpty();
+                             }));
 }
 
 bool MergeVideoSubtitleData::holdsNoCues(const QString &path)
@@ -637,7 +690,14 @@ int MergeVideoSubtitleData::captionFontSize(int width, int height)
 
 int MergeVideoSubtitleData::captionFontSize() const
 {
-    return captionFontSize(width, height);
+    const QSize shown = shownSize();
+    return captionFontSize(shown.width(), shown.height());
+}
+
+QSize MergeVideoSubtitleData::shownSize() const
+{
+    // The media tool turns the picture upright before the captions are drawn.
+    return rotation % 180 == 90 ? QSize(height, width) : QSize(width, height);
 }
 
 QByteArray MergeVideoSubtitleData::captionScript(const QList<SrtEntry *> &entries, int width,
@@ -703,8 +763,9 @@ bool MergeVideoSubtitleData::convertSrtToAss(const QString &srtPath, const QStri
     QList<SrtEntry *> entries;
     QString readError;
     const bool read = readSrtFile(entries, srtPath, &readError);
+    const QSize shown = shownSize();
     const QByteArray script =
-        captionScript(entries, width, height, effectIndex, g_CaptionFontFamily);
+        captionScript(entries, shown.width(), shown.height(), effectIndex, g_CaptionFontFamily);
     qDeleteAll(entries);
 
     // A script that cannot be written, or would miss captions, must not leave

@@ -3,6 +3,7 @@
 #include "tools/VoiceData.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +39,7 @@ public:
 
     void startConvert() override;
 
-    // Writes the caption script of `srtPath` for this video's size; false
+    // Writes the caption script of `srtPath` for this video's size as shown; false
     // (and no stale script left behind) when the subtitle file holds a block
     // that cannot be read or the script cannot be written; `error` says which.
     bool convertSrtToAss(const QString &srtPath, const QString &assPath, int effectIndex,
@@ -53,8 +54,11 @@ public:
     static void chooseFontFamily();
     // `family` when the font database lists it, else "".
     static QString hasFontFamily(const QString &family);
+    // The size for the picture as shown, which is what the captions are drawn on.
     int captionFontSize() const;
     static int captionFontSize(int width, int height);
+    // The picture's size as shown: a quarter turn swaps its sides.
+    QSize shownSize() const;
 
     // The whole caption script for the given entries, frame size and preset.
     static QByteArray captionScript(const QList<SrtEntry *> &entries, int width, int height,
@@ -88,14 +92,14 @@ public:
     // Whether `outputPath` names a WebM file, whose codecs are few.
     static bool isWebm(const QString &outputPath);
     // The media tool's arguments for reading the merged file (of `fileSize`
-    // bytes) through, every track of it: the run fails when the file lacks a
-    // track it should hold (the video, the audio when `wantsAudio`, the
-    // subtitles when `wantsSubtitles`), and it reports where the file's time
-    // stamps begin and how far past that its packets reach. A sound track
-    // that starts `lateSound` microseconds in (-1: none starts late) is
-    // looked for as far as that.
+    // bytes) through: the run fails when the file lacks a track the merge
+    // wrote into it (the video, each of `soundTracks` sound tracks, -1 for
+    // some number of them, and each of `subtitleTracks` subtitle tracks), and
+    // it reports where the file's time stamps begin and how far past that its
+    // packets reach. A sound track that starts `lateSound` microseconds in
+    // (-1: none starts late) is looked for as far as that.
     static QStringList checkArguments(const QString &mergedFile, qint64 fileSize, qint64 lateSound,
-                                      bool wantsAudio, bool wantsSubtitles);
+                                      int soundTracks, int subtitleTracks);
     enum class MergedFile { Whole, Unreadable, TrackMissing, CutShort };
     // What a merged file is, by the media tool's output of reading it through
     // (`checkOutput`; `readError` when the read failed): whole, or missing a
@@ -120,6 +124,8 @@ private:
     void failWithoutStart(const QString &logReason, const QString &shownReason = QString());
     // Whether a readable subtitle file holds no cue with text.
     static bool holdsNoCues(const QString &path);
+    // How many of the source's subtitle tracks the merge into `outputFile` keeps.
+    int keptSubtitleCount(const QString &outputFile) const;
 
     // Whether the sound tracks are known one by one (the probe described the
     // file), rather than taken as a whole.

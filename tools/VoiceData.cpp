@@ -102,6 +102,7 @@ void VoiceData::copyFrom(const VoiceData &other)
     hasVideo = other.hasVideo;
     width = other.width;
     height = other.height;
+    rotation = other.rotation;
     videoBitrate = other.videoBitrate;
     videoCodec = other.videoCodec;
     videoStreamInfo = other.videoStreamInfo;

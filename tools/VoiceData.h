@@ -148,8 +148,11 @@ public:
     qint64 fileSize = 0;
     qint64 duration = 0;
     int hasVideo = 0;
+    // The picture as stored; shown turned by `rotation` degrees (0, 90, 180
+    // or 270), so a quarter turn shows it `height` wide.
     int width = 0;
     int height = 0;
+    int rotation = 0;
     int videoBitrate = 0;
     QString videoCodec;
     QString videoStreamInfo;

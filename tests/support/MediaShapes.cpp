@@ -131,6 +131,115 @@ bool emptySoundTrack(const QString &path, const QString &sound, double delaySeco
                "-f",         "mpegts"});
 }
 
+bool programsListedApart(const QString &path, const QString &sound)
+{
+    const QString made = path + ".made.ts";
+    const bool written =
+        TestSupport::makeMedia(made, {"-f",       "lavfi",
+                                      "-i",       "testsrc=size=160x120:rate=25:duration=4",
+                                      "-i",       sound,
+                                      "-f",       "lavfi",
+                                      "-i",       "anullsrc=r=48000:cl=stereo,atrim=end_sample=0",
+                                      "-f",       "lavfi",
+                                      "-i",       "sine=f=880:duration=4",
+                                      "-map",     "0:v",
+                                      "-map",     "1:a",
+                                      "-map",     "2:a",
+                                      "-map",     "3:a",
+                                      "-c:v",     "libx264",
+                                      "-pix_fmt", "yuv420p",
+                                      "-c:a:0",   "aac",
+                                      "-ar:a:0",  "48000",
+                                      "-c:a:1",   "ac3",
+                                      "-c:a:2",   "mp2",
+                                      "-ar:a:2",  "48000",
+                                      "-program", "title=A:st=0:st=3",
+                                      "-program", "title=B:st=0:st=1:st=2",
+                                      "-f",       "mpegts"});
+    QFile file(made);
+    const QByteArray bytes =
+        written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.remove();
+    // Program A's table packets that come before program B's first one go
+    // just after it; each keeps its own identifier and counter.
+    constexpr int kPacket = 188;
+    constexpr int kTableA = 0x1000;
+    constexpr int kTableB = 0x1001;
+    const auto pid = [&bytes](int at) {
+        return ((quint8(bytes.at(at + 1)) & 0x1f) << 8) | quint8(bytes.at(at + 2));
+    };
+    QByteArray before;
+    QByteArray moved;
+    int at = 0;
+    for (; at + kPacket <= bytes.size() && pid(at) != kTableB; at += kPacket)
+        (pid(at) == kTableA ? moved : before) += bytes.mid(at, kPacket);
+    if (bytes.isEmpty() || bytes.size() % kPacket || at + kPacket > bytes.size() ||
+        moved.isEmpty()) {
+        qWarning("no program tables to reorder in %s", qPrintable(made));
+        return false;
+    }
+    const QByteArray reordered = before + bytes.mid(at, kPacket) + moved + bytes.mid(at + kPacket);
+    return TestSupport::writeFile(path, reordered);
+}
+
+bool lateTrackBesideSound(const QString &path, const QString &sound)
+{
+    return TestSupport::makeMedia(
+        path,
+        {"-f",         "lavfi",     "-i",           "testsrc2=size=320x240:rate=25:duration=16",
+         "-f",         "lavfi",     "-i",           "sine=f=660:duration=16",
+         "-itsoffset", "10",        "-i",           sound,
+         "-map",       "0:v",       "-map",         "1:a",
+         "-map",       "2:a",       "-c:v",         "libx264",
+         "-preset",    "ultrafast", "-b:v",         "8M",
+         "-minrate",   "8M",        "-maxrate",     "8M",
+         "-bufsize",   "2M",        "-x264-params", "nal-hrd=cbr",
+         "-pix_fmt",   "yuv420p",   "-c:a:0",       "mp2",
+         "-ar:a:0",    "48000",     "-c:a:1",       "ac3",
+         "-ar:a:1",    "48000",     "-f",           "mpegts"});
+}
+
+bool unknownSubtitleTrack(const QString &path)
+{
+    const QString subtitles = path + ".srt";
+    const QString made = path + ".made.mkv";
+    const bool written =
+        TestSupport::writeFile(subtitles, "1\n00:00:00,200 --> 00:00:01,500\nOWN WORDS\n") &&
+        TestSupport::makeMedia(
+            made, {"-f",   "lavfi",   "-i",       "testsrc=size=160x120:rate=25:duration=2",
+                   "-f",   "lavfi",   "-i",       "sine=duration=2",
+                   "-i",   subtitles, "-map",     "0:v",
+                   "-map", "1:a",     "-map",     "2:s",
+                   "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                   "-c:a", "aac",     "-c:s",     "srt"});
+    QFile::remove(subtitles);
+    QFile file(made);
+    QByteArray bytes = written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.remove();
+    // An identifier of the same length: every size in the file stays right.
+    if (bytes.count("S_TEXT/UTF8") != 1) {
+        qWarning("no single subtitle track in %s", qPrintable(made));
+        return false;
+    }
+    return TestSupport::writeFile(path, bytes.replace("S_TEXT/UTF8", "S_TEXT/USFX"));
+}
+
+bool blackClip(const QString &path, int width, int height, int degrees)
+{
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+    const QStringList picture{
+        "-f",   "lavfi",   "-i",       "color=c=black:s=" + size + ":r=25:d=3",
+        "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    if (degrees == 0)
+        return TestSupport::makeMedia(path, picture);
+    const QString upright = path + ".upright.mp4";
+    const bool made = TestSupport::makeMedia(upright, picture) &&
+                      TestSupport::makeMedia(path, {"-i", upright, "-c", "copy", "-metadata:s:v:0",
+                                                    "rotate=" + QString::number(degrees)});
+    QFile::remove(upright);
+    return made;
+}
+
 bool cutBetweenKeyFrames(const QString &path)
 {
     // Key frames every 4 s; the cut at 2 s keeps the frames before the next

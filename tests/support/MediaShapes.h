@@ -30,6 +30,21 @@ bool twoSoundTracks(const QString &path, double seconds, const QString &firstSou
 // starting `delaySeconds` after it (4 s of picture after that), and a second
 // language track (AC-3) that is listed but carries nothing.
 bool emptySoundTrack(const QString &path, const QString &sound, double delaySeconds);
+// An MPEG-TS recording of two programs, as a broadcast mux holds them: a
+// picture shared by both; program A has an MP2 tone, program B `sound` (AAC)
+// and an AC-3 track that is listed but carries nothing. Its tables come in
+// the order that has the media tool list the tone (stream 3) before the
+// others (streams 1 and 2).
+bool programsListedApart(const QString &path, const QString &sound);
+// An MPEG-TS recording of 16 s at 8 Mbit/s: an MP2 tone from the start and
+// `sound` (AC-3) 10 s in, well past the media tool's look at the file's start.
+bool lateTrackBesideSound(const QString &path, const QString &sound);
+// A Matroska clip with a subtitle track of a kind the media tool does not
+// know (its codec identifier is "S_TEXT/USFX").
+bool unknownSubtitleTrack(const QString &path);
+// A black clip of `width` x `height` that players show turned by `degrees`,
+// as phones store a portrait picture on its side.
+bool blackClip(const QString &path, int width, int height, int degrees = 0);
 // A picture-only MPEG-TS recording cut between two key frames: it starts
 // with frames that cannot be decoded, its first whole one about 2 s in.
 bool cutBetweenKeyFrames(const QString &path);

@@ -96,6 +96,9 @@ private slots:
 
     void streamsOfTheReport_data();
     void streamsOfTheReport();
+    void pictureTurnedWhenShown_data();
+    void pictureTurnedWhenShown();
+    void phoneRecordingIsShownTurned();
     void readDataLook_data();
     void readDataLook();
     void dataLookOfALargeFileStopsAtItsLimit();
@@ -373,6 +376,22 @@ void TestGetMediaInfoThread::streamsOfTheReport_data()
            "  Stream #0:3[0x103](eng): Subtitle: dvb_teletext ([6][0][0][0] / 0x0006)\n"
         << "1:aac:early,2:mp2:early"
         << "3:dvb_teletext:early" << 0;
+    // A mux whose second program's table came first: the media tool numbers
+    // program B's streams first but lists program A's first.
+    QTest::newRow("programs listed apart from their numbers")
+        << "[mpegts @ 0x561b4fcf4840] Could not find codec parameters for stream 2 (Audio: ac3 "
+           "(AC-3 / 0x332D4341), 0 channels, fltp): unspecified sample rate\n"
+           "  Program 1 \n"
+           "  Stream #0:0[0x100]: Video: h264 (High), yuv420p(progressive), 160x120, 25 fps\n"
+           "  Stream #0:3[0x103]: Audio: mp2 ([3][0][0][0] / 0x0003), 48000 Hz, mono, s16p\n"
+           "  Stream #0:5[0x105](fra): Subtitle: dvb_subtitle\n"
+           "  Program 2 \n"
+           "  Stream #0:0[0x100]: Video: h264 (High), yuv420p(progressive), 160x120, 25 fps\n"
+           "  Stream #0:1[0x101]: Audio: aac (LC), 48000 Hz, mono, fltp, 78 kb/s\n"
+           "  Stream #0:2[0x102]: Audio: ac3 (AC-3 / 0x332D4341), 0 channels, fltp\n"
+           "  Stream #0:4[0x104](eng): Subtitle: dvb_teletext\n"
+        << "1:aac:early,2:ac3:none,3:mp2:early"
+        << "4:dvb_teletext:early,5:dvb_subtitle:early" << 0;
     // Recorded from a Matroska file with its own subtitles and their font;
     // the tool's complaint about the attachment is no sound stream's.
     QTest::newRow("subtitles and a font")
@@ -414,6 +433,53 @@ void TestGetMediaInfoThread::streamsOfTheReport()
              int(report.count(QRegularExpression("Stream #0:\\d+.*Audio:"))));
 }
 
+void TestGetMediaInfoThread::pictureTurnedWhenShown_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("rotation");
+    const QString video = "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), "
+                          "yuv420p(progressive), 320x180 [SAR 1:1 DAR 16:9], 25 fps (default)\n";
+    const QString sound = "  Stream #0:1[0x2](und): Audio: aac (LC), 44100 Hz, mono, fltp\n";
+    const auto sideData = [](const QString &degrees) {
+        return "    Side data:\n      displaymatrix: rotation of " + degrees + " degrees\n";
+    };
+    QTest::newRow("upright") << kDuration + video + sound << 0;
+    QTest::newRow("a phone's portrait picture")
+        << kDuration + video + sideData("-90.00") + sound << 270;
+    QTest::newRow("a quarter turn the other way") << kDuration + video + sideData("90.00") << 90;
+    QTest::newRow("upside down") << kDuration + video + sideData("180.00") << 180;
+    // Older versions of the tool print the tag, which counts the other way.
+    QTest::newRow("the rotate tag")
+        << kDuration + video + "    Metadata:\n      rotate          : 90\n" + sound << 270;
+    // A cover picture's turn is not the film's.
+    QTest::newRow("a cover turned")
+        << kDuration + video + sound +
+               "  Stream #0:2: Video: mjpeg, yuvj420p, 600x600, 90k tbn (attached pic)\n" +
+               sideData("-90.00")
+        << 0;
+}
+
+void TestGetMediaInfoThread::pictureTurnedWhenShown()
+{
+    QFETCH(QString, report);
+    QFETCH(int, rotation);
+    VoiceData record;
+    QVERIFY(GetMediaInfoThread::parseMediaInfo(&record, report));
+    QCOMPARE(record.width, 320);
+    QCOMPARE(record.height, 180);
+    QCOMPARE(record.rotation, rotation);
+}
+
+void TestGetMediaInfoThread::phoneRecordingIsShownTurned()
+{
+    const QString clip = m_work.filePath("sideways.mp4");
+    QVERIFY(MediaShapes::blackClip(clip, 320, 180, 90));
+    const std::unique_ptr<VoiceData> record = probed(clip);
+    QVERIFY(record);
+    QCOMPARE(QSize(record->width, record->height), QSize(320, 180));
+    QCOMPARE(record->rotation % 180, 90);
+}
+
 void TestGetMediaInfoThread::readDataLook_data()
 {
     QTest::addColumn<QString>("output");
@@ -430,6 +496,18 @@ void TestGetMediaInfoThread::readDataLook_data()
         << true << qint64(63920) << qint64(9978670);
     QTest::newRow("a position the tool does not know")
         << info.arg("0.5", "-1") << true << qint64(-1) << qint64(500000);
+    // Later versions of the tool leave out the frame's position: the look
+    // still found the stream, as far as it read.
+    QTest::newRow("a line without the position")
+        << "[Parsed_ashowinfo_0 @ 0x55b1ce0c7880] n:0 pts:478976 pts_time:9.97867 fmt:fltp "
+           "channels:1 chlayout:mono rate:48000 nb_samples:1024\n"
+        << true << qint64(-1) << qint64(9978670);
+    // The file's time stamps begin 1.39 s in: the frame lies 10 s into the file.
+    QTest::newRow("a time counted from where the file's time begins")
+        << "Input #0, mpegts, from 'lateac3.ts':\n"
+           "  Duration: 00:00:16.01, start: 1.389978, bitrate: 8641 kb/s\n" +
+               info.arg("11.3947", "11023004")
+        << true << qint64(11023004) << qint64(10004722);
     QTest::newRow("a time in exponent form")
         << info.arg("1.2e+06", "900000000") << true << qint64(900000000) << qint64(1200000000000);
     QTest::newRow("before the file's start counts from it")
@@ -504,6 +582,12 @@ void TestGetMediaInfoThread::lateAndEmptySoundTracks_data()
     QTest::newRow("an empty second track") << "empty track" << 0.0 << "1:aac:early,2:ac3:none";
     QTest::newRow("sound 10 s late and an empty second track")
         << "empty track" << 10.0 << "1:aac:late,2:ac3:none";
+    // The tool shifts a decoded frame's time to where its output starts,
+    // which the tone from the start puts at the late track's first frame.
+    QTest::newRow("a track 10 s late beside sound from the start")
+        << "late beside sound" << 10.0 << "1:mp2:early,2:ac3:late";
+    QTest::newRow("two programs listed apart from their numbers")
+        << "two programs" << 0.0 << "1:aac:early,2:ac3:none,3:mp2:early";
 }
 
 void TestGetMediaInfoThread::lateAndEmptySoundTracks()
@@ -517,6 +601,10 @@ void TestGetMediaInfoThread::lateAndEmptySoundTracks()
     const QString clip = m_work.filePath("recording.ts");
     if (shape == "late")
         QVERIFY(MediaShapes::lateSound(clip, tone, delay));
+    else if (shape == "late beside sound")
+        QVERIFY(MediaShapes::lateTrackBesideSound(clip, tone));
+    else if (shape == "two programs")
+        QVERIFY(MediaShapes::programsListedApart(clip, tone));
     else
         QVERIFY(MediaShapes::emptySoundTrack(clip, tone, delay));
 
@@ -524,12 +612,13 @@ void TestGetMediaInfoThread::lateAndEmptySoundTracks()
     QVERIFY(record);
     QCOMPARE(described(record->audioStreams), sound);
     QCOMPARE(record->hasVideo, 1);
-    const MediaStream first = record->audioStreams.value(0);
-    if (first.data == MediaStream::Data::Late) {
+    for (const MediaStream &stream : qAsConst(record->audioStreams)) {
+        if (stream.data != MediaStream::Data::Late)
+            continue;
         // Where its first sound lies: 10 s in, less the encoder's lead-in.
-        QVERIFY2(qAbs(first.dataTime - qRound64(delay * 1e6)) < 50000,
-                 qPrintable(QString::number(first.dataTime)));
-        QVERIFY(first.dataBytes > 0 && first.dataBytes < record->fileSize);
+        QVERIFY2(qAbs(stream.dataTime - qRound64(delay * 1e6)) < 50000,
+                 qPrintable(QString::number(stream.dataTime)));
+        QVERIFY(stream.dataBytes > 0 && stream.dataBytes < record->fileSize);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "tools/MergeVideoSubtitleData.h"
 #include "tools/MergeVideoSubtitleWidget.h"
 
+#include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +65,29 @@ double firstPacketTime(const QString &path, const QString &select)
     return ok ? time : -1.0;
 }
 
+// The rows of the frame at 1 s of `video` that hold light pixels (the
+// captions, on a black picture): their first and last; {-1, -1} for none.
+QPair<int, int> lightRows(const QString &video, const QString &png, QSize *size)
+{
+    if (TestSupport::runProgram(
+            "ffmpeg", {"-y", "-v", "error", "-ss", "1", "-i", video, "-frames:v", "1", png}) != 0)
+        return {-1, -1};
+    const QImage frame = QImage(png).convertToFormat(QImage::Format_RGB32);
+    *size = frame.size();
+    QPair<int, int> rows{-1, -1};
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (qGray(frame.pixel(x, y)) > 160) {
+                if (rows.first < 0)
+                    rows.first = y;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestMediaShapes : public QObject
@@ -84,6 +109,8 @@ private slots:
     void burnInPlaysWhereH264Plays();
     void mergeKeepsTheSourcesSubtitlesAndFonts_data();
     void mergeKeepsTheSourcesSubtitlesAndFonts();
+    void captionsOfAPictureStoredOnItsSide();
+    void mergedFileMissingATrackItMeantFails();
 
 private:
     // A video of the shape a merge row names, at `path`.
@@ -210,6 +237,13 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
         const QString tone = m_work->filePath("tone.wav");
         return MediaShapes::tone(tone, 1) && MediaShapes::lateSound(path, tone, 10);
     }
+    if (shape == "two programs listed apart") {
+        const QString speech = m_work->filePath("speech.wav");
+        return MediaShapes::speech(speech, "Two programs share one picture.") &&
+               MediaShapes::programsListedApart(path, speech);
+    }
+    if (shape == "a subtitle kind the tool does not know")
+        return MediaShapes::unknownSubtitleTrack(path);
     if (shape == "empty sound track") {
         const QString tone = m_work->filePath("tone.wav");
         return MediaShapes::tone(tone, 2) && MediaShapes::emptySoundTrack(path, tone, 0);
@@ -298,6 +332,19 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::newRow("Burn-In of a picture-only recording cut between key frames")
         << "cut"
         << "ts" << false << 0 << "video:h264:160x120";
+    // Program A's tone is stream 3 though listed first; the empty AC-3 of
+    // program B (stream 2) is left out, its sound (stream 1) kept.
+    QTest::newRow("Burn-In of a broadcast mux whose programs are listed apart")
+        << "two programs listed apart"
+        << "ts" << false << 0 << "video:h264:160x120,audio:aac,audio:mp2";
+    // Matroska cannot hold the source's track of a kind nobody knows: it is
+    // left out, and the merge goes on.
+    QTest::newRow("Softcode into MKV of a source with a subtitle kind the tool does not know")
+        << "a subtitle kind the tool does not know"
+        << "mkv" << true << 0 << "video:h264:160x120,audio:aac,subtitle:subrip";
+    QTest::newRow("Burn-In into MKV of a source with a subtitle kind the tool does not know")
+        << "a subtitle kind the tool does not know"
+        << "mkv" << false << 0 << "video:h264:160x120,audio:aac";
     QTest::newRow("Burn-In of a recording whose sound starts 10 s after its picture")
         << "sound 10 s late"
         << "ts" << false << 0 << "video:h264:160x120,audio:aac";
@@ -362,28 +409,39 @@ QString TestMediaShapes::mergeWithSubtitles(const QString &clip, bool softcode, 
 void TestMediaShapes::burnInOfABroadcastRecording_data()
 {
     QTest::addColumn<QString>("shape");
-    // When the sound starts after the picture, in seconds.
+    // When the late sound starts after the picture, in seconds, and which
+    // sound track of the merged file it is.
     QTest::addColumn<double>("delay");
+    QTest::addColumn<QString>("lateTrack");
     QTest::addColumn<QString>("streams");
     // The empty track cannot be copied; the sound that is there is kept.
-    QTest::newRow("an empty second sound track")
-        << "empty track" << 0.0 << "video:h264:160x120,audio:aac";
+    QTest::newRow("an empty second sound track") << "empty track" << 0.0 << "a:0"
+                                                 << "video:h264:160x120,audio:aac";
     // The media tool's own look finds the sound: nothing more is read.
-    QTest::newRow("sound 3 s late") << "late" << 3.0 << "video:h264:160x120,audio:aac";
-    QTest::newRow("sound 10 s late and an empty second track")
-        << "empty track" << 10.0 << "video:h264:160x120,audio:aac";
+    QTest::newRow("sound 3 s late") << "late" << 3.0 << "a:0"
+                                    << "video:h264:160x120,audio:aac";
+    QTest::newRow("sound 10 s late and an empty second track") << "empty track" << 10.0 << "a:0"
+                                                               << "video:h264:160x120,audio:aac";
+    // A tone from the start and an AC-3 track 10 s and some 11 MB in: the
+    // look at the late track finds it there, not where the tone starts.
+    QTest::newRow("a track 10 s late beside sound from the start")
+        << "late beside sound" << 10.0 << "a:1"
+        << "video:h264:320x240,audio:mp2,audio:ac3";
 }
 
 void TestMediaShapes::burnInOfABroadcastRecording()
 {
     QFETCH(QString, shape);
     QFETCH(double, delay);
+    QFETCH(QString, lateTrack);
     QFETCH(QString, streams);
     const QString tone = m_work->filePath("tone.wav");
     QVERIFY(MediaShapes::tone(tone, 2));
     const QString clip = m_work->filePath("recording.ts");
     if (shape == "late")
         QVERIFY(MediaShapes::lateSound(clip, tone, delay));
+    else if (shape == "late beside sound")
+        QVERIFY(MediaShapes::lateTrackBesideSound(clip, tone));
     else
         QVERIFY(MediaShapes::emptySoundTrack(clip, tone, delay));
 
@@ -391,8 +449,8 @@ void TestMediaShapes::burnInOfABroadcastRecording()
     QCOMPARE(mergeWithSubtitles(clip, false, &output), QStringLiteral("Success"));
     QCOMPARE(MediaShapes::streams(output), streams);
     // The sound still starts where it did against the picture.
-    const double lead = firstPacketTime(clip, "a:0") - firstPacketTime(clip, "v:0");
-    const double merged = firstPacketTime(output, "a:0") - firstPacketTime(output, "v:0");
+    const double lead = firstPacketTime(clip, lateTrack) - firstPacketTime(clip, "v:0");
+    const double merged = firstPacketTime(output, lateTrack) - firstPacketTime(output, "v:0");
     QVERIFY2(qAbs(lead - delay) < 0.1, qPrintable(QString::number(lead)));
     QVERIFY2(qAbs(merged - lead) < 0.05,
              qPrintable(QString("%1 against %2").arg(merged).arg(lead)));
@@ -498,6 +556,67 @@ void TestMediaShapes::mergeKeepsTheSourcesSubtitlesAndFonts()
                                 {"-v", "error", "-y", "-dump_attachment:t:0", font, "-i", output});
         QCOMPARE(TestSupport::readFile(font), TestSupport::readFile(kFont));
     }
+}
+
+// A phone stores a portrait picture on its side and has it turned when
+// shown: its captions are drawn for the picture as shown, as on a picture
+// stored upright.
+void TestMediaShapes::captionsOfAPictureStoredOnItsSide()
+{
+    const QByteArray cue = "1\n00:00:00,000 --> 00:00:03,000\n"
+                           "A caption long enough to wrap over a few lines on a narrow picture\n";
+    QMap<QString, QPair<int, int>> captions;
+    for (const QString &name : {QStringLiteral("upright"), QStringLiteral("sideways")}) {
+        const QString clip = m_work->filePath(name + ".mp4");
+        QVERIFY(name == "upright" ? MediaShapes::blackClip(clip, 180, 320)
+                                  : MediaShapes::blackClip(clip, 320, 180, 90));
+        QVERIFY(TestSupport::writeFile(m_work->filePath(name + ".srt"), cue));
+        makePage<MergeVideoSubtitleWidget>({clip});
+        QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
+        QSize size;
+        captions[name] =
+            lightRows(m_work->filePath(name + "-1.mp4"), m_work->filePath(name + ".png"), &size);
+        QCOMPARE(size, QSize(180, 320));
+        QVERIFY2(captions[name].first > 160, qPrintable(name));
+    }
+    const int upright = captions["upright"].second - captions["upright"].first;
+    const int sideways = captions["sideways"].second - captions["sideways"].first;
+    QVERIFY2(qAbs(sideways - upright) <= 2,
+             qPrintable(QString("%1 against %2 rows high").arg(sideways).arg(upright)));
+}
+
+// The media tool leaves out one of the two sound tracks it was asked to
+// write: the merged file has sound, but not all that was meant.
+void TestMediaShapes::mergedFileMissingATrackItMeantFails()
+{
+    const QString realTool = QStandardPaths::findExecutable("ffmpeg");
+    QVERIFY(!realTool.isEmpty());
+    // Every run is the real tool's, with "-map 0:2" taken out of it.
+    QVERIFY(FakePrograms::writeScript(m_app.filePath("ffmpeg"),
+                                      QStringLiteral("held=\n"
+                                                     "for argument do\n"
+                                                     "  shift\n"
+                                                     "  if [ -n \"$held\" ]; then\n"
+                                                     "    held=\n"
+                                                     "    [ \"$argument\" = 0:2 ] && continue\n"
+                                                     "    set -- \"$@\" -map \"$argument\"\n"
+                                                     "  elif [ \"$argument\" = -map ]; then\n"
+                                                     "    held=1\n"
+                                                     "  else\n"
+                                                     "    set -- \"$@\" \"$argument\"\n"
+                                                     "  fi\n"
+                                                     "done\n"
+                                                     "exec \"%1\" \"$@\"\n")
+                                          .arg(realTool)));
+    const QString clip = m_work->filePath("clip.mp4");
+    QVERIFY(makeShape("two tracks", clip));
+
+    QString output;
+    const QString status = mergeWithSubtitles(clip, false, &output);
+    QFile::remove(m_app.filePath("ffmpeg"));
+    QCOMPARE(status, QStringLiteral("Failed: The merged file lacks audio track 2"));
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
 }
 
 QTEST_MAIN(TestMediaShapes)

@@ -1,3 +1,4 @@
+#include "BatchPages.h"
 #include "FakePrograms.h"
 #include "TestSupport.h"
 
@@ -122,12 +123,13 @@ QStringList words(const char *text)
     return QString::fromLatin1(text).split(QLatin1Char(' '));
 }
 
-// A stream of the source as the probe describes it.
-MediaStream stream(const QString &codec, MediaStream::Data data, qint64 bytes, qint64 time)
+// A stream of the source as the probe describes it; without a number of its
+// own it is numbered after the picture (stream 0) in the order of the row.
+MediaStream stream(const QString &codec, MediaStream::Data data, qint64 bytes, qint64 time,
+                   int index)
 {
-    static int index = 0;
     MediaStream described;
-    described.index = ++index;
+    described.index = index;
     described.codec = codec;
     described.data = data;
     described.dataBytes = bytes;
@@ -135,19 +137,32 @@ MediaStream stream(const QString &codec, MediaStream::Data data, qint64 bytes, q
     return described;
 }
 
-MediaStream early(const QString &codec)
+MediaStream early(const QString &codec, int index = -1)
 {
-    return stream(codec, MediaStream::Data::Early, 0, 0);
+    return stream(codec, MediaStream::Data::Early, 0, 0, index);
 }
 
-MediaStream late(const QString &codec, qint64 bytes, qint64 time)
+MediaStream late(const QString &codec, qint64 bytes, qint64 time, int index = -1)
 {
-    return stream(codec, MediaStream::Data::Late, bytes, time);
+    return stream(codec, MediaStream::Data::Late, bytes, time, index);
 }
 
-MediaStream none(const QString &codec)
+MediaStream none(const QString &codec, int index = -1)
 {
-    return stream(codec, MediaStream::Data::None, 0, 0);
+    return stream(codec, MediaStream::Data::None, 0, 0, index);
+}
+
+// Numbers the streams without a number of their own: sound, then subtitles.
+void numberStreams(QVector<MediaStream> *sound, QVector<MediaStream> *subtitles)
+{
+    int next = 1;
+    for (QVector<MediaStream> *streams : {sound, subtitles}) {
+        for (MediaStream &described : *streams) {
+            if (described.index < 0)
+                described.index = next;
+            next = std::max(next, described.index) + 1;
+        }
+    }
 }
 
 } // namespace
@@ -195,6 +210,11 @@ private slots:
     void softcodeReplacesSubtitleTracks();
     void mergedFileIsJudgedByItsReadThrough_data();
     void mergedFileIsJudgedByItsReadThrough();
+    void checkAsksForEachTrackTheMergeWrote_data();
+    void checkAsksForEachTrackTheMergeWrote();
+    void captionsFollowThePictureAsShown_data();
+    void captionsFollowThePictureAsShown();
+    void leftOutSubtitleTracksAreNamed();
     void subtitlesForTheToolAreWholeOrNone_data();
     void subtitlesForTheToolAreWholeOrNone();
 
@@ -566,8 +586,16 @@ void TestMergeVideoSubtitleData::argumentLists_data()
 
     QTest::newRow("burn-in, two sound tracks")
         << false << Streams{early("aac"), early("aac")} << Streams() << 0 << "/v/clip-1.part.mp4"
-        << input + words("-map 0:V:0 -map 0:a:0 -map 0:a:1") + encoder + captions +
-               words("-c:a copy") + tail + QStringList{"/v/clip-1.part.mp4"};
+        << input + words("-map 0:V:0 -map 0:1 -map 0:2") + encoder + captions + words("-c:a copy") +
+               tail + QStringList{"/v/clip-1.part.mp4"};
+    // A broadcast mux of two programs lists the first program's tone (stream
+    // 3) before the second program's sound and its empty track (1 and 2):
+    // each track is taken by its own number.
+    QTest::newRow("burn-in, two programs listed apart")
+        << false << Streams{early("mp2", 3), early("aac", 1), none("ac3", 2)} << Streams() << 0
+        << "/v/clip-1.part.ts"
+        << input + words("-map 0:V:0 -map 0:3 -map 0:1") + encoder + captions + words("-c:a copy") +
+               tail + QStringList{"/v/clip-1.part.ts"};
     QTest::newRow("burn-in without audio")
         << false << Streams() << Streams() << 0 << "/v/clip-1.part.mp4"
         << input + words("-map 0:V:0") + encoder + captions + tail +
@@ -579,7 +607,7 @@ void TestMergeVideoSubtitleData::argumentLists_data()
         << false << Streams{late("aac", 63920, 9978670), none("ac3")} << Streams() << 0
         << "/v/clip-1.part.ts"
         << words("-probesize 5063920 -analyzeduration 14978670") + input +
-               words("-map 0:V:0 -map 0:a:0") + encoder + captions + words("-c:a copy") + tail +
+               words("-map 0:V:0 -map 0:1") + encoder + captions + words("-c:a copy") + tail +
                QStringList{"/v/clip-1.part.ts"};
     QTest::newRow("burn-in, only an empty sound track")
         << false << Streams{none("ac3")} << Streams() << 0 << "/v/clip-1.part.ts"
@@ -590,32 +618,51 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     QTest::newRow("burn-in into WebM")
         << false << Streams{early("opus"), none("opus"), early("aac"), early("Vorbis")}
         << Streams{early("subrip"), early("hdmv_pgs_subtitle")} << 0 << "/v/clip-1.part.webm"
-        << input + words("-map 0:V:0 -map 0:a:0 -map 0:a:2 -map 0:a:3 -map 0:s:0") +
+        << input + words("-map 0:V:0 -map 0:1 -map 0:3 -map 0:4 -map 0:5") +
                words("-c:v libvpx-vp9 -deadline good -cpu-used 4 -b:v 4000000 -r 25") +
                QStringList{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"} +
                words("-c:a libopus -c:a:0 copy -c:a:2 copy -c:s:0 webvtt -time_base:s:0 1:1000") +
                tail + QStringList{"/v/clip-1.part.webm"};
+    // The codecs are chosen for the tracks as they are taken, by number.
+    QTest::newRow("burn-in into WebM, two programs listed apart")
+        << false << Streams{early("opus", 3), early("aac", 1), none("opus", 2)} << Streams() << 0
+        << "/v/clip-1.part.webm"
+        << input + words("-map 0:V:0 -map 0:3 -map 0:1") +
+               words("-c:v libvpx-vp9 -deadline good -cpu-used 4 -b:v 4000000 -r 25") +
+               QStringList{"-vf", "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2"} +
+               words("-c:a libopus -c:a:0 copy") + tail + QStringList{"/v/clip-1.part.webm"};
     QTest::newRow("burn-in into MKV keeps its subtitles and fonts")
         << false << aac << Streams{early("ass"), early("hdmv_pgs_subtitle")} << 2
         << "/v/clip-1.part.mkv"
-        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:0 -map 0:s:1 -map 0:t") + encoder +
-               captions + words("-c:a copy -c:s:0 copy -c:s:1 copy -c:t copy") + tail +
+        << input + words("-map 0:V:0 -map 0:1 -map 0:2 -map 0:3 -map 0:t") + encoder + captions +
+               words("-c:a copy -c:s:0 copy -c:s:1 copy -c:t copy") + tail +
+               QStringList{"/v/clip-1.part.mkv"};
+    // Matroska has no identifier for a kind the media tool does not know
+    // ("none"), for MP4's text or for teletext: the text is converted, the
+    // others are left out.
+    QTest::newRow("burn-in into MKV leaves out what it cannot hold")
+        << false << aac
+        << Streams{early("none"), early("mov_text"), early("subrip"), early("dvb_teletext"),
+                   early("hdmv_pgs_subtitle")}
+        << 0 << "/v/clip-1.part.mkv"
+        << input + words("-map 0:V:0 -map 0:1 -map 0:3 -map 0:4 -map 0:6") + encoder + captions +
+               words("-c:a copy -c:s:0 srt -time_base:s:0 1:1000 -c:s:1 copy -c:s:2 copy") + tail +
                QStringList{"/v/clip-1.part.mkv"};
     // MP4 holds text subtitles as mov_text; a picture subtitle cannot go in.
     QTest::newRow("burn-in into MP4 keeps its text subtitles")
         << false << aac << Streams{early("subrip"), early("dvd_subtitle"), early("mov_text")} << 1
         << "/v/clip-1.part.mp4"
-        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:0 -map 0:s:2") + encoder + captions +
+        << input + words("-map 0:V:0 -map 0:1 -map 0:2 -map 0:4") + encoder + captions +
                words("-c:a copy -c:s:0 mov_text -time_base:s:0 1:1000 -c:s:1 copy") + tail +
                QStringList{"/v/clip-1.part.mp4"};
     QTest::newRow("burn-in into MPEG-TS keeps its broadcast subtitles")
         << false << aac << Streams{early("subrip"), early("dvb_teletext"), early("dvb_subtitle")}
         << 0 << "/v/clip-1.part.ts"
-        << input + words("-map 0:V:0 -map 0:a:0 -map 0:s:1 -map 0:s:2") + encoder + captions +
+        << input + words("-map 0:V:0 -map 0:1 -map 0:3 -map 0:4") + encoder + captions +
                words("-c:a copy -c:s:0 copy -c:s:1 copy") + tail + QStringList{"/v/clip-1.part.ts"};
     QTest::newRow("burn-in into AVI, which holds no subtitles")
         << false << aac << Streams{early("subrip")} << 0 << "/v/clip-1.part.avi"
-        << input + words("-map 0:V:0 -map 0:a:0") + encoder + captions + words("-c:a copy") + tail +
+        << input + words("-map 0:V:0 -map 0:1") + encoder + captions + words("-c:a copy") + tail +
                QStringList{"/v/clip-1.part.avi"};
 
     // The user's track comes first and is the one shown; the source's follow.
@@ -623,13 +670,13 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     QTest::newRow("softcode into MP4")
         << true << aac << Streams{early("mov_text"), early("hdmv_pgs_subtitle")} << 0
         << "/v/clip-1.part.mp4"
-        << softInput + words("-map 0:a:0 -map 1:0 -map 0:s:0 -c:v copy -c:a copy") +
+        << softInput + words("-map 0:1 -map 1:0 -map 0:2 -c:v copy -c:a copy") +
                words("-c:s:0 mov_text -time_base:s:0 1:1000 -disposition:s:0 default") +
                words("-c:s:1 copy -disposition:s:1 -default") + tail +
                QStringList{"/v/clip-1.part.mp4"};
     QTest::newRow("softcode into MKV with subtitles and fonts, no audio")
         << true << Streams() << Streams{early("ass"), early("subrip")} << 1 << "/o/clip.part.mkv"
-        << softInput + words("-map 1:0 -map 0:s:0 -map 0:s:1 -map 0:t -c:v copy") +
+        << softInput + words("-map 1:0 -map 0:1 -map 0:2 -map 0:t -c:v copy") +
                words("-c:s:0 srt -time_base:s:0 1:1000 -disposition:s:0 default") +
                words("-c:s:1 copy -disposition:s:1 -default") +
                words("-c:s:2 copy -disposition:s:2 -default -c:t copy") + tail +
@@ -638,7 +685,7 @@ void TestMergeVideoSubtitleData::argumentLists_data()
         << true << Streams{none("aac"), late("aac", 9000000, 1500000)} << Streams() << 0
         << "/o/clip.part.MOV"
         << words("-probesize 14000000 -analyzeduration 6500000") + softInput +
-               words("-map 0:a:1 -map 1:0 -c:v copy -c:a copy") +
+               words("-map 0:2 -map 1:0 -c:v copy -c:a copy") +
                words("-c:s:0 mov_text -time_base:s:0 1:1000 -disposition:s:0 default") + tail +
                QStringList{"/o/clip.part.MOV"};
 }
@@ -651,6 +698,7 @@ void TestMergeVideoSubtitleData::argumentLists()
     QFETCH(int, attachments);
     QFETCH(QString, output);
     QFETCH(QStringList, expected);
+    numberStreams(&sound, &subtitles);
 
     MergeVideoSubtitleData item;
     item.probed = true;
@@ -752,7 +800,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
              QStringList({"-hide_banner", "-v",        "info",
                           "-nostdin",     "-i",        folder.filePath("clip-1.part.mp4"),
                           "-map",         "0:v",       "-map",
-                          "0:a?",         "-map",      "0:s",
+                          "0:a?",         "-map",      "0:s:0",
                           "-c",           "copy",      "-f",
                           "null",         "-progress", "pipe:1",
                           "-nostats",     "-"})
@@ -1214,6 +1262,15 @@ void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough_data()
             << int(Judged::TrackMissing)
             << QString("The merged file holds no %1 track").arg(track.second);
     }
+    // The tracks are asked for one by one: the first missing tells how many there are.
+    QTest::newRow("the second audio track missing")
+        << "Stream map '0:a:1' matches no streams.\n"
+        << "Stream map '0:a:1' matches no streams." << 3 * seconds << int(Judged::TrackMissing)
+        << "The merged file lacks audio track 2";
+    QTest::newRow("the third subtitle track missing")
+        << "Stream map '0:s:2' matches no streams.\n"
+        << "Stream map '0:s:2' matches no streams." << 3 * seconds << int(Judged::TrackMissing)
+        << "The merged file lacks subtitle track 3";
     QTest::newRow("unreadable") << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5568] moov atom not found\n"
                                 << "Invalid data found when processing input" << 3 * seconds
                                 << int(Judged::Unreadable)
@@ -1235,6 +1292,78 @@ void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough()
                                                          tolerance, &said)),
              judged);
     QCOMPARE(said, problem);
+}
+
+void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote_data()
+{
+    QTest::addColumn<int>("sound");
+    QTest::addColumn<int>("subtitles");
+    QTest::addColumn<QString>("maps");
+    QTest::newRow("two sound tracks and the new subtitles")
+        << 2 << 1 << "-map 0:v -map 0:a:0 -map 0:a:1 -map 0:s:0";
+    QTest::newRow("no sound, three subtitle tracks")
+        << 0 << 3 << "-map 0:v -map 0:a? -map 0:s:0 -map 0:s:1 -map 0:s:2";
+    // A file not described took whatever sound it had.
+    QTest::newRow("some sound, no subtitles") << -1 << 0 << "-map 0:v -map 0:a -map 0:s?";
+}
+
+void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote()
+{
+    QFETCH(int, sound);
+    QFETCH(int, subtitles);
+    QFETCH(QString, maps);
+    const QStringList arguments =
+        MergeVideoSubtitleData::checkArguments("/v/clip-1.part.mkv", 1000, -1, sound, subtitles);
+    QStringList taken;
+    for (int i = arguments.indexOf("-map"); i >= 0; i = arguments.indexOf("-map", i + 2))
+        taken << arguments.mid(i, 2);
+    QCOMPARE(taken.join(' '), maps);
+    QCOMPARE(arguments.mid(arguments.indexOf("-i"), 2), QStringList({"-i", "/v/clip-1.part.mkv"}));
+}
+
+void TestMergeVideoSubtitleData::captionsFollowThePictureAsShown_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QByteArray>("size");
+    QTest::newRow("upright") << 0 << QByteArray("PlayResX: 320\nPlayResY: 180\n");
+    QTest::newRow("a quarter turn") << 90 << QByteArray("PlayResX: 180\nPlayResY: 320\n");
+    QTest::newRow("upside down") << 180 << QByteArray("PlayResX: 320\nPlayResY: 180\n");
+    QTest::newRow("three quarters") << 270 << QByteArray("PlayResX: 180\nPlayResY: 320\n");
+}
+
+// The media tool turns the picture upright before the captions are drawn on it.
+void TestMergeVideoSubtitleData::captionsFollowThePictureAsShown()
+{
+    QFETCH(int, rotation);
+    QFETCH(QByteArray, size);
+    const QString srt = m_work.filePath("turned.srt");
+    QVERIFY(writeFile(srt, "1\n00:00:01,000 --> 00:00:02,500\nHello\n"));
+    MergeVideoSubtitleData item;
+    item.width = 320;
+    item.height = 180;
+    item.rotation = rotation;
+    const QString ass = m_work.filePath("turned.ass");
+    QVERIFY(item.convertSrtToAss(srt, ass, 0));
+    const QByteArray script = FakePrograms::readAll(ass);
+    QVERIFY2(script.contains(size), script.constData());
+    QCOMPARE(item.captionFontSize(), 11);
+}
+
+void TestMergeVideoSubtitleData::leftOutSubtitleTracksAreNamed()
+{
+    MergeVideoSubtitleData item;
+    item.probed = true;
+    item.filePath = "/v/film.mkv";
+    item.hasVideo = 1;
+    item.subtitleStreams = {early("none", 2), early("subrip", 3), early("dvb_teletext", 4)};
+    BatchPages::LogLines log;
+    const QStringList arguments = item.mergeArguments(true, "/c/M.srt", "M.ass", "/v/film-1.mkv");
+    QVERIFY(arguments.join(' ').contains("-map 1:0 -map 0:3 -c:v copy"));
+    const QString lines = log.lines().join('\n');
+    QVERIFY2(lines.contains("leaves out its subtitle stream 2 (none)") &&
+                 lines.contains("leaves out its subtitle stream 4 (dvb_teletext)") &&
+                 !lines.contains("stream 3"),
+             qPrintable(lines));
 }
 
 void TestMergeVideoSubtitleData::subtitlesForTheToolAreWholeOrNone_data()
