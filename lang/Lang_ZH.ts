@@ -869,6 +869,14 @@
         <source>The caption script %1 cannot be written: %2</source>
         <translation>无法写入字幕脚本 %1：%2</translation>
     </message>
+    <message>
+        <source>The merged file lacks audio track %1</source>
+        <translation>合并后的文件缺少第 %1 条音频轨道</translation>
+    </message>
+    <message>
+        <source>The merged file lacks subtitle track %1</source>
+        <translation>合并后的文件缺少第 %1 条字幕轨道</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleItemWidget</name>
@@ -1124,10 +1132,6 @@
     <message>
         <source>The file %1 could not be copied to %2: %3</source>
         <translation>无法将文件 %1 复制到 %2：%3</translation>
-    </message>
-    <message>
-        <source>The file %1 could not be moved to %2: %3</source>
-        <translation>无法将文件 %1 移动到 %2：%3</translation>
     </message>
     <message>
         <source>The project file %1 does not hold what was written.</source>
