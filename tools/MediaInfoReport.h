@@ -44,8 +44,9 @@ struct MediaInfoReport
     std::optional<int> height;
     std::optional<int> videoBitrate; // bit/s
     std::optional<int> frameRate;    // whole frames per second
-    // How far the picture is turned when shown (degrees, 0 to 359, clockwise),
-    // as a phone records it: stored lying on its side, shown upright.
+    // The quarter turn the picture is shown with (0, 90, 180 or 270 degrees
+    // counter-clockwise, as its display matrix says), as a phone records it:
+    // stored lying on its side, shown upright.
     int rotation = 0;
 
     int audioStreamCount = 0;
