@@ -432,7 +432,14 @@ QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
     // project's) is what the "project" folder belongs to.
     if (holdsOtherDescription(folder))
         return QString();
-    return removeProgramFiles(folder + "/project");
+    // A "project" link leads to files kept elsewhere, the user's or another
+    // project's: the program did not put them there.
+    const QString subFolder = folder + "/project";
+    if (QFileInfo(subFolder).isSymLink()) {
+        qWarning().noquote() << "project: nothing removed through the link" << subFolder;
+        return QString();
+    }
+    return removeProgramFiles(subFolder);
 }
 
 void ProjectConfig::clearLeftovers(const QString &folder)
