@@ -139,6 +139,13 @@ bool isProgramTemporary(const QFileInfo &entry)
            WholeFile::isTemporaryName(entry.fileName());
 }
 
+// What a write of the program killed part way left: a temporary that
+// nobody holds any more. One that a live write holds is that write's.
+bool isLeftover(const QFileInfo &entry)
+{
+    return WholeFile::isLeftover(entry.filePath());
+}
+
 // Same folder, whatever way the path was spelt.
 QString canonicalFolder(const QString &folder)
 {
@@ -226,7 +233,7 @@ bool isFreeProjectFolder(const QFileInfo &entry)
         }))
         return false;
     return SaveAsMark::stateOf(entry.filePath()) == SaveAsMark::State::Abandoned ||
-           std::all_of(entries.begin(), entries.end(), isProgramTemporary);
+           std::all_of(entries.begin(), entries.end(), isLeftover);
 }
 
 // Whether `folder` holds a "project" entry that a Save As may not fill.
@@ -242,7 +249,7 @@ bool holdsAnything(const QString &folder)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
-        if (isProgramTemporary(entry))
+        if (isLeftover(entry))
             return false;
         return entry.fileName() != "project" || !isFreeProjectFolder(entry);
     });

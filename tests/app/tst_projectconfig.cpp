@@ -46,6 +46,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../common/OtherWriter.h"
 #include "../common/SystemCallFaults.h"
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -326,6 +327,8 @@ private slots:
     void saveAsCopiesNoPipeNorSocket();
     void aFailedSaveAsLeavesTheFoldersItDidNotMake_data();
     void aFailedSaveAsLeavesTheFoldersItDidNotMake();
+    void saveAsKeepsClearOfAFirstSaveBeingWritten_data();
+    void saveAsKeepsClearOfAFirstSaveBeingWritten();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -2321,6 +2324,83 @@ void ProjectConfigTest::aFailedSaveAsLeavesTheFoldersItDidNotMake()
     QVERIFY(!project.SaveProjectTo(root + "/" + place, QString(250, 'n')));
     QVERIFY2(project.lastError().contains(".stproj"), qPrintable(project.lastError()));
     QCOMPARE(folderContents(root), held);
+}
+
+void ProjectConfigTest::saveAsKeepsClearOfAFirstSaveBeingWritten_data()
+{
+    // What another running copy of the program writes at the chosen place
+    // (paths below it) for the first save of its project there, holding
+    // each file's temporary until the save is done.
+    QTest::addColumn<QStringList>("held");
+    // Whether that copy was killed before the Save As: what it left then is
+    // a leftover, which decides nothing.
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("its track lists") << QStringList({"project/project.tlconf"}) << false;
+    QTest::newRow("its description") << QStringList({"Other.stproj"}) << false;
+    QTest::newRow("its description and its track lists")
+        << QStringList({"Other.stproj", "project/project.tlconf"}) << false;
+    QTest::newRow("its track lists, the copy killed")
+        << QStringList({"project/project.tlconf"}) << true;
+}
+
+void ProjectConfigTest::saveAsKeepsClearOfAFirstSaveBeingWritten()
+{
+    QFETCH(QStringList, held);
+    QFETCH(bool, killed);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("writing-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString target = m_scratch.filePath("writing-" + tag);
+    QVERIFY(QDir().mkpath(target));
+    std::vector<std::unique_ptr<OtherWriter>> others;
+    for (const QString &path : held) {
+        QVERIFY(QDir().mkpath(QFileInfo(target + "/" + path).absolutePath()));
+        others.push_back(std::make_unique<OtherWriter>("hold", target + "/" + path));
+        QVERIFY(others.back()->waitFor("held"));
+    }
+    if (killed)
+        others.clear();
+    const QMap<QString, QByteArray> before = folderContents(target);
+    const bool projectFolderHeld = !killed && held.contains("project/project.tlconf");
+    if (projectFolderHeld) {
+        // The "project" folder there is that project's: no copy fills it.
+        QVERIFY(!project.SaveProjectTo(target, "Copy"));
+        QCOMPARE(folderContents(target), before);
+    }
+
+    QVERIFY2(project.SaveProjectAs(target + "/Copy.stproj"), qPrintable(project.lastError()));
+    // Beside a project being saved the copy goes into a folder of its own;
+    // what a killed save left is no project.
+    const QString landed = killed ? target : target + "/Copy";
+    QCOMPARE(project.projectFolder(), landed);
+    for (const std::unique_ptr<OtherWriter> &other : others)
+        QVERIFY(other->goOn());
+    QCOMPARE(savedItemCount(landed + "/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(landed + "/Copy.stproj"), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    if (killed) {
+        // What the killed save left went with the next write there.
+        QCOMPARE(folderContents(target).keys(),
+                 QStringList({"Copy.stproj", "project", "project/project.tlconf"}));
+        return;
+    }
+    // The other project's files are as its save wrote them, and nothing of
+    // the copy's is among them.
+    QMap<QString, QByteArray> expected;
+    for (const QString &path : held) {
+        expected.insert(path, "written by the other process");
+        if (path.startsWith("project/"))
+            expected.insert("project", QByteArray());
+    }
+    QMap<QString, QByteArray> after = folderContents(target);
+    for (const QString &entry : after.keys()) {
+        if (entry == "Copy" || entry.startsWith("Copy/"))
+            after.remove(entry);
+    }
+    QCOMPARE(after, expected);
 }
 
 QTEST_MAIN(ProjectConfigTest)
