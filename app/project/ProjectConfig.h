@@ -79,8 +79,9 @@ public:
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
     // but what a Save As cut short left there, or another project, gets a
-    // sub-folder of the new name; an existing description file there is
-    // refused with a message.
+    // sub-folder of the new name, and so does one that another Save As takes
+    // meanwhile; an existing description file there is refused with a
+    // message.
     bool SaveProjectAs(const QString &chosenFile);
     // The project is saved whole at the new place and read back, and only
     // then becomes the open project there; an untitled project in the
@@ -251,6 +252,9 @@ private:
     QString m_uuid;
     QString m_createDate;
     QString m_lastError;
+    // Whether the last SaveProjectTo failed because another Save As, or
+    // another project's save, took its place meanwhile.
+    bool m_placeTaken = false;
     QStringList m_missingMedia;
     // Records of the opened track-list file that no row took; every save
     // writes them back as they were. Track lists whose id has no row (printed

@@ -329,6 +329,8 @@ private slots:
     void aFailedSaveAsLeavesTheFoldersItDidNotMake();
     void saveAsKeepsClearOfAFirstSaveBeingWritten_data();
     void saveAsKeepsClearOfAFirstSaveBeingWritten();
+    void twoSaveAsIntoOnePlaceAtOnceBothSucceed_data();
+    void twoSaveAsIntoOnePlaceAtOnceBothSucceed();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -2401,6 +2403,82 @@ void ProjectConfigTest::saveAsKeepsClearOfAFirstSaveBeingWritten()
             after.remove(entry);
     }
     QCOMPARE(after, expected);
+}
+
+void ProjectConfigTest::twoSaveAsIntoOnePlaceAtOnceBothSucceed_data()
+{
+    // Whether this Save As had looked at the place, and found nothing
+    // there, before the other made its "project" folder: its own making of
+    // the folder then fails, as the folder exists. Else it finds the folder
+    // empty and fills it before the other goes on.
+    QTest::addColumn<bool>("lookedFirst");
+    QTest::newRow("the other makes the folder this one was about to make") << true;
+    QTest::newRow("this one fills the folder the other made") << false;
+}
+
+void ProjectConfigTest::twoSaveAsIntoOnePlaceAtOnceBothSucceed()
+{
+    QFETCH(bool, lookedFirst);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("race-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString target = m_scratch.filePath("race-" + tag);
+    QVERIFY(QDir().mkpath(target));
+    const QString chosen = target + "/Copy.stproj";
+
+    // Another running copy of the program saves its own project of five
+    // subtitles as the same file, and is held once it made the "project"
+    // folder there.
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PROJECTSAVER_HOLD_AFTER", target + "/project");
+    other.setProcessEnvironment(environment);
+    QByteArray said;
+    const auto startOther = [&] {
+        other.start(QCoreApplication::applicationDirPath() + "/projectsaver",
+                    {m_scratch.filePath("race-other-" + tag), "Theirs", "5", "1", chosen});
+        while (!said.contains("held\n")) {
+            if (!other.waitForReadyRead(TestSupport::kHangLimitMs))
+                return false;
+            said += other.readAllStandardOutput();
+        }
+        return true;
+    };
+    bool saved = false;
+    if (lookedFirst) {
+        bool held = false;
+        SystemCallFaults::beforeFolderMade(target + "/project", [&] { held = startOther(); });
+        saved = project.SaveProjectAs(chosen);
+        QVERIFY2(held, said.constData());
+    } else {
+        QVERIFY2(startOther(), said.constData());
+        saved = project.SaveProjectAs(chosen);
+    }
+    other.write("\n");
+    QVERIFY(other.waitForFinished(TestSupport::kHangLimitMs));
+    said += other.readAllStandardOutput();
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, said.constData());
+    QVERIFY2(saved, qPrintable(project.lastError()));
+
+    // Each project is whole, in a folder of its own: the one that went on
+    // second went a folder deeper, as beside any other project.
+    const QString mine = lookedFirst ? target + "/Copy" : target;
+    const QString theirs = lookedFirst ? target : target + "/Copy";
+    QCOMPARE(project.projectFolder(), mine);
+    QCOMPARE(savedItemCount(mine + "/project/project.tlconf"), 3);
+    QCOMPARE(savedItemCount(theirs + "/project/project.tlconf"), 5);
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(mine + "/Copy.stproj"), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    ProjectConfig theirsReopened;
+    QVERIFY2(theirsReopened.OpenProject(theirs + "/Copy.stproj"),
+             qPrintable(theirsReopened.lastError()));
+    QVERIFY(theirsReopened.uuid() != project.uuid());
+    for (const QString &folder : {mine, theirs})
+        QCOMPARE(QDir(folder + "/project").entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"project.tlconf"}));
 }
 
 QTEST_MAIN(ProjectConfigTest)
