@@ -77,6 +77,16 @@ QList<ProjectItemWidget *> boundRows(MyTableListWidget *list)
     return rows;
 }
 
+// Deletes the project of the first library row by its close button, and
+// confirms: true when the page asked that once and showed nothing else.
+bool deleteFirstRow(FirstShowWidget *page)
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
+    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
+    return responder.allAnswered() && responder.unexpectedCount() == 0;
+}
+
 } // namespace
 
 class FirstShowWidgetTest : public QObject
@@ -403,11 +413,7 @@ void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles(
         before.insert(name, TestSupport::readFile(inner + "/" + name));
     QVERIFY(before.size() >= 4);
 
-    ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
-    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
-    QVERIFY(responder.allAnswered());
-    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY(deleteFirstRow(page));
 
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QFileInfo::exists(standing));
@@ -467,12 +473,7 @@ void FirstShowWidgetTest::deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo()
     FirstShowWidget *page = makePage();
     QTRY_COMPARE(boundRows(page->projectList()).size(), 1);
 
-    ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
-    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
-    QVERIFY(responder.allAnswered());
-    QCOMPARE(responder.unexpectedCount(), 0);
-
+    QVERIFY(deleteFirstRow(page));
     // The description goes; the link the user made stays, and nothing
     // behind it goes.
     QVERIFY(!QFileInfo::exists(path));
