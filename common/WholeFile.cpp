@@ -308,6 +308,23 @@ bool isWorkFolderEntry(const QByteArray &name)
     return false;
 }
 
+// The temporary file `name` of the folder open as `folderHandle` open and
+// locked when no live write holds it: a leftover. -1 else.
+int openLeftoverFile(int folderHandle, const char *name)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int handle = ::openat(folderHandle, name, O_RDONLY | flags);
+    // A file the target's permissions leave write-only.
+    if (handle < 0 && errno == EACCES)
+        handle = ::openat(folderHandle, name, O_WRONLY | flags);
+    if (handle < 0)
+        return -1;
+    if (HeldFolder::takeAbandoned(folderHandle, name, handle))
+        return handle;
+    ::close(handle);
+    return -1;
+}
+
 // Removes the temporary file or work folder `name` of `folder` (open as
 // `folderHandle`) when no live write holds it.
 void removeLeftover(const QByteArray &folder, int folderHandle, const char *name)
@@ -321,15 +338,10 @@ void removeLeftover(const QByteArray &folder, int folderHandle, const char *name
     }
     if (!S_ISREG(entry.st_mode))
         return;
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int handle = ::openat(folderHandle, name, O_RDONLY | flags);
-    // A file the target's permissions leave write-only.
-    if (handle < 0 && errno == EACCES)
-        handle = ::openat(folderHandle, name, O_WRONLY | flags);
+    const int handle = openLeftoverFile(folderHandle, name);
     if (handle < 0)
         return;
-    if (HeldFolder::takeAbandoned(folderHandle, name, handle))
-        ::unlinkat(folderHandle, name, 0);
+    ::unlinkat(folderHandle, name, 0);
     ::close(handle);
 }
 
@@ -707,6 +719,26 @@ bool WholeFile::isTemporaryName(const QString &fileName)
 {
     const QByteArray name = QFile::encodeName(fileName);
     return ::isTemporaryName(name.constData(), size_t(name.size()));
+}
+
+bool WholeFile::isLeftover(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int nameStart = name.lastIndexOf('/') + 1;
+    if (!::isTemporaryName(name.constData() + nameStart, size_t(name.size() - nameStart)))
+        return false;
+    struct stat entry = {};
+    if (::lstat(name.constData(), &entry) != 0)
+        return false;
+    if (S_ISDIR(entry.st_mode))
+        return HeldFolder::isAbandoned(path);
+    if (!S_ISREG(entry.st_mode))
+        return false;
+    const int handle = openLeftoverFile(AT_FDCWD, name.constData());
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
 }
 
 void WholeFile::clearLeftovers(const QString &folder)

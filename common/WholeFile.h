@@ -88,6 +88,10 @@ public:
     // writes killed part way left there; one that a live write still holds
     // stays.
     static void clearLeftovers(const QString &folder);
+    // Whether `path` is a temporary file or work folder that a write killed
+    // part way left: nobody holds it any more, as clearLeftovers decides. One
+    // that a live write holds, in this process or another, is not.
+    static bool isLeftover(const QString &path);
 
     // A new, empty temporary file beside `target`, under the temporary name
     // of its writes, for a writer that needs a name from the start (an

@@ -139,6 +139,13 @@ bool isProgramTemporary(const QFileInfo &entry)
            WholeFile::isTemporaryName(entry.fileName());
 }
 
+// What a write of the program killed part way left: a temporary that
+// nobody holds any more. One that a live write holds is that write's.
+bool isLeftover(const QFileInfo &entry)
+{
+    return WholeFile::isLeftover(entry.filePath());
+}
+
 // Same folder, whatever way the path was spelt.
 QString canonicalFolder(const QString &folder)
 {
@@ -212,6 +219,16 @@ bool holdsOtherDescription(const QString &folder, const QString &name = QString(
     });
 }
 
+// Whether `folder` holds nothing but what killed writes of the program left,
+// and, for the Save As that holds it, its mark.
+bool holdsOnlyLeftovers(const QString &folder, bool markHeld = false)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
+    return std::all_of(entries.begin(), entries.end(), [markHeld](const QFileInfo &entry) {
+        return isLeftover(entry) || (markHeld && SaveAsMark::isMarkName(entry.fileName()));
+    });
+}
+
 // Whether a Save As may fill the "project" folder `entry`: one that a killed
 // Save As left, or one that holds nothing but what killed writes of the
 // program left. A link there named as the program's files are leads
@@ -226,7 +243,7 @@ bool isFreeProjectFolder(const QFileInfo &entry)
         }))
         return false;
     return SaveAsMark::stateOf(entry.filePath()) == SaveAsMark::State::Abandoned ||
-           std::all_of(entries.begin(), entries.end(), isProgramTemporary);
+           holdsOnlyLeftovers(entry.filePath());
 }
 
 // Whether `folder` holds a "project" entry that a Save As may not fill.
@@ -242,7 +259,7 @@ bool holdsAnything(const QString &folder)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(kEveryEntry);
     return std::any_of(entries.begin(), entries.end(), [](const QFileInfo &entry) {
-        if (isProgramTemporary(entry))
+        if (isLeftover(entry))
             return false;
         return entry.fileName() != "project" || !isFreeProjectFolder(entry);
     });
@@ -432,7 +449,14 @@ QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
     // project's) is what the "project" folder belongs to.
     if (holdsOtherDescription(folder))
         return QString();
-    return removeProgramFiles(folder + "/project");
+    // A "project" link leads to files kept elsewhere, the user's or another
+    // project's: the program did not put them there.
+    const QString subFolder = folder + "/project";
+    if (QFileInfo(subFolder).isSymLink()) {
+        qWarning().noquote() << "project: nothing removed through the link" << subFolder;
+        return QString();
+    }
+    return removeProgramFiles(subFolder);
 }
 
 void ProjectConfig::clearLeftovers(const QString &folder)
@@ -858,17 +882,25 @@ bool ProjectConfig::SaveProjectAs(const QString &chosenFile)
     // folder that is not the program's to fill.
     if (holdsAnything(newFolder))
         newFolder += "/" + newName;
-    while (!QFileInfo::exists(newFolder + "/" + newName + ".stproj") &&
-           (holdsOtherDescription(newFolder, newName) || holdsTakenProjectFolder(newFolder)))
+    // Another Save As may take the place between the look and the making of
+    // the project there: this one then goes a folder deeper, once.
+    for (bool tryDeeper = true;; tryDeeper = false) {
+        while (!QFileInfo::exists(newFolder + "/" + newName + ".stproj") &&
+               (holdsOtherDescription(newFolder, newName) || holdsTakenProjectFolder(newFolder)))
+            newFolder += "/" + newName;
+        if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
+            MyQMessageBox::information(
+                QString(),
+                tr("The project already exists, please change another name or directory."),
+                tr("OK"), QString(), QPixmap());
+            return false;
+        }
+        if (SaveProjectTo(newFolder, newName))
+            break;
+        if (!m_placeTaken || !tryDeeper)
+            return false;
         newFolder += "/" + newName;
-    if (QFileInfo::exists(newFolder + "/" + newName + ".stproj")) {
-        MyQMessageBox::information(
-            QString(), tr("The project already exists, please change another name or directory."),
-            tr("OK"), QString(), QPixmap());
-        return false;
     }
-    if (!SaveProjectTo(newFolder, newName))
-        return false;
     QCommonUtils::SetUserUsedPath("lastsaveasfolder", QFileInfo(newFolder).absolutePath());
     return true;
 }
@@ -878,6 +910,7 @@ bool ProjectConfig::SaveProjectTo(const QString &newFolder, const QString &newNa
     // The project may leave its folder: nothing may still be writing into it.
     waitForSaves();
     m_lastError.clear();
+    m_placeTaken = false;
     if (m_projectFolder.isEmpty() || newFolder.length() < 3)
         return false;
     const QString oldFolder = m_projectFolder;
@@ -941,13 +974,15 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
     clearLeftovers(m_projectFolder);
 
     SaveAsMark mark;
-    bool marked = false;
+    bool madeSubFolder = false;
+    bool wroteContents = false;
     QStringList copied;
     const auto giveUp = [&](const QString &message) {
         // What this Save As put there goes, and nothing else. Under its
-        // mark the track lists and the style copy are its own: a place
-        // taken over lost the killed Save As's before anything was written.
-        if (marked) {
+        // mark the track lists and the style copy it wrote are its own: a
+        // place taken over lost the killed Save As's before anything was
+        // written.
+        if (wroteContents) {
             removeOwnFile(subFolder + "/" + kTrackListName);
             removeOwnFile(subFolder + "/" + kStyleName);
         }
@@ -960,22 +995,38 @@ bool ProjectConfig::placeCopy(const QString &newFolder, const QString &newName)
         }
         mark.remove();
         // Only the folders it made: they go when that leaves them empty.
-        if (!subFolderExisted)
+        if (madeSubFolder)
             QDir().rmdir(subFolder);
         removeMadeFolders(madeFolders);
         return fail(message);
     };
-    if (!subFolderExisted && ::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
-        const QString why = systemReason(errno);
-        return giveUp(tr("The folder %1 could not be created: %2").arg(subFolder, why));
+    if (!subFolderExisted) {
+        if (::mkdir(QFile::encodeName(subFolder).constData(), 0777) != 0) {
+            const int error = errno;
+            // Another Save As made it since the look above: it is that one's.
+            m_placeTaken = error == EEXIST;
+            return giveUp(
+                tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(error)));
+        }
+        madeSubFolder = true;
     }
-    if (!mark.take(subFolder, &reason))
+    if (!mark.take(subFolder, &reason)) {
+        m_placeTaken = SaveAsMark::stateOf(subFolder) == SaveAsMark::State::Held;
         return giveUp(tr("The folder %1 could not be written: %2").arg(subFolder, reason));
-    marked = true;
-    // A place a killed Save As left starts clean: what it wrote goes; what
-    // someone put there since stays.
-    removeProgramEntries(subFolder);
+    }
+    if (mark.tookOver()) {
+        // A place a killed Save As left starts clean: what it wrote goes;
+        // what someone put there since stays.
+        removeProgramEntries(subFolder);
+    } else if (!holdsOnlyLeftovers(subFolder, true)) {
+        // Files came since the look above, another Save As's or another
+        // project's first save: the place is theirs.
+        m_placeTaken = true;
+        return giveUp(
+            tr("The folder %1 could not be created: %2").arg(subFolder, systemReason(EEXIST)));
+    }
 
+    wroteContents = true;
     QByteArray digest;
     QString error;
     if (!snapshot.writeContents(subFolder, &digest, &error))

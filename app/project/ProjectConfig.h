@@ -79,8 +79,9 @@ public:
     bool SaveProjectAs();
     // The steps after the file dialog: a target folder that holds anything
     // but what a Save As cut short left there, or another project, gets a
-    // sub-folder of the new name; an existing description file there is
-    // refused with a message.
+    // sub-folder of the new name, and so does one that another Save As takes
+    // meanwhile; an existing description file there is refused with a
+    // message.
     bool SaveProjectAs(const QString &chosenFile);
     // The project is saved whole at the new place and read back, and only
     // then becomes the open project there; an untitled project in the
@@ -162,7 +163,8 @@ public:
     static QString removeProgramFiles(const QString &folder);
     // What goes of a project's folder once its description is deleted:
     // what the program's killed writes left in it, and the program's files
-    // of its "project" folder. Answers as removeProgramFiles does.
+    // of its "project" folder, unless that is a link. Answers as
+    // removeProgramFiles does.
     static QString removeDeletedProjectFiles(const QString &folder);
     // Removes what writes of the program that were killed left in the
     // project folder `folder`, in its "project" folder and in its strips:
@@ -250,6 +252,9 @@ private:
     QString m_uuid;
     QString m_createDate;
     QString m_lastError;
+    // Whether the last SaveProjectTo failed because another Save As, or
+    // another project's save, took its place meanwhile.
+    bool m_placeTaken = false;
     QStringList m_missingMedia;
     // Records of the opened track-list file that no row took; every save
     // writes them back as they were. Track lists whose id has no row (printed

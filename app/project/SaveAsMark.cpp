@@ -185,6 +185,7 @@ bool SaveAsMark::take(const QString &subFolder, QString *reason)
     if (handle >= 0) {
         m_handle = handle;
         m_path = QFile::decodeName(path);
+        m_tookOver = true;
         return true;
     }
     // A mark another Save As holds, or anything else of that name, is not
@@ -243,4 +244,5 @@ void SaveAsMark::release()
         ::close(m_handle);
     m_handle = -1;
     m_path.clear();
+    m_tookOver = false;
 }

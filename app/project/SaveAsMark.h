@@ -31,6 +31,8 @@ public:
     // left, or makes a new one, whole before it takes its name and forced
     // to the disk. False, with the system's reason, when it can do neither.
     bool take(const QString &subFolder, QString *reason);
+    // Whether the mark taken is one a killed Save As left.
+    bool tookOver() const { return m_tookOver; }
     // The Save As is over: the mark goes.
     void remove();
     // Removes the mark a killed Save As left in `subFolder`, when it did.
@@ -41,4 +43,5 @@ private:
 
     QString m_path;
     int m_handle = -1;
+    bool m_tookOver = false;
 };

@@ -4,6 +4,9 @@
 // A folder and a name are the place itself; a chosen file is what the user
 // answered the Save As dialog with. Prints "saved <round>" after each save,
 // and the reason when something failed; exits 0 when everything succeeded.
+// With PROJECTSAVER_HOLD_AFTER=<folder> in its environment it says "held"
+// once it has made that folder, and waits for a line on its input: another
+// copy of the program caught between two steps of its Save As.
 #include "app/project/ProjectConfig.h"
 #include "common/QCommonUtils.h"
 #include "engine/CItemlistInterface.h"
@@ -13,6 +16,26 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+
+extern "C" int mkdir(const char *path, mode_t mode) __THROW
+{
+    static const auto real =
+        reinterpret_cast<int (*)(const char *, mode_t)>(::dlsym(RTLD_NEXT, "mkdir"));
+    const int result = real(path, mode);
+    const char *held = std::getenv("PROJECTSAVER_HOLD_AFTER");
+    if (result == 0 && held && std::strcmp(held, path) == 0) {
+        std::cout << "held" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+    }
+    return result;
+}
 
 int main(int argc, char *argv[])
 {

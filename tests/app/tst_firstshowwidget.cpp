@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -76,6 +77,16 @@ QList<ProjectItemWidget *> boundRows(MyTableListWidget *list)
     return rows;
 }
 
+// Deletes the project of the first library row by its close button, and
+// confirms: true when the page asked that once and showed nothing else.
+bool deleteFirstRow(FirstShowWidget *page)
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
+    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
+    return responder.allAnswered() && responder.unexpectedCount() == 0;
+}
+
 } // namespace
 
 class FirstShowWidgetTest : public QObject
@@ -98,6 +109,8 @@ private slots:
     void deletingALibraryProjectTakesItsPictures();
     void deletingAProjectBesideAnotherDescriptionKeepsItsFiles_data();
     void deletingAProjectBesideAnotherDescriptionKeepsItsFiles();
+    void deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo_data();
+    void deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo();
 
 private:
     FirstShowWidget *makePage();
@@ -400,11 +413,7 @@ void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles(
         before.insert(name, TestSupport::readFile(inner + "/" + name));
     QVERIFY(before.size() >= 4);
 
-    ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("Delete"));
-    ModalResponder::click(boundRows(page->projectList()).first()->closeButton());
-    QVERIFY(responder.allAnswered());
-    QCOMPARE(responder.unexpectedCount(), 0);
+    QVERIFY(deleteFirstRow(page));
 
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QFileInfo::exists(standing));
@@ -413,6 +422,65 @@ void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles(
          QDir(inner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         after.insert(name, TestSupport::readFile(inner + "/" + name));
     QCOMPARE(after, before);
+    QVERIFY(boundRows(page->projectList()).isEmpty());
+    QVERIFY(RecentProjectStore::load().isEmpty());
+}
+
+void FirstShowWidgetTest::deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo_data()
+{
+    // Where the "project" link of the deleted project leads: to another
+    // project's folder, or to a folder elsewhere where the user keeps it.
+    QTest::addColumn<bool>("toAnotherProject");
+    QTest::newRow("another project's folder") << true;
+    QTest::newRow("a folder of the user's elsewhere") << false;
+}
+
+void FirstShowWidgetTest::deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo()
+{
+    QFETCH(bool, toAnotherProject);
+    const QString root = m_scratch.filePath(QString("linked-%1").arg(toAnotherProject));
+    const QString other = makeProject(root + "/Other", "Other", QColor(Qt::green));
+    const QString behind =
+        toAnotherProject ? root + "/Other/project" : root + "/elsewhere/Take's files";
+    // What lies behind the link: everything the program writes there, and
+    // what a write of it killed there left.
+    for (const QString &file : {QString("project.tlconf"), QString("project.sttype"),
+                                QString("00112233445566778899aabbccddeeff_thumb.png"),
+                                QString("0123456789abcdef0123456789abcdef_thumb/0.bmp"),
+                                QString(".project.tlconf.halcrest-4e5f6a7b.tmp")})
+        QVERIFY(TestSupport::writeFile(behind + "/" + file, "behind the link: " + file.toUtf8()));
+    QVERIFY(TestSupport::writeFile(behind + "/project.tlconf",
+                                   "[{\"Index\": 0, \"ListID\": 10001, \"ItemList\": "
+                                   "[{\"Item\": \"{}\"}]}]"));
+    const QString folder = root + "/Take";
+    const QString path = folder + "/Take.stproj";
+    QVERIFY(TestSupport::writeFile(path, "[General]\nName=Take\n"));
+    QVERIFY(QFile::link(behind, folder + "/project"));
+    const auto contents = [](const QString &at) {
+        QMap<QString, QByteArray> found;
+        QDirIterator entries(at, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString entry = entries.next();
+            found.insert(QDir(at).relativeFilePath(entry),
+                         entries.fileInfo().isDir() ? QByteArray() : TestSupport::readFile(entry));
+        }
+        return found;
+    };
+    const QMap<QString, QByteArray> before = contents(behind);
+    QCOMPARE(before.size(), 6);
+    QVERIFY(RecentProjectStore::record(path));
+    FirstShowWidget *page = makePage();
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 1);
+
+    QVERIFY(deleteFirstRow(page));
+    // The description goes; the link the user made stays, and nothing
+    // behind it goes.
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(folder + "/project").symLinkTarget(), behind);
+    QCOMPARE(contents(behind).keys(), before.keys());
+    QCOMPARE(contents(behind), before);
+    QVERIFY(QFileInfo::exists(other));
     QVERIFY(boundRows(page->projectList()).isEmpty());
     QVERIFY(RecentProjectStore::load().isEmpty());
 }

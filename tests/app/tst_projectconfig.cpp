@@ -46,6 +46,7 @@
 #include <cstring>
 #include <memory>
 
+#include "../common/OtherWriter.h"
 #include "../common/SystemCallFaults.h"
 #include "TestMainWindowServices.h"
 #include "TestSupport.h"
@@ -326,6 +327,10 @@ private slots:
     void saveAsCopiesNoPipeNorSocket();
     void aFailedSaveAsLeavesTheFoldersItDidNotMake_data();
     void aFailedSaveAsLeavesTheFoldersItDidNotMake();
+    void saveAsKeepsClearOfAFirstSaveBeingWritten_data();
+    void saveAsKeepsClearOfAFirstSaveBeingWritten();
+    void twoSaveAsIntoOnePlaceAtOnceBothSucceed_data();
+    void twoSaveAsIntoOnePlaceAtOnceBothSucceed();
 
 private:
     // One save of saveSweptProject and what it left.
@@ -2321,6 +2326,159 @@ void ProjectConfigTest::aFailedSaveAsLeavesTheFoldersItDidNotMake()
     QVERIFY(!project.SaveProjectTo(root + "/" + place, QString(250, 'n')));
     QVERIFY2(project.lastError().contains(".stproj"), qPrintable(project.lastError()));
     QCOMPARE(folderContents(root), held);
+}
+
+void ProjectConfigTest::saveAsKeepsClearOfAFirstSaveBeingWritten_data()
+{
+    // What another running copy of the program writes at the chosen place
+    // (paths below it) for the first save of its project there, holding
+    // each file's temporary until the save is done.
+    QTest::addColumn<QStringList>("held");
+    // Whether that copy was killed before the Save As: what it left then is
+    // a leftover, which decides nothing.
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("its track lists") << QStringList({"project/project.tlconf"}) << false;
+    QTest::newRow("its description") << QStringList({"Other.stproj"}) << false;
+    QTest::newRow("its description and its track lists")
+        << QStringList({"Other.stproj", "project/project.tlconf"}) << false;
+    QTest::newRow("its track lists, the copy killed")
+        << QStringList({"project/project.tlconf"}) << true;
+}
+
+void ProjectConfigTest::saveAsKeepsClearOfAFirstSaveBeingWritten()
+{
+    QFETCH(QStringList, held);
+    QFETCH(bool, killed);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').remove(',');
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("writing-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString target = m_scratch.filePath("writing-" + tag);
+    QVERIFY(QDir().mkpath(target));
+    std::vector<std::unique_ptr<OtherWriter>> others;
+    for (const QString &path : held) {
+        QVERIFY(QDir().mkpath(QFileInfo(target + "/" + path).absolutePath()));
+        others.push_back(std::make_unique<OtherWriter>("hold", target + "/" + path));
+        QVERIFY(others.back()->waitFor("held"));
+    }
+    if (killed)
+        others.clear();
+    const QMap<QString, QByteArray> before = folderContents(target);
+    const bool projectFolderHeld = !killed && held.contains("project/project.tlconf");
+    if (projectFolderHeld) {
+        // The "project" folder there is that project's: no copy fills it.
+        QVERIFY(!project.SaveProjectTo(target, "Copy"));
+        QCOMPARE(folderContents(target), before);
+    }
+
+    QVERIFY2(project.SaveProjectAs(target + "/Copy.stproj"), qPrintable(project.lastError()));
+    // Beside a project being saved the copy goes into a folder of its own;
+    // what a killed save left is no project.
+    const QString landed = killed ? target : target + "/Copy";
+    QCOMPARE(project.projectFolder(), landed);
+    for (const std::unique_ptr<OtherWriter> &other : others)
+        QVERIFY(other->goOn());
+    QCOMPARE(savedItemCount(landed + "/project/project.tlconf"), 3);
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(landed + "/Copy.stproj"), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    if (killed) {
+        // What the killed save left went with the next write there.
+        QCOMPARE(folderContents(target).keys(),
+                 QStringList({"Copy.stproj", "project", "project/project.tlconf"}));
+        return;
+    }
+    // The other project's files are as its save wrote them, and nothing of
+    // the copy's is among them.
+    QMap<QString, QByteArray> expected;
+    for (const QString &path : held) {
+        expected.insert(path, "written by the other process");
+        if (path.startsWith("project/"))
+            expected.insert("project", QByteArray());
+    }
+    QMap<QString, QByteArray> after = folderContents(target);
+    for (const QString &entry : after.keys()) {
+        if (entry == "Copy" || entry.startsWith("Copy/"))
+            after.remove(entry);
+    }
+    QCOMPARE(after, expected);
+}
+
+void ProjectConfigTest::twoSaveAsIntoOnePlaceAtOnceBothSucceed_data()
+{
+    // Whether this Save As had looked at the place, and found nothing
+    // there, before the other made its "project" folder: its own making of
+    // the folder then fails, as the folder exists. Else it finds the folder
+    // empty and fills it before the other goes on.
+    QTest::addColumn<bool>("lookedFirst");
+    QTest::newRow("the other makes the folder this one was about to make") << true;
+    QTest::newRow("this one fills the folder the other made") << false;
+}
+
+void ProjectConfigTest::twoSaveAsIntoOnePlaceAtOnceBothSucceed()
+{
+    QFETCH(bool, lookedFirst);
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-');
+    addSubtitles(3);
+    ProjectConfig project;
+    QVERIFY(project.NewProject(m_scratch.filePath("race-source-" + tag), "Mine"));
+    QVERIFY(project.SaveProject(false));
+    const QString target = m_scratch.filePath("race-" + tag);
+    QVERIFY(QDir().mkpath(target));
+    const QString chosen = target + "/Copy.stproj";
+
+    // Another running copy of the program saves its own project of five
+    // subtitles as the same file, and is held once it made the "project"
+    // folder there.
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PROJECTSAVER_HOLD_AFTER", target + "/project");
+    other.setProcessEnvironment(environment);
+    QByteArray said;
+    const auto startOther = [&] {
+        other.start(QCoreApplication::applicationDirPath() + "/projectsaver",
+                    {m_scratch.filePath("race-other-" + tag), "Theirs", "5", "1", chosen});
+        while (!said.contains("held\n")) {
+            if (!other.waitForReadyRead(TestSupport::kHangLimitMs))
+                return false;
+            said += other.readAllStandardOutput();
+        }
+        return true;
+    };
+    bool saved = false;
+    if (lookedFirst) {
+        bool held = false;
+        SystemCallFaults::beforeFolderMade(target + "/project", [&] { held = startOther(); });
+        saved = project.SaveProjectAs(chosen);
+        QVERIFY2(held, said.constData());
+    } else {
+        QVERIFY2(startOther(), said.constData());
+        saved = project.SaveProjectAs(chosen);
+    }
+    other.write("\n");
+    QVERIFY(other.waitForFinished(TestSupport::kHangLimitMs));
+    said += other.readAllStandardOutput();
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, said.constData());
+    QVERIFY2(saved, qPrintable(project.lastError()));
+
+    // Each project is whole, in a folder of its own: the one that went on
+    // second went a folder deeper, as beside any other project.
+    const QString mine = lookedFirst ? target + "/Copy" : target;
+    const QString theirs = lookedFirst ? target : target + "/Copy";
+    QCOMPARE(project.projectFolder(), mine);
+    QCOMPARE(savedItemCount(mine + "/project/project.tlconf"), 3);
+    QCOMPARE(savedItemCount(theirs + "/project/project.tlconf"), 5);
+    ProjectConfig reopened;
+    QVERIFY2(reopened.OpenProject(mine + "/Copy.stproj"), qPrintable(reopened.lastError()));
+    QCOMPARE(reopened.uuid(), project.uuid());
+    ProjectConfig theirsReopened;
+    QVERIFY2(theirsReopened.OpenProject(theirs + "/Copy.stproj"),
+             qPrintable(theirsReopened.lastError()));
+    QVERIFY(theirsReopened.uuid() != project.uuid());
+    for (const QString &folder : {mine, theirs})
+        QCOMPARE(QDir(folder + "/project").entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"project.tlconf"}));
 }
 
 QTEST_MAIN(ProjectConfigTest)

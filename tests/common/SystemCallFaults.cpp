@@ -36,6 +36,9 @@ QStringList g_folderReads;
 std::mutex g_lockActionMutex;
 std::function<void()> g_lockAction;
 thread_local bool t_inLockAction = false;
+std::mutex g_folderActionMutex;
+QByteArray g_folderActionPath;
+std::function<void()> g_folderAction;
 
 template <typename Function> Function *next(const char *name)
 {
@@ -138,6 +141,22 @@ extern "C" int flock(int handle, int operation) __THROW
     }
     static const auto real = next<int(int, int)>("flock");
     return real(handle, operation);
+}
+
+extern "C" int mkdir(const char *path, mode_t mode) __THROW
+{
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> locked(g_folderActionMutex);
+        if (g_folderAction && g_folderActionPath == path) {
+            action.swap(g_folderAction);
+            g_folderActionPath.clear();
+        }
+    }
+    if (action)
+        action();
+    static const auto real = next<int(const char *, mode_t)>("mkdir");
+    return real(path, mode);
 }
 
 extern "C" int rename(const char *source, const char *target) __THROW
@@ -319,6 +338,13 @@ void beforeNextLock(const std::function<void()> &action)
 {
     std::lock_guard<std::mutex> locked(g_lockActionMutex);
     g_lockAction = action;
+}
+
+void beforeFolderMade(const QString &path, const std::function<void()> &action)
+{
+    std::lock_guard<std::mutex> locked(g_folderActionMutex);
+    g_folderActionPath = QFile::encodeName(path);
+    g_folderAction = action;
 }
 
 } // namespace SystemCallFaults

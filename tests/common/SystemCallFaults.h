@@ -120,4 +120,9 @@ public:
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);
 
+// Runs `action` once, right before the process's next mkdir() of `path`:
+// what another process does between a look at a place and the making of a
+// folder there.
+void beforeFolderMade(const QString &path, const std::function<void()> &action);
+
 } // namespace SystemCallFaults

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,8 @@ private slots:
     void anotherWritersFilesStay();
     void aKilledWriteLeavesNothing_data();
     void aKilledWriteLeavesNothing();
+    void aTemporaryIsALeftoverOnlyOnceNobodyHoldsIt_data();
+    void aTemporaryIsALeftoverOnlyOnceNobodyHoldsIt();
     void aFileSystemWithoutModesTakesWrites_data();
     void aFileSystemWithoutModesTakesWrites();
     void onlyWhatStaysIsForcedToDisk();
@@ -643,6 +646,74 @@ void TestWholeFile::aKilledWriteLeavesNothing()
     QVERIFY2(killAt > 5, qPrintable(QString::number(killAt)));
     // Some kills came while a file of the write had a name.
     QVERIFY(leftSomething > 0);
+}
+
+void TestWholeFile::aTemporaryIsALeftoverOnlyOnceNobodyHoldsIt_data()
+{
+    // Who writes: another process ("hold", "hold-settings"), or this one.
+    QTest::addColumn<QString>("task");
+    QTest::newRow("a write of another process") << "hold";
+    QTest::newRow("settings of another process") << "hold-settings";
+    QTest::newRow("a write of this process") << "";
+}
+
+void TestWholeFile::aTemporaryIsALeftoverOnlyOnceNobodyHoldsIt()
+{
+    QFETCH(QString, task);
+    QTemporaryDir folder;
+    const QString theirs = folder.filePath("theirs.ini");
+    // Where the writer keeps its file, or its work folder, while it writes.
+    const QString itsFolder = task == "hold-settings" ? settingsWorkRoot() : folder.path();
+    const QStringList before = temporariesIn(itsFolder);
+    QString temporary;
+    {
+        std::unique_ptr<OtherWriter> other;
+        WholeFile own(theirs);
+        if (task.isEmpty()) {
+            QVERIFY(own.open() && own.write("written by this process") && own.prepare());
+        } else {
+            other = std::make_unique<OtherWriter>(task, theirs);
+            QVERIFY(other->waitFor("held"));
+        }
+        QStringList held = temporariesIn(itsFolder);
+        for (const QString &name : before)
+            held.removeAll(name);
+        QCOMPARE(held.size(), 1);
+        temporary = itsFolder + "/" + held.first();
+        QVERIFY(!WholeFile::isLeftover(temporary));
+        // Asking takes nothing from the writer: its write is done.
+        if (task.isEmpty())
+            QVERIFY(own.commit());
+        else
+            QVERIFY(other->goOn());
+        QVERIFY(!QFileInfo::exists(temporary));
+        QVERIFY(!WholeFile::isLeftover(temporary));
+    }
+
+    if (task.isEmpty()) {
+        // A user's file named alike is none, nor is a link of the form.
+        const QString alike = folder.filePath(".notes.halcrest-ABCDEFGH.tmp");
+        QVERIFY(TestSupport::writeFile(alike, "mine"));
+        QVERIFY(!WholeFile::isLeftover(alike));
+        const QString link = folder.filePath(".notes.halcrest-abcdefgh.tmp");
+        QVERIFY(QFile::link(alike, link));
+        QVERIFY(!WholeFile::isLeftover(link));
+        return;
+    }
+    // Killed while it writes, the other process leaves its temporary,
+    // which nobody holds from then on: a leftover, and the sweep agrees.
+    {
+        OtherWriter other(task, theirs);
+        QVERIFY(other.waitFor("held"));
+    }
+    QStringList left = temporariesIn(itsFolder);
+    for (const QString &name : before)
+        left.removeAll(name);
+    QCOMPARE(left.size(), 1);
+    temporary = itsFolder + "/" + left.first();
+    QVERIFY(WholeFile::isLeftover(temporary));
+    WholeFile::clearLeftovers(itsFolder);
+    QVERIFY(!QFileInfo::exists(temporary));
 }
 
 void TestWholeFile::aFileSystemWithoutModesTakesWrites_data()
