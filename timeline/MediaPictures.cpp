@@ -189,8 +189,8 @@ bool MediaPictures::thumbSize(int width, int height, int *thumbWidth, int *thumb
 }
 
 MediaPictures::MediaPictures(const QString &mediaFile, const QString &base,
-                             const QString &workFolder)
-    : m_media(mediaFile), m_base(base), m_work(workFolder)
+                             const QString &workFolder, const QString &workFolderFailure)
+    : m_media(mediaFile), m_base(base), m_work(workFolder), m_workFailure(workFolderFailure)
 {
     m_fingerprint = QFileInfo(base).fileName();
     if (m_fingerprint.endsWith(QLatin1String(kStripSuffix)))
@@ -217,10 +217,14 @@ void MediaPictures::noteWriteFailure(const std::string &path, const std::string 
 
 bool MediaPictures::makeFolder(const QString &path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return true;
+    // The system's reason, before the look at the folder replaces it.
+    const int error = errno;
+    if (QFileInfo(path).isDir())
         return true;
     noteFailure(tr("The folder %1 could not be created: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -229,8 +233,11 @@ int MediaPictures::probe(MyUtilsDecoder::VACoderINFO *info)
     // A picture that is there but cannot be read (cut short by a full disk)
     // counts as missing: it goes, and is made again.
     const bool havePoster = PictureFile::isWhole(posterPath());
-    if (!havePoster)
+    if (!havePoster) {
         QFile::remove(posterPath());
+        if (m_work.isEmpty())
+            noteFailure(m_workFailure);
+    }
     const QString firstFrame =
         m_work.isEmpty() ? QString() : m_work + QLatin1Char('/') + m_fingerprint + ".bmp";
     const bool wantFirstFrame = !firstFrame.isEmpty() && !havePoster;
@@ -263,8 +270,10 @@ void MediaPictures::makeWaveform(const MyUtilsDecoder::VACoderINFO &info,
     if (PictureFile::isWhole(waveformPath()))
         return;
     QFile::remove(waveformPath());
-    if (m_work.isEmpty())
+    if (m_work.isEmpty()) {
+        noteFailure(m_workFailure);
         return;
+    }
     const QString sampleFile = m_work + QLatin1Char('/') + m_fingerprint + ".wav";
     if (!QFile::exists(sampleFile)) {
         VESDKManager::SDKUtils::WriteFailure written;
@@ -505,8 +514,10 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
             return outcome;
         }
         // A work folder of its own: an import of the same media may run.
-        MediaPictures pictures(mediaFile, base,
-                               QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base)));
+        QString workFailure;
+        const QString work =
+            QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base), &workFailure);
+        MediaPictures pictures(mediaFile, base, work, workFailure);
         outcome.made = pictures.makeMissing(info, isVideoFile);
         outcome.failed = outcome.made != wanted;
         outcome.forRoom = pictures.failedForRoom();

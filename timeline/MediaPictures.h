@@ -41,8 +41,10 @@ public:
 
     // `base` is the strip folder, "<project>/project/F_thumb"; the decoder
     // writes the first picture and the sound samples into `workFolder`, a
-    // folder of the program's own ("" when there is none).
-    MediaPictures(const QString &mediaFile, const QString &base, const QString &workFolder);
+    // folder of the program's own ("" when there is none; then
+    // `workFolderFailure` says why, when it could not be made).
+    MediaPictures(const QString &mediaFile, const QString &base, const QString &workFolder,
+                  const QString &workFolderFailure = QString());
 
     QString posterPath() const { return m_base + QStringLiteral(".png"); }
     QString waveformPath() const { return m_base + QStringLiteral("_wav.png"); }
@@ -109,6 +111,7 @@ private:
     QString m_media;
     QString m_base;
     QString m_work;
+    QString m_workFailure;
     QString m_fingerprint;
     QString m_failure;
     bool m_failedForRoom = false;
