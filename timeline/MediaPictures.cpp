@@ -21,7 +21,6 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QtConcurrent>
 #include <QtEndian>
@@ -30,6 +29,7 @@
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 using MyQtCustom::QCommonUtils;
 
@@ -38,8 +38,10 @@ namespace {
 const char kStripSuffix[] = "_thumb";
 constexpr int kBitmapHeader = 54;
 // The room that must come back before a making that failed is tried again:
-// less would be taken by the first few bitmaps of a strip.
+// less would be taken by the first few bitmaps of a strip. A disk runs out
+// of bytes or of files (its inodes), and either may come back.
 constexpr qint64 kRoomForAnotherTry = 1024 * 1024;
+constexpr qint64 kFilesForAnotherTry = 64;
 // How often an item whose pictures could not be made looks at the room.
 constexpr int kRetryMs = 3000;
 
@@ -94,16 +96,44 @@ bool isForRoom(const QString &failure)
     return false;
 }
 
-// The room the disks of `folders` have left, together.
-qint64 roomOf(const QStringList &folders)
+struct Room
 {
-    qint64 room = 0;
+    qint64 bytes = 0;
+    qint64 files = 0;
+};
+
+// The room left on each disk of `folders`, by the disk's device.
+using Rooms = QHash<quint64, Room>;
+
+Rooms roomOf(const QStringList &folders)
+{
+    Rooms rooms;
     for (const QString &folder : folders) {
-        const QStorageInfo disk(folder);
-        if (disk.isValid() && disk.bytesAvailable() > 0)
-            room += disk.bytesAvailable();
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat place = {};
+        struct statvfs disk = {};
+        if (folder.isEmpty() || ::stat(path.constData(), &place) != 0 ||
+            ::statvfs(path.constData(), &disk) != 0)
+            continue;
+        rooms.insert(quint64(place.st_dev),
+                     {qint64(disk.f_bavail) * qint64(disk.f_frsize), qint64(disk.f_favail)});
     }
-    return room;
+    return rooms;
+}
+
+// Whether a disk has a good deal more room than it had when the making
+// failed. Each disk is measured on its own, since another one's room comes
+// and goes with others' work; a disk that was not among them then (the work
+// folder has moved to it) is taken as room.
+bool hasRoomForAnotherTry(const Rooms &now, const Rooms &whenFailed)
+{
+    for (auto disk = now.cbegin(); disk != now.cend(); ++disk) {
+        const auto then = whenFailed.constFind(disk.key());
+        if (then == whenFailed.cend() || disk->bytes >= then->bytes + kRoomForAnotherTry ||
+            disk->files >= then->files + kFilesForAnotherTry)
+            return true;
+    }
+    return false;
 }
 
 struct Attempt
@@ -113,7 +143,7 @@ struct Attempt
     bool forRoom = false;
     // The user heard of a failure since the pictures were last made.
     bool told = false;
-    qint64 roomWhenFailed = 0;
+    Rooms roomWhenFailed;
 };
 
 struct Attempts
@@ -405,7 +435,7 @@ MediaPictures::Turn MediaPictures::startAttempt(const QString &base, const QStri
     if (all.stopping || (attempt.failed && !attempt.forRoom))
         return Turn::Never;
     if (attempt.running ||
-        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
+        (attempt.failed && !hasRoomForAnotherTry(roomOf(folders), attempt.roomWhenFailed)))
         return Turn::Later;
     attempt.running = true;
     return Turn::Now;
@@ -421,7 +451,7 @@ bool MediaPictures::endAttempt(const MediaPictures &pictures, bool failed,
         attempt.running = false;
     attempt.failed = failed;
     attempt.forRoom = failed && pictures.failedForRoom();
-    attempt.roomWhenFailed = failed ? roomOf(folders) : 0;
+    attempt.roomWhenFailed = failed ? roomOf(folders) : Rooms();
     if (!failed)
         attempt.told = false;
     const bool news = failed && !pictures.failure().isEmpty() && !attempt.told;

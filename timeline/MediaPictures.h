@@ -83,8 +83,8 @@ public:
     enum class Turn { Now, Later, Never };
     // One making of a clip's pictures (named by their strip folder) at a
     // time: Later while another runs. A making that failed for room is tried
-    // again only once the disks of `folders` have a good deal more room than
-    // they had when it failed (Later until then), and one that failed for
+    // again only once a disk of `folders` has a good deal more room (bytes or
+    // files) than it had when it failed (Later until then), and one that failed for
     // any other reason is not tried again before the next run of the
     // program (Never), nor is any once the program ends: the same try would
     // fail the same way.
