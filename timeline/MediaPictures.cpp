@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QVector>
 #include <QtConcurrent>
 #include <QtEndian>
 
@@ -189,6 +190,13 @@ public:
 private:
     std::atomic<int> m_progress{0};
 };
+
+// The repairs of the items that stand, on the interface thread.
+QList<MediaPicturesRepair *> &liveRepairs()
+{
+    static QList<MediaPicturesRepair *> repairs;
+    return repairs;
+}
 
 struct RepairOutcome
 {
@@ -445,18 +453,22 @@ bool MediaPictures::endAttempt(const MediaPictures &pictures, bool failed,
                                const QStringList &folders, bool started)
 {
     Attempts &all = attempts();
-    const QMutexLocker locked(&all.mutex);
-    Attempt &attempt = all.byBase[pictures.stripFolder()];
-    if (started)
-        attempt.running = false;
-    attempt.failed = failed;
-    attempt.forRoom = failed && pictures.failedForRoom();
-    attempt.roomWhenFailed = failed ? roomOf(folders) : Rooms();
-    if (!failed)
-        attempt.told = false;
-    const bool news = failed && !pictures.failure().isEmpty() && !attempt.told;
-    if (news)
-        attempt.told = true;
+    bool news = false;
+    {
+        const QMutexLocker locked(&all.mutex);
+        Attempt &attempt = all.byBase[pictures.stripFolder()];
+        if (started)
+            attempt.running = false;
+        attempt.failed = failed;
+        attempt.forRoom = failed && pictures.failedForRoom();
+        attempt.roomWhenFailed = failed ? roomOf(folders) : Rooms();
+        if (!failed)
+            attempt.told = false;
+        news = failed && !pictures.failure().isEmpty() && !attempt.told;
+        if (news)
+            attempt.told = true;
+    }
+    MediaPicturesRepair::makingEnded(pictures.stripFolder());
     return news;
 }
 
@@ -471,6 +483,7 @@ void MediaPictures::stopAll()
 
 MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
 {
+    liveRepairs() << this;
     // The program does not wait for a film's pictures to end.
     static QPointer<QCoreApplication> hooked;
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -484,6 +497,43 @@ MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryMs);
     connect(m_retry, &QTimer::timeout, this, &MediaPicturesRepair::lookAgain);
+}
+
+MediaPicturesRepair::~MediaPicturesRepair()
+{
+    liveRepairs().removeOne(this);
+}
+
+void MediaPicturesRepair::makingEnded(const QString &base)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // The repairs live on the interface thread, and hear of it there.
+    QMetaObject::invokeMethod(
+        application,
+        [base] {
+            QVector<QPointer<MediaPicturesRepair>> waiting;
+            for (MediaPicturesRepair *repair : qAsConst(liveRepairs())) {
+                if (repair->isWaiting() && repair->m_waitingFor == base)
+                    waiting << repair;
+            }
+            // Their items were laid out while the pictures were being made,
+            // or could not be: they show what is there now and look again.
+            for (const QPointer<MediaPicturesRepair> &repair : qAsConst(waiting)) {
+                if (!repair || !repair->isWaiting())
+                    continue;
+                repair->m_retry->stop();
+                emit repair->picturesMade();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPicturesRepair::waitFor(const QString &base)
+{
+    m_waitingFor = base;
+    m_retry->start();
 }
 
 void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const QString &base)
@@ -501,7 +551,7 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
     const QStringList folders{project, QCommonUtils::GetMainTempFolder(QString())};
     switch (MediaPictures::startAttempt(base, folders)) {
     case MediaPictures::Turn::Later:
-        m_retry->start();
+        waitFor(base);
         return;
     case MediaPictures::Turn::Never:
         m_looked = looked;
@@ -511,14 +561,14 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
     }
     m_busy = true;
     auto *watcher = new QFutureWatcher<RepairOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked, mediaFile] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked, mediaFile, base] {
         watcher->deleteLater();
         m_busy = false;
         const RepairOutcome outcome = watcher->result();
         // Only more room can mend a failure for room: it is looked at again
         // once there is more.
         if (outcome.failed && outcome.forRoom)
-            m_retry->start();
+            waitFor(base);
         else
             m_looked = looked;
         if (outcome.made)

@@ -125,6 +125,7 @@ class MediaPicturesRepair : public QObject
 
 public:
     explicit MediaPicturesRepair(QObject *parent = nullptr);
+    ~MediaPicturesRepair() override;
 
     // Looks at the pictures of `media` under the strip folder `base` (once
     // for each), making those that are missing in the background. After a
@@ -137,6 +138,11 @@ public:
     // pictures) to look again.
     bool isWaiting() const;
 
+    // A making of the pictures of the strip folder `base` ended, from any
+    // thread and whoever started it: the repairs that wait for them have
+    // their items show what it made, and look again.
+    static void makingEnded(const QString &base);
+
 signals:
     // Some pictures were made: the item shows them.
     void picturesMade();
@@ -145,7 +151,10 @@ signals:
     void lookAgain();
 
 private:
+    void waitFor(const QString &base);
+
     QString m_looked;
+    QString m_waitingFor;
     bool m_busy = false;
     QTimer *m_retry = nullptr;
 };
