@@ -581,14 +581,33 @@ QString QCommonUtils::ApplicationName()
     return applicationName;
 }
 
-QString QCommonUtils::GetMainTempFolder(const QString &sub)
+QString QCommonUtils::GetMainTempFolder(const QString &sub, QString *failure)
 {
     const QString root = workFolderRoot();
     if (sub.isEmpty() || root.isEmpty())
         return root;
     const QString path = root + "/" + sub;
-    if (!QFileInfo(path).isDir())
-        QDir().mkpath(path);
+    if (QFileInfo(path).isDir())
+        return path;
+    QString level = root;
+    for (const QString &name : sub.split('/', Qt::SkipEmptyParts)) {
+        level += "/" + name;
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) == 0)
+            continue;
+        // The system's reason, before any other call can replace it.
+        const int error = errno;
+        if (error == EEXIST && QFileInfo(level).isDir())
+            continue;
+        const QString why =
+            tr("The folder %1 could not be created: %2")
+                .arg(level,
+                     QString::fromLocal8Bit(std::strerror(error == EEXIST ? ENOTDIR : error)));
+        if (failure)
+            *failure = why;
+        else
+            qWarning("%s", qPrintable(why));
+        return QString();
+    }
     return path;
 }
 

@@ -30,8 +30,10 @@ public:
     static QString OrganizationName();
     static QString ApplicationName();
     // The private work folder (0700, under the user's cache folder) plus `sub`;
-    // "" when neither it nor a private fallback folder can be made (logged).
-    static QString GetMainTempFolder(const QString &sub);
+    // "" when neither it nor a private fallback folder can be made (logged),
+    // or when `sub` cannot be made: then `failure` gets which folder and the
+    // system's reason (logged when it is not given).
+    static QString GetMainTempFolder(const QString &sub, QString *failure = nullptr);
     static QString GetDocumentPath(const QString &sub);
     static QString GetDefaultPath(const QString &key);
     static void SetUserUsedPath(const QString &key, const QString &path);

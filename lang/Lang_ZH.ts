@@ -955,6 +955,13 @@
     </message>
 </context>
 <context>
+    <name>MyQtCustom::QCommonUtils</name>
+    <message>
+        <source>The folder %1 could not be created: %2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>OneClickGenVideoItemWidget</name>
     <message>
         <source>Generate</source>

@@ -28,9 +28,10 @@ void GetVideoInfoThread::run()
     }
     QDir(m_projectFolder).mkdir(QStringLiteral("project"));
     const QString base = m_projectFolder + QStringLiteral("/project/") + fingerprint;
-    const QString work = QCommonUtils::GetMainTempFolder(fingerprint);
+    QString workFailure;
+    const QString work = QCommonUtils::GetMainTempFolder(fingerprint, &workFailure);
     m_thumbName = base + QStringLiteral("_thumb.png");
-    MediaPictures pictures(m_mediaFile, base + QStringLiteral("_thumb"), work);
+    MediaPictures pictures(m_mediaFile, base + QStringLiteral("_thumb"), work, workFailure);
 
     m_result = pictures.probe(&m_info);
     qDebug("result= %d", m_result);

@@ -20,7 +20,7 @@ packages=(
     fonts-liberation2 fonts-noto-cjk fonts-lato fonts-font-awesome
     fonts-fork-awesome fonts-material-design-icons-iconfont
     # tests and screenshots
-    flite openssl xvfb xauth imagemagick zbar-tools strace
+    flite openssl xvfb xauth imagemagick zbar-tools strace e2fsprogs
     # benchmarks (the subtitle drawing is compared with libass, the recognition
     # with the speech engine's own command-line decoder)
     libass-dev pocketsphinx

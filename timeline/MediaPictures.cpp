@@ -21,8 +21,8 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
-#include <QStorageInfo>
 #include <QTimer>
+#include <QVector>
 #include <QtConcurrent>
 #include <QtEndian>
 
@@ -30,6 +30,7 @@
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 using MyQtCustom::QCommonUtils;
 
@@ -38,8 +39,10 @@ namespace {
 const char kStripSuffix[] = "_thumb";
 constexpr int kBitmapHeader = 54;
 // The room that must come back before a making that failed is tried again:
-// less would be taken by the first few bitmaps of a strip.
+// less would be taken by the first few bitmaps of a strip. A disk runs out
+// of bytes or of files (its inodes), and either may come back.
 constexpr qint64 kRoomForAnotherTry = 1024 * 1024;
+constexpr qint64 kFilesForAnotherTry = 64;
 // How often an item whose pictures could not be made looks at the room.
 constexpr int kRetryMs = 3000;
 
@@ -94,16 +97,44 @@ bool isForRoom(const QString &failure)
     return false;
 }
 
-// The room the disks of `folders` have left, together.
-qint64 roomOf(const QStringList &folders)
+struct Room
 {
-    qint64 room = 0;
+    qint64 bytes = 0;
+    qint64 files = 0;
+};
+
+// The room left on each disk of `folders`, by the disk's device.
+using Rooms = QHash<quint64, Room>;
+
+Rooms roomOf(const QStringList &folders)
+{
+    Rooms rooms;
     for (const QString &folder : folders) {
-        const QStorageInfo disk(folder);
-        if (disk.isValid() && disk.bytesAvailable() > 0)
-            room += disk.bytesAvailable();
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat place = {};
+        struct statvfs disk = {};
+        if (folder.isEmpty() || ::stat(path.constData(), &place) != 0 ||
+            ::statvfs(path.constData(), &disk) != 0)
+            continue;
+        rooms.insert(quint64(place.st_dev),
+                     {qint64(disk.f_bavail) * qint64(disk.f_frsize), qint64(disk.f_favail)});
     }
-    return room;
+    return rooms;
+}
+
+// Whether a disk has a good deal more room than it had when the making
+// failed. Each disk is measured on its own, since another one's room comes
+// and goes with others' work; a disk that was not among them then (the work
+// folder has moved to it) is taken as room.
+bool hasRoomForAnotherTry(const Rooms &now, const Rooms &whenFailed)
+{
+    for (auto disk = now.cbegin(); disk != now.cend(); ++disk) {
+        const auto then = whenFailed.constFind(disk.key());
+        if (then == whenFailed.cend() || disk->bytes >= then->bytes + kRoomForAnotherTry ||
+            disk->files >= then->files + kFilesForAnotherTry)
+            return true;
+    }
+    return false;
 }
 
 struct Attempt
@@ -113,7 +144,7 @@ struct Attempt
     bool forRoom = false;
     // The user heard of a failure since the pictures were last made.
     bool told = false;
-    qint64 roomWhenFailed = 0;
+    Rooms roomWhenFailed;
 };
 
 struct Attempts
@@ -160,6 +191,13 @@ private:
     std::atomic<int> m_progress{0};
 };
 
+// The repairs of the items that stand, on the interface thread.
+QList<MediaPicturesRepair *> &liveRepairs()
+{
+    static QList<MediaPicturesRepair *> repairs;
+    return repairs;
+}
+
 struct RepairOutcome
 {
     int made = 0;
@@ -189,8 +227,8 @@ bool MediaPictures::thumbSize(int width, int height, int *thumbWidth, int *thumb
 }
 
 MediaPictures::MediaPictures(const QString &mediaFile, const QString &base,
-                             const QString &workFolder)
-    : m_media(mediaFile), m_base(base), m_work(workFolder)
+                             const QString &workFolder, const QString &workFolderFailure)
+    : m_media(mediaFile), m_base(base), m_work(workFolder), m_workFailure(workFolderFailure)
 {
     m_fingerprint = QFileInfo(base).fileName();
     if (m_fingerprint.endsWith(QLatin1String(kStripSuffix)))
@@ -217,10 +255,14 @@ void MediaPictures::noteWriteFailure(const std::string &path, const std::string 
 
 bool MediaPictures::makeFolder(const QString &path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || QFileInfo(path).isDir())
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return true;
+    // The system's reason, before the look at the folder replaces it.
+    const int error = errno;
+    if (QFileInfo(path).isDir())
         return true;
     noteFailure(tr("The folder %1 could not be created: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
@@ -229,8 +271,11 @@ int MediaPictures::probe(MyUtilsDecoder::VACoderINFO *info)
     // A picture that is there but cannot be read (cut short by a full disk)
     // counts as missing: it goes, and is made again.
     const bool havePoster = PictureFile::isWhole(posterPath());
-    if (!havePoster)
+    if (!havePoster) {
         QFile::remove(posterPath());
+        if (m_work.isEmpty())
+            noteFailure(m_workFailure);
+    }
     const QString firstFrame =
         m_work.isEmpty() ? QString() : m_work + QLatin1Char('/') + m_fingerprint + ".bmp";
     const bool wantFirstFrame = !firstFrame.isEmpty() && !havePoster;
@@ -263,8 +308,10 @@ void MediaPictures::makeWaveform(const MyUtilsDecoder::VACoderINFO &info,
     if (PictureFile::isWhole(waveformPath()))
         return;
     QFile::remove(waveformPath());
-    if (m_work.isEmpty())
+    if (m_work.isEmpty()) {
+        noteFailure(m_workFailure);
         return;
+    }
     const QString sampleFile = m_work + QLatin1Char('/') + m_fingerprint + ".wav";
     if (!QFile::exists(sampleFile)) {
         VESDKManager::SDKUtils::WriteFailure written;
@@ -396,7 +443,7 @@ MediaPictures::Turn MediaPictures::startAttempt(const QString &base, const QStri
     if (all.stopping || (attempt.failed && !attempt.forRoom))
         return Turn::Never;
     if (attempt.running ||
-        (attempt.failed && roomOf(folders) < attempt.roomWhenFailed + kRoomForAnotherTry))
+        (attempt.failed && !hasRoomForAnotherTry(roomOf(folders), attempt.roomWhenFailed)))
         return Turn::Later;
     attempt.running = true;
     return Turn::Now;
@@ -406,18 +453,22 @@ bool MediaPictures::endAttempt(const MediaPictures &pictures, bool failed,
                                const QStringList &folders, bool started)
 {
     Attempts &all = attempts();
-    const QMutexLocker locked(&all.mutex);
-    Attempt &attempt = all.byBase[pictures.stripFolder()];
-    if (started)
-        attempt.running = false;
-    attempt.failed = failed;
-    attempt.forRoom = failed && pictures.failedForRoom();
-    attempt.roomWhenFailed = failed ? roomOf(folders) : 0;
-    if (!failed)
-        attempt.told = false;
-    const bool news = failed && !pictures.failure().isEmpty() && !attempt.told;
-    if (news)
-        attempt.told = true;
+    bool news = false;
+    {
+        const QMutexLocker locked(&all.mutex);
+        Attempt &attempt = all.byBase[pictures.stripFolder()];
+        if (started)
+            attempt.running = false;
+        attempt.failed = failed;
+        attempt.forRoom = failed && pictures.failedForRoom();
+        attempt.roomWhenFailed = failed ? roomOf(folders) : Rooms();
+        if (!failed)
+            attempt.told = false;
+        news = failed && !pictures.failure().isEmpty() && !attempt.told;
+        if (news)
+            attempt.told = true;
+    }
+    MediaPicturesRepair::makingEnded(pictures.stripFolder());
     return news;
 }
 
@@ -432,6 +483,7 @@ void MediaPictures::stopAll()
 
 MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
 {
+    liveRepairs() << this;
     // The program does not wait for a film's pictures to end.
     static QPointer<QCoreApplication> hooked;
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -445,6 +497,43 @@ MediaPicturesRepair::MediaPicturesRepair(QObject *parent) : QObject(parent)
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryMs);
     connect(m_retry, &QTimer::timeout, this, &MediaPicturesRepair::lookAgain);
+}
+
+MediaPicturesRepair::~MediaPicturesRepair()
+{
+    liveRepairs().removeOne(this);
+}
+
+void MediaPicturesRepair::makingEnded(const QString &base)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // The repairs live on the interface thread, and hear of it there.
+    QMetaObject::invokeMethod(
+        application,
+        [base] {
+            QVector<QPointer<MediaPicturesRepair>> waiting;
+            for (MediaPicturesRepair *repair : qAsConst(liveRepairs())) {
+                if (repair->isWaiting() && repair->m_waitingFor == base)
+                    waiting << repair;
+            }
+            // Their items were laid out while the pictures were being made,
+            // or could not be: they show what is there now and look again.
+            for (const QPointer<MediaPicturesRepair> &repair : qAsConst(waiting)) {
+                if (!repair || !repair->isWaiting())
+                    continue;
+                repair->m_retry->stop();
+                emit repair->picturesMade();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPicturesRepair::waitFor(const QString &base)
+{
+    m_waitingFor = base;
+    m_retry->start();
 }
 
 void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const QString &base)
@@ -462,7 +551,7 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
     const QStringList folders{project, QCommonUtils::GetMainTempFolder(QString())};
     switch (MediaPictures::startAttempt(base, folders)) {
     case MediaPictures::Turn::Later:
-        m_retry->start();
+        waitFor(base);
         return;
     case MediaPictures::Turn::Never:
         m_looked = looked;
@@ -472,14 +561,14 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
     }
     m_busy = true;
     auto *watcher = new QFutureWatcher<RepairOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked, mediaFile] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, looked, mediaFile, base] {
         watcher->deleteLater();
         m_busy = false;
         const RepairOutcome outcome = watcher->result();
         // Only more room can mend a failure for room: it is looked at again
         // once there is more.
         if (outcome.failed && outcome.forRoom)
-            m_retry->start();
+            waitFor(base);
         else
             m_looked = looked;
         if (outcome.made)
@@ -505,8 +594,10 @@ void MediaPicturesRepair::look(VESDKManager::CVideoItemInterface *media, const Q
             return outcome;
         }
         // A work folder of its own: an import of the same media may run.
-        MediaPictures pictures(mediaFile, base,
-                               QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base)));
+        QString workFailure;
+        const QString work =
+            QCommonUtils::GetMainTempFolder(QCommonUtils::GetStringMD5(base), &workFailure);
+        MediaPictures pictures(mediaFile, base, work, workFailure);
         outcome.made = pictures.makeMissing(info, isVideoFile);
         outcome.failed = outcome.made != wanted;
         outcome.forRoom = pictures.failedForRoom();

@@ -41,8 +41,10 @@ public:
 
     // `base` is the strip folder, "<project>/project/F_thumb"; the decoder
     // writes the first picture and the sound samples into `workFolder`, a
-    // folder of the program's own ("" when there is none).
-    MediaPictures(const QString &mediaFile, const QString &base, const QString &workFolder);
+    // folder of the program's own ("" when there is none; then
+    // `workFolderFailure` says why, when it could not be made).
+    MediaPictures(const QString &mediaFile, const QString &base, const QString &workFolder,
+                  const QString &workFolderFailure = QString());
 
     QString posterPath() const { return m_base + QStringLiteral(".png"); }
     QString waveformPath() const { return m_base + QStringLiteral("_wav.png"); }
@@ -81,8 +83,8 @@ public:
     enum class Turn { Now, Later, Never };
     // One making of a clip's pictures (named by their strip folder) at a
     // time: Later while another runs. A making that failed for room is tried
-    // again only once the disks of `folders` have a good deal more room than
-    // they had when it failed (Later until then), and one that failed for
+    // again only once a disk of `folders` has a good deal more room (bytes or
+    // files) than it had when it failed (Later until then), and one that failed for
     // any other reason is not tried again before the next run of the
     // program (Never), nor is any once the program ends: the same try would
     // fail the same way.
@@ -109,6 +111,7 @@ private:
     QString m_media;
     QString m_base;
     QString m_work;
+    QString m_workFailure;
     QString m_fingerprint;
     QString m_failure;
     bool m_failedForRoom = false;
@@ -122,6 +125,7 @@ class MediaPicturesRepair : public QObject
 
 public:
     explicit MediaPicturesRepair(QObject *parent = nullptr);
+    ~MediaPicturesRepair() override;
 
     // Looks at the pictures of `media` under the strip folder `base` (once
     // for each), making those that are missing in the background. After a
@@ -134,6 +138,11 @@ public:
     // pictures) to look again.
     bool isWaiting() const;
 
+    // A making of the pictures of the strip folder `base` ended, from any
+    // thread and whoever started it: the repairs that wait for them have
+    // their items show what it made, and look again.
+    static void makingEnded(const QString &base);
+
 signals:
     // Some pictures were made: the item shows them.
     void picturesMade();
@@ -142,7 +151,10 @@ signals:
     void lookAgain();
 
 private:
+    void waitFor(const QString &base);
+
     QString m_looked;
+    QString m_waitingFor;
     bool m_busy = false;
     QTimer *m_retry = nullptr;
 };

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using MyQtCustom::QCommonUtils;
@@ -69,6 +72,32 @@ private slots:
         const QString path = QCommonUtils::GetMainTempFolder("job/one");
         QVERIFY(path.endsWith("/Velmorin/Halcrest/job/one"));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void workFolderThatCannotBeMadeSaysWhy_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("a file where it goes") << "Blocked";
+        QTest::newRow("a file where a level goes") << "Blocked/one";
+    }
+
+    // The answer is "" (no work folder), and the caller hears which folder
+    // could not be made and the system's reason.
+    void workFolderThatCannotBeMadeSaysWhy()
+    {
+        QFETCH(QString, sub);
+        const QString blocked = QCommonUtils::GetMainTempFolder(QString()) + "/Blocked";
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto removeBlock = qScopeGuard([&blocked] { QFile::remove(blocked); });
+        QString failure;
+        QCOMPARE(QCommonUtils::GetMainTempFolder(sub, &failure), QString());
+        QCOMPARE(failure, "The folder " + blocked + " could not be created: " +
+                              QString::fromLocal8Bit(strerror(ENOTDIR)));
+        // Without a place for the reason, the log gets it.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(failure));
+        QCOMPARE(QCommonUtils::GetMainTempFolder(sub), QString());
     }
 
     // Runs before any fallback folder exists in this process.

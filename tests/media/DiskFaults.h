@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QProcess;
+struct stat;
 
 // Full disks and writes caught part way, as a user's program meets them: a
 // small file system of the test's own, and a writer frozen in the middle of
@@ -18,28 +19,43 @@ namespace DiskFaults {
 bool enterOwnMountNamespace();
 bool inOwnMountNamespace();
 
-// A small file system (tmpfs) of `bytes` mounted over `folder` for the
-// object's life; the folder keeps its owner and modes.
+// A small file system of `bytes` mounted over `folder` for the object's
+// life; the folder keeps its owner and modes. A tmpfs, or an ext4 disk as a
+// home folder's is: made by mkfs.ext4 in an image file of the system's
+// temporary folder and mounted through a loop device, holding `files` files
+// and folders at most (0: as many as mkfs.ext4 gives it).
 class SmallDisk
 {
 public:
-    SmallDisk(const QString &folder, qint64 bytes);
+    enum class Kind { Tmpfs, Ext4 };
+
+    SmallDisk(const QString &folder, qint64 bytes, Kind kind = Kind::Tmpfs, int files = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     bool isMounted() const { return m_mounted; }
+    // Why it is not mounted.
+    QString failure() const { return m_failure; }
     // The bytes files may still take.
     qint64 room() const;
+    // The files and folders that may still be made.
+    qint64 filesLeft() const;
     // Takes all but `room` bytes with a file of its own (in the folder
     // "filler" of the disk); false when it cannot.
     bool leaveRoom(qint64 room);
-    // Gives back what leaveRoom took.
+    // Takes all but `files` of the files the disk holds with empty files
+    // of its own, in the same folder; false when it cannot.
+    bool leaveFiles(qint64 files);
+    // Gives back what leaveRoom and leaveFiles took.
     bool freeRoom();
 
 private:
+    bool mountImage(const QByteArray &path, const struct stat &before, qint64 bytes, int files);
+
     QString m_folder;
     QString m_filler;
+    QString m_failure;
     bool m_mounted = false;
 };
 

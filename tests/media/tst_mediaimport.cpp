@@ -14,6 +14,7 @@
 #include "media/GetVideoInfoThread.h"
 #include "media/LoadingMedia2ProgressWidget.h"
 #include "media/MediaObject.h"
+#include "timeline/MediaPictures.h"
 #include "timeline/TimeLineWidget.h"
 #include "timeline/TrackItem_Video.h"
 #include "timeline/TrackLine.h"
@@ -21,10 +22,14 @@
 
 #include <QDir>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 using MediaTest::chooseFile;
 using MediaTest::readAll;
@@ -61,8 +66,13 @@ private slots:
     void subtitleOffer();
     void picturesMissingWhenTheClipIsShownAreMadeAgain_data();
     void picturesMissingWhenTheClipIsShownAreMadeAgain();
+    void aClipLaidOutWhileItsPicturesAreRemadeShowsThem_data();
+    void aClipLaidOutWhileItsPicturesAreRemadeShowsThem();
 
 private:
+    // Imports the clip, declining the recognition; false unless it stands on
+    // the row. `json` gets its saved item, `strip` its strip folder.
+    bool importClip(QString *json, QString *strip);
     TrackLine *videoLine() const { return m_fixture->videoLine(); }
     TrackLine *subtitleLine() const { return m_fixture->subtitleLine(); }
 
@@ -102,6 +112,19 @@ void TestMediaImport::cleanup()
     m_fixture = nullptr;
     m_media = nullptr;
     QVERIFY(!mainItem());
+}
+
+bool TestMediaImport::importClip(QString *json, QString *strip)
+{
+    ModalResponder responder;
+    responder.answerNext(ModalResponder::clickButtonWithText("No"));
+    m_media->importMedia(m_clip);
+    if (!responder.allAnswered() || !mainItem())
+        return false;
+    *json = QString::fromStdString(mainItem()->getItem4Json());
+    *strip = QString::fromStdString(mainItem()->getThumbName());
+    strip->chop(4);
+    return true;
 }
 
 void TestMediaImport::importsClipAndOffersItsSubtitleFile()
@@ -384,14 +407,9 @@ void TestMediaImport::picturesMissingWhenTheClipIsShownAreMadeAgain()
 {
     QFETCH(QStringList, removed);
     QFETCH(QStringList, cut);
-    ModalResponder responder;
-    responder.answerNext(ModalResponder::clickButtonWithText("No"));
-    m_media->importMedia(m_clip);
-    QVERIFY(responder.allAnswered());
-    QVERIFY(mainItem());
-    const QString json = QString::fromStdString(mainItem()->getItem4Json());
-    QString strip = QString::fromStdString(mainItem()->getThumbName());
-    strip.chop(4);
+    QString json;
+    QString strip;
+    QVERIFY(importClip(&json, &strip));
     for (const QString &name : removed) {
         if (name.isEmpty())
             QVERIFY(QDir(strip).removeRecursively());
@@ -420,6 +438,67 @@ void TestMediaImport::picturesMissingWhenTheClipIsShownAreMadeAgain()
     QTRY_VERIFY2(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip).isEmpty(),
                  qPrintable(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip)));
     QCOMPARE(QImage(strip + ".png").size(), QSize(80, 60));
+}
+
+void TestMediaImport::aClipLaidOutWhileItsPicturesAreRemadeShowsThem_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("starterStays");
+    QTest::newRow("the strip, its starter gone") << "/config" << false;
+    QTest::newRow("the strip, its starter still there") << "/config" << true;
+    QTest::newRow("the waveform, its starter gone") << "_wav.png" << false;
+}
+
+// The row is filled again (an undo, a project opened anew) while the clip's
+// first item is making its missing pictures again: the new item, laid out
+// without them, waits for that making and shows them once it is done,
+// whether the item that started it still stands or not.
+void TestMediaImport::aClipLaidOutWhileItsPicturesAreRemadeShowsThem()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, starterStays);
+    QString json;
+    QString strip;
+    QVERIFY(importClip(&json, &strip));
+    // The imported clip's own look at its pictures is over.
+    for (auto *repair : videoLine()->findChildren<MediaPicturesRepair *>())
+        QTRY_VERIFY(!repair->isBusy());
+    QVERIFY(QFile::remove(strip + removed));
+
+    // The makings wait for the one thread of a busy machine, held here.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const auto held = std::make_shared<TestSupport::Gate>();
+    const auto release = qScopeGuard([&] {
+        held->open();
+        pool->setMaxThreadCount(threads);
+    });
+    pool->setMaxThreadCount(1);
+    pool->start([held] { held->wait(); });
+
+    videoLine()->removeAllTrackItems();
+    QVERIFY(videoLine()->addItem4Json(json));
+    auto *starter = qobject_cast<TrackItem_Video *>(videoLine()->trackItems.first());
+    QVERIFY(starter);
+    auto *starterRepair = starter->findChild<MediaPicturesRepair *>();
+    QVERIFY(starterRepair && starterRepair->isBusy());
+    if (!starterStays)
+        videoLine()->removeAllTrackItems();
+    QVERIFY(videoLine()->addItem4Json(json));
+    auto *clip = qobject_cast<TrackItem_Video *>(videoLine()->trackItems.last());
+    QVERIFY(clip && clip != starter);
+    auto *repair = clip->findChild<MediaPicturesRepair *>();
+    QVERIFY(repair && repair->isWaiting());
+    // Out of sight, so that the view shows the new item alone.
+    if (starterStays)
+        starter->hide();
+    QVERIFY(!MediaTest::picturesMissingInView(m_fixture->panel.panel, clip).isEmpty());
+
+    held->open();
+    QTRY_VERIFY2(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip).isEmpty(),
+                 qPrintable(MediaTest::picturesMissingInView(m_fixture->panel.panel, clip)));
+    QVERIFY(PictureFile::isWhole(strip + ".png") && PictureFile::isWhole(strip + "_wav.png"));
+    QVERIFY(QFileInfo(strip + "/config").isFile());
 }
 
 QTEST_MAIN(TestMediaImport)

@@ -3,7 +3,8 @@
 // the user is told once why they are missing, and once room has come back
 // (while the project is open, or then saved, the program started again and
 // the project opened), the clip is drawn with its pictures without importing
-// it again. Pictures that failed for another reason wait for no room.
+// it again. The same on an ext4 home disk that is full or out of files.
+// Pictures that failed for another reason wait for no room.
 
 #include "DiskFaults.h"
 #include "MediaTestSupport.h"
@@ -44,10 +45,13 @@ private slots:
     void importOnANearlyFullDiskThenRoomComesBack_data();
     void importOnANearlyFullDiskThenRoomComesBack();
     void picturesMissingAtOpeningAreToldOnce();
+    void picturesOnAFullExt4Disk_data();
+    void picturesOnAFullExt4Disk();
     void undecodablePicturesWaitForNoRoom();
 
 private:
     void newWindow();
+    void deleteWindow();
     // Opens a new untitled project and imports `clip` into it, declining
     // the speech recognition; its strip folder.
     QString importInNewProject(const QString &clip);
@@ -57,6 +61,8 @@ private:
     QTemporaryDir m_media;
     QString m_clip;
     std::unique_ptr<DiskFaults::SmallDisk> m_home;
+    // An ext4 disk mounted over the home folder's for one test.
+    std::unique_ptr<DiskFaults::SmallDisk> m_ext4Home;
     MainWidget *m_window = nullptr;
 };
 
@@ -79,6 +85,15 @@ void TestMediaPicturesInWindow::initTestCase()
 
 void TestMediaPicturesInWindow::cleanup()
 {
+    deleteWindow();
+    m_ext4Home.reset();
+    // Room for the next test, whatever this one left.
+    if (m_home)
+        m_home->freeRoom();
+}
+
+void TestMediaPicturesInWindow::deleteWindow()
+{
     if (m_window) {
         // The rows' engine lists outlive the window.
         for (TrackLine *line : m_window->timeline()->trackLines)
@@ -86,14 +101,11 @@ void TestMediaPicturesInWindow::cleanup()
     }
     delete m_window;
     m_window = nullptr;
-    // Room for the next test, whatever this one left.
-    if (m_home)
-        m_home->freeRoom();
 }
 
 void TestMediaPicturesInWindow::newWindow()
 {
-    delete m_window;
+    deleteWindow();
     m_window = new MainWidget;
     m_window->resize(1280, 800);
     m_window->show();
@@ -241,6 +253,98 @@ void TestMediaPicturesInWindow::picturesMissingAtOpeningAreToldOnce()
         MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty(),
         qPrintable(MediaTest::picturesMissingInView(m_window->timeline(), shownClip())), 30000);
     QCOMPARE(responder.seenTexts().size(), 1);
+    QCOMPARE(responder.unexpectedCount(), 0);
+}
+
+void TestMediaPicturesInWindow::picturesOnAFullExt4Disk_data()
+{
+    QTest::addColumn<bool>("atOpening");
+    QTest::addColumn<bool>("outOfFiles");
+    // Whether the program's work folder is on the disk from earlier runs;
+    // on the first, it is made in the system's temporary folder instead.
+    QTest::addColumn<bool>("workFolderThere");
+    QTest::newRow("imported, no room left") << false << false << true;
+    QTest::newRow("imported, no file left") << false << true << true;
+    QTest::newRow("imported at the first run, no room left") << false << false << false;
+    QTest::newRow("missing at opening, no room left") << true << false << true;
+    QTest::newRow("missing at opening, no file left") << true << true << true;
+}
+
+// The home folder on an ext4 disk that fills up, with bytes or with files:
+// there even the work folder for a clip's first picture cannot be made. The
+// user is told once that the disk is full, and the pictures come once there
+// is room again.
+void TestMediaPicturesInWindow::picturesOnAFullExt4Disk()
+{
+    QFETCH(bool, atOpening);
+    QFETCH(bool, outOfFiles);
+    QFETCH(bool, workFolderThere);
+    m_ext4Home = std::make_unique<DiskFaults::SmallDisk>(QDir::homePath(), 64 * 1024 * 1024,
+                                                         DiskFaults::SmallDisk::Kind::Ext4, 2048);
+    if (!m_ext4Home->isMounted())
+        QSKIP(qPrintable("needs an ext4 disk mounted by loop: " + m_ext4Home->failure()));
+    const auto fill = [this, outOfFiles] {
+        return outOfFiles ? m_ext4Home->leaveFiles(0) : m_ext4Home->leaveRoom(0);
+    };
+
+    QString description;
+    if (atOpening) {
+        // Made with room, then all gone.
+        const QString strip = importInNewProject(m_clip);
+        QVERIFY(!strip.isEmpty());
+        description = m_window->project()->descriptionFile();
+        QVERIFY(m_window->closeWindow());
+        deleteWindow();
+        for (const QString &picture : {QString(".png"), QString("_wav.png")})
+            QVERIFY(QFile::remove(strip + picture));
+        QVERIFY(QDir(strip).removeRecursively());
+    }
+    ModalResponder responder;
+    if (atOpening) {
+        QVERIFY(fill());
+        responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+        newWindow();
+        m_window->openproject_slots(description);
+        QVERIFY(m_window->isProjectMode());
+        QTRY_VERIFY_WITH_TIMEOUT(responder.allAnswered(), 30000);
+    } else {
+        if (workFolderThere) {
+            const QString workFolder = MyQtCustom::QCommonUtils::GetMainTempFolder(QString());
+            QVERIFY2(workFolder.startsWith(QDir::homePath() + "/"), qPrintable(workFolder));
+        }
+        newWindow();
+        emit m_window->startPage()->openproject("NULL");
+        QVERIFY(m_window->isProjectMode());
+        QVERIFY(fill());
+        responder.answerNext(ModalResponder::clickButtonWithText("OK"));
+        // No speech recognition for it.
+        responder.answerNext(ModalResponder::clickButtonWithText("No"));
+        m_window->mediaOperations()->importMedia(m_clip);
+        QVERIFY(responder.allAnswered());
+    }
+    const QStringList told = responder.seenTexts().filter("could not be made");
+    QCOMPARE(told.size(), 1);
+    const QString shown = MediaTest::shownText(told.first());
+    QVERIFY2(shown.contains("The pictures of holiday.mp4 could not be made.") &&
+                 shown.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) &&
+                 shown.contains("They will be made when the clip is shown again with room on "
+                                "the disk"),
+             qPrintable(shown));
+    QVERIFY(!MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty());
+
+    QVERIFY(m_ext4Home->freeRoom());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        MediaTest::picturesMissingInView(m_window->timeline(), shownClip()).isEmpty(),
+        qPrintable(MediaTest::picturesMissingInView(m_window->timeline(), shownClip())), 30000);
+    VESDKManager::CVideoItemInterface *media =
+        VESDKManager::CMediaManagerInterface::getInstance()->getMainVideoItem();
+    QVERIFY(media);
+    QString strip = QString::fromStdString(media->getThumbName());
+    strip.chop(4);
+    QVERIFY(QFileInfo(strip + "/config").isFile());
+    QCOMPARE(QImage(strip + ".png").size(), QSize(80, 60));
+    // Told once, however often the pictures were tried meanwhile.
+    QCOMPARE(responder.seenTexts().filter("could not be made").size(), 1);
     QCOMPARE(responder.unexpectedCount(), 0);
 }
 
