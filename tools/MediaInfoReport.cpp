@@ -78,7 +78,9 @@ std::optional<qint64> readDuration(const QString &value, Problems *problems)
     return (hours * 3600 + rest) * 1000000;
 }
 
-void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, Problems *problems)
+// Reads a video stream's line; its picture size only when `withSize`.
+void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, bool withSize,
+                   Problems *problems)
 {
     report->videoStreamInfo = line;
     const QStringList fields = streamFields(line, kindAt, 6);
@@ -96,6 +98,8 @@ void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, Pro
         const QRegularExpressionMatch size = sizePattern.match(field.toLower());
         if (!sizeRead && size.hasMatch()) {
             sizeRead = true;
+            if (!withSize)
+                continue;
             bool widthOk = false;
             bool heightOk = false;
             const int width = size.captured(1).toInt(&widthOk);
@@ -185,37 +189,38 @@ void addStream(QVector<MediaStream> *streams, const QString &line, int kindAt, i
     streams->append(stream);
 }
 
-// The quarter turn nearest to `degrees`, as 0, 90, 180 or 270.
-int quarterTurn(double degrees)
+// The quarter turn the media tool applies to a picture whose display matrix
+// turns it by `degrees` (counter-clockwise, as the tool prints it): 0, 90,
+// 180 or 270. The tool takes the angle to whole degrees and turns the picture
+// by a quarter only within one degree of one; any other angle it draws at the
+// stored size, so that counts as no turn.
+int appliedTurn(double degrees)
 {
     if (!std::isfinite(degrees) || std::abs(degrees) > 1e6)
         return 0;
-    const long quarters = std::lround(degrees / 90.0) % 4;
-    return int((quarters + 4) % 4) * 90;
+    double turn = std::round(degrees);
+    turn -= 360.0 * std::floor(turn / 360.0);
+    for (const int quarter : {90, 180, 270}) {
+        if (std::abs(turn - quarter) < 1.0)
+            return quarter;
+    }
+    return 0;
 }
 
-// The turn a line under a video stream gives its picture: the display matrix
-// ("displaymatrix: rotation of -90.00 degrees", counter-clockwise) or, from
-// older versions of the tool, the "rotate : 90" tag (clockwise).
+// The turn a line under a video stream gives its picture: its display matrix
+// ("displaymatrix: rotation of -90.00 degrees"). A bare "rotate" tag is not
+// read: the tool does not turn the picture for it.
 std::optional<int> readRotation(const QString &line)
 {
     static const QRegularExpression matrix(
         QStringLiteral("^displaymatrix:\\s*rotation of\\s*(-?[0-9.]+)\\s*degrees"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("^rotate\\s*:\\s*(-?[0-9.]+)\\s*$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    bool ok = false;
     const QRegularExpressionMatch byMatrix = matrix.match(line);
-    if (byMatrix.hasMatch()) {
-        const double degrees = byMatrix.captured(1).toDouble(&ok);
-        return ok ? std::optional<int>(quarterTurn(degrees)) : std::nullopt;
-    }
-    const QRegularExpressionMatch byTag = tag.match(line);
-    if (byTag.hasMatch()) {
-        const double degrees = byTag.captured(1).toDouble(&ok);
-        return ok ? std::optional<int>(quarterTurn(-degrees)) : std::nullopt;
-    }
-    return std::nullopt;
+    if (!byMatrix.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double degrees = byMatrix.captured(1).toDouble(&ok);
+    return ok ? std::optional<int>(appliedTurn(degrees)) : std::nullopt;
 }
 
 } // namespace
@@ -228,7 +233,11 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
     static const QRegularExpression unresolved(
         QStringLiteral("Could not find codec parameters for stream (\\d+)"));
     QVector<int> unresolvedIndexes;
-    bool underVideo = false;
+    // The picture that is drawn on: the video that is no cover with the
+    // lowest stream number ("0:V:0"), whatever order programs list it in.
+    int pictureIndex = -1;
+    bool pictureFound = false;
+    bool underPicture = false;
     for (const QString &rawLine : lines) {
         const QRegularExpressionMatch match = unresolved.match(rawLine);
         if (match.hasMatch())
@@ -246,8 +255,8 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         MyQtCustom::QCommonUtils::RemoveSubStr(line, QStringLiteral("["), QStringLiteral("]"), 0);
         line = line.trimmed();
 
-        // What is told under the last video stream's line belongs to it.
-        if (underVideo) {
+        // What is told under the picture's stream line belongs to it.
+        if (underPicture) {
             if (const std::optional<int> turn = readRotation(line)) {
                 report->rotation = *turn;
                 continue;
@@ -256,7 +265,7 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         if (line.startsWith(QLatin1String("Stream"), Qt::CaseInsensitive) ||
             line.startsWith(QLatin1String("Program"), Qt::CaseInsensitive) ||
             line.startsWith(QLatin1String("Duration:"), Qt::CaseInsensitive))
-            underVideo = false;
+            underPicture = false;
 
         if (line.startsWith(QLatin1String("Duration:"), Qt::CaseInsensitive)) {
             const int comma = line.indexOf(QLatin1Char(','));
@@ -273,9 +282,14 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         const int attachmentAt = line.indexOf(QLatin1String("Attachment:"), 0, Qt::CaseInsensitive);
         if (videoAt > 0) {
             if (!attachedPicture) {
-                readVideoLine(report, line, videoAt, &problems);
-                report->rotation = 0;
-                underVideo = true;
+                const int index = streamIndex(line);
+                underPicture = !pictureFound || (index >= 0 && index <= pictureIndex);
+                if (underPicture) {
+                    pictureFound = true;
+                    pictureIndex = index;
+                    report->rotation = 0;
+                }
+                readVideoLine(report, line, videoAt, underPicture, &problems);
             }
         } else if (audioAt > 0) {
             readAudioLine(report, line, audioAt, &problems);

@@ -31,8 +31,9 @@ struct MediaStream
 };
 
 // What the media tool prints about an input when it is run with that input
-// alone: the duration and the last video and audio stream lines. A value the
-// text does not give stays unset.
+// alone: the duration and the last video and audio stream lines, and the size
+// and turn of the picture a burn draws on. A value the text does not give
+// stays unset.
 struct MediaInfoReport
 {
     std::optional<qint64> duration; // microseconds, whole seconds
@@ -40,13 +41,15 @@ struct MediaInfoReport
     bool hasVideo = false;
     QString videoStreamInfo; // the line without its bracketed parts
     QString videoCodec;
+    // Of the first video that is no cover, by stream number ("0:V:0").
     std::optional<int> width;
     std::optional<int> height;
     std::optional<int> videoBitrate; // bit/s
     std::optional<int> frameRate;    // whole frames per second
-    // The quarter turn the picture is shown with (0, 90, 180 or 270 degrees
+    // The quarter turn that picture is shown with (0, 90, 180 or 270 degrees
     // counter-clockwise, as its display matrix says), as a phone records it:
-    // stored lying on its side, shown upright.
+    // stored lying on its side, shown upright. Only a turn the media tool
+    // applies counts: a bare rotate tag or an angle off the quarters is 0.
     int rotation = 0;
 
     int audioStreamCount = 0;

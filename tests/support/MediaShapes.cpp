@@ -224,18 +224,18 @@ bool unknownSubtitleTrack(const QString &path)
     return TestSupport::writeFile(path, bytes.replace("S_TEXT/UTF8", "S_TEXT/USFX"));
 }
 
-bool blackClip(const QString &path, int width, int height, int degrees)
+bool blackClip(const QString &path, int width, int height, const QString &tag)
 {
     const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
     const QStringList picture{
         "-f",   "lavfi",   "-i",       "color=c=black:s=" + size + ":r=25:d=3",
         "-c:v", "libx264", "-pix_fmt", "yuv420p"};
-    if (degrees == 0)
+    if (tag.isEmpty())
         return TestSupport::makeMedia(path, picture);
     const QString upright = path + ".upright.mp4";
-    const bool made = TestSupport::makeMedia(upright, picture) &&
-                      TestSupport::makeMedia(path, {"-i", upright, "-c", "copy", "-metadata:s:v:0",
-                                                    "rotate=" + QString::number(degrees)});
+    const bool made =
+        TestSupport::makeMedia(upright, picture) &&
+        TestSupport::makeMedia(path, {"-i", upright, "-c", "copy", "-metadata:s:v:0", tag});
     QFile::remove(upright);
     return made;
 }

@@ -42,9 +42,11 @@ bool lateTrackBesideSound(const QString &path, const QString &sound);
 // A Matroska clip with a subtitle track of a kind the media tool does not
 // know (its codec identifier is "S_TEXT/USFX").
 bool unknownSubtitleTrack(const QString &path);
-// A black clip of `width` x `height` that players show turned by `degrees`,
-// as phones store a portrait picture on its side.
-bool blackClip(const QString &path, int width, int height, int degrees = 0);
+// A black clip of `width` x `height`; `tag` ("rotate=90") is set on its
+// picture's stream, as phones store a portrait picture on its side. An MP4
+// turns the tag into a display matrix, Matroska keeps it as a bare tag
+// ("ROTATE=90": the lower-case name is not written there).
+bool blackClip(const QString &path, int width, int height, const QString &tag = QString());
 // A picture-only MPEG-TS recording cut between two key frames: it starts
 // with frames that cannot be decoded, its first whole one about 2 s in.
 bool cutBetweenKeyFrames(const QString &path);

@@ -448,9 +448,25 @@ void TestGetMediaInfoThread::pictureTurnedWhenShown_data()
         << kDuration + video + sideData("-90.00") + sound << 270;
     QTest::newRow("a quarter turn the other way") << kDuration + video + sideData("90.00") << 90;
     QTest::newRow("upside down") << kDuration + video + sideData("180.00") << 180;
-    // Older versions of the tool print the tag, which counts the other way.
+    // The tool takes the angle to whole degrees and turns by a quarter only
+    // within one degree of one; other angles it draws at the stored size.
+    QTest::newRow("within a degree of a quarter") << kDuration + video + sideData("-89.60") << 270;
+    QTest::newRow("a degree off a quarter") << kDuration + video + sideData("88.50") << 0;
+    QTest::newRow("an eighth of a turn") << kDuration + video + sideData("45.00") << 0;
+    // A bare tag (Matroska keeps one from a phone's file) is not applied.
     QTest::newRow("the rotate tag")
-        << kDuration + video + "    Metadata:\n      rotate          : 90\n" + sound << 270;
+        << kDuration + video + "    Metadata:\n      rotate          : 90\n" + sound << 0;
+    QTest::newRow("the rotate tag in capitals")
+        << kDuration + video + "    Metadata:\n      ROTATE          : 90\n" + sound << 0;
+    // The captions are drawn on the first picture that is no cover, by
+    // stream number: another picture's size and turn are not its.
+    const QString second = "  Stream #0:2: Video: h264, yuv420p, 640x360, 25 fps\n";
+    QTest::newRow("a second picture turned")
+        << kDuration + video + sound + second + sideData("-90.00") << 0;
+    QTest::newRow("the first picture listed after another")
+        << kDuration + "  Program 1\n" + second + sideData("-90.00") + "  Program 2\n" + video +
+               sideData("90.00") + sound
+        << 90;
     // A cover picture's turn is not the film's.
     QTest::newRow("a cover turned")
         << kDuration + video + sound +
@@ -473,7 +489,7 @@ void TestGetMediaInfoThread::pictureTurnedWhenShown()
 void TestGetMediaInfoThread::phoneRecordingIsShownTurned()
 {
     const QString clip = m_work.filePath("sideways.mp4");
-    QVERIFY(MediaShapes::blackClip(clip, 320, 180, 90));
+    QVERIFY(MediaShapes::blackClip(clip, 320, 180, "rotate=90"));
     const std::unique_ptr<VoiceData> record = probed(clip);
     QVERIFY(record);
     QCOMPARE(QSize(record->width, record->height), QSize(320, 180));

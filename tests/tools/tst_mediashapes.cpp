@@ -109,7 +109,8 @@ private slots:
     void burnInPlaysWhereH264Plays();
     void mergeKeepsTheSourcesSubtitlesAndFonts_data();
     void mergeKeepsTheSourcesSubtitlesAndFonts();
-    void captionsOfAPictureStoredOnItsSide();
+    void captionsOfAPictureAsShown_data();
+    void captionsOfAPictureAsShown();
     void mergedFileMissingATrackItMeantFails();
 
 private:
@@ -558,31 +559,59 @@ void TestMediaShapes::mergeKeepsTheSourcesSubtitlesAndFonts()
     }
 }
 
-// A phone stores a portrait picture on its side and has it turned when
-// shown: its captions are drawn for the picture as shown, as on a picture
-// stored upright.
-void TestMediaShapes::captionsOfAPictureStoredOnItsSide()
+void TestMediaShapes::captionsOfAPictureAsShown_data()
 {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QSize>("stored");
+    // The picture as the media tool draws it, and as the merged file holds it.
+    QTest::addColumn<QSize>("shown");
+    // A phone stores a portrait picture on its side and has it turned when shown.
+    QTest::newRow("a phone's portrait picture")
+        << "mp4"
+        << "rotate=90" << QSize(320, 180) << QSize(180, 320);
+    QTest::newRow("a phone's portrait picture turned the other way")
+        << "mp4"
+        << "rotate=270" << QSize(320, 180) << QSize(180, 320);
+    // Remuxed into Matroska the turn is a bare tag, which the tool ignores.
+    QTest::newRow("a tag the media tool does not apply")
+        << "mkv"
+        << "ROTATE=90" << QSize(320, 180) << QSize(320, 180);
+    // An angle off the quarters is drawn turned at the stored size.
+    QTest::newRow("an eighth of a turn") << "mp4"
+                                         << "rotate=45" << QSize(320, 180) << QSize(320, 180);
+}
+
+// The captions of a picture shown turned are drawn for the picture as the
+// media tool draws it: as tall as on the same picture stored that way.
+void TestMediaShapes::captionsOfAPictureAsShown()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, tag);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, shown);
     const QByteArray cue = "1\n00:00:00,000 --> 00:00:03,000\n"
                            "A caption long enough to wrap over a few lines on a narrow picture\n";
     QMap<QString, QPair<int, int>> captions;
-    for (const QString &name : {QStringLiteral("upright"), QStringLiteral("sideways")}) {
-        const QString clip = m_work->filePath(name + ".mp4");
-        QVERIFY(name == "upright" ? MediaShapes::blackClip(clip, 180, 320)
-                                  : MediaShapes::blackClip(clip, 320, 180, 90));
+    for (const QString &name : {QStringLiteral("plain"), QStringLiteral("tagged")}) {
+        const QString clip = m_work->filePath(name + "." + suffix);
+        QVERIFY(name == "plain"
+                    ? MediaShapes::blackClip(clip, shown.width(), shown.height())
+                    : MediaShapes::blackClip(clip, stored.width(), stored.height(), tag));
         QVERIFY(TestSupport::writeFile(m_work->filePath(name + ".srt"), cue));
         makePage<MergeVideoSubtitleWidget>({clip});
         QCOMPARE(runOnlyRow(), QStringLiteral("Success"));
         QSize size;
-        captions[name] =
-            lightRows(m_work->filePath(name + "-1.mp4"), m_work->filePath(name + ".png"), &size);
-        QCOMPARE(size, QSize(180, 320));
-        QVERIFY2(captions[name].first > 160, qPrintable(name));
+        captions[name] = lightRows(m_work->filePath(name + "-1." + suffix),
+                                   m_work->filePath(name + ".png"), &size);
+        QCOMPARE(size, shown);
+        // At the bottom, where the captions go.
+        QVERIFY2(captions[name].first > shown.height() / 2, qPrintable(name));
     }
-    const int upright = captions["upright"].second - captions["upright"].first;
-    const int sideways = captions["sideways"].second - captions["sideways"].first;
-    QVERIFY2(qAbs(sideways - upright) <= 2,
-             qPrintable(QString("%1 against %2 rows high").arg(sideways).arg(upright)));
+    const int plain = captions["plain"].second - captions["plain"].first;
+    const int tagged = captions["tagged"].second - captions["tagged"].first;
+    QVERIFY2(qAbs(tagged - plain) <= 2,
+             qPrintable(QString("%1 against %2 rows high").arg(tagged).arg(plain)));
 }
 
 // The media tool leaves out one of the two sound tracks it was asked to
