@@ -175,8 +175,15 @@ void GetMediaInfoThread::lookForLateData(VoiceData *record)
         qint64 bytes = -1;
         qint64 time = 0;
         if (!readDataLook(QString::fromUtf8(output), &bytes, &time)) {
-            qDebug("Sound stream %d of %s carries nothing the media tool can read", stream.index,
-                   qUtf8Printable(record->filePath));
+            if (record->fileSize > kDataLookLimit)
+                qInfo("Sound stream %d of %s: the look for its first sound stopped at its "
+                      "limit of %lld MiB without finding any; the track is left out",
+                      stream.index, qUtf8Printable(record->filePath),
+                      kDataLookLimit / (1024 * 1024));
+            else
+                qInfo("Sound stream %d of %s carries nothing the media tool can read; the track "
+                      "is left out",
+                      stream.index, qUtf8Printable(record->filePath));
             continue;
         }
         stream.data = MediaStream::Data::Late;

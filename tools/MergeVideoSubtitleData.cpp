@@ -337,8 +337,10 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
     if (keepsAttachments)
         arguments << QStringLiteral("-c:t") << QStringLiteral("copy");
 
-    arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-y")
-              << outputFile;
+    // Verbose, the tool's report at its end counts the packets of each track
+    // it wrote: a listed sound track without any is told apart there.
+    arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-v")
+              << QStringLiteral("verbose") << QStringLiteral("-y") << outputFile;
     return arguments;
 }
 
@@ -493,9 +495,55 @@ QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qi
     return arguments;
 }
 
+QHash<int, qint64> MergeVideoSubtitleData::writtenStreams(const QString &mergeOutput)
+{
+    // "  Stream #0:2 -> #0:1 (copy)" under "Stream mapping:", then at the end
+    // "  Output stream #0:1 (audio): 0 packets muxed (0 bytes);".
+    static const QRegularExpression mapped(
+        QStringLiteral("^\\s*Stream #0:(\\d+)\\S* -> #0:(\\d+)"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression counted(
+        QStringLiteral("^\\s*Output stream #0:(\\d+) [^\\n]*?(\\d+) packets muxed"),
+        QRegularExpression::MultilineOption);
+    QHash<int, qint64> packetsOfOutput;
+    for (auto match = counted.globalMatch(mergeOutput); match.hasNext();) {
+        const QRegularExpressionMatch count = match.next();
+        packetsOfOutput.insert(count.captured(1).toInt(), count.captured(2).toLongLong());
+    }
+    QHash<int, qint64> written;
+    for (auto match = mapped.globalMatch(mergeOutput); match.hasNext();) {
+        const QRegularExpressionMatch stream = match.next();
+        written.insert(stream.captured(1).toInt(),
+                       packetsOfOutput.value(stream.captured(2).toInt(), -1));
+    }
+    return written;
+}
+
+QVector<int> MergeVideoSubtitleData::soundTracksToFind(const QString &mergeOutput) const
+{
+    const QHash<int, qint64> written = writtenStreams(mergeOutput);
+    QVector<int> held;
+    QVector<int> notWritten;
+    for (const int track : keptSoundTracks()) {
+        const int number = audioStreams.at(track).index;
+        const auto found = written.constFind(number);
+        if (written.isEmpty() || number < 0 || (found != written.cend() && found.value() != 0)) {
+            held << track + 1;
+        } else if (found == written.cend()) {
+            notWritten << track + 1;
+        } else {
+            qInfo("The merge of %s wrote no sound of its audio track %d (stream %d): the "
+                  "source holds none there, so the merged file need not hold the track",
+                  qUtf8Printable(filePath), track + 1, number);
+        }
+    }
+    return held + notWritten;
+}
+
 MergeVideoSubtitleData::MergedFile
 MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QString &readError,
-                                        qint64 expectedLength, qint64 tolerance, QString *problem)
+                                        qint64 expectedLength, qint64 tolerance, QString *problem,
+                                        const QVector<int> &soundTrackNames)
 {
     static const QRegularExpression missingTrack(
         QStringLiteral("Stream map '0:([vas])(?::(\\d+))?[^']*' matches no streams"));
@@ -507,8 +555,10 @@ MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QStrin
         if (kind == QLatin1String("v"))
             *problem = tr("The merged file holds no video track");
         else if (kind == QLatin1String("a"))
-            *problem = place > 0 ? tr("The merged file lacks audio track %1").arg(place + 1)
-                                 : tr("The merged file holds no audio track");
+            *problem = place > 0 || !soundTrackNames.isEmpty()
+                           ? tr("The merged file lacks audio track %1")
+                                 .arg(soundTrackNames.value(place, place + 1))
+                           : tr("The merged file holds no audio track");
         else
             *problem = place > 0 ? tr("The merged file lacks subtitle track %1").arg(place + 1)
                                  : tr("The merged file holds no subtitle track");
@@ -562,7 +612,9 @@ void MergeVideoSubtitleData::checkMergedFile()
     const QFileInfo held(heldResult());
     m_checkingResult = true;
     // A file not described took whatever sound it had.
-    const int soundTracks = describesSound() ? keptSoundTracks().size() : (hasAudio == 1 ? -1 : 0);
+    m_soundTrackNames = describesSound() ? soundTracksToFind(lastStepOutput()) : QVector<int>();
+    const int soundTracks =
+        describesSound() ? m_soundTrackNames.size() : (hasAudio == 1 ? -1 : 0);
     const int subtitleTracks = (m_softcodeJob ? 1 : 0) + keptSubtitleCount(held.filePath());
     startStep(GetFFmpegExePath(),
               checkArguments(held.absoluteFilePath(), held.size(), latestSoundStart(), soundTracks,
@@ -575,7 +627,8 @@ void MergeVideoSubtitleData::checkEnded()
     QString problem;
     const MergedFile judged =
         judgeMergedFile(lastStepOutput(), lastStepClean() ? QString() : lastStepError(),
-                        m_expectedLength, StepFailure::lengthTolerance(frameRate), &problem);
+                        m_expectedLength, StepFailure::lengthTolerance(frameRate), &problem,
+                        m_soundTrackNames);
     if (judged != MergedFile::Whole) {
         qWarning("Cannot merge: the merged file %s is no whole result: %s",
                  qUtf8Printable(heldResult()), qUtf8Printable(problem));

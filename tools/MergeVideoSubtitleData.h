@@ -2,6 +2,7 @@
 
 #include "tools/VoiceData.h"
 
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -105,9 +106,23 @@ public:
     // (`checkOutput`; `readError` when the read failed): whole, or missing a
     // track, or ending more than `tolerance` before `expectedLength`
     // (microseconds from the start of its clock, as the merge's log counts;
-    // not checked when 0 or less). `problem` gets the reason to show.
+    // not checked when 0 or less). `problem` gets the reason to show, naming
+    // a missing sound track by `soundTrackNames` (the number the user knows
+    // for the track asked for at each place; the place + 1 where not given).
     static MergedFile judgeMergedFile(const QString &checkOutput, const QString &readError,
-                                      qint64 expectedLength, qint64 tolerance, QString *problem);
+                                      qint64 expectedLength, qint64 tolerance, QString *problem,
+                                      const QVector<int> &soundTrackNames = {});
+    // What the merge's own run (`mergeOutput`, at the verbose level) reports
+    // of the streams of its source it wrote, by their stream numbers: the
+    // packets that reached the merged file, -1 where the report does not
+    // count them. Empty when the report names no stream of the source.
+    static QHash<int, qint64> writtenStreams(const QString &mergeOutput);
+    // The sound tracks to look for in the merged file, by the number the user
+    // knows them by (their place among the source's sound tracks, from 1), in
+    // the order the file holds them: the kept tracks, less those the merge
+    // reports it wrote no sample of (a listed track without any, which the
+    // container leaves out); a kept track the merge did not write comes last.
+    QVector<int> soundTracksToFind(const QString &mergeOutput) const;
 
     QString subtitlePath;
     QStringList subtitleNames;
@@ -142,4 +157,6 @@ private:
     bool m_checkingResult = false;
     // How long the merged file should last, by the merge's own log.
     qint64 m_expectedLength = -1;
+    // The sound tracks the merged file is asked for, as the user knows them.
+    QVector<int> m_soundTrackNames;
 };

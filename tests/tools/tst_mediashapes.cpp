@@ -111,6 +111,7 @@ private slots:
     void mergeKeepsTheSourcesSubtitlesAndFonts();
     void captionsOfAPictureAsShown_data();
     void captionsOfAPictureAsShown();
+    void mergedFileMissingATrackItMeantFails_data();
     void mergedFileMissingATrackItMeantFails();
 
 private:
@@ -234,6 +235,19 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
     }
     if (shape == "cut")
         return MediaShapes::cutBetweenKeyFrames(path);
+    // A fragmented MP4 whose second sound track is listed, with its
+    // parameters, but holds no packet.
+    if (shape == "a listed track without samples")
+        return TestSupport::makeMedia(
+            path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-map", "0:v", "-map",
+                   "1:a", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                   "-bsf:a:1", "noise=drop=1", "-movflags", "frag_keyframe+empty_moov"});
+    if (shape == "three tracks")
+        return TestSupport::makeMedia(
+            path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-f", "lavfi", "-i",
+                   "sine=frequency=660:duration=2", "-f", "lavfi", "-i",
+                   "sine=frequency=880:duration=2", "-map", "0:v", "-map", "1:a", "-map", "2:a",
+                   "-map", "3:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
     if (shape == "sound 10 s late") {
         const QString tone = m_work->filePath("tone.wav");
         return MediaShapes::tone(tone, 1) && MediaShapes::lateSound(path, tone, 10);
@@ -330,6 +344,13 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::newRow("Burn-In keeps both sound tracks")
         << "two tracks"
         << "mp4" << false << 0 << "video:h264:160x120,audio:aac,audio:aac";
+    // The track without samples is not written: the merge is done, its sound kept.
+    QTest::newRow("Softcode of a fragmented MP4 listing a track without samples")
+        << "a listed track without samples"
+        << "mp4" << true << 0 << "video:h264:160x120,audio:aac,subtitle:mov_text";
+    QTest::newRow("Burn-In of a fragmented MP4 listing a track without samples")
+        << "a listed track without samples"
+        << "mp4" << false << 0 << "video:h264:160x120,audio:aac";
     QTest::newRow("Burn-In of a picture-only recording cut between key frames")
         << "cut"
         << "ts" << false << 0 << "video:h264:160x120";
@@ -614,20 +635,45 @@ void TestMediaShapes::captionsOfAPictureAsShown()
              qPrintable(QString("%1 against %2 rows high").arg(tagged).arg(plain)));
 }
 
-// The media tool leaves out one of the two sound tracks it was asked to
-// write: the merged file has sound, but not all that was meant.
+void TestMediaShapes::mergedFileMissingATrackItMeantFails_data()
+{
+    QTest::addColumn<QString>("shape");
+    // The sound track the media tool is kept from writing.
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the second of two")
+        << "two tracks"
+        << "0:2"
+        << "Failed: The merged file lacks audio track 2";
+    QTest::newRow("the first of three")
+        << "three tracks"
+        << "0:1"
+        << "Failed: The merged file lacks audio track 1";
+    // The track beside it holds no sample and is rightly not written: the
+    // one with sound is still meant.
+    QTest::newRow("the one with sound beside one without samples")
+        << "a listed track without samples"
+        << "0:1"
+        << "Failed: The merged file lacks audio track 1";
+}
+
+// The media tool leaves out one of the sound tracks it was asked to write:
+// the merged file has sound, but not all that was meant.
 void TestMediaShapes::mergedFileMissingATrackItMeantFails()
 {
+    QFETCH(QString, shape);
+    QFETCH(QString, dropped);
+    QFETCH(QString, status);
     const QString realTool = QStandardPaths::findExecutable("ffmpeg");
     QVERIFY(!realTool.isEmpty());
-    // Every run is the real tool's, with "-map 0:2" taken out of it.
+    // Every run is the real tool's, with one "-map" taken out of it.
     QVERIFY(FakePrograms::writeScript(m_app.filePath("ffmpeg"),
                                       QStringLiteral("held=\n"
                                                      "for argument do\n"
                                                      "  shift\n"
                                                      "  if [ -n \"$held\" ]; then\n"
                                                      "    held=\n"
-                                                     "    [ \"$argument\" = 0:2 ] && continue\n"
+                                                     "    [ \"$argument\" = %2 ] && continue\n"
                                                      "    set -- \"$@\" -map \"$argument\"\n"
                                                      "  elif [ \"$argument\" = -map ]; then\n"
                                                      "    held=1\n"
@@ -636,14 +682,14 @@ void TestMediaShapes::mergedFileMissingATrackItMeantFails()
                                                      "  fi\n"
                                                      "done\n"
                                                      "exec \"%1\" \"$@\"\n")
-                                          .arg(realTool)));
+                                          .arg(realTool, dropped)));
     const QString clip = m_work->filePath("clip.mp4");
-    QVERIFY(makeShape("two tracks", clip));
+    QVERIFY(makeShape(shape, clip));
 
     QString output;
-    const QString status = mergeWithSubtitles(clip, false, &output);
+    const QString result = mergeWithSubtitles(clip, false, &output);
     QFile::remove(m_app.filePath("ffmpeg"));
-    QCOMPARE(status, QStringLiteral("Failed: The merged file lacks audio track 2"));
+    QCOMPARE(result, status);
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
 }

@@ -212,6 +212,8 @@ private slots:
     void mergedFileIsJudgedByItsReadThrough();
     void checkAsksForEachTrackTheMergeWrote_data();
     void checkAsksForEachTrackTheMergeWrote();
+    void soundTracksFoundAsTheMergeWroteThem_data();
+    void soundTracksFoundAsTheMergeWroteThem();
     void captionsFollowThePictureAsShown_data();
     void captionsFollowThePictureAsShown();
     void leftOutSubtitleTracksAreNamed();
@@ -581,7 +583,7 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     // Whatever the source's depth and chroma, an H.264 that plays everywhere.
     const QStringList captions{"-vf",
                                "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2,format=yuv420p"};
-    const QStringList tail = words("-threads 1 -y");
+    const QStringList tail = words("-threads 1 -v verbose -y");
     const Streams aac{early("aac")};
 
     QTest::newRow("burn-in, two sound tracks")
@@ -791,7 +793,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), (QStringList{"-i", video, "-i", cache + "/" + stem + ".srt"} +
                            words("-map 0:v -map 0:a? -map 1:0 -c:v copy -c:s:0 mov_text") +
-                           words("-time_base:s:0 1:1000 -disposition:s:0 default -threads 1 -y") +
+                           words("-time_base:s:0 1:1000 -disposition:s:0 default -threads 1 -v verbose -y") +
                            QStringList{folder.filePath("clip-1.part.mp4")})
                               .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
@@ -1319,6 +1321,87 @@ void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote()
         taken << arguments.mid(i, 2);
     QCOMPARE(taken.join(' '), maps);
     QCOMPARE(arguments.mid(arguments.indexOf("-i"), 2), QStringList({"-i", "/v/clip-1.part.mkv"}));
+}
+
+void TestMergeVideoSubtitleData::soundTracksFoundAsTheMergeWroteThem_data()
+{
+    QTest::addColumn<Streams>("sound");
+    QTest::addColumn<QString>("mergeOutput");
+    // The sound tracks looked for in the merged file, as the user numbers them.
+    QTest::addColumn<QVector<int>>("names");
+    // What the read-through says when the last of them is missing.
+    QTest::addColumn<QString>("problem");
+
+    const QString mapping = "Stream mapping:\n"
+                            "  Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))\n"
+                            "  Stream #0:1 -> #0:1 (copy)\n"
+                            "  Stream #0:2 -> #0:2 (copy)\n"
+                            "  Stream #0:3 -> #0:3 (copy)\n";
+    const auto counts = [](const QVector<int> &packets) {
+        QString report = "Output file #0 (clip-1.part.mp4):\n"
+                         "  Output stream #0:0 (video): 75 frames encoded; 75 packets muxed "
+                         "(12732 bytes); \n";
+        for (int i = 0; i < packets.size(); ++i)
+            report += QString("  Output stream #0:%1 (audio): %2 packets muxed (%3 bytes); \n")
+                          .arg(i + 1)
+                          .arg(packets.at(i))
+                          .arg(packets.at(i) * 200);
+        return report + "  Total: 206 packets (39028 bytes) muxed\n";
+    };
+    const Streams three{early("aac", 1), early("aac", 2), early("aac", 3)};
+    QTest::newRow("every track wrote sound")
+        << three << mapping + counts({131, 131, 131}) << QVector<int>{1, 2, 3}
+        << "The merged file lacks audio track 3";
+    // A fragmented MP4 lists a track that holds no packet: its container
+    // leaves it out, so it is not looked for.
+    QTest::newRow("a listed track without samples")
+        << three << mapping + counts({131, 0, 131}) << QVector<int>{1, 3}
+        << "The merged file lacks audio track 3";
+    // The merge left out the first track of three (a tool that dropped its
+    // map): the merged file holds the others, and the one it lacks is named.
+    QTest::newRow("a track the merge did not write")
+        << three
+        << "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\n  Stream #0:2 -> #0:1 (copy)\n"
+           "  Stream #0:3 -> #0:2 (copy)\n" +
+               counts({131, 131})
+        << QVector<int>{2, 3, 1} << "The merged file lacks audio track 1";
+    // Streams the probe found empty are not mapped and keep their numbers.
+    QTest::newRow("a track left out by the probe")
+        << Streams{none("ac3", 1), early("aac", 2), early("aac", 3)}
+        << "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\n  Stream #0:2 -> #0:1 (copy)\n"
+           "  Stream #0:3 -> #0:2 (copy)\n" +
+               counts({0, 131})
+        << QVector<int>{3} << "The merged file lacks audio track 3";
+    // Without the tool's report (another level, a log cut short) every kept
+    // track is looked for, as before.
+    QTest::newRow("no report") << three << QString("frame=   75 fps=0.0 q=-1.0 Lsize=43kB\n")
+                               << QVector<int>{1, 2, 3} << "The merged file lacks audio track 3";
+    QTest::newRow("a mapping without counts")
+        << three << mapping << QVector<int>{1, 2, 3} << "The merged file lacks audio track 3";
+}
+
+// The merged file is asked for the sound tracks that the merge's own report
+// says it wrote, and a missing one is named as the user knows it.
+void TestMergeVideoSubtitleData::soundTracksFoundAsTheMergeWroteThem()
+{
+    QFETCH(Streams, sound);
+    QFETCH(QString, mergeOutput);
+    QFETCH(QVector<int>, names);
+    QFETCH(QString, problem);
+    MergeVideoSubtitleData item;
+    item.probed = true;
+    item.filePath = "/v/clip.mp4";
+    item.hasAudio = 1;
+    item.audioStreams = sound;
+    const QVector<int> found = item.soundTracksToFind(mergeOutput);
+    QCOMPARE(found, names);
+    const QString missing =
+        QString("Stream map '0:a:%1' matches no streams.\n").arg(names.size() - 1);
+    QString said;
+    QCOMPARE(MergeVideoSubtitleData::judgeMergedFile(missing, missing.trimmed(), 0, 0, &said,
+                                                     found),
+             MergeVideoSubtitleData::MergedFile::TrackMissing);
+    QCOMPARE(said, problem);
 }
 
 void TestMergeVideoSubtitleData::captionsFollowThePictureAsShown_data()
