@@ -6,6 +6,7 @@
 #include "tools/GetMediaInfoThread.h"
 #include "tools/VoiceData.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,6 +103,8 @@ private slots:
     void readDataLook_data();
     void readDataLook();
     void dataLookOfALargeFileStopsAtItsLimit();
+    void trackLeftOutIsToldWhy_data();
+    void trackLeftOutIsToldWhy();
 
     void probeRealFiles_data();
     void probeRealFiles();
@@ -584,6 +587,64 @@ void TestGetMediaInfoThread::dataLookOfALargeFileStopsAtItsLimit()
     QCOMPARE(times[1], times[0]);
     QVERIFY2(qAbs(times[0] - 10000000) < 50000, qPrintable(QString::number(times[0])));
     QVERIFY(bytes[0] > 0 && bytes[0] < size);
+}
+
+void TestGetMediaInfoThread::trackLeftOutIsToldWhy_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("read through") << false << "carries nothing the media tool can read";
+    // Its sound may lie further than the look goes: the log says where it stopped.
+    QTest::newRow("larger than the look goes")
+        << true << "the look for its first sound stopped at its limit of 256 MiB";
+}
+
+// A sound track whose first sound the look does not find is left out, and
+// the log says so, and why.
+void TestGetMediaInfoThread::trackLeftOutIsToldWhy()
+{
+    QFETCH(bool, large);
+    QFETCH(QString, said);
+    const QString tone = m_work.filePath("tone.wav");
+    QVERIFY(MediaShapes::tone(tone, 1));
+    const QString recording = m_work.filePath("empty track.ts");
+    QVERIFY(MediaShapes::emptySoundTrack(recording, tone, 0));
+    QString probedFile = recording;
+    QTemporaryDir app;
+    if (large) {
+        // A sparse file past the limit, which the media tool (a wrapper of
+        // the real one) reads as the recording: its look finds nothing.
+        probedFile = m_work.filePath("large.ts");
+        QFile file(probedFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(GetMediaInfoThread::kDataLookLimit + 1024 * 1024));
+        file.close();
+        QVERIFY(FakePrograms::writeScript(
+            app.filePath("ffmpeg"),
+            QStringLiteral("for argument do\n"
+                           "  shift\n"
+                           "  case \"$argument\" in\n"
+                           "    *'%2') argument=\"${argument%%'%2'}%3\" ;;\n"
+                           "  esac\n"
+                           "  set -- \"$@\" \"$argument\"\n"
+                           "done\n"
+                           "exec \"%1\" \"$@\"\n")
+                .arg(QStandardPaths::findExecutable("ffmpeg"), probedFile, recording)));
+        g_AppDirPath = app.path();
+    }
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { lines << text; });
+    const std::unique_ptr<VoiceData> record = probed(probedFile);
+    qInstallMessageHandler(previous);
+    g_AppDirPath = m_work.path();
+    QVERIFY(record);
+    QCOMPARE(described(record->audioStreams), QString("1:aac:early,2:ac3:none"));
+    const QStringList told = lines.filter("Sound stream 2 of " + probedFile);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(said) && told.first().endsWith("the track is left out"),
+             qPrintable(told.first()));
 }
 
 void TestGetMediaInfoThread::lateAndEmptySoundTracks_data()
