@@ -43,6 +43,7 @@
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using MyQtCustom::QCommonUtils;
@@ -177,6 +178,27 @@ const QRegularExpression &stripFolderName()
     return name;
 }
 
+// Whether `path` is a mount point: another disk mounted there, or a folder
+// bound there from elsewhere. What lies behind it is no more the folder's
+// than what lies behind a link; a link itself is none.
+bool isMountPoint(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat own = {};
+    struct stat holder = {};
+    if (::lstat(name.constData(), &own) != 0 ||
+        ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &holder) != 0)
+        return false;
+    if (own.st_dev != holder.st_dev)
+        return true;
+    // A folder bound from the same disk keeps its device: the system tells
+    // the root of its mount apart.
+    struct statx entry = {};
+    return ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &entry) == 0 &&
+           (entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 bool isStripFolder(const QFileInfo &entry)
 {
     return entry.isDir() && !entry.isSymLink() &&
@@ -200,7 +222,8 @@ bool isProgramFile(const QFileInfo &entry)
     if (entry.isSymLink())
         return false;
     if (entry.isDir()) {
-        if (!isStripFolder(entry))
+        // A strip mounted there holds pictures the program did not put there.
+        if (!isStripFolder(entry) || isMountPoint(entry.filePath()))
             return false;
         const QFileInfoList strip = QDir(entry.filePath()).entryInfoList(kEveryEntry);
         return std::all_of(strip.begin(), strip.end(), isStripFile);
@@ -449,14 +472,17 @@ QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
     // project's) is what the "project" folder belongs to.
     if (holdsOtherDescription(folder))
         return QString();
-    // A "project" link leads to files kept elsewhere, the user's or another
-    // project's: the program did not put them there.
-    const QString subFolder = folder + "/project";
-    if (QFileInfo(subFolder).isSymLink()) {
-        qWarning().noquote() << "project: nothing removed through the link" << subFolder;
+    // A "project" link, or a mount point there (another disk, or a folder
+    // bound from elsewhere), leads to files kept elsewhere, the user's or
+    // another project's: the program did not put them there.
+    const QFileInfo subFolder(folder + "/project");
+    if (subFolder.isSymLink() || isMountPoint(subFolder.filePath())) {
+        qWarning().noquote() << "project: nothing removed through the"
+                             << (subFolder.isSymLink() ? "link" : "mount point")
+                             << subFolder.filePath();
         return QString();
     }
-    return removeProgramFiles(subFolder);
+    return removeProgramFiles(subFolder.filePath());
 }
 
 void ProjectConfig::clearLeftovers(const QString &folder)

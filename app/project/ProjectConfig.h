@@ -163,8 +163,8 @@ public:
     static QString removeProgramFiles(const QString &folder);
     // What goes of a project's folder once its description is deleted:
     // what the program's killed writes left in it, and the program's files
-    // of its "project" folder, unless that is a link. Answers as
-    // removeProgramFiles does.
+    // of its "project" folder, unless that is a link or a mount point.
+    // Answers as removeProgramFiles does.
     static QString removeDeletedProjectFiles(const QString &folder);
     // Removes what writes of the program that were killed left in the
     // project folder `folder`, in its "project" folder and in its strips:

@@ -1,10 +1,12 @@
 #include "app/FirstShowWidget.h"
 #include "app/ProjectItemWidget.h"
+#include "app/project/ProjectConfig.h"
 #include "app/project/RecentProjectItem.h"
 #include "app/project/RecentProjectStore.h"
 #include "common/QCommonUtils.h"
 #include "resources/HalcrestResources.h"
 #include "skin/SkinHelper_QSetting.h"
+#include "timeline/TrackLine.h"
 #include "widgets/BgIconButton.h"
 #include "widgets/BgIconTextButton.h"
 #include "widgets/ModalResponder.h"
@@ -21,7 +23,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
+#include "DiskFaults.h"
 #include "LabelChecks.h"
+#include "MediaTestSupport.h"
 #include "TestSupport.h"
 
 using MyQtCustom::ModalResponder;
@@ -87,6 +93,9 @@ bool deleteFirstRow(FirstShowWidget *page)
     return responder.allAnswered() && responder.unexpectedCount() == 0;
 }
 
+// A picture strip's folder in a project, as the program names it.
+const QString kStrip = "project/0123456789abcdef0123456789abcdef_thumb";
+
 } // namespace
 
 class FirstShowWidgetTest : public QObject
@@ -109,8 +118,8 @@ private slots:
     void deletingALibraryProjectTakesItsPictures();
     void deletingAProjectBesideAnotherDescriptionKeepsItsFiles_data();
     void deletingAProjectBesideAnotherDescriptionKeepsItsFiles();
-    void deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo_data();
-    void deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo();
+    void deletingAProjectKeepsWhatALinkOrAMountLeadsTo_data();
+    void deletingAProjectKeepsWhatALinkOrAMountLeadsTo();
 
 private:
     FirstShowWidget *makePage();
@@ -426,64 +435,159 @@ void FirstShowWidgetTest::deletingAProjectBesideAnotherDescriptionKeepsItsFiles(
     QVERIFY(RecentProjectStore::load().isEmpty());
 }
 
-void FirstShowWidgetTest::deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo_data()
+void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo_data()
 {
-    // Where the "project" link of the deleted project leads: to another
-    // project's folder, or to a folder elsewhere where the user keeps it.
+    // What stands at the deleted project's "project" folder, or at one of
+    // its picture strips, leading elsewhere: a link the user made, a folder
+    // bound there from the same disk, or from another disk; and whether what
+    // it leads to is another project's, or a folder the user keeps.
+    QTest::addColumn<QString>("passage");
+    QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("toAnotherProject");
-    QTest::newRow("another project's folder") << true;
-    QTest::newRow("a folder of the user's elsewhere") << false;
+    QTest::newRow("a link to another project's folder") << "link"
+                                                        << "project" << true;
+    QTest::newRow("a link to a folder of the user's elsewhere") << "link"
+                                                                << "project" << false;
+    QTest::newRow("another project's folder bound there") << "bind"
+                                                          << "project" << true;
+    QTest::newRow("another project's folder on another disk bound there") << "disk"
+                                                                          << "project" << true;
+    QTest::newRow("another project's picture strip bound over one of its strips")
+        << "bind" << kStrip << true;
 }
 
-void FirstShowWidgetTest::deletingAProjectWhoseFolderIsALinkKeepsWhatItLeadsTo()
+void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo()
 {
+    QFETCH(QString, passage);
+    QFETCH(QString, place);
     QFETCH(bool, toAnotherProject);
-    const QString root = m_scratch.filePath(QString("linked-%1").arg(toAnotherProject));
-    const QString other = makeProject(root + "/Other", "Other", QColor(Qt::green));
+    if (passage != "link" && !DiskFaults::inOwnMountNamespace())
+        QSKIP("needs a mount namespace of the test's own to mount folders");
+    const QString root =
+        m_scratch.filePath("elsewhere-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(QDir().mkpath(root));
+    // The other project lives on a disk of its own for the row that binds
+    // from another disk.
+    std::unique_ptr<DiskFaults::SmallDisk> disk;
+    const QString otherRoot = passage == "disk" ? root + "/disk" : root;
+    if (passage == "disk") {
+        QVERIFY(QDir().mkpath(otherRoot));
+        disk = std::make_unique<DiskFaults::SmallDisk>(otherRoot, 16 << 20);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->failure()));
+    }
+
+    // The other project, saved by the program with its subtitles, then given
+    // what importing a video leaves (its first frame, its waveform and its
+    // picture strip) and what a killed write of the program left.
+    const QString otherFolder = otherRoot + "/Other";
+    MediaTest::MediaFixture timeline(otherFolder);
+    timeline.fillSubtitleRow({"First words", "Last words"});
+    const QStringList subtitles = timeline.subtitleRow();
+    ProjectConfig saved;
+    QVERIFY(saved.NewProject(otherRoot, "Other"));
+    QCOMPARE(saved.projectFolder(), otherFolder);
+    QVERIFY2(saved.SaveProject(false), qPrintable(saved.lastError()));
+    const QString other = saved.descriptionFile();
     const QString behind =
-        toAnotherProject ? root + "/Other/project" : root + "/elsewhere/Take's files";
-    // What lies behind the link: everything the program writes there, and
-    // what a write of it killed there left.
-    for (const QString &file : {QString("project.tlconf"), QString("project.sttype"),
-                                QString("00112233445566778899aabbccddeeff_thumb.png"),
-                                QString("0123456789abcdef0123456789abcdef_thumb/0.bmp"),
-                                QString(".project.tlconf.halcrest-4e5f6a7b.tmp")})
-        QVERIFY(TestSupport::writeFile(behind + "/" + file, "behind the link: " + file.toUtf8()));
-    QVERIFY(TestSupport::writeFile(behind + "/project.tlconf",
-                                   "[{\"Index\": 0, \"ListID\": 10001, \"ItemList\": "
-                                   "[{\"Item\": \"{}\"}]}]"));
+        toAnotherProject ? otherFolder + "/" + place : root + "/elsewhere/Take's files";
+    // The pictures and the leftover go to the other project, or for a link
+    // to a folder of the user's, there, named as the program names them.
+    for (const QString &file : {QString("project/00112233445566778899aabbccddeeff_thumb.png"),
+                                QString("project/00112233445566778899aabbccddeeff_thumb_wav.png"),
+                                QString(kStrip + "/0.bmp"), QString(kStrip + "/config"),
+                                QString("project/.project.tlconf.halcrest-4e5f6a7b.tmp")}) {
+        const QString to = toAnotherProject ? otherFolder + "/" + file
+                                            : behind + file.mid(QString("project").size());
+        QVERIFY(
+            TestSupport::writeFile(to, "behind the " + passage.toUtf8() + ": " + file.toUtf8()));
+    }
+    if (!toAnotherProject)
+        QVERIFY(TestSupport::writeFile(behind + "/project.tlconf", "[]"));
+
+    // The deleted project: its description, and for a strip bound over one
+    // of its strips, the program's files of its own beside it.
     const QString folder = root + "/Take";
     const QString path = folder + "/Take.stproj";
     QVERIFY(TestSupport::writeFile(path, "[General]\nName=Take\n"));
-    QVERIFY(QFile::link(behind, folder + "/project"));
-    const auto contents = [](const QString &at) {
+    if (place == kStrip) {
+        QVERIFY(TestSupport::writeFile(folder + "/project/project.tlconf", "[]"));
+        QVERIFY(TestSupport::writeFile(
+            folder + "/project/ffeeddccbbaa99887766554433221100_thumb.png", "png"));
+    }
+    const QString at = folder + "/" + place;
+    std::unique_ptr<DiskFaults::BoundFolder> bound;
+    if (passage == "link") {
+        QVERIFY(QFile::link(behind, at));
+    } else {
+        QVERIFY(QDir().mkpath(at));
+        bound = std::make_unique<DiskFaults::BoundFolder>(behind, at);
+        if (!bound->isMounted())
+            QSKIP(qPrintable(bound->failure()));
+    }
+    const auto contents = [](const QString &from) {
         QMap<QString, QByteArray> found;
-        QDirIterator entries(at, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                              QDirIterator::Subdirectories);
         while (entries.hasNext()) {
             const QString entry = entries.next();
-            found.insert(QDir(at).relativeFilePath(entry),
+            found.insert(QDir(from).relativeFilePath(entry),
                          entries.fileInfo().isDir() ? QByteArray() : TestSupport::readFile(entry));
         }
         return found;
     };
-    const QMap<QString, QByteArray> before = contents(behind);
-    QCOMPARE(before.size(), 6);
-    QVERIFY(RecentProjectStore::record(path));
+    const QMap<QString, QByteArray> otherBefore = contents(otherFolder);
+    const QMap<QString, QByteArray> behindBefore = contents(behind);
+    QVERIFY(otherBefore.contains("project/project.tlconf"));
+    QVERIFY(behindBefore.contains(place == kStrip ? "0.bmp" : "project.tlconf"));
+    QCOMPARE(contents(at), behindBefore);
+    // The deleted project is the newest in the library, the other one below it.
+    QVERIFY(RecentProjectStore::record(path, QDateTime::currentDateTime().addSecs(3600)));
     FirstShowWidget *page = makePage();
-    QTRY_COMPARE(boundRows(page->projectList()).size(), 1);
+    QTRY_COMPARE(boundRows(page->projectList()).size(), 2);
 
+    // What leads elsewhere in place of the "project" folder is named in the log.
+    if (place == "project")
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QString("project: nothing removed through the %1 %2")
+                                            .arg(passage == "link" ? "link" : "mount point", at)));
     QVERIFY(deleteFirstRow(page));
-    // The description goes; the link the user made stays, and nothing
-    // behind it goes.
+    // The description goes, and with it the program's own files beside the
+    // strip; the link or the mount stays, and nothing behind it goes.
     QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(QFileInfo(folder + "/project").symLinkTarget(), behind);
-    QCOMPARE(contents(behind).keys(), before.keys());
-    QCOMPARE(contents(behind), before);
-    QVERIFY(QFileInfo::exists(other));
-    QVERIFY(boundRows(page->projectList()).isEmpty());
-    QVERIFY(RecentProjectStore::load().isEmpty());
+    if (passage == "link")
+        QCOMPARE(QFileInfo(at).symLinkTarget(), behind);
+    if (place == kStrip)
+        QCOMPARE(QDir(folder + "/project")
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QFileInfo(at).fileName()}));
+    QCOMPARE(contents(behind).keys(), behindBefore.keys());
+    QCOMPARE(contents(behind), behindBefore);
+    QCOMPARE(contents(at), behindBefore);
+    QCOMPARE(contents(otherFolder), otherBefore);
+    QCOMPARE(RecentProjectStore::load().size(), 1);
+
+    // The other project stays in the library and opens whole: every
+    // subtitle of its track lists is on the row again.
+    const QList<ProjectItemWidget *> rows = boundRows(page->projectList());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->nameLabel()->text(), QString("Other"));
+    timeline.subtitleLine()->removeAllTrackItems();
+    QVERIFY(timeline.subtitleRow().isEmpty());
+    ProjectConfig opened;
+    QVERIFY2(opened.OpenProject(other), qPrintable(opened.lastError()));
+    QTRY_VERIFY(!timeline.subtitleLine()->isLoading());
+    QCOMPARE(timeline.subtitleRow(), subtitles);
+    QCOMPARE(opened.unplacedRecords(), QStringList());
+    QCOMPARE(opened.missingMediaFiles(), QStringList());
 }
 
-QTEST_MAIN(FirstShowWidgetTest)
+int main(int argc, char *argv[])
+{
+    // Before the first thread: the folders the tests mount are their own.
+    DiskFaults::enterOwnMountNamespace();
+    QApplication application(argc, argv);
+    FirstShowWidgetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_firstshowwidget.moc"

@@ -271,6 +271,24 @@ bool SmallDisk::freeRoom()
     return freed;
 }
 
+BoundFolder::BoundFolder(const QString &folder, const QString &onto) : m_onto(onto)
+{
+    if (!g_ownNamespace) {
+        m_failure = "no mount namespace of the test's own";
+        return;
+    }
+    m_mounted = ::mount(QFile::encodeName(folder).constData(), QFile::encodeName(onto).constData(),
+                        nullptr, MS_BIND, nullptr) == 0;
+    if (!m_mounted)
+        m_failure = folder + " cannot be bound over " + onto + ": " + systemReason(errno);
+}
+
+BoundFolder::~BoundFolder()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_onto).constData(), MNT_DETACH);
+}
+
 void freezeWritesPast(qint64 bytes)
 {
     struct sigaction action = {};

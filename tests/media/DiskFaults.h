@@ -59,6 +59,27 @@ private:
     bool m_mounted = false;
 };
 
+// `folder` bound over `onto` for the object's life, as a bind mount binds
+// it: its files show at both places, and `onto` is a mount point. The two
+// may lie on one file system.
+class BoundFolder
+{
+public:
+    BoundFolder(const QString &folder, const QString &onto);
+    ~BoundFolder();
+    BoundFolder(const BoundFolder &) = delete;
+    BoundFolder &operator=(const BoundFolder &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    // Why it is not mounted.
+    QString failure() const { return m_failure; }
+
+private:
+    QString m_onto;
+    QString m_failure;
+    bool m_mounted = false;
+};
+
 // For a child process: a write that would make a file larger than `bytes`
 // stops the writing thread for good, after it says "held" on its standard
 // output, until the process is killed. The file stays as that write found
