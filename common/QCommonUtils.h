@@ -32,7 +32,8 @@ public:
     // The private work folder (0700, under the user's cache folder) plus `sub`;
     // "" when neither it nor a private fallback folder can be made (logged),
     // or when `sub` cannot be made: then `failure` gets which folder and the
-    // system's reason (logged when it is not given).
+    // system's reason (when it is not given, the log gets it, once until the
+    // folder has been made).
     static QString GetMainTempFolder(const QString &sub, QString *failure = nullptr);
     static QString GetDocumentPath(const QString &sub);
     static QString GetDefaultPath(const QString &key);
