@@ -643,6 +643,11 @@ QString QCommonUtils::GetMainTempFolder(const QString &sub, QString *failure)
     return path;
 }
 
+QString QCommonUtils::PathInFolder(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : folder + "/" + name;
+}
+
 QString QCommonUtils::GetDocumentPath(const QString &sub)
 {
     const QString home = QDir::homePath();
@@ -758,9 +763,9 @@ QString QCommonUtils::GetUserUsedPath(const QString &key)
     return settings.value(key).toString();
 }
 
-QString QCommonUtils::GetUpdateTempFolder()
+QString QCommonUtils::GetUpdateTempFolder(QString *failure)
 {
-    return GetMainTempFolder("upgrade");
+    return GetMainTempFolder("upgrade", failure);
 }
 
 // ---- File kinds ----------------------------------------------------------------
