@@ -68,8 +68,10 @@ QString GetCacheTempFolder()
                        MyQtCustom::QCommonUtils::ApplicationName());
     const QString folder = settings.value("CacheTempFolder").toString();
     if (folder.length() < 3 || !QFileInfo(folder).isDir()) {
+        // No folder is no folder: nothing is stored, and a later call tries again.
         const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
-        settings.setValue("CacheTempFolder", temp);
+        if (!temp.isEmpty())
+            settings.setValue("CacheTempFolder", temp);
         return temp;
     }
     return QDir(folder).absolutePath();

@@ -20,5 +20,6 @@ QString GetAria2cExePath();
 QString Get7zExePath();
 
 // The batch tools' work folder from "CacheTempFolder", repaired when the
-// stored value is too short or names no folder.
+// stored value is too short or names no folder; "" when the work folder
+// that repairs it cannot be made.
 QString GetCacheTempFolder();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -42,19 +43,47 @@ QString applicationName;
 // Stands in for an empty text so that every input yields a stable name.
 const char *const kEmptyTextStandIn = "https://velmorin.example";
 
+// What has been logged about each folder: callers ask for their folders
+// again and again, so each problem is told once, not at every call.
+class FolderReports
+{
+public:
+    // True the first time `text` is told about `path` (since it was forgotten).
+    bool isNew(const QString &path, const QString &text)
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto told = m_told.constFind(path);
+        if (told != m_told.constEnd() && *told == text)
+            return false;
+        m_told.insert(path, text);
+        return true;
+    }
+
+    void forget(const QString &path)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_told.remove(path);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QString> m_told;
+};
+
 // A refusal is logged once per folder; the log handler itself asks for the
 // folder, so repeating the message on every line would flood the log.
 void reportRefusedFolder(const QString &path, const QString &reason)
 {
-    static QMutex mutex;
-    static QSet<QString> reported;
-    {
-        QMutexLocker locker(&mutex);
-        if (reported.contains(path))
-            return;
-        reported.insert(path);
-    }
-    qCritical("work folder %s refused: %s", qPrintable(path), qPrintable(reason));
+    static FolderReports reported;
+    if (reported.isNew(path, QString()))
+        qCritical("work folder %s refused: %s", qPrintable(path), qPrintable(reason));
+}
+
+// A folder that cannot be made is logged once until it has been made.
+FolderReports &unmadeFolders()
+{
+    static FolderReports reports;
+    return reports;
 }
 
 // Makes sure `path` is a real folder of ours that only we can enter; creates
@@ -587,8 +616,10 @@ QString QCommonUtils::GetMainTempFolder(const QString &sub, QString *failure)
     if (sub.isEmpty() || root.isEmpty())
         return root;
     const QString path = root + "/" + sub;
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(path).isDir()) {
+        unmadeFolders().forget(path);
         return path;
+    }
     QString level = root;
     for (const QString &name : sub.split('/', Qt::SkipEmptyParts)) {
         level += "/" + name;
@@ -604,11 +635,17 @@ QString QCommonUtils::GetMainTempFolder(const QString &sub, QString *failure)
                      QString::fromLocal8Bit(std::strerror(error == EEXIST ? ENOTDIR : error)));
         if (failure)
             *failure = why;
-        else
+        else if (unmadeFolders().isNew(path, why))
             qWarning("%s", qPrintable(why));
         return QString();
     }
+    unmadeFolders().forget(path);
     return path;
+}
+
+QString QCommonUtils::PathInFolder(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : folder + "/" + name;
 }
 
 QString QCommonUtils::GetDocumentPath(const QString &sub)
@@ -726,9 +763,9 @@ QString QCommonUtils::GetUserUsedPath(const QString &key)
     return settings.value(key).toString();
 }
 
-QString QCommonUtils::GetUpdateTempFolder()
+QString QCommonUtils::GetUpdateTempFolder(QString *failure)
 {
-    return GetMainTempFolder("upgrade");
+    return GetMainTempFolder("upgrade", failure);
 }
 
 // ---- File kinds ----------------------------------------------------------------

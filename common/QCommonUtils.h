@@ -32,13 +32,16 @@ public:
     // The private work folder (0700, under the user's cache folder) plus `sub`;
     // "" when neither it nor a private fallback folder can be made (logged),
     // or when `sub` cannot be made: then `failure` gets which folder and the
-    // system's reason (logged when it is not given).
+    // system's reason (when it is not given, the log gets it, once until the
+    // folder has been made). An answer of "" is no folder: build no path on it.
     static QString GetMainTempFolder(const QString &sub, QString *failure = nullptr);
+    // `folder` + "/" + `name`; "" when `folder` is "" (no folder could be made).
+    static QString PathInFolder(const QString &folder, const QString &name);
     static QString GetDocumentPath(const QString &sub);
     static QString GetDefaultPath(const QString &key);
     static void SetUserUsedPath(const QString &key, const QString &path);
     static QString GetUserUsedPath(const QString &key);
-    static QString GetUpdateTempFolder();
+    static QString GetUpdateTempFolder(QString *failure = nullptr);
     // Stores `value` under `key` unless the store holds it already: a start
     // that changes nothing writes no settings file.
     static void storeSetting(QSettings &settings, const QString &key, const QVariant &value);

@@ -81,8 +81,7 @@ void MyLogMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
 
 QString QCommonUtils::LogFilePath()
 {
-    const QString folder = GetMainTempFolder(QString());
-    return folder.isEmpty() ? QString() : folder + "/logs.log";
+    return PathInFolder(GetMainTempFolder(QString()), "logs.log");
 }
 
 void QCommonUtils::MyInstallMessageHandler()

@@ -70,9 +70,7 @@ CheckUpgradeDialog::CheckUpgradeDialog(QWidget *parent) : FramelessDialog(parent
 
     // One address, over the scheme the web-server setting names.
     m_urls = QStringList{configUrl()};
-    const QString folder = QCommonUtils::GetUpdateTempFolder();
-    if (!folder.isEmpty())
-        m_cachePath = folder + "/upgrade.config";
+    m_cachePath = QCommonUtils::PathInFolder(QCommonUtils::GetUpdateTempFolder(), "upgrade.config");
 }
 
 QString CheckUpgradeDialog::configUrl()

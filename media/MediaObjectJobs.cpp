@@ -43,12 +43,11 @@ namespace {
 QString workFile(const QString &stem, const QString &extension)
 {
     static int serial = 0;
-    const QString folder = QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
-    if (folder.isEmpty())
-        return QString();
-    return folder + QLatin1Char('/') + stem + QLatin1Char('-') +
-           QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
-           QString::number(++serial) + extension;
+    const QString name = stem + QLatin1Char('-') +
+                         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                         QString::number(++serial) + extension;
+    return QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QStringLiteral("temp")),
+                                      name);
 }
 
 qint64 fileSize(const QString &path)

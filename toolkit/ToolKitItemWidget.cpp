@@ -238,7 +238,8 @@ void ToolKitItemWidget::checkInstalled()
         return;
     }
     const QString installer = installerBaseName();
-    m_state = !installer.isEmpty() && QFileInfo::exists(m_downloadFolder + "/" + installer + ".exe")
+    m_state = !installer.isEmpty() && QFileInfo::exists(MyQtCustom::QCommonUtils::PathInFolder(
+                                          m_downloadFolder, installer + ".exe"))
                   ? InstallState
                   : DownloadState;
 }
@@ -368,9 +369,8 @@ void ToolKitItemWidget::layoutWidgets()
     QString title = m_record->Title;
     title.remove(' ');
     if (ToolKitRecord::isSafeName(title + ".png")) {
-        const QString folder = MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/toolkits";
-        QDir().mkpath(folder);
-        cacheFile = folder + "/" + title + ".png";
+        cacheFile = MyQtCustom::QCommonUtils::PathInFolder(
+            ToolKitListWidget::descriptionCacheFolder(), title + ".png");
     }
     QImage icon;
     if (!m_record->Icon_Data.isEmpty()) {
@@ -413,6 +413,16 @@ void ToolKitItemWidget::startDownload()
     if (!isWebUrl(url)) {
         qWarning() << "toolkit: refused download from" << m_downloadUrl;
         return;
+    }
+    if (m_downloadFolder.isEmpty()) {
+        // Not there when the card was made: it may be made now.
+        QString failure;
+        m_downloadFolder = MyQtCustom::QCommonUtils::GetUpdateTempFolder(&failure);
+        if (m_downloadFolder.isEmpty()) {
+            qWarning().noquote() << "toolkit: download refused, there is no folder for the package:"
+                                 << failure;
+            return;
+        }
     }
 
     // The package arrives under a temporary name and takes its own name only
@@ -722,8 +732,11 @@ void ToolKitItemWidget::operateButton_slots()
         // An installer is downloaded code too: it runs only when it is the
         // package the description names.
         const QString installer = installerBaseName();
-        const QString path = m_downloadFolder + "/" + installer + ".pkg";
-        if (!installer.isEmpty() && !m_record->FileMD5.isEmpty() &&
+        const QString path =
+            installer.isEmpty()
+                ? QString()
+                : MyQtCustom::QCommonUtils::PathInFolder(m_downloadFolder, installer + ".pkg");
+        if (!path.isEmpty() && !m_record->FileMD5.isEmpty() &&
             MyQtCustom::QCommonUtils::CalculateFileMD5(path).compare(m_record->FileMD5,
                                                                      Qt::CaseInsensitive) == 0)
             MyQtCustom::QCommonUtils::Run_ExecuteFile(path);

@@ -10,7 +10,6 @@
 #include "toolkit/ToolKitXml.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -52,8 +51,8 @@ bool readCheckedFile(const QString &path, QByteArray *bytes)
     if (OutsideXml::readFile(path, bytes, &error))
         return true;
     qWarning() << "toolkit: file" << path << "refused:" << error;
-    const QString cacheFolder = MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/";
-    if (QFileInfo(path).absoluteFilePath().startsWith(cacheFolder))
+    const QString cacheFolder = MyQtCustom::QCommonUtils::GetUpdateTempFolder();
+    if (!cacheFolder.isEmpty() && QFileInfo(path).absoluteFilePath().startsWith(cacheFolder + "/"))
         QFile::remove(path);
     return false;
 }
@@ -102,7 +101,16 @@ QString ToolKitListWidget::serverListUrl()
 
 QString ToolKitListWidget::cachedListPath()
 {
-    return MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/toolkits.xml";
+    return MyQtCustom::QCommonUtils::PathInFolder(MyQtCustom::QCommonUtils::GetUpdateTempFolder(),
+                                                  "toolkits.xml");
+}
+
+QString ToolKitListWidget::descriptionCacheFolder()
+{
+    // Only inside an update folder: when that cannot be made, its own report says why.
+    if (MyQtCustom::QCommonUtils::GetUpdateTempFolder().isEmpty())
+        return QString();
+    return MyQtCustom::QCommonUtils::GetMainTempFolder("upgrade/toolkits");
 }
 
 void ToolKitListWidget::layoutWidgets()
@@ -205,16 +213,21 @@ void ToolKitListWidget::load_timerout_slots()
 
 void ToolKitListWidget::fetchListFile()
 {
+    // Without the update folder the list fetched is shown, not cached.
     QString path = cachedListPath();
-    if (!QFileInfo::exists(path)) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         const QString text = httpGet(serverListUrl());
         if (!text.isEmpty() && text.contains("List Name=\"ToolKits\"", Qt::CaseInsensitive) &&
             isCacheable(text, serverListUrl())) {
+            if (path.isEmpty()) {
+                parseList(text.toUtf8());
+                return;
+            }
             if (!writeUtf8(path, text))
                 qWarning() << "toolkit: cannot write" << path;
         }
     }
-    if (!QFileInfo::exists(path))
+    if (path.isEmpty() || !QFileInfo::exists(path))
         path = g_AppDirPath + "/data/toolkits.xml";
     parseListFile(path);
 }
@@ -222,8 +235,14 @@ void ToolKitListWidget::fetchListFile()
 void ToolKitListWidget::parseListFile(const QString &path)
 {
     QByteArray bytes;
+    if (readCheckedFile(path, &bytes))
+        parseList(bytes);
+}
+
+void ToolKitListWidget::parseList(const QByteArray &bytes)
+{
     QStringList entries;
-    if (!readCheckedFile(path, &bytes) || !ToolKitXml::readList(bytes, &entries, nullptr))
+    if (!ToolKitXml::readList(bytes, &entries, nullptr))
         return;
     for (const QString &text : qAsConst(entries)) {
         if (text.startsWith("toolkits_static", Qt::CaseInsensitive)) {
@@ -240,14 +259,19 @@ void ToolKitListWidget::parseListFile(const QString &path)
             qWarning() << "toolkit: list entry is no description address:" << text;
             continue;
         }
-        const QString folder = MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/toolkits";
-        QDir().mkpath(folder);
-        const QString cachePath = folder + "/" + fileName;
-        if (!QFileInfo::exists(cachePath)) {
+        // Without the cache folder the description fetched is shown, not cached.
+        const QString cachePath =
+            MyQtCustom::QCommonUtils::PathInFolder(descriptionCacheFolder(), fileName);
+        if (cachePath.isEmpty() || !QFileInfo::exists(cachePath)) {
             const QString description = httpGet(text);
             if (!description.isEmpty() && description.contains("<PRODUCTINFO_COMPANY>") &&
-                isCacheable(description, text))
+                isCacheable(description, text)) {
+                if (cachePath.isEmpty()) {
+                    parseToolkit(description.toUtf8(), text);
+                    continue;
+                }
                 writeUtf8(cachePath, description);
+            }
         }
         parseToolkitFile(cachePath);
     }
@@ -256,15 +280,20 @@ void ToolKitListWidget::parseListFile(const QString &path)
 void ToolKitListWidget::parseToolkitFile(const QString &path)
 {
     QByteArray bytes;
+    if (readCheckedFile(path, &bytes))
+        parseToolkit(bytes, path);
+}
+
+void ToolKitListWidget::parseToolkit(const QByteArray &bytes, const QString &source)
+{
     auto record = QSharedPointer<ToolKitRecord>::create();
-    if (!readCheckedFile(path, &bytes) ||
-        !ToolKitXml::readDescription(bytes, record.data(), nullptr))
+    if (!ToolKitXml::readDescription(bytes, record.data(), nullptr))
         return;
     if (record->Title.isEmpty())
         return;
     QString error;
     if (!record->checkPathFields(&error)) {
-        qWarning() << "toolkit: description" << path << "refused:" << error;
+        qWarning() << "toolkit: description" << source << "refused:" << error;
         return;
     }
     for (const QSharedPointer<ToolKitRecord> &known : qAsConst(m_records)) {

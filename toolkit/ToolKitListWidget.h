@@ -38,8 +38,12 @@ public:
 
     // The maker's list of toolkits on the configured web server.
     static QString serverListUrl();
-    // The cached copy of the maker's list, deleted by "Flush".
+    // The cached copy of the maker's list, deleted by "Flush"; "" when the
+    // update folder cannot be made.
     static QString cachedListPath();
+    // The update folder's "toolkits" folder, where downloaded descriptions and
+    // the cards' icons are cached; "" when it cannot be made (logged).
+    static QString descriptionCacheFolder();
 
     const QList<QSharedPointer<ToolKitRecord>> &records() const { return m_records; }
     const QList<ToolKitItemWidget *> &cards() const { return m_cards; }
@@ -57,6 +61,9 @@ public slots:
     void OpenUrl_slots(const QString &link);
 
 private:
+    void parseList(const QByteArray &bytes);
+    void parseToolkit(const QByteArray &bytes, const QString &source);
+
     QWidget *m_background = nullptr;
     QList<QSharedPointer<ToolKitRecord>> m_records;
     QScrollArea *m_scrollArea = nullptr;

@@ -22,7 +22,7 @@ QString ExtractVideoSubtitleItemData::cacheFile(const QString &suffix) const
     const QString key =
         sample.isEmpty() ? MyQtCustom::QCommonUtils::GetStringMD5(filePath)
                          : sample + QLatin1Char('-') + QString::number(QFileInfo(filePath).size());
-    return GetCacheTempFolder() + QLatin1Char('/') + key + suffix;
+    return MyQtCustom::QCommonUtils::PathInFolder(GetCacheTempFolder(), key + suffix);
 }
 
 QString ExtractVideoSubtitleItemData::framesFolder() const
@@ -49,13 +49,18 @@ void ExtractVideoSubtitleItemData::startConvert()
         emit convertfinished(this);
         return;
     }
-    QDir().mkpath(framesFolder());
-    if (!QFileInfo::exists(framesFolder() + QStringLiteral("/frame_0001.png"))) {
-        extractFrames(framesFolder(), 5);
+    const QString frames = framesFolder();
+    if (frames.isEmpty()) {
+        failRun(noWorkFolderText());
+        return;
+    }
+    QDir().mkpath(frames);
+    if (!QFileInfo::exists(frames + QStringLiteral("/frame_0001.png"))) {
+        extractFrames(frames, 5);
     } else if (!QFileInfo::exists(ocrSrtPath())) {
         stage = StageOcr;
         aborted = false;
-        startOcrThread(framesFolder(), ocrSrtPath(), 5, ocrTextPath());
+        startOcrThread(frames, ocrSrtPath(), 5, ocrTextPath());
     } else {
         stage = StageOcr;
         finishWithOcrResult();
@@ -81,7 +86,8 @@ void ExtractVideoSubtitleItemData::ffmpegProcess_Finished(int exitCode)
         finishWithOcrResult();
         return;
     }
-    if (QFileInfo::exists(framesFolder() + QStringLiteral("/frame_0001.png"))) {
+    if (QFileInfo::exists(MyQtCustom::QCommonUtils::PathInFolder(
+            framesFolder(), QStringLiteral("frame_0001.png")))) {
         retryCount = 0;
         startConvert();
         return;

@@ -706,10 +706,9 @@ QString VoiceData::workFileStem() const
 
 QString VoiceData::workFile(const QString &suffix) const
 {
-    const QString folder = MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp"));
-    if (folder.isEmpty())
-        return QString();
-    const QString path = folder + QLatin1Char('/') + workFileStem() + suffix;
+    const QString path = MyQtCustom::QCommonUtils::PathInFolder(
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QStringLiteral("temp")),
+        workFileStem() + suffix);
     addWorkFile(path);
     return path;
 }

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "TestSupport.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -98,6 +100,36 @@ private slots:
         // Without a place for the reason, the log gets it.
         QTest::ignoreMessage(QtWarningMsg, qPrintable(failure));
         QCOMPARE(QCommonUtils::GetMainTempFolder(sub), QString());
+    }
+
+    // Asked again and again for a folder it cannot make, the log hears the
+    // reason once; once the folder has been made, a new failure is told again.
+    void workFolderThatCannotBeMadeIsLoggedOnce()
+    {
+        const QString blocked = QCommonUtils::GetMainTempFolder(QString()) + "/Unmade";
+        const QString why = "The folder " + blocked +
+                            " could not be created: " + QString::fromLocal8Bit(strerror(ENOTDIR));
+        {
+            QFile file(blocked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const auto removeBlock = qScopeGuard([&blocked] { QFile::remove(blocked); });
+        const auto logged = [] {
+            const TestSupport::WarningCollector collector;
+            for (int call = 0; call < 3; ++call)
+                QCommonUtils::GetMainTempFolder("Unmade");
+            return collector.warnings();
+        };
+        QCOMPARE(logged(), QStringList{why});
+        QCOMPARE(logged(), QStringList());
+
+        QVERIFY(QFile::remove(blocked));
+        QCOMPARE(QCommonUtils::GetMainTempFolder("Unmade"), blocked);
+        QVERIFY(QDir(blocked).removeRecursively());
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(logged(), QStringList{why});
     }
 
     // Runs before any fallback folder exists in this process.

@@ -23,6 +23,8 @@ private slots:
     void cacheFolderRepairsBadValues();
     void cacheFolderKeepsExistingFolder_data();
     void cacheFolderKeepsExistingFolder();
+    void cacheFolderWithoutTheWorkFolder_data();
+    void cacheFolderWithoutTheWorkFolder();
     void shippedProgramWinsOverPath();
     void helperVariantFollowsSwitch();
     void missingProgramGivesEmptyPath();
@@ -97,6 +99,40 @@ void ShellServicesTest::cacheFolderKeepsExistingFolder()
     QCOMPARE(QSettings("Velmorin", "Halcrest").value("CacheTempFolder").toString(), chosen + "/");
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{name});
+}
+
+void ShellServicesTest::cacheFolderWithoutTheWorkFolder_data()
+{
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("nothing stored") << QString() << QString();
+    QTest::newRow("stored empty") << "" << QString();
+    QTest::newRow("too short") << "C:" << QString();
+    QTest::newRow("gone") << "/no/such/folder/anywhere" << QString();
+    QTest::newRow("an existing folder") << m_appDir.path() << m_appDir.path();
+}
+
+// A file stands where the work folder's "temp" goes: without a folder to
+// take its place, the answer is no folder, never one at the root, and what
+// was stored stays for a later try.
+void ShellServicesTest::cacheFolderWithoutTheWorkFolder()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, answer);
+    {
+        QSettings settings("Velmorin", "Halcrest");
+        if (stored.isNull())
+            settings.remove("CacheTempFolder");
+        else
+            settings.setValue("CacheTempFolder", stored);
+    }
+    const TestSupport::FolderBlocked blocked(QCommonUtils::GetMainTempFolder(QString()) + "/temp");
+    QVERIFY(blocked.isActive());
+
+    QCOMPARE(GetCacheTempFolder(), answer);
+    const QSettings settings("Velmorin", "Halcrest");
+    QCOMPARE(settings.contains("CacheTempFolder"), !stored.isNull());
+    QCOMPARE(settings.value("CacheTempFolder").toString(), stored);
 }
 
 void ShellServicesTest::shippedProgramWinsOverPath()

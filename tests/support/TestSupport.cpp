@@ -5,10 +5,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,6 +60,24 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+FolderBlocked::FolderBlocked(const QString &path) : m_path(path)
+{
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    m_active = writeFile(path, "not a folder") && QFileInfo(path).isFile();
+}
+
+FolderBlocked::~FolderBlocked()
+{
+    QFile::remove(m_path);
+}
+
+QString FolderBlocked::reason() const
+{
+    return "The folder " + m_path +
+           " could not be created: " + QString::fromLocal8Bit(std::strerror(ENOTDIR));
 }
 
 QByteArray readFile(const QString &path)

@@ -107,6 +107,25 @@ private:
     void (*m_savedHandler)(int) = nullptr;
 };
 
+// While alive, a regular file stands where the folder `path` goes (whatever
+// was there is removed first), so that the folder cannot be made.
+class FolderBlocked
+{
+public:
+    explicit FolderBlocked(const QString &path);
+    ~FolderBlocked();
+    FolderBlocked(const FolderBlocked &) = delete;
+    FolderBlocked &operator=(const FolderBlocked &) = delete;
+
+    bool isActive() const { return m_active; }
+    // What the program says when it tries to make the folder.
+    QString reason() const;
+
+private:
+    QString m_path;
+    bool m_active = false;
+};
+
 // A gate threads wait at until it is opened, once, from any thread: holds a
 // worker where a test wants it.
 class Gate

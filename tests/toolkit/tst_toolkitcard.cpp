@@ -92,6 +92,7 @@ private slots:
     void wrongDigestIsNotFetchedAgain();
     void secondAddressIsTriedAfterANetworkError();
     void failedDownloadsDropTheCachedServerList();
+    void downloadWithoutItsFolderIsRefusedWithTheReason();
     void stalledDownloadIsGivenUp();
     void tricklingDownloadIsGivenUp();
     void archiveWithAnEscapingEntryIsRefused();
@@ -447,6 +448,36 @@ void ToolkitCardTest::failedDownloadsDropTheCachedServerList()
     QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
     QCOMPARE(card->state(), 1);
     QVERIFY(!card->actionButton()->isHidden());
+}
+
+// A file stands where the download folder goes: the package is not asked
+// for, nothing is written anywhere else, and the log tells why.
+void ToolkitCardTest::downloadWithoutItsFolderIsRefusedWithTheReason()
+{
+    m_server->setRoute("/pkg/tool.zip", LocalHttpServer::Response::ok(m_zip));
+    const QString md5 = md5Of(m_zip);
+    const QStringList atRoot{"/" + md5, "/" + md5 + ".part"};
+    for (const QString &path : atRoot)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path + " was there before the test"));
+    const TestSupport::FolderBlocked blocked(downloadFolder());
+    QVERIFY(blocked.isActive());
+    const TestSupport::WarningCollector log;
+    ToolKitItemWidget *card = makeCard(packageRecord(m_server->url("/pkg/tool.zip"), md5));
+    QCOMPARE(card->state(), 1);
+
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    // Refused at the click, as a download that cannot start: the button stays.
+    QVERIFY(!card->isBusy());
+    QVERIFY(card->progressBar()->isHidden());
+    QVERIFY(!card->actionButton()->isHidden());
+    QCOMPARE(card->state(), 1);
+    QCOMPARE(card->attemptCount(), 0);
+    QVERIFY2(TestSupport::anyHoldsAll(log.warnings(), {"download refused", blocked.reason()}),
+             qPrintable(log.warnings().join('\n')));
+    QCOMPARE(m_server->requestCount("/pkg/tool.zip"), 0);
+    for (const QString &path : atRoot)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(installFolder()));
 }
 
 void ToolkitCardTest::stalledDownloadIsGivenUp()

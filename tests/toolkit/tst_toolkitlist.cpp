@@ -12,6 +12,8 @@
 #include "toolkit/ToolKitManagerWidget.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -50,6 +52,7 @@ private slots:
     void cachedFilesBeyondTheLimitsAreDeleted_data();
     void cachedFilesBeyondTheLimitsAreDeleted();
     void withoutNetworkTheShippedListsAreRead();
+    void pageWithoutItsUpdateFolderCachesNothing();
     void sevenCardsMakeThreeRows();
     void emptyListShowsTheHintWhoseLinkReloads();
     void reloadDuringTheServerWaitRunsAfterIt();
@@ -482,6 +485,71 @@ void ToolkitListTest::withoutNetworkTheShippedListsAreRead()
     QVERIFY(waitForLoad(&widget));
     QCOMPARE(titles(widget), (QStringList{"A", "B"}));
     QVERIFY(!QFileInfo::exists(ToolKitListWidget::cachedListPath()));
+}
+
+// A file stands where the update folder goes. The page shows what it read
+// and fetched without caching any of it: nothing is written outside the
+// folder (paths built without it would start at the root), no shipped file
+// is deleted, and the log tells why once.
+void ToolkitListTest::pageWithoutItsUpdateFolderCachesNothing()
+{
+    const QStringList atRoot{"/toolkits.xml", "/toolkits"};
+    for (const QString &path : atRoot)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path + " was there before the test"));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const QString listPath = "/apps/toolkits_configs/HC-mac/toolkits.xml";
+    m_server->setRoute(listPath,
+                       LocalHttpServer::Response::ok(list({m_server->url("/d/web.xml")})));
+    m_server->setRoute(
+        "/d/web.xml",
+        LocalHttpServer::Response::ok(description(
+            {{"PRODUCTINFO_COMPANY", "V"},
+             {"PRODUCTINFO_NAME", "Web"},
+             {"Title", "Web"},
+             {"Icon_Data", "data:image/png;base64," + QString::fromLatin1(png.toBase64())}})));
+    QVERIFY(writeFile(data("toolkits_static_list.xml"),
+                      list({"toolkits_static_s.xml", "toolkits_static_big.xml"})));
+    QVERIFY(writeFile(data("toolkits_static_s.xml"),
+                      description({{"PRODUCTINFO_NAME", "Static"}, {"Title", "Static"}})));
+    // Refused on reading, but not the program's to delete.
+    QVERIFY(writeFile(data("toolkits_static_big.xml"), beyondLimits("description", "big")));
+    const TestSupport::FolderBlocked blocked(
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()) + "/upgrade");
+    QVERIFY(blocked.isActive());
+
+    const TestSupport::WarningCollector log;
+    ToolKitManagerWidget page;
+    page.resize(1000, 600);
+    page.layoutWidgets();
+    ToolKitListWidget *widget = page.listWidget();
+    page.reloadList();
+    QVERIFY(waitForLoad(widget));
+    page.layoutWidgets();
+    QCOMPARE(titles(*widget), (QStringList{"Static", "Web"}));
+    QCOMPARE(widget->cards().size(), 2);
+    QVERIFY(widget->cards().at(1)->iconLabel()->autoFillBackground());
+    for (const QString &path : atRoot)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(QFileInfo::exists(data("toolkits_static_big.xml")));
+    QVERIFY2(log.warnings().count(blocked.reason()) == 1, qPrintable(log.warnings().join('\n')));
+    const QStringList namingRoot = log.warnings().filter(QRegularExpression("\"/toolkits"));
+    QVERIFY2(namingRoot.isEmpty(), qPrintable(namingRoot.join('\n')));
+
+    // Nothing was cached, so the next load asks again; the reason is not told again.
+    page.reloadList();
+    QVERIFY(waitForLoad(widget));
+    page.layoutWidgets();
+    QCOMPARE(titles(*widget), (QStringList{"Static", "Web"}));
+    QCOMPARE(m_server->requestCount(listPath), 2);
+    QCOMPARE(m_server->requestCount("/d/web.xml"), 2);
+    QCOMPARE(log.warnings().count(blocked.reason()), 1);
+    for (const QString &path : atRoot)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(QFileInfo::exists(data("toolkits_static_big.xml")));
 }
 
 void ToolkitListTest::sevenCardsMakeThreeRows()

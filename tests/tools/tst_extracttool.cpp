@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,7 @@ private slots:
     void outputOnAFullDiskIsWholeOrNone_data();
     void outputOnAFullDiskIsWholeOrNone();
     void videoWithoutFramesRetriesThenFails();
+    void extractionWithoutItsCacheFolderFailsAtOnce();
 
 private:
     ExtractVideoSubtitlesWidget *makePage(const QStringList &files);
@@ -306,6 +308,35 @@ void TestExtractTool::videoWithoutFramesRetriesThenFails()
     QCOMPARE(item->state, int(VoiceData::StateFailed));
     QCOMPARE(item->retryCount, 0);
     QVERIFY(!QFileInfo::exists(item->framesFolder() + "/frame_0001.png"));
+}
+
+// A file stands where the cache folder goes: the item has no place for its
+// frames and says so at once, and nothing is made at the root.
+void TestExtractTool::extractionWithoutItsCacheFolderFailsAtOnce()
+{
+    const QString video = m_work->filePath("film.mp4");
+    QVERIFY(TestSupport::writeFile(video, "frames would be taken from here"));
+    const QString fingerprint = MyQtCustom::QCommonUtils::CalculateFileMD5_Fast(video);
+    const auto atRoot = [&fingerprint] {
+        return QDir("/").entryList({fingerprint + "*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    QVERIFY2(atRoot().isEmpty(), qPrintable(atRoot().join(", ")));
+    QSettings("Velmorin", "Halcrest").remove("CacheTempFolder");
+    const TestSupport::FolderBlocked blocked(
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()) + "/temp");
+    QVERIFY(blocked.isActive());
+
+    ExtractVideoSubtitlesWidget *page = makePage({video});
+    ExtractVideoSubtitleItemData *item = itemAt(0);
+    QSignalSpy ends(item, &VoiceData::convertfinished);
+    page->convertButton_slots();
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(item->state, int(VoiceData::StateFailed));
+    QCOMPARE(item->failReason, QString("No private work folder can be made"));
+    QCOMPARE(item->framesFolder(), QString());
+    QCOMPARE(item->ocrSrtPath(), QString());
+    QVERIFY2(atRoot().isEmpty(), qPrintable(atRoot().join(", ")));
+    QVERIFY(!QFileInfo::exists(m_work->filePath("film.srt")));
 }
 
 QTEST_MAIN(TestExtractTool)
