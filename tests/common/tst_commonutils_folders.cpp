@@ -107,29 +107,22 @@ private slots:
     void workFolderThatCannotBeMadeIsLoggedOnce()
     {
         const QString blocked = QCommonUtils::GetMainTempFolder(QString()) + "/Unmade";
-        const QString why = "The folder " + blocked +
-                            " could not be created: " + QString::fromLocal8Bit(strerror(ENOTDIR));
-        {
-            QFile file(blocked);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        const auto removeBlock = qScopeGuard([&blocked] { QFile::remove(blocked); });
         const auto logged = [] {
             const TestSupport::WarningCollector collector;
             for (int call = 0; call < 3; ++call)
                 QCommonUtils::GetMainTempFolder("Unmade");
             return collector.warnings();
         };
-        QCOMPARE(logged(), QStringList{why});
-        QCOMPARE(logged(), QStringList());
-
-        QVERIFY(QFile::remove(blocked));
+        {
+            const TestSupport::FolderBlocked block(blocked);
+            QVERIFY(block.isActive());
+            QCOMPARE(logged(), QStringList{block.reason()});
+            QCOMPARE(logged(), QStringList());
+        }
         QCOMPARE(QCommonUtils::GetMainTempFolder("Unmade"), blocked);
-        QVERIFY(QDir(blocked).removeRecursively());
-        QFile file(blocked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QCOMPARE(logged(), QStringList{why});
+        const TestSupport::FolderBlocked again(blocked);
+        QVERIFY(again.isActive());
+        QCOMPARE(logged(), QStringList{again.reason()});
     }
 
     // Runs before any fallback folder exists in this process.
