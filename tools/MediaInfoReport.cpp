@@ -78,10 +78,13 @@ std::optional<qint64> readDuration(const QString &value, Problems *problems)
     return (hours * 3600 + rest) * 1000000;
 }
 
-// Reads a video stream's line; its picture size only when `withSize`.
-void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, bool withSize,
-                   Problems *problems)
+// Reads the line of the picture that is drawn: every value of the video
+// comes from it, none from another video the file holds.
+void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, Problems *problems)
 {
+    report->width.reset();
+    report->height.reset();
+    report->frameRate.reset();
     report->videoStreamInfo = line;
     const QStringList fields = streamFields(line, kindAt, 6);
     report->videoCodec = fields.value(0);
@@ -98,8 +101,6 @@ void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, boo
         const QRegularExpressionMatch size = sizePattern.match(field.toLower());
         if (!sizeRead && size.hasMatch()) {
             sizeRead = true;
-            if (!withSize)
-                continue;
             bool widthOk = false;
             bool heightOk = false;
             const int width = size.captured(1).toInt(&widthOk);
@@ -124,7 +125,7 @@ void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, boo
             tbrText = field;
         }
     }
-    // Every video line sets the bit rate, 0 when it names none.
+    // The bit rate is set, 0 when the line names none.
     report->videoBitrate =
         checkedInt(bitrate * 1000.0, QStringLiteral("bit rate"), bitrateText, problems);
     const bool byFps = fps > 0.0;
@@ -134,7 +135,6 @@ void readVideoLine(MediaInfoReport *report, const QString &line, int kindAt, boo
                            byFps ? fpsText : tbrText, problems))
             report->frameRate = frames;
     }
-    report->hasVideo = true;
 }
 
 void readAudioLine(MediaInfoReport *report, const QString &line, int kindAt, Problems *problems)
@@ -282,14 +282,15 @@ bool MediaInfoReport::parse(const QString &text, MediaInfoReport *report, QStrin
         const int attachmentAt = line.indexOf(QLatin1String("Attachment:"), 0, Qt::CaseInsensitive);
         if (videoAt > 0) {
             if (!attachedPicture) {
+                report->hasVideo = true;
                 const int index = streamIndex(line);
                 underPicture = !pictureFound || (index >= 0 && index <= pictureIndex);
                 if (underPicture) {
                     pictureFound = true;
                     pictureIndex = index;
                     report->rotation = 0;
+                    readVideoLine(report, line, videoAt, &problems);
                 }
-                readVideoLine(report, line, videoAt, underPicture, &problems);
             }
         } else if (audioAt > 0) {
             readAudioLine(report, line, audioAt, &problems);

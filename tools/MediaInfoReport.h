@@ -31,17 +31,17 @@ struct MediaStream
 };
 
 // What the media tool prints about an input when it is run with that input
-// alone: the duration and the last video and audio stream lines, and the size
-// and turn of the picture a burn draws on. A value the text does not give
-// stays unset.
+// alone: the duration, the line of the picture a burn draws on (its size,
+// turn, rate, bit rate and codec) and the last audio stream line. A value the
+// text does not give stays unset.
 struct MediaInfoReport
 {
     std::optional<qint64> duration; // microseconds, whole seconds
 
     bool hasVideo = false;
+    // Of the first video that is no cover, by stream number ("0:V:0").
     QString videoStreamInfo; // the line without its bracketed parts
     QString videoCodec;
-    // Of the first video that is no cover, by stream number ("0:V:0").
     std::optional<int> width;
     std::optional<int> height;
     std::optional<int> videoBitrate; // bit/s

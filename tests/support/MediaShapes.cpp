@@ -182,6 +182,29 @@ bool programsListedApart(const QString &path, const QString &sound)
     return TestSupport::writeFile(path, reordered);
 }
 
+bool twoPicturesInTwoPrograms(const QString &path)
+{
+    return TestSupport::makeMedia(
+        path, {"-f",       "lavfi",
+               "-i",       "testsrc=size=192x108:rate=25:duration=8",
+               "-f",       "lavfi",
+               "-i",       "sine=f=440:duration=8",
+               "-f",       "lavfi",
+               "-i",       "testsrc2=size=320x180:rate=10:duration=8",
+               "-f",       "lavfi",
+               "-i",       "sine=f=660:duration=8",
+               "-map",     "0:v",
+               "-map",     "1:a",
+               "-map",     "2:v",
+               "-map",     "3:a",
+               "-c:v",     "libx264",
+               "-pix_fmt", "yuv420p",
+               "-c:a",     "mp2",
+               "-program", "title=Two:program_num=2:st=0:st=1",
+               "-program", "title=One:program_num=1:st=2:st=3",
+               "-f",       "mpegts"});
+}
+
 bool lateTrackBesideSound(const QString &path, const QString &sound)
 {
     return TestSupport::makeMedia(

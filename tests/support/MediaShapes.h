@@ -36,6 +36,10 @@ bool emptySoundTrack(const QString &path, const QString &sound, double delaySeco
 // the order that has the media tool list the tone (stream 3) before the
 // others (streams 1 and 2).
 bool programsListedApart(const QString &path, const QString &sound);
+// An MPEG-TS recording of two programs of 8 s, each with a picture and a
+// tone, listed in the order of their streams: the first picture (stream 0)
+// 192x108 at 25 frames a second, the second (stream 2) 320x180 at 10.
+bool twoPicturesInTwoPrograms(const QString &path);
 // An MPEG-TS recording of 16 s at 8 Mbit/s: an MP2 tone from the start and
 // `sound` (AC-3) 10 s in, well past the media tool's look at the file's start.
 bool lateTrackBesideSound(const QString &path, const QString &sound);

@@ -462,8 +462,9 @@ void TestGetMediaInfoThread::pictureTurnedWhenShown_data()
     QTest::newRow("the rotate tag in capitals")
         << kDuration + video + "    Metadata:\n      ROTATE          : 90\n" + sound << 0;
     // The captions are drawn on the first picture that is no cover, by
-    // stream number: another picture's size and turn are not its.
-    const QString second = "  Stream #0:2: Video: h264, yuv420p, 640x360, 25 fps\n";
+    // stream number: another picture's size, turn, rate, bit rate and codec
+    // are not its.
+    const QString second = "  Stream #0:2: Video: hevc, yuv420p, 640x360, 900 kb/s, 10 fps\n";
     QTest::newRow("a second picture turned")
         << kDuration + video + sound + second + sideData("-90.00") << 0;
     QTest::newRow("the first picture listed after another")
@@ -487,6 +488,10 @@ void TestGetMediaInfoThread::pictureTurnedWhenShown()
     QCOMPARE(record.width, 320);
     QCOMPARE(record.height, 180);
     QCOMPARE(record.rotation, rotation);
+    QCOMPARE(record.frameRate, 25);
+    QCOMPARE(record.videoBitrate, 0);
+    QCOMPARE(record.videoCodec, QStringLiteral("h264"));
+    QVERIFY2(record.videoStreamInfo.contains("320x180"), qPrintable(record.videoStreamInfo));
 }
 
 void TestGetMediaInfoThread::phoneRecordingIsShownTurned()

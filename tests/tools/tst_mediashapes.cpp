@@ -113,6 +113,8 @@ private slots:
     void captionsOfAPictureAsShown();
     void mergedFileMissingATrackItMeantFails_data();
     void mergedFileMissingATrackItMeantFails();
+    void burnInTakesEverySettingFromThePictureItDraws_data();
+    void burnInTakesEverySettingFromThePictureItDraws();
 
 private:
     // A video of the shape a merge row names, at `path`.
@@ -257,6 +259,8 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
         return MediaShapes::speech(speech, "Two programs share one picture.") &&
                MediaShapes::programsListedApart(path, speech);
     }
+    if (shape == "two pictures in two programs")
+        return MediaShapes::twoPicturesInTwoPrograms(path);
     if (shape == "a subtitle kind the tool does not know")
         return MediaShapes::unknownSubtitleTrack(path);
     if (shape == "empty sound track") {
@@ -692,6 +696,43 @@ void TestMediaShapes::mergedFileMissingATrackItMeantFails()
     QCOMPARE(result, status);
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
+}
+
+void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    // The picture drawn, as the merged file holds it: its size, its rate and
+    // how many frames it has.
+    QTest::addColumn<QString>("picture");
+    // A broadcast mux whose first picture is listed before another at
+    // another rate: every frame of the first is kept, at its own rate.
+    QTest::newRow("two pictures in two programs")
+        << "two pictures in two programs"
+        << "ts"
+        << "192,108,25/1,200";
+    QTest::newRow("one picture") << "plain"
+                                 << "ts"
+                                 << "160,120,25/1,50";
+}
+
+void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(QString, picture);
+    const QString clip = m_work->filePath("clip." + suffix);
+    QVERIFY(makeShape(shape, clip));
+    QString output;
+    QCOMPARE(mergeWithSubtitles(clip, false, &output), QStringLiteral("Success"));
+    QString frames;
+    TestSupport::runProgram("ffprobe",
+                            {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                             "-show_entries", "stream=width,height,r_frame_rate,nb_read_frames",
+                             "-of", "csv=p=0", output},
+                            &frames);
+    // A transport stream lists the picture again under its program.
+    QCOMPARE(frames.split('\n', Qt::SkipEmptyParts).value(0), picture);
 }
 
 QTEST_MAIN(TestMediaShapes)
