@@ -337,10 +337,8 @@ QStringList MergeVideoSubtitleData::mergeArguments(bool softcode, const QString 
     if (keepsAttachments)
         arguments << QStringLiteral("-c:t") << QStringLiteral("copy");
 
-    // Verbose, the tool's report at its end counts the packets of each track
-    // it wrote: a listed sound track without any is told apart there.
-    arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-v")
-              << QStringLiteral("verbose") << QStringLiteral("-y") << outputFile;
+    arguments << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-y")
+              << outputFile;
     return arguments;
 }
 
@@ -409,6 +407,11 @@ void MergeVideoSubtitleData::startConvert()
     const QString assName = nameStem + QStringLiteral(".ass");
     const QString assPath = cacheFolder + QLatin1Char('/') + assName;
     addWorkFile(assPath);
+    // The merge and its check run in the work folder, where the media tool
+    // writes its report of each run.
+    m_workFolder = cacheFolder;
+    m_reportName = nameStem + QStringLiteral(".log");
+    addWorkFile(cacheFolder + QLatin1Char('/') + m_reportName);
     QString scriptError;
     const bool scriptWritten =
         convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex, &scriptError);
@@ -430,7 +433,10 @@ void MergeVideoSubtitleData::startConvert()
     const QStringList arguments =
         mergeArguments(softcode, copyPath, assName, partialPathFor(output));
     // The merged file keeps its partial name until it has been read through.
-    startStep(GetFFmpegExePath(), arguments, cacheFolder, output, StepResult::HeldFile);
+    // The report counts the packets of each track the merge wrote: a listed
+    // sound track without any is told apart there.
+    startStep(GetFFmpegExePath(), arguments, cacheFolder, output, StepResult::HeldFile,
+              m_reportName);
 }
 
 bool MergeVideoSubtitleData::writeSubtitleInput(const QString &copyPath, QString *error)
@@ -477,25 +483,24 @@ QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qi
         arguments << lookArguments(fileSize, lateSound);
     arguments << QStringLiteral("-i") << mergedFile;
     // Every track the merge wrote, so that the file lasts as long as its
-    // longest one; each one counted, so that a track missing fails the run.
+    // longest one. Each subtitle track is asked for by its place, so that a
+    // missing one fails the run; the sound tracks are counted in the report,
+    // since a container may keep a track without samples listed among them.
     arguments << QStringLiteral("-map") << QStringLiteral("0:v");
-    const auto mapEach = [&arguments](QChar kind, int count) {
-        if (count < 0)
-            arguments << QStringLiteral("-map") << QStringLiteral("0:%1").arg(kind);
-        else if (count == 0)
-            arguments << QStringLiteral("-map") << QStringLiteral("0:%1?").arg(kind);
-        for (int i = 0; i < count; ++i)
-            arguments << QStringLiteral("-map") << QStringLiteral("0:%1:%2").arg(kind).arg(i);
-    };
-    mapEach(QLatin1Char('a'), soundTracks);
-    mapEach(QLatin1Char('s'), subtitleTracks);
+    arguments << QStringLiteral("-map")
+              << (soundTracks < 0 ? QStringLiteral("0:a") : QStringLiteral("0:a?"));
+    if (subtitleTracks == 0)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:s?");
+    for (int i = 0; i < subtitleTracks; ++i)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(i);
     arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-f")
               << QStringLiteral("null") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
               << QStringLiteral("-nostats") << QStringLiteral("-");
     return arguments;
 }
 
-QHash<int, qint64> MergeVideoSubtitleData::writtenStreams(const QString &mergeOutput)
+MergeVideoSubtitleData::WrittenStreams
+MergeVideoSubtitleData::writtenStreams(const QString &report)
 {
     // "  Stream #0:2 -> #0:1 (copy)" under "Stream mapping:", then at the end
     // "  Output stream #0:1 (audio): 0 packets muxed (0 bytes);".
@@ -503,31 +508,62 @@ QHash<int, qint64> MergeVideoSubtitleData::writtenStreams(const QString &mergeOu
         QStringLiteral("^\\s*Stream #0:(\\d+)\\S* -> #0:(\\d+)"),
         QRegularExpression::MultilineOption);
     static const QRegularExpression counted(
-        QStringLiteral("^\\s*Output stream #0:(\\d+) [^\\n]*?(\\d+) packets muxed"),
+        QStringLiteral("^\\s*Output stream #0:(\\d+) \\((\\w+)\\):[^\\n]*?(\\d+) packets muxed"),
         QRegularExpression::MultilineOption);
-    QHash<int, qint64> packetsOfOutput;
-    for (auto match = counted.globalMatch(mergeOutput); match.hasNext();) {
+    QHash<int, WrittenStream> outputs;
+    for (auto match = counted.globalMatch(report); match.hasNext();) {
         const QRegularExpressionMatch count = match.next();
-        packetsOfOutput.insert(count.captured(1).toInt(), count.captured(2).toLongLong());
+        const int output = count.captured(1).toInt();
+        outputs.insert(output, {output, count.captured(2), count.captured(3).toLongLong()});
     }
-    QHash<int, qint64> written;
-    for (auto match = mapped.globalMatch(mergeOutput); match.hasNext();) {
+    WrittenStreams written;
+    for (auto match = mapped.globalMatch(report); match.hasNext();) {
         const QRegularExpressionMatch stream = match.next();
-        written.insert(stream.captured(1).toInt(),
-                       packetsOfOutput.value(stream.captured(2).toInt(), -1));
+        const auto output = outputs.constFind(stream.captured(2).toInt());
+        if (output == outputs.cend())
+            return {};
+        written.insert(stream.captured(1).toInt(), output.value());
     }
     return written;
 }
 
-QVector<int> MergeVideoSubtitleData::soundTracksToFind(const QString &mergeOutput) const
+MergeVideoSubtitleData::WrittenStreams MergeVideoSubtitleData::readReport(const QString &path,
+                                                                          QString *error)
 {
-    const QHash<int, qint64> written = writtenStreams(mergeOutput);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    // The tool's lines about streams start with their indent; every other
+    // line, the subtitle filter's cues among them, is passed over. A line
+    // longer than one read is passed over whole.
+    QString kept;
+    bool atLineStart = true;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(4096);
+        if (line.isEmpty())
+            break;
+        if (atLineStart &&
+            (line.startsWith("  Stream #0:") || line.startsWith("  Output stream #0:")))
+            kept += QString::fromUtf8(line);
+        atLineStart = line.endsWith('\n');
+    }
+    const bool readWhole = file.error() == QFileDevice::NoError;
+    *error = readWhole ? QStringLiteral("it counts no stream") : file.errorString();
+    file.close();
+    QFile::remove(path);
+    return readWhole ? writtenStreams(kept) : WrittenStreams();
+}
+
+QVector<int> MergeVideoSubtitleData::soundTracksToFind(const WrittenStreams &written) const
+{
     QVector<int> held;
     QVector<int> notWritten;
     for (const int track : keptSoundTracks()) {
         const int number = audioStreams.at(track).index;
         const auto found = written.constFind(number);
-        if (written.isEmpty() || number < 0 || (found != written.cend() && found.value() != 0)) {
+        if (written.isEmpty() || number < 0 || (found != written.cend() && found->packets > 0)) {
             held << track + 1;
         } else if (found == written.cend()) {
             notWritten << track + 1;
@@ -540,25 +576,32 @@ QVector<int> MergeVideoSubtitleData::soundTracksToFind(const QString &mergeOutpu
     return held + notWritten;
 }
 
+int MergeVideoSubtitleData::soundTracksHeld(const WrittenStreams &read, bool listed)
+{
+    if (read.isEmpty())
+        return -1;
+    return int(std::count_if(read.cbegin(), read.cend(), [listed](const WrittenStream &stream) {
+        return stream.kind == QLatin1String("audio") && (listed || stream.packets > 0);
+    }));
+}
+
 MergeVideoSubtitleData::MergedFile
 MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QString &readError,
                                         qint64 expectedLength, qint64 tolerance, QString *problem,
-                                        const QVector<int> &soundTrackNames)
+                                        const QVector<int> &soundTrackNames, int soundTracksHeld)
 {
     static const QRegularExpression missingTrack(
         QStringLiteral("Stream map '0:([vas])(?::(\\d+))?[^']*' matches no streams"));
     const QRegularExpressionMatch missing = missingTrack.match(checkOutput);
     if (missing.hasMatch()) {
         const QString kind = missing.captured(1);
-        // The tracks are asked for in turn: the first one missing tells how many there are.
+        // The subtitle tracks are asked for in turn: the first one missing
+        // tells how many there are.
         const int place = missing.captured(2).toInt();
         if (kind == QLatin1String("v"))
             *problem = tr("The merged file holds no video track");
         else if (kind == QLatin1String("a"))
-            *problem = place > 0 || !soundTrackNames.isEmpty()
-                           ? tr("The merged file lacks audio track %1")
-                                 .arg(soundTrackNames.value(place, place + 1))
-                           : tr("The merged file holds no audio track");
+            *problem = tr("The merged file holds no audio track");
         else
             *problem = place > 0 ? tr("The merged file lacks subtitle track %1").arg(place + 1)
                                  : tr("The merged file holds no subtitle track");
@@ -567,6 +610,17 @@ MergeVideoSubtitleData::judgeMergedFile(const QString &checkOutput, const QStrin
     if (!readError.isEmpty()) {
         *problem = tr("The merged file cannot be read: %1").arg(readError);
         return MergedFile::Unreadable;
+    }
+    if (!soundTrackNames.isEmpty()) {
+        if (soundTracksHeld < 0) {
+            *problem = tr("The sound tracks of the merged file cannot be counted");
+            return MergedFile::Unreadable;
+        }
+        if (soundTracksHeld < soundTrackNames.size()) {
+            *problem =
+                tr("The merged file lacks audio track %1").arg(soundTrackNames.at(soundTracksHeld));
+            return MergedFile::TrackMissing;
+        }
     }
     // The merge's log counts from its source's start, the read-through from
     // where the merged file begins: a file whose first frame comes late (a
@@ -611,24 +665,42 @@ void MergeVideoSubtitleData::checkMergedFile()
         m_expectedLength = duration;
     const QFileInfo held(heldResult());
     m_checkingResult = true;
+    QString reportError;
+    const WrittenStreams written =
+        readReport(m_workFolder + QLatin1Char('/') + m_reportName, &reportError);
     // A file not described took whatever sound it had.
-    m_soundTrackNames = describesSound() ? soundTracksToFind(lastStepOutput()) : QVector<int>();
-    const int soundTracks =
-        describesSound() ? m_soundTrackNames.size() : (hasAudio == 1 ? -1 : 0);
+    int soundTracks = hasAudio == 1 ? -1 : 0;
+    m_soundTrackNames.clear();
+    m_soundTracksHeard = !written.isEmpty();
+    if (describesSound()) {
+        if (written.isEmpty() && !keptSoundTracks().isEmpty())
+            qInfo("The media tool's report of the merge of %s cannot be read (%s): the merged "
+                  "file is asked to list every sound track kept, with sound or without",
+                  qUtf8Printable(filePath), qUtf8Printable(reportError));
+        m_soundTrackNames = soundTracksToFind(written);
+        soundTracks = m_soundTrackNames.size();
+    }
     const int subtitleTracks = (m_softcodeJob ? 1 : 0) + keptSubtitleCount(held.filePath());
     startStep(GetFFmpegExePath(),
               checkArguments(held.absoluteFilePath(), held.size(), latestSoundStart(), soundTracks,
                              subtitleTracks),
-              held.absolutePath(), QString());
+              m_workFolder, QString(), StepResult::File, m_reportName);
 }
 
 void MergeVideoSubtitleData::checkEnded()
 {
+    QString reportError;
+    const WrittenStreams read =
+        readReport(m_workFolder + QLatin1Char('/') + m_reportName, &reportError);
+    const int soundHeld = soundTracksHeld(read, !m_soundTracksHeard);
+    if (soundHeld < 0 && !m_soundTrackNames.isEmpty() && lastStepClean())
+        qWarning("The media tool's report of the check of %s cannot be read: %s",
+                 qUtf8Printable(heldResult()), qUtf8Printable(reportError));
     QString problem;
     const MergedFile judged =
         judgeMergedFile(lastStepOutput(), lastStepClean() ? QString() : lastStepError(),
                         m_expectedLength, StepFailure::lengthTolerance(frameRate), &problem,
-                        m_soundTrackNames);
+                        m_soundTrackNames, soundHeld);
     if (judged != MergedFile::Whole) {
         qWarning("Cannot merge: the merged file %s is no whole result: %s",
                  qUtf8Printable(heldResult()), qUtf8Printable(problem));

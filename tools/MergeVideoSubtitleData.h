@@ -92,37 +92,64 @@ public:
     static QStringList lookArguments(qint64 bytes, qint64 time);
     // Whether `outputPath` names a WebM file, whose codecs are few.
     static bool isWebm(const QString &outputPath);
+    // One stream of a run's first input that the media tool wrote, as its
+    // report counts it: the output stream it went to, that stream's kind
+    // ("video", "audio", "subtitle"...) and the packets it got.
+    struct WrittenStream
+    {
+        int output = -1;
+        QString kind;
+        qint64 packets = 0;
+    };
+    // By the number the media tool gives each stream of the input.
+    using WrittenStreams = QHash<int, WrittenStream>;
+    // What a report of the media tool at the verbose level says of the
+    // streams of its first input that its run wrote. Empty when it names
+    // none, or leaves one of them uncounted (a report cut short).
+    static WrittenStreams writtenStreams(const QString &report);
+    // The same of the report file at `path`, which is removed once read;
+    // empty, with the reason in `error`, when it says nothing of the kind.
+    // Only the tool's own lines about streams are taken from it: the cues
+    // that the subtitle filter prints there never leave the file.
+    static WrittenStreams readReport(const QString &path, QString *error);
+
     // The media tool's arguments for reading the merged file (of `fileSize`
-    // bytes) through: the run fails when the file lacks a track the merge
-    // wrote into it (the video, each of `soundTracks` sound tracks, -1 for
-    // some number of them, and each of `subtitleTracks` subtitle tracks), and
-    // it reports where the file's time stamps begin and how far past that its
-    // packets reach. A sound track that starts `lateSound` microseconds in
-    // (-1: none starts late) is looked for as far as that.
+    // bytes) through: the run fails when the file lacks the video or one of
+    // the `subtitleTracks` subtitle tracks the merge wrote into it, or has no
+    // sound at all where `soundTracks` is -1 (a file not described took
+    // whatever sound it had). Every sound track it lists is read through, to
+    // be counted in the run's report (soundTracksHeld). The run reports
+    // where the file's time stamps begin and how far past that its packets
+    // reach. A sound track that starts `lateSound` microseconds in (-1: none
+    // starts late) is looked for as far as that.
     static QStringList checkArguments(const QString &mergedFile, qint64 fileSize, qint64 lateSound,
                                       int soundTracks, int subtitleTracks);
+    // How many sound tracks the merged file holds by the report of its check
+    // (`read`): those that carry sound, or with `listed` every one it lists,
+    // with sound or without; -1 when the report counts nothing.
+    static int soundTracksHeld(const WrittenStreams &read, bool listed);
     enum class MergedFile { Whole, Unreadable, TrackMissing, CutShort };
     // What a merged file is, by the media tool's output of reading it through
     // (`checkOutput`; `readError` when the read failed): whole, or missing a
     // track, or ending more than `tolerance` before `expectedLength`
     // (microseconds from the start of its clock, as the merge's log counts;
-    // not checked when 0 or less). `problem` gets the reason to show, naming
-    // a missing sound track by `soundTrackNames` (the number the user knows
-    // for the track asked for at each place; the place + 1 where not given).
+    // not checked when 0 or less). The file must hold a sound track for each
+    // of `soundTrackNames` (the number the user knows each one by, in the
+    // order the file holds them) and holds `soundTracksHeld` of them (-1: not
+    // counted); the first one past those is the one named missing. `problem`
+    // gets the reason to show.
     static MergedFile judgeMergedFile(const QString &checkOutput, const QString &readError,
                                       qint64 expectedLength, qint64 tolerance, QString *problem,
-                                      const QVector<int> &soundTrackNames = {});
-    // What the merge's own run (`mergeOutput`, at the verbose level) reports
-    // of the streams of its source it wrote, by their stream numbers: the
-    // packets that reached the merged file, -1 where the report does not
-    // count them. Empty when the report names no stream of the source.
-    static QHash<int, qint64> writtenStreams(const QString &mergeOutput);
+                                      const QVector<int> &soundTrackNames = {},
+                                      int soundTracksHeld = -1);
     // The sound tracks to look for in the merged file, by the number the user
     // knows them by (their place among the source's sound tracks, from 1), in
     // the order the file holds them: the kept tracks, less those the merge
-    // reports it wrote no sample of (a listed track without any, which the
-    // container leaves out); a kept track the merge did not write comes last.
-    QVector<int> soundTracksToFind(const QString &mergeOutput) const;
+    // wrote no sample of (a listed track without any, which some containers
+    // leave out and others keep listed); a kept track the merge did not write
+    // comes last. Without what the merge wrote (`written` empty) every kept
+    // track is looked for.
+    QVector<int> soundTracksToFind(const WrittenStreams &written) const;
 
     QString subtitlePath;
     QStringList subtitleNames;
@@ -157,6 +184,13 @@ private:
     bool m_checkingResult = false;
     // How long the merged file should last, by the merge's own log.
     qint64 m_expectedLength = -1;
-    // The sound tracks the merged file is asked for, as the user knows them.
+    // The sound tracks the merged file is asked for, as the user knows them,
+    // and whether the merge's report told which carried sound: else the file
+    // is only asked to list as many.
     QVector<int> m_soundTrackNames;
+    bool m_soundTracksHeard = false;
+    // Where the merge and its check run, and the name of the media tool's
+    // report of each run there.
+    QString m_workFolder;
+    QString m_reportName;
 };

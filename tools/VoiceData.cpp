@@ -152,7 +152,8 @@ void VoiceData::logCommandLine(const QStringList &arguments)
 }
 
 void VoiceData::startStep(const QString &program, const QStringList &arguments,
-                          const QString &workingFolder, const QString &resultPath, StepResult kind)
+                          const QString &workingFolder, const QString &resultPath, StepResult kind,
+                          const QString &reportName)
 {
     if (process.state() != QProcess::NotRunning) {
         // The running step keeps its result path and partial file; only the
@@ -187,6 +188,15 @@ void VoiceData::startStep(const QString &program, const QStringList &arguments,
     const QString fontsConf = g_AppDirPath + QStringLiteral("/font/fonts.conf");
     if (!g_AppDirPath.isEmpty() && QFileInfo::exists(fontsConf))
         environment.insert(QStringLiteral("FONTCONFIG_FILE"), fontsConf);
+    // The tool takes ':' for the end of the name and '%' or a backslash as marks.
+    Q_ASSERT(reportName.isEmpty() ||
+             QRegularExpression(QStringLiteral("^[A-Za-z0-9.-]+$")).match(reportName).hasMatch());
+    if (!reportName.isEmpty()) {
+        // A report of an earlier run is not this one's.
+        QFile::remove(QDir(workingFolder).filePath(reportName));
+        environment.insert(QStringLiteral("FFREPORT"),
+                           QStringLiteral("file=%1:level=40").arg(reportName));
+    }
     process.setProcessEnvironment(environment);
 
     const QFileInfo programInfo(program);
@@ -953,7 +963,7 @@ void VoiceData::removeStaleWorkFiles()
         // serial); their partial results and what a killed helper left beside them.
         static const QRegularExpression ours(
             QStringLiteral("^([0-9A-F]{32}|([0-9A-F]{32}|tmptranslate)-(\\d+)-(row)?\\d+)"
-                           "(\\.part)?\\.(wav|srt|vtt|json|ass)(\\..+)?$"));
+                           "(\\.part)?\\.(wav|srt|vtt|json|ass|log)(\\..+)?$"));
         // The program may have started jobs before it got here.
         const QString ownId = QString::number(QCoreApplication::applicationPid());
         removeFromWorkFolders({}, [&ownId](const QString &name) {

@@ -91,9 +91,17 @@ public:
     // write `partialPathFor(resultPath)` (a file, or a folder that is made
     // here); its end reaches ffmpegProcess_Finished. A program that is missing
     // or cannot start ends the step as failed.
+    //
+    // With a `reportName` (a bare file name of letters, digits, '-' and '.'),
+    // the media tool also writes its report at the verbose level to that file
+    // in `workingFolder`: what it counts of each stream stays off the step's
+    // output, which is what the log, the reasons shown and the retries go by,
+    // at the tool's default level. At that level nothing of the user's own
+    // subtitles is in the output; at the verbose one the subtitle filter
+    // prints every cue.
     void startStep(const QString &program, const QStringList &arguments,
                    const QString &workingFolder, const QString &resultPath,
-                   StepResult kind = StepResult::File);
+                   StepResult kind = StepResult::File, const QString &reportName = QString());
     // The partial file of a held result that ended cleanly; "" when none.
     QString heldResult() const;
     // Gives the held result its final name, never over another file; false

@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace MediaShapes {
 
@@ -182,6 +185,19 @@ bool programsListedApart(const QString &path, const QString &sound)
     return TestSupport::writeFile(path, reordered);
 }
 
+bool emptyTrackBetweenSounds(const QString &path)
+{
+    const bool webm = path.endsWith(".webm");
+    return TestSupport::makeMedia(
+        path, QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f",
+                          "lavfi", "-i", "sine=frequency=440:duration=4", "-f", "lavfi", "-i",
+                          "sine=frequency=660:duration=7", "-map", "0:v", "-map", "1:a", "-map",
+                          "1:a", "-map", "2:a", "-pix_fmt", "yuv420p", "-bsf:a:1", "noise=drop=1"} +
+                  (webm ? QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime",
+                                      "-cpu-used", "8", "-c:a", "libopus"}
+                        : QStringList{"-c:v", "libx264", "-c:a", "aac"}));
+}
+
 bool twoPicturesInTwoPrograms(const QString &path)
 {
     return TestSupport::makeMedia(
@@ -322,6 +338,35 @@ QString streamKinds(const QString &path)
     for (const QJsonValue &stream : probedStreams(path))
         kinds << stream.toObject().value("codec_type").toString();
     return kinds.join(',');
+}
+
+QList<double> soundLengths(const QString &path)
+{
+    QString output;
+    TestSupport::runProgram("ffprobe",
+                            {"-v", "error", "-select_streams", "a", "-show_entries",
+                             "packet=stream_index,pts_time,duration_time", "-of", "csv=p=0", path},
+                            &output);
+    QMap<int, QPair<double, double>> spans;
+    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(',');
+        bool indexOk = false;
+        bool timeOk = false;
+        const int index = fields.value(0).toInt(&indexOk);
+        const double start = fields.value(1).toDouble(&timeOk);
+        if (!indexOk || !timeOk)
+            continue;
+        const double end = start + fields.value(2).toDouble();
+        const auto span = spans.find(index);
+        if (span == spans.end())
+            spans.insert(index, {start, end});
+        else
+            *span = {std::min(span->first, start), std::max(span->second, end)};
+    }
+    QList<double> lengths;
+    for (const auto &span : qAsConst(spans))
+        lengths << span.second - span.first;
+    return lengths;
 }
 
 QString streams(const QString &path)

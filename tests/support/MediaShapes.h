@@ -36,6 +36,10 @@ bool emptySoundTrack(const QString &path, const QString &sound, double delaySeco
 // the order that has the media tool list the tone (stream 3) before the
 // others (streams 1 and 2).
 bool programsListedApart(const QString &path, const QString &sound);
+// A clip of 4 s with three sound tracks: a tone of 4 s, a track that is
+// listed, with its parameters, but holds no sample, and a tone of 7 s. H.264
+// and AAC, or for a WebM file VP9 and Opus.
+bool emptyTrackBetweenSounds(const QString &path);
 // An MPEG-TS recording of two programs of 8 s, each with a picture and a
 // tone, listed in the order of their streams: the first picture (stream 0)
 // 192x108 at 25 frames a second, the second (stream 2) 320x180 at 10.
@@ -58,6 +62,9 @@ bool cutBetweenKeyFrames(const QString &path);
 // have: the media tool cannot open its decoder.
 bool damagedSoundTrack(const QString &path);
 
+// How long each sound track of a media file that holds sound lasts, from
+// its first packet to the end of its last, in seconds, in the file's order.
+QList<double> soundLengths(const QString &path);
 // The kinds of the streams of a media file as ffprobe lists them, in their
 // order ("video,audio,subtitle").
 QString streamKinds(const QString &path);

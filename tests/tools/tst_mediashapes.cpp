@@ -113,8 +113,12 @@ private slots:
     void captionsOfAPictureAsShown();
     void mergedFileMissingATrackItMeantFails_data();
     void mergedFileMissingATrackItMeantFails();
+    void mergeKeepsEveryTrackWithSound_data();
+    void mergeKeepsEveryTrackWithSound();
     void burnInTakesEverySettingFromThePictureItDraws_data();
     void burnInTakesEverySettingFromThePictureItDraws();
+    void burnInSaysWhatTheToolSaysNeverTheCues_data();
+    void burnInSaysWhatTheToolSaysNeverTheCues();
 
 private:
     // A video of the shape a merge row names, at `path`.
@@ -259,6 +263,8 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
         return MediaShapes::speech(speech, "Two programs share one picture.") &&
                MediaShapes::programsListedApart(path, speech);
     }
+    if (shape == "a track without samples between sounds")
+        return MediaShapes::emptyTrackBetweenSounds(path);
     if (shape == "two pictures in two programs")
         return MediaShapes::twoPicturesInTwoPrograms(path);
     if (shape == "a subtitle kind the tool does not know")
@@ -642,23 +648,33 @@ void TestMediaShapes::captionsOfAPictureAsShown()
 void TestMediaShapes::mergedFileMissingATrackItMeantFails_data()
 {
     QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
     // The sound track the media tool is kept from writing.
     QTest::addColumn<QString>("dropped");
     QTest::addColumn<QString>("status");
     QTest::newRow("the second of two")
         << "two tracks"
+        << "mp4"
         << "0:2"
         << "Failed: The merged file lacks audio track 2";
     QTest::newRow("the first of three")
         << "three tracks"
+        << "mp4"
         << "0:1"
         << "Failed: The merged file lacks audio track 1";
     // The track beside it holds no sample and is rightly not written: the
     // one with sound is still meant.
     QTest::newRow("the one with sound beside one without samples")
         << "a listed track without samples"
+        << "mp4"
         << "0:1"
         << "Failed: The merged file lacks audio track 1";
+    // Matroska and WebM keep the track without samples listed: it does not
+    // stand in for the one after it.
+    for (const char *suffix : {"mkv", "webm"})
+        QTest::addRow("the one after a track without samples, %s", suffix)
+            << "a track without samples between sounds" << suffix << "0:3"
+            << "Failed: The merged file lacks audio track 3";
 }
 
 // The media tool leaves out one of the sound tracks it was asked to write:
@@ -666,6 +682,7 @@ void TestMediaShapes::mergedFileMissingATrackItMeantFails_data()
 void TestMediaShapes::mergedFileMissingATrackItMeantFails()
 {
     QFETCH(QString, shape);
+    QFETCH(QString, suffix);
     QFETCH(QString, dropped);
     QFETCH(QString, status);
     const QString realTool = QStandardPaths::findExecutable("ffmpeg");
@@ -687,7 +704,7 @@ void TestMediaShapes::mergedFileMissingATrackItMeantFails()
                                                      "done\n"
                                                      "exec \"%1\" \"$@\"\n")
                                           .arg(realTool, dropped)));
-    const QString clip = m_work->filePath("clip.mp4");
+    const QString clip = m_work->filePath("clip." + suffix);
     QVERIFY(makeShape(shape, clip));
 
     QString output;
@@ -696,6 +713,42 @@ void TestMediaShapes::mergedFileMissingATrackItMeantFails()
     QCOMPARE(result, status);
     QVERIFY(!QFileInfo::exists(output));
     QVERIFY(!QFileInfo::exists(VoiceData::partialPathFor(output)));
+}
+
+void TestMediaShapes::mergeKeepsEveryTrackWithSound_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("softcode");
+    // A container that keeps a track without samples listed, whose track
+    // after it is the longest.
+    for (const char *suffix : {"mkv", "webm"}) {
+        QTest::addRow("Softcode into %s", suffix) << suffix << true;
+        QTest::addRow("Burn-In into %s", suffix) << suffix << false;
+    }
+}
+
+// A clip listing a track without samples between two with sound is merged
+// whole: both sounds are there, each as long as in the clip.
+void TestMediaShapes::mergeKeepsEveryTrackWithSound()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, softcode);
+    const QString clip = m_work->filePath("clip." + suffix);
+    QVERIFY(makeShape("a track without samples between sounds", clip));
+    const QList<double> lengths = MediaShapes::soundLengths(clip);
+    QCOMPARE(lengths.size(), 2);
+    QVERIFY2(qAbs(lengths.last() - 7.0) < 0.1, qPrintable(QString::number(lengths.last())));
+
+    QString output;
+    QCOMPARE(mergeWithSubtitles(clip, softcode, &output), QStringLiteral("Success"));
+    const QList<double> merged = MediaShapes::soundLengths(output);
+    QCOMPARE(merged.size(), lengths.size());
+    for (int i = 0; i < merged.size(); ++i)
+        QVERIFY2(qAbs(merged.at(i) - lengths.at(i)) < 0.1,
+                 qPrintable(QString("track %1: %2 s against %3 s")
+                                .arg(i)
+                                .arg(merged.at(i))
+                                .arg(lengths.at(i))));
 }
 
 void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws_data()
@@ -733,6 +786,89 @@ void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws()
                             &frames);
     // A transport stream lists the picture again under its program.
     QCOMPARE(frames.split('\n', Qt::SkipEmptyParts).value(0), picture);
+}
+
+void TestMediaShapes::burnInSaysWhatTheToolSaysNeverTheCues_data()
+{
+    QTest::addColumn<QString>("cue");
+    // What the media tool does: "whole" runs as it is, "killed" is killed
+    // once it has written something, "exit 1" ends with 1 after a whole run,
+    // "refused" is given an encoder preset that does not exist.
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("status");
+    // How many times the merge ran: a refusal is not tried again.
+    QTest::addColumn<int>("runs");
+    QTest::newRow("a whole Burn-In") << "I cannot stay here"
+                                     << "whole"
+                                     << "Success" << 1;
+    QTest::newRow("the media tool killed part way")
+        << "I cannot stay here"
+        << "killed"
+        << "Failed: ffmpeg stopped unexpectedly" << 1 + VoiceData::kMaximumRetries;
+    QTest::newRow("an exit of 1 is tried again")
+        << "I cannot stay here"
+        << "exit 1"
+        << "Failed: ffmpeg ended with exit code 1" << 1 + VoiceData::kMaximumRetries;
+    // The disk has room: the refusal is one, whatever the words on screen.
+    QTest::newRow("a refusal beside the words of a full disk")
+        << "No space left on device"
+        << "refused"
+        << "Failed: x264 [error]: invalid preset 'nosuchpreset'" << 1;
+}
+
+// What the media tool prints of the user's subtitles (every cue, at its
+// verbose level) is never shown, judged or logged: only what it says of its
+// run at its default level.
+void TestMediaShapes::burnInSaysWhatTheToolSaysNeverTheCues()
+{
+    QFETCH(QString, cue);
+    QFETCH(QString, tool);
+    QFETCH(QString, status);
+    QFETCH(int, runs);
+    const QString realTool = QStandardPaths::findExecutable("ffmpeg");
+    QVERIFY(!realTool.isEmpty());
+    const QString runsLog = m_work->filePath("runs.log");
+    // The merge (the run that draws the captions) as the row says; the
+    // check of its file as it is.
+    QVERIFY(FakePrograms::writeScript(
+        m_app.filePath("ffmpeg"),
+        QStringLiteral("real='%1'\n"
+                       "case \"$*\" in *subtitles=*) ;; *) exec \"$real\" \"$@\" ;; esac\n"
+                       "echo merge >> '%2'\n"
+                       "for last in \"$@\"; do :; done\n"
+                       "case '%3' in\n"
+                       "killed)\n"
+                       "  \"$real\" \"$@\" & tool=$!\n"
+                       "  while [ ! -s \"$last\" ] && kill -0 $tool 2>/dev/null; do sleep 0.05; done\n"
+                       "  kill -9 $tool; wait $tool; kill -9 $$ ;;\n"
+                       "'exit 1')\n"
+                       "  \"$real\" \"$@\"; exit 1 ;;\n"
+                       "refused)\n"
+                       "  n=$#; i=0\n"
+                       "  for argument do\n"
+                       "    shift; i=$((i + 1))\n"
+                       "    [ $i -eq $n ] && set -- \"$@\" -preset nosuchpreset\n"
+                       "    set -- \"$@\" \"$argument\"\n"
+                       "  done\n"
+                       "  exec \"$real\" \"$@\" ;;\n"
+                       "*) exec \"$real\" \"$@\" ;;\n"
+                       "esac\n")
+            .arg(realTool, runsLog, tool)));
+    const QString clip = m_work->filePath("clip.mp4");
+    QVERIFY(makeShape("plain", clip));
+    QVERIFY(TestSupport::writeFile(m_work->filePath("clip.srt"),
+                                   "1\n00:00:00,500 --> 00:00:01,900\n" + cue.toUtf8() + "\n"));
+
+    const BatchPages::LogLines log;
+    makePage<MergeVideoSubtitleWidget>({clip});
+    const QString shown = runOnlyRow();
+    QFile::remove(m_app.filePath("ffmpeg"));
+    QCOMPARE(shown, status);
+    QCOMPARE(QString::fromLatin1(TestSupport::readFile(runsLog)).count("merge"), runs);
+    const QStringList lines = log.lines();
+    QVERIFY(TestSupport::anyHoldsAll(lines, {"Stream mapping"}));
+    const QStringList withCue = lines.filter(cue);
+    QVERIFY2(withCue.isEmpty(), qPrintable(withCue.join('\n')));
 }
 
 QTEST_MAIN(TestMediaShapes)

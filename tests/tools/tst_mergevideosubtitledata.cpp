@@ -214,6 +214,7 @@ private slots:
     void checkAsksForEachTrackTheMergeWrote();
     void soundTracksFoundAsTheMergeWroteThem_data();
     void soundTracksFoundAsTheMergeWroteThem();
+    void reportFileIsReadForItsCountsAlone();
     void captionsFollowThePictureAsShown_data();
     void captionsFollowThePictureAsShown();
     void leftOutSubtitleTracksAreNamed();
@@ -583,7 +584,7 @@ void TestMergeVideoSubtitleData::argumentLists_data()
     // Whatever the source's depth and chroma, an H.264 that plays everywhere.
     const QStringList captions{"-vf",
                                "subtitles='M.ass',pad=ceil(iw/2)*2:ceil(ih/2)*2,format=yuv420p"};
-    const QStringList tail = words("-threads 1 -v verbose -y");
+    const QStringList tail = words("-threads 1 -y");
     const Streams aac{early("aac")};
 
     QTest::newRow("burn-in, two sound tracks")
@@ -793,7 +794,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), (QStringList{"-i", video, "-i", cache + "/" + stem + ".srt"} +
                            words("-map 0:v -map 0:a? -map 1:0 -c:v copy -c:s:0 mov_text") +
-                           words("-time_base:s:0 1:1000 -disposition:s:0 default -threads 1 -v verbose -y") +
+                           words("-time_base:s:0 1:1000 -disposition:s:0 default -threads 1 -y") +
                            QStringList{folder.filePath("clip-1.part.mp4")})
                               .join(' '));
     // The merged file is read through under its partial name, before it takes its own.
@@ -1264,11 +1265,8 @@ void TestMergeVideoSubtitleData::mergedFileIsJudgedByItsReadThrough_data()
             << int(Judged::TrackMissing)
             << QString("The merged file holds no %1 track").arg(track.second);
     }
-    // The tracks are asked for one by one: the first missing tells how many there are.
-    QTest::newRow("the second audio track missing")
-        << "Stream map '0:a:1' matches no streams.\n"
-        << "Stream map '0:a:1' matches no streams." << 3 * seconds << int(Judged::TrackMissing)
-        << "The merged file lacks audio track 2";
+    // The subtitle tracks are asked for one by one: the first missing tells
+    // how many there are.
     QTest::newRow("the third subtitle track missing")
         << "Stream map '0:s:2' matches no streams.\n"
         << "Stream map '0:s:2' matches no streams." << 3 * seconds << int(Judged::TrackMissing)
@@ -1301,8 +1299,10 @@ void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote_data()
     QTest::addColumn<int>("sound");
     QTest::addColumn<int>("subtitles");
     QTest::addColumn<QString>("maps");
+    // Every sound track listed is read through and counted: which hold
+    // sound, the report tells.
     QTest::newRow("two sound tracks and the new subtitles")
-        << 2 << 1 << "-map 0:v -map 0:a:0 -map 0:a:1 -map 0:s:0";
+        << 2 << 1 << "-map 0:v -map 0:a? -map 0:s:0";
     QTest::newRow("no sound, three subtitle tracks")
         << 0 << 3 << "-map 0:v -map 0:a? -map 0:s:0 -map 0:s:1 -map 0:s:2";
     // A file not described took whatever sound it had.
@@ -1323,85 +1323,144 @@ void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote()
     QCOMPARE(arguments.mid(arguments.indexOf("-i"), 2), QStringList({"-i", "/v/clip-1.part.mkv"}));
 }
 
+namespace {
+
+// The end of a media tool report at the verbose level: the mapping of the
+// streams of its input, and the packets that each output stream got (a
+// stream that got none where the count is 0), with what the subtitle filter
+// and the stats print among them.
+QString toolReport(const QVector<QPair<int, int>> &mappedTo, const QVector<int> &packets)
+{
+    QString report = "ffmpeg started on 2026-12-15 at 10:00:00\nReport written to \"r.log\"\n"
+                     "Stream mapping:\n"
+                     "  Stream #0:0 (h264) -> subtitles:default (graph 0)\n";
+    for (const auto &stream : mappedTo)
+        report += QString("  Stream #0:%1 -> #0:%2 (copy)\n").arg(stream.first).arg(stream.second);
+    report += "[Parsed_subtitles_0 @ 0x5608] Event at 500, +1400: 0,0,Default,,0,0,0,,"
+              "  Output stream #0:1 (audio): 131 packets muxed\n"
+              "frame=   75 fps=0.0 q=-1.0 Lsize=43kB time=00:00:03.00 bitrate= 117.9kbits/s\n"
+              "  Output stream #0:0 (video): 75 frames encoded; 75 packets muxed (12732 bytes); \n";
+    for (int i = 0; i < packets.size(); ++i)
+        report += QString("  Output stream #0:%1 (audio): %2 packets muxed (%3 bytes); \n")
+                      .arg(i + 1)
+                      .arg(packets.at(i))
+                      .arg(packets.at(i) * 200);
+    return report + "  Total: 206 packets (39028 bytes) muxed\n";
+}
+
+using Mapping = QVector<QPair<int, int>>;
+
+} // namespace
+
 void TestMergeVideoSubtitleData::soundTracksFoundAsTheMergeWroteThem_data()
 {
     QTest::addColumn<Streams>("sound");
-    QTest::addColumn<QString>("mergeOutput");
+    QTest::addColumn<QString>("mergeReport");
     // The sound tracks looked for in the merged file, as the user numbers them.
     QTest::addColumn<QVector<int>>("names");
-    // What the read-through says when the last of them is missing.
+    // What the check of a merged file (its report) finds, and what is judged of it.
+    QTest::addColumn<QString>("checkReport");
     QTest::addColumn<QString>("problem");
 
-    const QString mapping = "Stream mapping:\n"
-                            "  Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))\n"
-                            "  Stream #0:1 -> #0:1 (copy)\n"
-                            "  Stream #0:2 -> #0:2 (copy)\n"
-                            "  Stream #0:3 -> #0:3 (copy)\n";
-    const auto counts = [](const QVector<int> &packets) {
-        QString report = "Output file #0 (clip-1.part.mp4):\n"
-                         "  Output stream #0:0 (video): 75 frames encoded; 75 packets muxed "
-                         "(12732 bytes); \n";
-        for (int i = 0; i < packets.size(); ++i)
-            report += QString("  Output stream #0:%1 (audio): %2 packets muxed (%3 bytes); \n")
-                          .arg(i + 1)
-                          .arg(packets.at(i))
-                          .arg(packets.at(i) * 200);
-        return report + "  Total: 206 packets (39028 bytes) muxed\n";
-    };
+    const Mapping each{{1, 1}, {2, 2}, {3, 3}};
     const Streams three{early("aac", 1), early("aac", 2), early("aac", 3)};
     QTest::newRow("every track wrote sound")
-        << three << mapping + counts({131, 131, 131}) << QVector<int>{1, 2, 3}
-        << "The merged file lacks audio track 3";
-    // A fragmented MP4 lists a track that holds no packet: its container
-    // leaves it out, so it is not looked for.
-    QTest::newRow("a listed track without samples")
-        << three << mapping + counts({131, 0, 131}) << QVector<int>{1, 3}
-        << "The merged file lacks audio track 3";
+        << three << toolReport(each, {131, 131, 131}) << QVector<int>{1, 2, 3}
+        << toolReport(each, {131, 131, 131}) << "";
+    QTest::newRow("every track wrote sound, the last one missing")
+        << three << toolReport(each, {131, 131, 131}) << QVector<int>{1, 2, 3}
+        << toolReport({{1, 1}, {2, 2}}, {131, 131}) << "The merged file lacks audio track 3";
+    // A listed track without samples: MP4 leaves it out, Matroska, WebM and
+    // MPEG-TS keep it listed. Neither is looked for, nor stands in for another.
+    QTest::newRow("a track without samples left out")
+        << three << toolReport(each, {131, 0, 131}) << QVector<int>{1, 3}
+        << toolReport({{1, 1}, {2, 2}}, {131, 131}) << "";
+    QTest::newRow("a track without samples kept listed")
+        << three << toolReport(each, {131, 0, 131}) << QVector<int>{1, 3}
+        << toolReport(each, {131, 0, 131}) << "";
+    QTest::newRow("a track without samples kept listed, the one after it missing")
+        << three << toolReport(each, {131, 0, 131}) << QVector<int>{1, 3}
+        << toolReport({{1, 1}, {2, 2}}, {131, 0}) << "The merged file lacks audio track 3";
     // The merge left out the first track of three (a tool that dropped its
     // map): the merged file holds the others, and the one it lacks is named.
     QTest::newRow("a track the merge did not write")
-        << three
-        << "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\n  Stream #0:2 -> #0:1 (copy)\n"
-           "  Stream #0:3 -> #0:2 (copy)\n" +
-               counts({131, 131})
-        << QVector<int>{2, 3, 1} << "The merged file lacks audio track 1";
+        << three << toolReport({{2, 1}, {3, 2}}, {131, 131}) << QVector<int>{2, 3, 1}
+        << toolReport({{1, 1}, {2, 2}}, {131, 131}) << "The merged file lacks audio track 1";
+    QTest::newRow("the track after one without samples not written")
+        << three << toolReport({{1, 1}, {2, 2}}, {131, 0}) << QVector<int>{1, 3}
+        << toolReport({{1, 1}, {2, 2}}, {131, 0}) << "The merged file lacks audio track 3";
     // Streams the probe found empty are not mapped and keep their numbers.
     QTest::newRow("a track left out by the probe")
         << Streams{none("ac3", 1), early("aac", 2), early("aac", 3)}
-        << "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\n  Stream #0:2 -> #0:1 (copy)\n"
-           "  Stream #0:3 -> #0:2 (copy)\n" +
-               counts({0, 131})
-        << QVector<int>{3} << "The merged file lacks audio track 3";
-    // Without the tool's report (another level, a log cut short) every kept
-    // track is looked for, as before.
-    QTest::newRow("no report") << three << QString("frame=   75 fps=0.0 q=-1.0 Lsize=43kB\n")
-                               << QVector<int>{1, 2, 3} << "The merged file lacks audio track 3";
-    QTest::newRow("a mapping without counts")
-        << three << mapping << QVector<int>{1, 2, 3} << "The merged file lacks audio track 3";
+        << toolReport({{2, 1}, {3, 2}}, {0, 131}) << QVector<int>{3}
+        << toolReport({{1, 1}}, {131}) << "";
+    // Without what the merge wrote (its report gone or cut short) every kept
+    // track is looked for, and the merged file must list as many.
+    QTest::newRow("no report of the merge")
+        << three << QString() << QVector<int>{1, 2, 3} << toolReport(each, {131, 0, 131}) << "";
+    QTest::newRow("no report of the merge, a track left out")
+        << three << QString() << QVector<int>{1, 2, 3}
+        << toolReport({{1, 1}, {2, 2}}, {131, 131}) << "The merged file lacks audio track 3";
+    QTest::newRow("a merge's mapping without counts")
+        << three
+        << "Stream mapping:\n  Stream #0:1 -> #0:1 (copy)\n  Stream #0:2 -> #0:2 (copy)\n"
+        << QVector<int>{1, 2, 3} << toolReport(each, {131, 131, 131}) << "";
+    QTest::newRow("no report of the check")
+        << three << toolReport(each, {131, 131, 131}) << QVector<int>{1, 2, 3} << QString()
+        << "The sound tracks of the merged file cannot be counted";
 }
 
 // The merged file is asked for the sound tracks that the merge's own report
-// says it wrote, and a missing one is named as the user knows it.
+// says it wrote, found by what they hold, and a missing one is named as the
+// user knows it.
 void TestMergeVideoSubtitleData::soundTracksFoundAsTheMergeWroteThem()
 {
     QFETCH(Streams, sound);
-    QFETCH(QString, mergeOutput);
+    QFETCH(QString, mergeReport);
     QFETCH(QVector<int>, names);
+    QFETCH(QString, checkReport);
     QFETCH(QString, problem);
     MergeVideoSubtitleData item;
     item.probed = true;
     item.filePath = "/v/clip.mp4";
     item.hasAudio = 1;
     item.audioStreams = sound;
-    const QVector<int> found = item.soundTracksToFind(mergeOutput);
+    const MergeVideoSubtitleData::WrittenStreams written =
+        MergeVideoSubtitleData::writtenStreams(mergeReport);
+    const QVector<int> found = item.soundTracksToFind(written);
     QCOMPARE(found, names);
-    const QString missing =
-        QString("Stream map '0:a:%1' matches no streams.\n").arg(names.size() - 1);
+    const int held = MergeVideoSubtitleData::soundTracksHeld(
+        MergeVideoSubtitleData::writtenStreams(checkReport), written.isEmpty());
     QString said;
-    QCOMPARE(MergeVideoSubtitleData::judgeMergedFile(missing, missing.trimmed(), 0, 0, &said,
-                                                     found),
-             MergeVideoSubtitleData::MergedFile::TrackMissing);
+    const auto judged =
+        MergeVideoSubtitleData::judgeMergedFile("progress=end\n", QString(), 0, 0, &said, found, held);
     QCOMPARE(said, problem);
+    QCOMPARE(judged == MergeVideoSubtitleData::MergedFile::Whole, problem.isEmpty());
+}
+
+// The report file is read for the tool's lines about streams alone, and goes.
+void TestMergeVideoSubtitleData::reportFileIsReadForItsCountsAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("r.log");
+    // A cue longer than a read of the file whose tail would read as a stream.
+    const QString cueStart = "[Parsed_subtitles_0 @ 0x5608] Event at 0, +900: 0,0,Default,,0,0,0,,";
+    const QString longCue = cueStart + QString(4095 - cueStart.size(), 'x') +
+                            "  Stream #0:5 -> #0:1 (copy)\n";
+    QVERIFY(writeFile(path, (longCue + toolReport({{1, 1}, {3, 2}}, {131, 0})).toUtf8()));
+    QString error;
+    const MergeVideoSubtitleData::WrittenStreams read =
+        MergeVideoSubtitleData::readReport(path, &error);
+    QCOMPARE(read.keys().size(), 2);
+    QCOMPARE(read.value(1).output, 1);
+    QCOMPARE(read.value(1).kind, QStringLiteral("audio"));
+    QCOMPARE(read.value(1).packets, qint64(131));
+    QCOMPARE(read.value(3).output, 2);
+    QCOMPARE(read.value(3).packets, qint64(0));
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(MergeVideoSubtitleData::readReport(path, &error).isEmpty());
+    QVERIFY(!error.isEmpty());
 }
 
 void TestMergeVideoSubtitleData::captionsFollowThePictureAsShown_data()
