@@ -300,6 +300,7 @@ void TestBatchFailures::staleWorkFilesGoAtStartUp()
 {
     const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
     const QString cache = MyQtCustom::QCommonUtils::GetMainTempFolder("cache");
+    QVERIFY(!temp.isEmpty() && !cache.isEmpty());
     const QString md5 = MyQtCustom::QCommonUtils::GetStringMD5("/videos/talk.mp4");
     // Rows and the editor's jobs name theirs with the process id and a
     // number: those of a program that has gone are stale, this one's are not.
@@ -312,6 +313,7 @@ void TestBatchFailures::staleWorkFilesGoAtStartUp()
                             temp + "/" + md5 + dead + "1.wav",
                             temp + "/" + md5 + dead + "row2.part.srt",
                             cache + "/" + md5 + dead + "row2.ass",
+                            cache + "/" + md5 + dead + "row2.log",
                             temp + "/tmptranslate" + dead + "3.srt",
                             temp + "/tmptranslate" + dead + "4.json.tmp"};
     const QStringList kept{temp + "/notes.txt",
@@ -321,6 +323,7 @@ void TestBatchFailures::staleWorkFilesGoAtStartUp()
                            temp + "/mytranslate" + dead + "3.srt",
                            temp + "/" + md5 + own + "row1.wav",
                            cache + "/" + md5 + own + "row1.srt",
+                           cache + "/" + md5 + own + "row1.log",
                            temp + "/tmptranslate" + own + "2.json"};
     for (const QString &path : stale + kept)
         QVERIFY(TestSupport::writeFile(path, "left"));

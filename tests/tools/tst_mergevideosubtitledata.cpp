@@ -785,6 +785,7 @@ void TestMergeVideoSubtitleData::softcodeResetsThePreset()
 
     // The script is written in both modes; the copy is what the tool reads.
     const QString cache = MyQtCustom::QCommonUtils::GetMainTempFolder("cache");
+    QVERIFY(!cache.isEmpty());
     const QString stem = item.workFileStem();
     QVERIFY(QFileInfo::exists(cache + "/" + stem + ".ass"));
     // The copy is the cues as read, written in the standard form.
