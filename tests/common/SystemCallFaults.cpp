@@ -41,6 +41,10 @@ std::atomic<int> g_statError{0};
 std::mutex g_statPathMutex;
 QByteArray g_statPath;
 std::atomic<bool> g_mountRootsUnmarked{false};
+std::atomic<bool> g_foldersKeptIn{false};
+std::mutex g_foldersKeptInMutex;
+QByteArray g_foldersKeptInFolder;
+QStringList g_foldersRefused;
 std::mutex g_folderActionMutex;
 QByteArray g_folderActionPath;
 std::function<void()> g_folderAction;
@@ -238,6 +242,15 @@ extern "C" int mkdir(const char *path, mode_t mode) __THROW
     }
     if (action)
         action();
+    if (g_foldersKeptIn.load()) {
+        const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+        const QByteArray name(path);
+        if (!name.startsWith(g_foldersKeptInFolder + '/')) {
+            g_foldersRefused << QFile::decodeName(name);
+            errno = EACCES;
+            return -1;
+        }
+    }
     static const auto real = next<int(const char *, mode_t)>("mkdir");
     return real(path, mode);
 }
@@ -439,6 +452,25 @@ MountRootsUnmarked::MountRootsUnmarked()
 MountRootsUnmarked::~MountRootsUnmarked()
 {
     g_mountRootsUnmarked = false;
+}
+
+FoldersMadeOnlyIn::FoldersMadeOnlyIn(const QString &folder)
+{
+    const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+    g_foldersKeptInFolder = QFile::encodeName(QDir::cleanPath(folder));
+    g_foldersRefused.clear();
+    g_foldersKeptIn = true;
+}
+
+FoldersMadeOnlyIn::~FoldersMadeOnlyIn()
+{
+    g_foldersKeptIn = false;
+}
+
+QStringList FoldersMadeOnlyIn::refused() const
+{
+    const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+    return g_foldersRefused;
 }
 
 void beforeNextLock(const std::function<void()> &action)

@@ -140,6 +140,21 @@ public:
     MountRootsUnmarked &operator=(const MountRootsUnmarked &) = delete;
 };
 
+// While alive, no folder can be made but in `folder` or below it: mkdir()
+// of any other path, a relative one too, answers EACCES, as where the user
+// may not write, and notes the path.
+class FoldersMadeOnlyIn
+{
+public:
+    explicit FoldersMadeOnlyIn(const QString &folder);
+    ~FoldersMadeOnlyIn();
+    FoldersMadeOnlyIn(const FoldersMadeOnlyIn &) = delete;
+    FoldersMadeOnlyIn &operator=(const FoldersMadeOnlyIn &) = delete;
+
+    // The paths refused so far.
+    QStringList refused() const;
+};
+
 // Runs `action` once, right before the next flock() of the process takes
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);
