@@ -417,10 +417,13 @@ private:
 QStringList workRoots(const QString &forFile)
 {
     QStringList roots;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir())
-        roots << runtime;
-    roots << QDir::tempPath();
+    // A root named by no path, or by a relative one, would put the drafts at
+    // the system's root or in the working folder: the system's temporary
+    // folder is "" where TMPDIR names a folder that is gone.
+    for (const QString &root : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath()}) {
+        if (root.startsWith(QLatin1Char('/')) && QFileInfo(root).isDir())
+            roots << root;
+    }
     const QString beside = QFileInfo(forFile).absolutePath();
     roots.removeAll(beside);
     roots << beside;

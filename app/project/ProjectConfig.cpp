@@ -45,6 +45,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using MyQtCustom::QCommonUtils;
 using VESDKManager::CItemBaseInterface;
@@ -178,25 +179,45 @@ const QRegularExpression &stripFolderName()
     return name;
 }
 
+// What the system tells of a folder being a mount point.
+enum class Mount { None, Root, Unknown };
+
 // Whether `path` is a mount point: another disk mounted there, or a folder
 // bound there from elsewhere. What lies behind it is no more the folder's
-// than what lies behind a link; a link itself is none.
+// than what lies behind a link; a link itself is none, and so is a path that
+// is not there. When the system cannot tell, the answer is Unknown and the
+// reason goes to the log: whoever asks keeps what lies behind it.
+Mount mountAt(const QString &path)
+{
+    const auto cannotTell = [&path](int error) {
+        qWarning().noquote() << "project: cannot tell whether" << path
+                             << "is a mount point (" + systemReason(error) +
+                                    "); nothing removed through it";
+        return Mount::Unknown;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // The system marks the root of each mount, a folder bound from the same
+    // disk too, and needs no look at the folder that holds it for that.
+    struct statx own = {};
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &own) != 0)
+        return errno == ENOENT ? Mount::None : cannotTell(errno);
+    const bool marked = (own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (marked && (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return Mount::Root;
+    // Another disk shows by its device as well, and on a system that marks no
+    // mount by its device alone: there a holder that cannot be read leaves
+    // the question open.
+    struct stat holder = {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &holder) != 0)
+        return marked ? Mount::None : cannotTell(errno);
+    return makedev(own.stx_dev_major, own.stx_dev_minor) != holder.st_dev ? Mount::Root
+                                                                          : Mount::None;
+}
+
+// What the system cannot tell counts as a mount point.
 bool isMountPoint(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat own = {};
-    struct stat holder = {};
-    if (::lstat(name.constData(), &own) != 0 ||
-        ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &holder) != 0)
-        return false;
-    if (own.st_dev != holder.st_dev)
-        return true;
-    // A folder bound from the same disk keeps its device: the system tells
-    // the root of its mount apart.
-    struct statx entry = {};
-    return ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &entry) == 0 &&
-           (entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return mountAt(path) != Mount::None;
 }
 
 bool isStripFolder(const QFileInfo &entry)
@@ -476,13 +497,16 @@ QString ProjectConfig::removeDeletedProjectFiles(const QString &folder)
     // bound from elsewhere), leads to files kept elsewhere, the user's or
     // another project's: the program did not put them there.
     const QFileInfo subFolder(folder + "/project");
-    if (subFolder.isSymLink() || isMountPoint(subFolder.filePath())) {
-        qWarning().noquote() << "project: nothing removed through the"
-                             << (subFolder.isSymLink() ? "link" : "mount point")
-                             << subFolder.filePath();
+    if (subFolder.isSymLink()) {
+        qWarning().noquote() << "project: nothing removed through the link" << subFolder.filePath();
         return QString();
     }
-    return removeProgramFiles(subFolder.filePath());
+    // Where the system cannot tell, the log says so already.
+    const Mount mount = mountAt(subFolder.filePath());
+    if (mount == Mount::Root)
+        qWarning().noquote() << "project: nothing removed through the mount point"
+                             << subFolder.filePath();
+    return mount == Mount::None ? removeProgramFiles(subFolder.filePath()) : QString();
 }
 
 void ProjectConfig::clearLeftovers(const QString &folder)

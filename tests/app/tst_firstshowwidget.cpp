@@ -23,8 +23,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include "../common/SystemCallFaults.h"
 #include "DiskFaults.h"
 #include "LabelChecks.h"
 #include "MediaTestSupport.h"
@@ -440,20 +443,37 @@ void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo_data()
     // What stands at the deleted project's "project" folder, or at one of
     // its picture strips, leading elsewhere: a link the user made, a folder
     // bound there from the same disk, or from another disk; and whether what
-    // it leads to is another project's, or a folder the user keeps.
+    // it leads to is another project's, or a folder the user keeps. A bound
+    // "project" folder is kept too where a look at it, or at the folder that
+    // holds it, fails (on a system that marks no mount, the one look that
+    // would tell).
     QTest::addColumn<QString>("passage");
     QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("toAnotherProject");
+    QTest::addColumn<QString>("unreadable");
+    QTest::addColumn<bool>("mountsUnmarked");
     QTest::newRow("a link to another project's folder") << "link"
-                                                        << "project" << true;
-    QTest::newRow("a link to a folder of the user's elsewhere") << "link"
-                                                                << "project" << false;
-    QTest::newRow("another project's folder bound there") << "bind"
-                                                          << "project" << true;
-    QTest::newRow("another project's folder on another disk bound there") << "disk"
-                                                                          << "project" << true;
+                                                        << "project" << true << QString() << false;
+    QTest::newRow("a link to a folder of the user's elsewhere")
+        << "link"
+        << "project" << false << QString() << false;
+    QTest::newRow("another project's folder bound there")
+        << "bind"
+        << "project" << true << QString() << false;
+    QTest::newRow("another project's folder on another disk bound there")
+        << "disk"
+        << "project" << true << QString() << false;
     QTest::newRow("another project's picture strip bound over one of its strips")
-        << "bind" << kStrip << true;
+        << "bind" << kStrip << true << QString() << false;
+    QTest::newRow("another project's folder bound there, its holder unreadable")
+        << "bind"
+        << "project" << true << "holder" << false;
+    QTest::newRow("another project's folder bound there, its holder unreadable, mounts unmarked")
+        << "bind"
+        << "project" << true << "holder" << true;
+    QTest::newRow("another project's folder bound there, unreadable itself")
+        << "bind"
+        << "project" << true << "itself" << false;
 }
 
 void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo()
@@ -461,6 +481,8 @@ void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo()
     QFETCH(QString, passage);
     QFETCH(QString, place);
     QFETCH(bool, toAnotherProject);
+    QFETCH(QString, unreadable);
+    QFETCH(bool, mountsUnmarked);
     if (passage != "link" && !DiskFaults::inOwnMountNamespace())
         QSKIP("needs a mount namespace of the test's own to mount folders");
     const QString root =
@@ -546,12 +568,27 @@ void FirstShowWidgetTest::deletingAProjectKeepsWhatALinkOrAMountLeadsTo()
     FirstShowWidget *page = makePage();
     QTRY_COMPARE(boundRows(page->projectList()).size(), 2);
 
-    // What leads elsewhere in place of the "project" folder is named in the log.
-    if (place == "project")
+    // What leads elsewhere in place of the "project" folder is named in the
+    // log, and so is a folder that may be a mount point, with the reason.
+    const bool cannotTell = unreadable == "itself" || mountsUnmarked;
+    if (cannotTell)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("project: cannot tell whether " + at +
+                                                      " is a mount point (" + std::strerror(EIO) +
+                                                      "); nothing removed through it"));
+    else if (place == "project")
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QString("project: nothing removed through the %1 %2")
                                             .arg(passage == "link" ? "link" : "mount point", at)));
-    QVERIFY(deleteFirstRow(page));
+    {
+        std::unique_ptr<SystemCallFaults::StatFails> failing;
+        if (!unreadable.isEmpty())
+            failing = std::make_unique<SystemCallFaults::StatFails>(
+                unreadable == "holder" ? folder : at, EIO);
+        std::unique_ptr<SystemCallFaults::MountRootsUnmarked> unmarked;
+        if (mountsUnmarked)
+            unmarked = std::make_unique<SystemCallFaults::MountRootsUnmarked>();
+        QVERIFY(deleteFirstRow(page));
+    }
     // The description goes, and with it the program's own files beside the
     // strip; the link or the mount stays, and nothing behind it goes.
     QVERIFY(!QFileInfo::exists(path));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,6 +37,14 @@ QStringList g_folderReads;
 std::mutex g_lockActionMutex;
 std::function<void()> g_lockAction;
 thread_local bool t_inLockAction = false;
+std::atomic<int> g_statError{0};
+std::mutex g_statPathMutex;
+QByteArray g_statPath;
+std::atomic<bool> g_mountRootsUnmarked{false};
+std::atomic<bool> g_foldersKeptIn{false};
+std::mutex g_foldersKeptInMutex;
+QByteArray g_foldersKeptInFolder;
+QStringList g_foldersRefused;
 std::mutex g_folderActionMutex;
 QByteArray g_folderActionPath;
 std::function<void()> g_folderAction;
@@ -60,7 +69,85 @@ void noteFolderRead(const QString &path)
     g_folderReads << QDir::cleanPath(path);
 }
 
+// Whether a look at `path` fails; errno then says why.
+bool statFails(const char *path)
+{
+    const int error = g_statError.load();
+    if (error == 0 || path == nullptr)
+        return false;
+    {
+        const std::lock_guard<std::mutex> locked(g_statPathMutex);
+        if (g_statPath != path)
+            return false;
+    }
+    errno = error;
+    return true;
+}
+
 } // namespace
+
+extern "C" int stat(const char *path, struct stat *status) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(const char *, struct stat *)>("stat");
+    return real(path, status);
+}
+
+extern "C" int stat64(const char *path, struct stat64 *status) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(const char *, struct stat64 *)>("stat64");
+    return real(path, status);
+}
+
+extern "C" int lstat(const char *path, struct stat *status) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(const char *, struct stat *)>("lstat");
+    return real(path, status);
+}
+
+extern "C" int lstat64(const char *path, struct stat64 *status) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(const char *, struct stat64 *)>("lstat64");
+    return real(path, status);
+}
+
+extern "C" int fstatat(int folder, const char *path, struct stat *status, int flags) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(int, const char *, struct stat *, int)>("fstatat");
+    return real(folder, path, status, flags);
+}
+
+extern "C" int fstatat64(int folder, const char *path, struct stat64 *status, int flags) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real = next<int(int, const char *, struct stat64 *, int)>("fstatat64");
+    return real(folder, path, status, flags);
+}
+
+extern "C" int statx(int folder, const char *path, int flags, unsigned int mask,
+                     struct statx *status) __THROW
+{
+    if (statFails(path))
+        return -1;
+    static const auto real =
+        next<int(int, const char *, int, unsigned int, struct statx *)>("statx");
+    const int result = real(folder, path, flags, mask, status);
+    if (result == 0 && g_mountRootsUnmarked.load()) {
+        status->stx_attributes_mask &= ~std::uint64_t(STATX_ATTR_MOUNT_ROOT);
+        status->stx_attributes &= ~std::uint64_t(STATX_ATTR_MOUNT_ROOT);
+    }
+    return result;
+}
 
 extern "C" int fsync(int handle)
 {
@@ -155,6 +242,15 @@ extern "C" int mkdir(const char *path, mode_t mode) __THROW
     }
     if (action)
         action();
+    if (g_foldersKeptIn.load()) {
+        const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+        const QByteArray name(path);
+        if (!name.startsWith(g_foldersKeptInFolder + '/')) {
+            g_foldersRefused << QFile::decodeName(name);
+            errno = EACCES;
+            return -1;
+        }
+    }
     static const auto real = next<int(const char *, mode_t)>("mkdir");
     return real(path, mode);
 }
@@ -332,6 +428,49 @@ QStringList FolderReadsSeen::folders() const
 {
     const std::lock_guard<std::mutex> locked(g_folderReadsMutex);
     return g_folderReads;
+}
+
+StatFails::StatFails(const QString &path, int error)
+{
+    {
+        const std::lock_guard<std::mutex> locked(g_statPathMutex);
+        g_statPath = QFile::encodeName(QDir::cleanPath(path));
+    }
+    g_statError = error;
+}
+
+StatFails::~StatFails()
+{
+    g_statError = 0;
+}
+
+MountRootsUnmarked::MountRootsUnmarked()
+{
+    g_mountRootsUnmarked = true;
+}
+
+MountRootsUnmarked::~MountRootsUnmarked()
+{
+    g_mountRootsUnmarked = false;
+}
+
+FoldersMadeOnlyIn::FoldersMadeOnlyIn(const QString &folder)
+{
+    const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+    g_foldersKeptInFolder = QFile::encodeName(QDir::cleanPath(folder));
+    g_foldersRefused.clear();
+    g_foldersKeptIn = true;
+}
+
+FoldersMadeOnlyIn::~FoldersMadeOnlyIn()
+{
+    g_foldersKeptIn = false;
+}
+
+QStringList FoldersMadeOnlyIn::refused() const
+{
+    const std::lock_guard<std::mutex> locked(g_foldersKeptInMutex);
+    return g_foldersRefused;
 }
 
 void beforeNextLock(const std::function<void()> &action)

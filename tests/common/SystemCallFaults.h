@@ -116,6 +116,45 @@ public:
     QStringList folders() const;
 };
 
+// While alive, each look at the file or folder `path`, named by the same
+// absolute name, answers `error`, as a failing disk does (EIO): stat(),
+// lstat(), fstatat() and statx(), and their 64-bit names, which glibc 2.33
+// and later export and its headers call directly.
+class StatFails
+{
+public:
+    StatFails(const QString &path, int error);
+    ~StatFails();
+    StatFails(const StatFails &) = delete;
+    StatFails &operator=(const StatFails &) = delete;
+};
+
+// While alive, statx() does not mark the root of a mount
+// (STATX_ATTR_MOUNT_ROOT), as Linux before 5.8 does not.
+class MountRootsUnmarked
+{
+public:
+    MountRootsUnmarked();
+    ~MountRootsUnmarked();
+    MountRootsUnmarked(const MountRootsUnmarked &) = delete;
+    MountRootsUnmarked &operator=(const MountRootsUnmarked &) = delete;
+};
+
+// While alive, no folder can be made but in `folder` or below it: mkdir()
+// of any other path, a relative one too, answers EACCES, as where the user
+// may not write, and notes the path.
+class FoldersMadeOnlyIn
+{
+public:
+    explicit FoldersMadeOnlyIn(const QString &folder);
+    ~FoldersMadeOnlyIn();
+    FoldersMadeOnlyIn(const FoldersMadeOnlyIn &) = delete;
+    FoldersMadeOnlyIn &operator=(const FoldersMadeOnlyIn &) = delete;
+
+    // The paths refused so far.
+    QStringList refused() const;
+};
+
 // Runs `action` once, right before the next flock() of the process takes
 // place: what another writer does between a file's making and its locking.
 void beforeNextLock(const std::function<void()> &action);

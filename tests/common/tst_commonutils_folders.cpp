@@ -4,15 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include "TestSupport.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 using MyQtCustom::QCommonUtils;
@@ -88,15 +85,12 @@ private slots:
     void workFolderThatCannotBeMadeSaysWhy()
     {
         QFETCH(QString, sub);
-        const QString blocked = QCommonUtils::GetMainTempFolder(QString()) + "/Blocked";
-        QFile file(blocked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const auto removeBlock = qScopeGuard([&blocked] { QFile::remove(blocked); });
+        const TestSupport::FolderBlocked blocked(
+            QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QString()), "Blocked"));
+        QVERIFY(blocked.isActive());
         QString failure;
         QCOMPARE(QCommonUtils::GetMainTempFolder(sub, &failure), QString());
-        QCOMPARE(failure, "The folder " + blocked + " could not be created: " +
-                              QString::fromLocal8Bit(strerror(ENOTDIR)));
+        QCOMPARE(failure, blocked.reason());
         // Without a place for the reason, the log gets it.
         QTest::ignoreMessage(QtWarningMsg, qPrintable(failure));
         QCOMPARE(QCommonUtils::GetMainTempFolder(sub), QString());
@@ -106,7 +100,8 @@ private slots:
     // reason once; once the folder has been made, a new failure is told again.
     void workFolderThatCannotBeMadeIsLoggedOnce()
     {
-        const QString blocked = QCommonUtils::GetMainTempFolder(QString()) + "/Unmade";
+        const QString blocked =
+            QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QString()), "Unmade");
         const auto logged = [] {
             const TestSupport::WarningCollector collector;
             for (int call = 0; call < 3; ++call)

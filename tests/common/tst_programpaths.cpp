@@ -126,7 +126,8 @@ void ShellServicesTest::cacheFolderWithoutTheWorkFolder()
         else
             settings.setValue("CacheTempFolder", stored);
     }
-    const TestSupport::FolderBlocked blocked(QCommonUtils::GetMainTempFolder(QString()) + "/temp");
+    const TestSupport::FolderBlocked blocked(
+        QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QString()), "temp"));
     QVERIFY(blocked.isActive());
 
     QCOMPARE(GetCacheTempFolder(), answer);

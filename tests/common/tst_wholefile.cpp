@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -97,6 +98,7 @@ private slots:
     void aFileIsNamedOnlyWhenWhole();
     void leftoversGoWithTheNextWriteThere();
     void settingsWritesReadTheirWorkFoldersOnlyWhenChanged();
+    void settingsWithoutATemporaryFolderDraftBesideTheFile();
     void aSweepBetweenNamingAndLockingIsSurvived();
     void anotherWritersFilesStay_data();
     void anotherWritersFilesStay();
@@ -528,6 +530,47 @@ void TestWholeFile::settingsWritesReadTheirWorkFoldersOnlyWhenChanged()
     QVERIFY(WholeFile::writeSettings(
         path, [](QSettings &settings) { settings.setValue("Count", "next"); }));
     QVERIFY(!QFileInfo::exists(work));
+}
+
+void TestWholeFile::settingsWithoutATemporaryFolderDraftBesideTheFile()
+{
+    // TMPDIR names a folder that is gone (the system's temporary folder is
+    // then "") and there is no runtime folder: a project's description is
+    // drafted beside it, and nothing is made or read at the system's root or
+    // in the working folder.
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    QVERIFY(folder.isValid() && elsewhere.isValid());
+    const QString path = folder.filePath("Take.stproj");
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    const QByteArray runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", temporaryFolder);
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder);
+    });
+    qputenv("TMPDIR", QFile::encodeName(elsewhere.filePath("gone")));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(QDir::tempPath(), QString());
+
+    QStringList reads;
+    QStringList refused;
+    {
+        const SystemCallFaults::FolderReadsSeen seen;
+        const SystemCallFaults::FoldersMadeOnlyIn within(folder.path());
+        QString error;
+        QVERIFY2(WholeFile::writeSettings(
+                     path, [](QSettings &settings) { settings.setValue("Name", "Take"); }, &error),
+                 qPrintable(error));
+        reads = seen.folders();
+        refused = within.refused();
+    }
+    QCOMPARE(refused, QStringList());
+    const QString own = QFileInfo(folder.path()).canonicalFilePath();
+    QVERIFY(!reads.isEmpty());
+    for (const QString &read : qAsConst(reads))
+        QVERIFY2(read == own || read.startsWith(own + "/"), qPrintable(read));
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("Name").toString(), QString("Take"));
+    QCOMPARE(temporariesIn(folder.path()), QStringList());
 }
 
 void TestWholeFile::aSweepBetweenNamingAndLockingIsSurvived()

@@ -45,9 +45,18 @@ QByteArray linuxConfig(const QString &last, const QList<ConfigItem> &items,
     return updateDocument(platformEntry("linux", last, autoCheck, items));
 }
 
+// "" when there is no update folder: no path is built at the root.
 QString cacheFile()
 {
-    return MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/upgrade.config";
+    return MyQtCustom::QCommonUtils::PathInFolder(MyQtCustom::QCommonUtils::GetUpdateTempFolder(),
+                                                  "upgrade.config");
+}
+
+// Where the download of the cache file goes first.
+QString cacheDownload()
+{
+    return MyQtCustom::QCommonUtils::PathInFolder(MyQtCustom::QCommonUtils::GetUpdateTempFolder(),
+                                                  "upgrade.config.tmp");
 }
 
 QByteArray deepConfig()
@@ -242,9 +251,10 @@ private slots:
     void fetchThatCannotStartIsReported()
     {
         // A folder where the download's temporary file should go.
-        QVERIFY(QDir().mkpath(cacheFile() + ".tmp"));
+        QVERIFY(!cacheDownload().isEmpty());
+        QVERIFY(QDir().mkpath(cacheDownload()));
         const QString seen = checkOnRequest(ModalResponder::clickButtonWithText("OK"));
-        QDir(cacheFile() + ".tmp").removeRecursively();
+        QDir(cacheDownload()).removeRecursively();
         QVERIFY2(seen.contains(kFetchFailed), qPrintable(seen));
         QCOMPARE(m_server->requests().size(), 0);
     }
@@ -288,7 +298,7 @@ private slots:
         }
         QCOMPARE(m_server->requestCount(kConfigPath), 1);
         QVERIFY(!QFileInfo::exists(cacheFile()));
-        QVERIFY(!QFileInfo::exists(cacheFile() + ".tmp"));
+        QVERIFY(!QFileInfo::exists(cacheDownload()));
         QCOMPARE(setting("LastCheckUpgradeDate"), QString("2021-01-01"));
     }
 

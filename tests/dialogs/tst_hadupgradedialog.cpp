@@ -57,13 +57,18 @@ private:
     OpenedUrls *m_opened = nullptr;
 
     QString packageUrl() const { return m_server->url("/dl/halcrest-1.1.deb"); }
-    QString packagePath() const { return updateFolder() + "/Halcrest-update.deb"; }
+    QString packagePath() const
+    {
+        return MyQtCustom::QCommonUtils::PathInFolder(updateFolder(), "Halcrest-update.deb");
+    }
 
 private slots:
     void initTestCase() { DialogFixtures::initProgram(); }
 
     void init()
     {
+        // A folder answer of "" would be the working folder.
+        QVERIFY(!updateFolder().isEmpty());
         QDir(updateFolder()).removeRecursively();
         m_server = new LocalHttpServer;
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));

@@ -496,8 +496,8 @@ void TestMediaJobs::staleResultOfAnEarlierRunIsIgnored()
 {
     // Where a result of this media would have been kept between runs.
     const QString media = m_work->filePath("media.mp4");
-    const QString stale =
-        QCommonUtils::GetMainTempFolder("temp") + "/" + QCommonUtils::GetStringMD5(media) + ".srt";
+    const QString stale = QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder("temp"),
+                                                     QCommonUtils::GetStringMD5(media) + ".srt");
     QVERIFY(TestSupport::writeFile(stale, "1\n00:00:05,000 --> 00:00:06,000\nStale words\n"));
     ModalResponder responder;
     responder.answerNext(ModalResponder::clickButtonWithText("OK"));

@@ -232,7 +232,10 @@ void TestMediaProbe::probesVideoIntoProjectFolder()
 
     // The work folder of the probe is gone.
     const QString fingerprint = QCommonUtils::CalculateFileMD5_Fast(m_clip);
-    QVERIFY(!QDir(QCommonUtils::GetMainTempFolder(QString()) + "/" + fingerprint).exists());
+    const QString probeFolder =
+        QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QString()), fingerprint);
+    QVERIFY(!probeFolder.isEmpty());
+    QVERIFY(!QDir(probeFolder).exists());
 }
 
 void TestMediaProbe::reimportKeepsPictures()

@@ -119,6 +119,17 @@ bool showsSomething(const QImage &picture)
     return visible && colours.size() >= 2;
 }
 
+// The work folder's `name`, removed with what it held; "" (and nothing
+// removed) when there is no work folder.
+QString clearedWorkFolder(const QString &name)
+{
+    const QString folder =
+        QCommonUtils::PathInFolder(QCommonUtils::GetMainTempFolder(QString()), name);
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
+    return folder;
+}
+
 } // namespace
 
 // Every sheet on a widget of its kind, parsed by Qt without complaint, and
@@ -295,8 +306,8 @@ private slots:
     {
         SkinHelper_QSetting store;
         store.SetSkinConfigFile(writeGlyphSkin());
-        const QString folder = QCommonUtils::GetMainTempFolder(QString()) + "/Glyphs";
-        QDir(folder).removeRecursively();
+        const QString folder = clearedWorkFolder("Glyphs");
+        QVERIFY(!folder.isEmpty());
         const QString sheet = store.GetQCheckBoxQSS(13, 15, "Glyphs", false);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(sheet.contains("QCheckBox::indicator:unchecked {image: url(:/images/check/"
@@ -309,8 +320,8 @@ private slots:
         store.SetSkinConfigFile(writeGlyphSkin());
         QCOMPARE(store.GetQCheckBoxQSS(13, 15, "NoGlyphs", true),
                  store.GetQCheckBoxQSS(13, 15, "NoGlyphs", false));
-        QVERIFY(!QFileInfo::exists(QCommonUtils::GetMainTempFolder(QString()) + "/NoGlyphs/" +
-                                   "icon_uncheck_normal_15.png"));
+        QVERIFY(!QFileInfo::exists(QCommonUtils::PathInFolder(
+            QCommonUtils::GetMainTempFolder(QString()), "NoGlyphs/icon_uncheck_normal_15.png")));
     }
 
     void iconFontDrawsIntoTheWorkFolder_data()
@@ -329,8 +340,8 @@ private slots:
         SkinHelper_QSetting store;
         store.SetSkinConfigFile(writeGlyphSkin());
         const QString section = QString("Glyphs%1").arg(side);
-        const QString folder = QCommonUtils::GetMainTempFolder(QString()) + "/" + section;
-        QDir(folder).removeRecursively();
+        const QString folder = clearedWorkFolder(section);
+        QVERIFY(!folder.isEmpty());
 
         const QString sheet = store.GetQCheckBoxQSS(13, 15, section, true);
         const QStringList names = {"icon_uncheck_normal_15.png", "icon_uncheck_hover_15.png",
@@ -354,7 +365,7 @@ private slots:
         SkinHelper_QSetting store;
         store.SetSkinConfigFile(writeGlyphSkin());
         const QString folder = QCommonUtils::GetMainTempFolder("GlyphsKept");
-        const QString path = folder + "/icon_check_hover_15.png";
+        const QString path = QCommonUtils::PathInFolder(folder, "icon_check_hover_15.png");
         QImage marker(3, 3, QImage::Format_ARGB32);
         marker.fill(Qt::red);
         QVERIFY(marker.save(path, "png"));
@@ -378,9 +389,9 @@ private slots:
         QFETCH(QString, damage);
         SkinHelper_QSetting store;
         store.SetSkinConfigFile(writeGlyphSkin());
-        QDir(QCommonUtils::GetMainTempFolder(QString()) + "/GlyphsBroken").removeRecursively();
-        const QString path =
-            QCommonUtils::GetMainTempFolder("GlyphsBroken") + "/icon_check_hover_15.png";
+        QVERIFY(!clearedWorkFolder("GlyphsBroken").isEmpty());
+        const QString path = QCommonUtils::PathInFolder(
+            QCommonUtils::GetMainTempFolder("GlyphsBroken"), "icon_check_hover_15.png");
         store.GetQCheckBoxQSS(13, 15, "GlyphsBroken", true);
         const QByteArray whole = readBytes(path);
         QVERIFY(!whole.isEmpty());
@@ -401,8 +412,8 @@ private slots:
     {
         SkinHelper_QSetting store;
         store.SetSkinConfigFile(writeGlyphSkin());
-        const QString folder = QCommonUtils::GetMainTempFolder(QString()) + "/GlyphsFull";
-        QDir(folder).removeRecursively();
+        const QString folder = clearedWorkFolder("GlyphsFull");
+        QVERIFY(!folder.isEmpty());
         const QString normal = folder + "/icon_uncheck_normal_15.png";
         const TestSupport::WarningCollector log;
         QString sheet;

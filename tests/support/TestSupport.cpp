@@ -62,8 +62,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
-FolderBlocked::FolderBlocked(const QString &path) : m_path(path)
+FolderBlocked::FolderBlocked(const QString &path)
 {
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return;
+    m_path = path;
     QDir(path).removeRecursively();
     QFile::remove(path);
     m_active = writeFile(path, "not a folder") && QFileInfo(path).isFile();
@@ -71,7 +74,8 @@ FolderBlocked::FolderBlocked(const QString &path) : m_path(path)
 
 FolderBlocked::~FolderBlocked()
 {
-    QFile::remove(m_path);
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
 }
 
 QString FolderBlocked::reason() const

@@ -108,7 +108,9 @@ private:
 };
 
 // While alive, a regular file stands where the folder `path` goes (whatever
-// was there is removed first), so that the folder cannot be made.
+// was there is removed first), so that the folder cannot be made. A path
+// that is "" (a folder answer of no folder) or relative blocks nothing and
+// touches nothing: it would take the working folder, or a place in it.
 class FolderBlocked
 {
 public:

@@ -1,9 +1,14 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// The harness must hand every test a private, existing scratch home.
+#include "TestSupport.h"
+
+// The harness must hand every test a private, existing scratch home, and
+// its helpers touch nothing but the places they are named.
 class tst_Isolation : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,35 @@ private slots:
                     .startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
         QVERIFY(QDir::tempPath().startsWith(qEnvironmentVariable("TMPDIR")));
         QCOMPARE(qEnvironmentVariable("QT_QPA_PLATFORM"), QString("offscreen"));
+    }
+
+    // A folder answer of "" (no work folder could be made), or a relative
+    // name, names no place to block: the working folder, or a place in it,
+    // stays as it is.
+    void blockingNeedsAFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no folder") << QString();
+        QTest::newRow("a relative name") << "temp";
+    }
+
+    void blockingNeedsAFolder()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir working;
+        QVERIFY(working.isValid());
+        QVERIFY(TestSupport::writeFile(working.filePath("temp"), "mine"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        {
+            const TestSupport::FolderBlocked blocked(path);
+            QVERIFY(!blocked.isActive());
+            QCOMPARE(TestSupport::readFile(working.filePath("temp")), QByteArray("mine"));
+        }
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"temp"});
+        QCOMPARE(TestSupport::readFile(working.filePath("temp")), QByteArray("mine"));
     }
 };
 

@@ -69,7 +69,9 @@ int main(int argc, char **argv)
     const QString program = appDir.path() + "/installed/run";
     writeFile(program, "#!/bin/sh\n");
     QSettings("VelmorinDemo", "Subtitler").setValue("ExecuteFilename", program);
-    writeFile(MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/Recorder10.exe", "x");
+    writeFile(MyQtCustom::QCommonUtils::PathInFolder(
+                  MyQtCustom::QCommonUtils::GetUpdateTempFolder(), "Recorder10.exe"),
+              "x");
 
     const QList<Fields> cards{
         {{"PRODUCTINFO_COMPANY", "VelmorinDemo"},

@@ -116,7 +116,12 @@ private:
     QByteArray makeZip(const QString &name, const QStringList &files);
     QString installFolder() const;
     QString downloadFolder() const { return MyQtCustom::QCommonUtils::GetUpdateTempFolder(); }
-    QString iconCache() const { return downloadFolder() + "/toolkits/ClipCutter.png"; }
+    // "" when there is no download folder: no path is built at the root.
+    QString downloadFile(const QString &name) const
+    {
+        return MyQtCustom::QCommonUtils::PathInFolder(downloadFolder(), name);
+    }
+    QString iconCache() const { return downloadFile("toolkits/ClipCutter.png"); }
     static QString md5Of(const QByteArray &bytes)
     {
         return QString::fromLatin1(
@@ -147,6 +152,8 @@ void ToolkitCardTest::init()
     m_server.reset(new LocalHttpServer);
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     setWebServer(m_server->baseUrl());
+    // A folder answer of "" would be the working folder.
+    QVERIFY(!downloadFolder().isEmpty());
     QDir(downloadFolder()).removeRecursively();
     QDir(installFolder()).removeRecursively();
     QSettings("VelmorinTest", "Cutter").clear();
@@ -263,7 +270,7 @@ void ToolkitCardTest::statesFollowTheInstalledCheck()
     } else if (setup == "appfolder") {
         QVERIFY(writeFile(m_appDir->path() + "/bin/tool.sh", "#!/bin/sh\n"));
     } else if (setup == "installer") {
-        QVERIFY(writeFile(downloadFolder() + "/ClipCutter201.exe", "x"));
+        QVERIFY(writeFile(downloadFile("ClipCutter201.exe"), "x"));
     }
     ToolKitItemWidget *card = makeCard(record);
     QCOMPARE(card->state(), state);
@@ -389,8 +396,8 @@ void ToolkitCardTest::zipPackageIsDownloadedUnpackedAndOpened()
     QVERIFY(QFileInfo(program).isExecutable());
     QCOMPARE(storeValue("VelmorinTest", "Cutter", "ExecuteFilename"), program);
     QCOMPARE(storeValue("VelmorinTest", "Cutter", "CurrentVersion"), QString("2.0.1"));
-    QVERIFY(QFileInfo::exists(downloadFolder() + "/" + md5));
-    QVERIFY(!QFileInfo::exists(downloadFolder() + "/" + md5 + ".part"));
+    QVERIFY(QFileInfo::exists(downloadFile(md5)));
+    QVERIFY(!QFileInfo::exists(downloadFile(md5 + ".part")));
     QVERIFY(card->progressBar()->isHidden());
     QVERIFY(!card->actionButton()->isHidden());
     QCOMPARE(card->actionButton()->text(), QString("Open"));
@@ -532,7 +539,7 @@ void ToolkitCardTest::archiveWithAnEscapingEntryIsRefused()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused"));
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFile(record->FileMD5)),
                              TestSupport::kHangLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QVERIFY(checked.wait(TestSupport::kHangLimitMs)); // the check that would show an installation
@@ -623,7 +630,7 @@ void ToolkitCardTest::linkUnderAFatHostIsRefusedBeforeUnpacking()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("package refused.*link"));
     QSignalSpy checked(card, &ToolKitItemWidget::installedChecked);
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFile(record->FileMD5)),
                              TestSupport::kHangLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QVERIFY(checked.wait(TestSupport::kHangLimitMs));
@@ -646,7 +653,7 @@ void ToolkitCardTest::failedUnpackLeavesTheInstallFolderAsItWas()
     ToolKitItemWidget *card = makeCard(record);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the archiver failed"));
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5),
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloadFile(record->FileMD5)),
                              TestSupport::kHangLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
 
@@ -669,7 +676,7 @@ void ToolkitCardTest::packageWithoutArchiveSuffixIsNotUnpacked()
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!card->isBusy(), TestSupport::kHangLimitMs);
     QVERIFY(checked.wait(TestSupport::kHangLimitMs));
-    QVERIFY(QFileInfo::exists(downloadFolder() + "/" + record->FileMD5));
+    QVERIFY(QFileInfo::exists(downloadFile(record->FileMD5)));
     QVERIFY(!QFileInfo::exists(installFolder()));
     QCOMPARE(card->state(), 1);
 }
@@ -686,8 +693,8 @@ void ToolkitCardTest::installerRunsOnlyWithTheNamedDigest()
     QFETCH(bool, matching);
     const QString marker = m_work->path() + "/installer.marker";
     const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
-    const QString installer = downloadFolder() + "/ClipCutter201.pkg";
-    QVERIFY(writeFile(downloadFolder() + "/ClipCutter201.exe", "x"));
+    const QString installer = downloadFile("ClipCutter201.pkg");
+    QVERIFY(writeFile(downloadFile("ClipCutter201.exe"), "x"));
     QVERIFY(writeFile(installer, script));
     QFile(installer).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto record =
@@ -760,7 +767,7 @@ void ToolkitCardTest::reloadDuringADownloadLeavesNoPartialFile()
     QCOMPARE(list.cards().size(), 1);
     QPointer<ToolKitItemWidget> card = list.cards().first();
     QTest::mouseClick(card->actionButton(), Qt::LeftButton);
-    const QString part = downloadFolder() + "/" + record->FileMD5 + ".part";
+    const QString part = downloadFile(record->FileMD5 + ".part");
     QTRY_VERIFY_WITH_TIMEOUT(card->progressBar()->value() > 0, TestSupport::kHangLimitMs);
     QVERIFY(QFileInfo::exists(part));
 
@@ -809,7 +816,7 @@ void ToolkitCardTest::iconCacheKeepsTheEarlierIconOnAFullDisk()
         card = makeCard(record);
     }
     QCOMPARE(readBytes(iconCache()), before);
-    QCOMPARE(QDir(downloadFolder() + "/toolkits").entryList(QDir::Files),
+    QCOMPARE(QDir(downloadFile("toolkits")).entryList(QDir::Files),
              earlier ? QStringList{"ClipCutter.png"} : QStringList());
     QVERIFY2(TestSupport::anyHoldsAll(log.warnings(),
                                       {iconCache(), QString::fromLocal8Bit(std::strerror(EFBIG))}),

@@ -61,9 +61,15 @@ private slots:
 
 private:
     QString data(const QString &name) const { return m_appDir->path() + "/data/" + name; }
+    // "" when there is no update folder: no path is built at the root.
     QString cacheFolder() const
     {
-        return MyQtCustom::QCommonUtils::GetUpdateTempFolder() + "/toolkits";
+        return MyQtCustom::QCommonUtils::PathInFolder(
+            MyQtCustom::QCommonUtils::GetUpdateTempFolder(), "toolkits");
+    }
+    QString cacheFile(const QString &name) const
+    {
+        return MyQtCustom::QCommonUtils::PathInFolder(cacheFolder(), name);
     }
     QStringList titles(const ToolKitListWidget &list) const;
     bool waitForLoad(ToolKitListWidget *list);
@@ -89,7 +95,10 @@ void ToolkitListTest::init()
     m_server.reset(new LocalHttpServer);
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     setWebServer(m_server->baseUrl());
-    QDir(MyQtCustom::QCommonUtils::GetUpdateTempFolder()).removeRecursively();
+    // A folder answer of "" would be the working folder.
+    const QString updates = MyQtCustom::QCommonUtils::GetUpdateTempFolder();
+    QVERIFY(!updates.isEmpty());
+    QDir(updates).removeRecursively();
 }
 
 void ToolkitListTest::cleanup()
@@ -266,7 +275,7 @@ void ToolkitListTest::urlEntriesAreDownloadedOnceAndCached()
         widget.parseListFile(data("list.xml"));
         QCOMPARE(titles(widget), QStringList{"Cutter"});
     }
-    QVERIFY(QFileInfo::exists(cacheFolder() + "/cutter.xml"));
+    QVERIFY(QFileInfo::exists(cacheFile("cutter.xml")));
     ToolKitListWidget again;
     again.parseListFile(data("list.xml"));
     QCOMPARE(titles(again), QStringList{"Cutter"});
@@ -297,8 +306,8 @@ void ToolkitListTest::repliesWithoutDescriptionAreNotCached()
     ToolKitListWidget widget;
     widget.parseListFile(data("list.xml"));
     QVERIFY(widget.records().isEmpty());
-    QVERIFY(!QFileInfo::exists(cacheFolder() + "/error.xml"));
-    QVERIFY(!QFileInfo::exists(cacheFolder() + "/gone.xml"));
+    QVERIFY(!QFileInfo::exists(cacheFile("error.xml")));
+    QVERIFY(!QFileInfo::exists(cacheFile("gone.xml")));
 }
 
 void ToolkitListTest::entriesThatAreNoWebAddressAreSkipped()
@@ -419,7 +428,7 @@ void ToolkitListTest::downloadsBeyondTheLimitsAreNeitherCachedNorRead()
     }
     QCOMPARE(titles(widget), kind == "list" ? QStringList() : QStringList{"Good"});
     QCOMPARE(QFileInfo::exists(ToolKitListWidget::cachedListPath()), kind != "list");
-    QVERIFY(!QFileInfo::exists(cacheFolder() + "/bad.xml"));
+    QVERIFY(!QFileInfo::exists(cacheFile("bad.xml")));
     // Never cached, so asked for again at each load.
     QCOMPARE(m_server->requestCount("/d/bad.xml"), kind == "list" ? 0 : 2);
 }
@@ -448,7 +457,7 @@ void ToolkitListTest::cachedFilesBeyondTheLimitsAreDeleted()
     m_server->setRoute("/d/c.xml", LocalHttpServer::Response::ok(description(
                                        {{"PRODUCTINFO_COMPANY", "V"}, {"Title", "Fresh"}})));
     const QString cached =
-        kind == "list" ? ToolKitListWidget::cachedListPath() : cacheFolder() + "/c.xml";
+        kind == "list" ? ToolKitListWidget::cachedListPath() : cacheFile("c.xml");
     if (kind == "description")
         QVERIFY(writeFile(ToolKitListWidget::cachedListPath(), list({m_server->url("/d/c.xml")})));
     QVERIFY(writeFile(cached, beyondLimits(kind, shape)));
@@ -517,8 +526,8 @@ void ToolkitListTest::pageWithoutItsUpdateFolderCachesNothing()
                       description({{"PRODUCTINFO_NAME", "Static"}, {"Title", "Static"}})));
     // Refused on reading, but not the program's to delete.
     QVERIFY(writeFile(data("toolkits_static_big.xml"), beyondLimits("description", "big")));
-    const TestSupport::FolderBlocked blocked(
-        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()) + "/upgrade");
+    const TestSupport::FolderBlocked blocked(MyQtCustom::QCommonUtils::PathInFolder(
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()), "upgrade"));
     QVERIFY(blocked.isActive());
 
     const TestSupport::WarningCollector log;

@@ -322,8 +322,8 @@ void TestExtractTool::extractionWithoutItsCacheFolderFailsAtOnce()
     };
     QVERIFY2(atRoot().isEmpty(), qPrintable(atRoot().join(", ")));
     QSettings("Velmorin", "Halcrest").remove("CacheTempFolder");
-    const TestSupport::FolderBlocked blocked(
-        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()) + "/temp");
+    const TestSupport::FolderBlocked blocked(MyQtCustom::QCommonUtils::PathInFolder(
+        MyQtCustom::QCommonUtils::GetMainTempFolder(QString()), "temp"));
     QVERIFY(blocked.isActive());
 
     ExtractVideoSubtitlesWidget *page = makePage({video});

@@ -99,7 +99,10 @@ void TestSpeechToText::cleanup()
     m_page = nullptr;
     delete m_work;
     m_work = nullptr;
-    QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")).removeRecursively();
+    // A folder answer of "" would be the working folder.
+    const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+    QVERIFY(!temp.isEmpty());
+    QDir(temp).removeRecursively();
 }
 
 void TestSpeechToText::useHelper(const QString &program)

@@ -98,7 +98,10 @@ void TestTranslateTool::cleanup()
     m_page = nullptr;
     delete m_work;
     m_work = nullptr;
-    QDir(MyQtCustom::QCommonUtils::GetMainTempFolder("temp")).removeRecursively();
+    // A folder answer of "" would be the working folder.
+    const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+    QVERIFY(!temp.isEmpty());
+    QDir(temp).removeRecursively();
 }
 
 void TestTranslateTool::useHelper(const QString &program)
@@ -356,6 +359,7 @@ void TestTranslateTool::startUpCleanUpSparesTheRunningJob()
     // What programs killed earlier left behind, beside what this program's
     // jobs (a batch row and an editor's translation) are using.
     const QString temp = MyQtCustom::QCommonUtils::GetMainTempFolder("temp");
+    QVERIFY(!temp.isEmpty());
     const QString md5 = MyQtCustom::QCommonUtils::GetStringMD5(input);
     const QString own = QString::number(QCoreApplication::applicationPid());
     const QString dead = QString::number(QCoreApplication::applicationPid() + 1);
