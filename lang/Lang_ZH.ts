@@ -877,6 +877,10 @@
         <source>The merged file lacks subtitle track %1</source>
         <translation>合并后的文件缺少第 %1 条字幕轨道</translation>
     </message>
+    <message>
+        <source>The sound tracks of the merged file cannot be counted</source>
+        <translation>无法清点合并后文件的音轨</translation>
+    </message>
 </context>
 <context>
     <name>MergeVideoSubtitleItemWidget</name>
