@@ -411,7 +411,7 @@ void MergeVideoSubtitleData::startConvert()
     // writes its report of each run.
     m_workFolder = cacheFolder;
     m_reportName = nameStem + QStringLiteral(".log");
-    addWorkFile(cacheFolder + QLatin1Char('/') + m_reportName);
+    addWorkFile(reportPath());
     QString scriptError;
     const bool scriptWritten =
         convertSrtToAss(subtitlePath, assPath, g_CaptionEffectIndex, &scriptError);
@@ -549,11 +549,14 @@ MergeVideoSubtitleData::WrittenStreams MergeVideoSubtitleData::readReport(const 
             kept += QString::fromUtf8(line);
         atLineStart = line.endsWith('\n');
     }
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    *error = readWhole ? QStringLiteral("it counts no stream") : file.errorString();
+    const WrittenStreams read =
+        file.error() == QFileDevice::NoError ? writtenStreams(kept) : WrittenStreams();
+    if (read.isEmpty())
+        *error = file.error() == QFileDevice::NoError ? QStringLiteral("it counts no stream")
+                                                      : file.errorString();
     file.close();
     QFile::remove(path);
-    return readWhole ? writtenStreams(kept) : WrittenStreams();
+    return read;
 }
 
 QVector<int> MergeVideoSubtitleData::soundTracksToFind(const WrittenStreams &written) const
@@ -667,7 +670,7 @@ void MergeVideoSubtitleData::checkMergedFile()
     m_checkingResult = true;
     QString reportError;
     const WrittenStreams written =
-        readReport(m_workFolder + QLatin1Char('/') + m_reportName, &reportError);
+        readReport(reportPath(), &reportError);
     // A file not described took whatever sound it had.
     int soundTracks = hasAudio == 1 ? -1 : 0;
     m_soundTrackNames.clear();
@@ -691,7 +694,7 @@ void MergeVideoSubtitleData::checkEnded()
 {
     QString reportError;
     const WrittenStreams read =
-        readReport(m_workFolder + QLatin1Char('/') + m_reportName, &reportError);
+        readReport(reportPath(), &reportError);
     const int soundHeld = soundTracksHeld(read, !m_soundTracksHeard);
     if (soundHeld < 0 && !m_soundTrackNames.isEmpty() && lastStepClean())
         qWarning("The media tool's report of the check of %s cannot be read: %s",

@@ -190,7 +190,8 @@ private:
     QVector<int> m_soundTrackNames;
     bool m_soundTracksHeard = false;
     // Where the merge and its check run, and the name of the media tool's
-    // report of each run there.
+    // report of each run there (the row's own, so no other file has it).
     QString m_workFolder;
     QString m_reportName;
+    QString reportPath() const { return m_workFolder + QLatin1Char('/') + m_reportName; }
 };

@@ -92,11 +92,12 @@ public:
     // here); its end reaches ffmpegProcess_Finished. A program that is missing
     // or cannot start ends the step as failed.
     //
-    // With a `reportName` (a bare file name of letters, digits, '-' and '.'),
-    // the media tool also writes its report at the verbose level to that file
-    // in `workingFolder`: what it counts of each stream stays off the step's
-    // output, which is what the log, the reasons shown and the retries go by,
-    // at the tool's default level. At that level nothing of the user's own
+    // With a `reportName` (a bare file name of letters, digits, '-' and '.',
+    // the item's own: a file of that name in `workingFolder` is removed
+    // first), the media tool also writes its report at the verbose level to
+    // that file: what it counts of each stream stays off the step's output,
+    // which is what the log, the reasons shown and the retries go by, at the
+    // tool's default level. At that level nothing of the user's own
     // subtitles is in the output; at the verbose one the subtitle filter
     // prints every cue.
     void startStep(const QString &program, const QStringList &arguments,
