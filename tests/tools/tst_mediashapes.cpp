@@ -242,12 +242,31 @@ bool TestMediaShapes::makeShape(const QString &shape, const QString &path)
     if (shape == "cut")
         return MediaShapes::cutBetweenKeyFrames(path);
     // A fragmented MP4 whose second sound track is listed, with its
-    // parameters, but holds no packet.
-    if (shape == "a listed track without samples")
-        return TestSupport::makeMedia(
-            path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-map", "0:v", "-map",
-                   "1:a", "-map", "1:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                   "-bsf:a:1", "noise=drop=1", "-movflags", "frag_keyframe+empty_moov"});
+    // parameters, but holds no packet; the same with 150 chapters, kept as a
+    // track of their own, so that the media tool's description of it runs far
+    // longer than its lines about streams.
+    if (shape == "a listed track without samples" ||
+        shape == "a listed track without samples and many chapters") {
+        QStringList arguments{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound};
+        if (shape.endsWith("chapters")) {
+            QByteArray chapters = ";FFMETADATA1\n";
+            for (int i = 0; i < 150; ++i)
+                chapters += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\n"
+                                           "title=Chapter %3 of a long story\n")
+                                .arg(i * 13)
+                                .arg(i * 13 + 13)
+                                .arg(i)
+                                .toUtf8();
+            const QString metadata = m_work->filePath("chapters.txt");
+            if (!TestSupport::writeFile(metadata, chapters))
+                return false;
+            arguments += QStringList{"-i", metadata, "-map_chapters", "2"};
+        }
+        arguments += QStringList{"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "libx264",
+                                 "-pix_fmt", "yuv420p", "-c:a", "aac", "-bsf:a:1", "noise=drop=1",
+                                 "-movflags", "frag_keyframe+empty_moov"};
+        return TestSupport::makeMedia(path, arguments);
+    }
     if (shape == "three tracks")
         return TestSupport::makeMedia(
             path, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-f", "lavfi", "-i",
@@ -361,6 +380,11 @@ void TestMediaShapes::mergeTakesEveryValidShape_data()
     QTest::newRow("Burn-In of a fragmented MP4 listing a track without samples")
         << "a listed track without samples"
         << "mp4" << false << 0 << "video:h264:160x120,audio:aac";
+    // Its description longer than what is kept of the tool's output: the
+    // track without samples is still known as such.
+    QTest::newRow("Burn-In of a fragmented MP4 listing a track without samples, 150 chapters")
+        << "a listed track without samples and many chapters"
+        << "mp4" << false << 0 << "video:h264:160x120,audio:aac,data:bin_data";
     QTest::newRow("Burn-In of a picture-only recording cut between key frames")
         << "cut"
         << "ts" << false << 0 << "video:h264:160x120";
