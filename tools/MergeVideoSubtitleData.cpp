@@ -499,8 +499,7 @@ QStringList MergeVideoSubtitleData::checkArguments(const QString &mergedFile, qi
     return arguments;
 }
 
-MergeVideoSubtitleData::WrittenStreams
-MergeVideoSubtitleData::writtenStreams(const QString &report)
+MergeVideoSubtitleData::WrittenStreams MergeVideoSubtitleData::writtenStreams(const QString &report)
 {
     // "  Stream #0:2 -> #0:1 (copy)" under "Stream mapping:", then at the end
     // "  Output stream #0:1 (audio): 0 packets muxed (0 bytes);".
@@ -557,6 +556,11 @@ MergeVideoSubtitleData::WrittenStreams MergeVideoSubtitleData::readReport(const 
     file.close();
     QFile::remove(path);
     return read;
+}
+
+QString MergeVideoSubtitleData::reportPath() const
+{
+    return MyQtCustom::QCommonUtils::PathInFolder(m_workFolder, m_reportName);
 }
 
 QVector<int> MergeVideoSubtitleData::soundTracksToFind(const WrittenStreams &written) const
@@ -669,8 +673,7 @@ void MergeVideoSubtitleData::checkMergedFile()
     const QFileInfo held(heldResult());
     m_checkingResult = true;
     QString reportError;
-    const WrittenStreams written =
-        readReport(reportPath(), &reportError);
+    const WrittenStreams written = readReport(reportPath(), &reportError);
     // A file not described took whatever sound it had.
     int soundTracks = hasAudio == 1 ? -1 : 0;
     m_soundTrackNames.clear();
@@ -693,8 +696,7 @@ void MergeVideoSubtitleData::checkMergedFile()
 void MergeVideoSubtitleData::checkEnded()
 {
     QString reportError;
-    const WrittenStreams read =
-        readReport(reportPath(), &reportError);
+    const WrittenStreams read = readReport(reportPath(), &reportError);
     const int soundHeld = soundTracksHeld(read, !m_soundTracksHeard);
     if (soundHeld < 0 && !m_soundTrackNames.isEmpty() && lastStepClean())
         qWarning("The media tool's report of the check of %s cannot be read: %s",

@@ -193,5 +193,5 @@ private:
     // report of each run there (the row's own, so no other file has it).
     QString m_workFolder;
     QString m_reportName;
-    QString reportPath() const { return m_workFolder + QLatin1Char('/') + m_reportName; }
+    QString reportPath() const;
 };
