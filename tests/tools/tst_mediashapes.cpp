@@ -778,7 +778,6 @@ void TestMediaShapes::mergeKeepsEveryTrackWithSound()
 void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::addColumn<QString>("suffix");
     // The picture drawn, as the merged file holds it: its size, its rate and
     // how many frames it has.
     QTest::addColumn<QString>("picture");
@@ -786,19 +785,16 @@ void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws_data()
     // another rate: every frame of the first is kept, at its own rate.
     QTest::newRow("two pictures in two programs")
         << "two pictures in two programs"
-        << "ts"
         << "192,108,25/1,200";
     QTest::newRow("one picture") << "plain"
-                                 << "ts"
                                  << "160,120,25/1,50";
 }
 
 void TestMediaShapes::burnInTakesEverySettingFromThePictureItDraws()
 {
     QFETCH(QString, shape);
-    QFETCH(QString, suffix);
     QFETCH(QString, picture);
-    const QString clip = m_work->filePath("clip." + suffix);
+    const QString clip = m_work->filePath("clip.ts");
     QVERIFY(makeShape(shape, clip));
     QString output;
     QCOMPARE(mergeWithSubtitles(clip, false, &output), QStringLiteral("Success"));

@@ -1326,11 +1326,14 @@ void TestMergeVideoSubtitleData::checkAsksForEachTrackTheMergeWrote()
 
 namespace {
 
+// Each stream of an input (its number) and the output stream it went to.
+using Mapping = QVector<QPair<int, int>>;
+
 // The end of a media tool report at the verbose level: the mapping of the
 // streams of its input, and the packets that each output stream got (a
 // stream that got none where the count is 0), with what the subtitle filter
 // and the stats print among them.
-QString toolReport(const QVector<QPair<int, int>> &mappedTo, const QVector<int> &packets)
+QString toolReport(const Mapping &mappedTo, const QVector<int> &packets)
 {
     QString report = "ffmpeg started on 2026-12-15 at 10:00:00\nReport written to \"r.log\"\n"
                      "Stream mapping:\n"
@@ -1348,8 +1351,6 @@ QString toolReport(const QVector<QPair<int, int>> &mappedTo, const QVector<int> 
                       .arg(packets.at(i) * 200);
     return report + "  Total: 206 packets (39028 bytes) muxed\n";
 }
-
-using Mapping = QVector<QPair<int, int>>;
 
 } // namespace
 
